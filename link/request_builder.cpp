@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "request_builder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "modbus_frames.h"
+
+namespace velmax {
+namespace {
+
+constexpr std::uint8_t kSlave = 0x01;
+constexpr std::size_t kFrameBufferSize = 2048;
+
+using FrameBuffer = std::array<std::uint8_t, kFrameBufferSize>;
+
+void PutHeader(std::uint8_t* frame, std::uint8_t function, std::uint16_t a, std::uint16_t b) {
+  frame[0] = kSlave;
+  frame[1] = function;
+  WriteU16BE(a, frame + 2);
+  WriteU16BE(b, frame + 4);
+}
+
+}  // namespace
+
+void RequestBuilder::Record(std::uint16_t reg, const std::uint16_t* value,
+                            const std::uint16_t* count, const std::uint16_t* data,
+                            std::size_t words) {
+  std::lock_guard<std::mutex> lock(context_mutex_);
+  context_.Register = reg;
+  if (value) context_.Value = *value;
+  if (count) context_.Count = *count;
+  if (data) std::copy_n(data, std::min(words, kRequestDataWords), context_.Data.begin());
+}
+
+void RequestBuilder::SetLastRequest(std::uint16_t reg, std::uint16_t value, std::uint16_t count,
+                                    const std::uint16_t* data, std::size_t words) {
+  Record(reg, &value, &count, data, words);
+}
+
+RequestContext RequestBuilder::LastRequest() const {
+  std::lock_guard<std::mutex> lock(context_mutex_);
+  return context_;
+}
+
+std::uint16_t RequestBuilder::LastRegister() const {
+  std::lock_guard<std::mutex> lock(context_mutex_);
+  return context_.Register;
+}
+
+std::uint16_t RequestBuilder::LastCount() const {
+  std::lock_guard<std::mutex> lock(context_mutex_);
+  return context_.Count;
+}
+
+void RequestBuilder::Request03H(std::uint16_t reg, std::uint16_t count) {
+  Record(reg, nullptr, &count, nullptr, 0);
+  reply_ok_.store(0);
+  std::uint8_t frame[8];
+  PutHeader(frame, 0x03, reg, count);
+  sink_.SendFrame(frame, AppendCrc(frame, 0, 6));
+}
+
+void RequestBuilder::Request06H(std::uint16_t reg, std::uint16_t value) {
+  Record(reg, &value, nullptr, nullptr, 0);
+  reply_ok_.store(0);
+  std::uint8_t frame[8];
+  PutHeader(frame, 0x06, reg, value);
+  sink_.SendFrame(frame, AppendCrc(frame, 0, 6));
+}
+
+void RequestBuilder::Request10H(std::uint16_t reg, std::uint16_t count,
+                                const std::uint16_t* words) {
+  if (count > kMaxWriteRegisters) return;
+  Record(reg, nullptr, &count, words, count);
+  reply_ok_.store(0);
+  FrameBuffer frame;
+  PutHeader(frame.data(), 0x10, reg, count);
+  frame[6] = static_cast<std::uint8_t>(2 * count);  // byte count modulo 256, as the instrument expects
+  std::size_t at = 7;
+  for (std::uint16_t i = 0; i < count; ++i, at += 2) WriteU16BE(words[i], &frame[at]);
+  sink_.SendFrame(frame.data(), AppendCrc(frame.data(), 0, at));
+}
+
+void RequestBuilder::Request0FH(std::uint16_t first_coil, std::uint16_t count,
+                                const std::uint16_t* elements) {
+  if (count > kMaxWriteCoils) return;
+  const std::size_t k = (static_cast<std::size_t>(count) + 7) / 8;
+  Record(first_coil, nullptr, &count, elements, k);
+  reply_ok_.store(0);
+  FrameBuffer frame;
+  PutHeader(frame.data(), 0x0F, first_coil, count);
+  frame[6] = static_cast<std::uint8_t>(k);
+  for (std::size_t i = 0; i < k; ++i) frame[7 + i] = static_cast<std::uint8_t>(elements[i]);
+  sink_.SendFrame(frame.data(), AppendCrc(frame.data(), 0, 7 + k));
+}
+
+void RequestBuilder::Broadcast03H(const MacAddress& mac, std::uint16_t reg, std::uint16_t count) {
+  Record(reg, nullptr, &count, nullptr, 0);
+  reply_ok_.store(0);
+  std::uint8_t frame[14];
+  std::copy(mac.begin(), mac.end(), frame);
+  PutHeader(frame + 6, 0x03, reg, count);
+  sink_.BroadcastFrame(frame, AppendCrc(frame, 6, 12));
+}
+
+void RequestBuilder::Broadcast10H(const MacAddress& mac, std::uint16_t reg, std::uint16_t count,
+                                  const std::uint16_t* words) {
+  if (count > kMaxBroadcastRegisters) return;
+  Record(reg, nullptr, &count, words, count);
+  reply_ok_.store(0);
+  std::uint8_t frame[256];
+  std::copy(mac.begin(), mac.end(), frame);
+  PutHeader(frame + 6, 0x10, reg, count);
+  frame[12] = static_cast<std::uint8_t>(2 * count);
+  std::size_t at = 13;
+  for (std::uint16_t i = 0; i < count; ++i, at += 2) WriteU16BE(words[i], frame + at);
+  sink_.BroadcastFrame(frame, AppendCrc(frame, 6, at));
+}
+
+void RequestBuilder::Request64H(std::uint32_t total, std::uint32_t offset, std::uint32_t length,
+                                const std::uint8_t* bytes) {
+  if (length > kMaxBlockBytes) return;
+  reply_ok_.store(0);
+  FrameBuffer frame;
+  frame[0] = kSlave;
+  frame[1] = 0x64;
+  WriteU32BE(total, &frame[2]);
+  WriteU32BE(offset, &frame[6]);
+  WriteU32BE(length, &frame[10]);
+  if (length) std::memcpy(&frame[14], bytes, length);
+  sink_.SendFrame(frame.data(), AppendCrc(frame.data(), 0, 14 + length));
+}
+
+void RequestBuilder::Request65H(const std::uint8_t* text, std::uint32_t length) {
+  if (length > kMaxBlockBytes) return;
+  reply_ok_.store(0);
+  FrameBuffer frame;
+  frame[0] = kSlave;
+  frame[1] = 0x65;
+  // The instrument reads the length from bits 8-23, a layout its firmware fixes.
+  frame[2] = static_cast<std::uint8_t>(length >> 8);
+  frame[3] = static_cast<std::uint8_t>(length >> 16);
+  if (length) std::memcpy(&frame[4], text, length);
+  frame[4 + length] = 0x00;
+  sink_.SendFrame(frame.data(), AppendCrc(frame.data(), 0, 5 + length));
+}
+
+void RequestBuilder::Request15H(std::uint8_t length_byte, std::uint16_t record,
+                                std::uint16_t area_length, std::uint16_t valid,
+                                const std::uint8_t* bytes) {
+  if (area_length > kMaxFirmwareArea) return;
+  reply_ok_.store(0);
+  FrameBuffer frame{};  // padding past the valid bytes is sent as zeros
+  frame[0] = kSlave;
+  frame[1] = 0x15;
+  frame[2] = length_byte;
+  frame[3] = 0x06;
+  frame[4] = 0x00;
+  frame[5] = 0x01;
+  WriteU16BE(record, &frame[6]);
+  WriteU16BE(valid, &frame[8]);
+  const std::size_t copied = std::min<std::size_t>(valid, area_length);
+  if (copied) std::memcpy(&frame[10], bytes, copied);
+  sink_.SendFrame(frame.data(), AppendCrc(frame.data(), 0, 10 + area_length));
+}
+
+}  // namespace velmax

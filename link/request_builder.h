@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Builders of every request the program sends, with the context of the last request built.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+namespace velmax {
+
+// Where a finished frame goes: the selected link, or a UDP broadcast.
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  virtual void SendFrame(const std::uint8_t* bytes, std::size_t n) = 0;
+  virtual void BroadcastFrame(const std::uint8_t* bytes, std::size_t n) = 0;
+};
+
+constexpr std::size_t kRequestDataWords = 1024;
+
+// Context of the most recent request built. A reply carries no request identity, so the
+// decoder interprets it by this record.
+struct RequestContext {
+  std::uint16_t Register = 0;
+  std::uint16_t Value = 0;
+  std::uint16_t Count = 0;
+  std::array<std::uint16_t, kRequestDataWords> Data{};
+};
+
+using MacAddress = std::array<std::uint8_t, 6>;
+constexpr MacAddress kAllInstruments{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Largest counts whose frames fit the builders' buffers.
+constexpr std::uint16_t kMaxWriteRegisters = 1019;   // 10H: 9 + 2 * 1019 = 2047 bytes
+constexpr std::uint16_t kMaxWriteCoils = 2040;       // 0FH: byte count held in one byte
+constexpr std::uint16_t kMaxBroadcastRegisters = 120; // MAC-prefixed 10H within 255 bytes
+constexpr std::uint32_t kMaxBlockBytes = 2032;       // 64H and 65H payloads
+constexpr std::uint16_t kMaxFirmwareArea = 2036;     // 15H: 12 + area within 2048 bytes
+
+// Builds one frame per call, records the request in LastRequest, clears ReplyOk and hands
+// the frame to the sink. Safe to call from the engine thread and the UI thread at once: the
+// context is one locked record (last writer wins), ReplyOk is atomic, and every frame is
+// built in a buffer of the calling thread's own.
+class RequestBuilder {
+ public:
+  explicit RequestBuilder(FrameSink& sink) : sink_(sink) {}
+
+  void Request03H(std::uint16_t reg, std::uint16_t count);
+  void Request06H(std::uint16_t reg, std::uint16_t value);
+  // words holds count words. Above kMaxWriteRegisters nothing is sent and nothing changes.
+  void Request10H(std::uint16_t reg, std::uint16_t count, const std::uint16_t* words);
+  // elements holds (count + 7) / 8 coil bytes, one per element; the low byte of each is sent.
+  void Request0FH(std::uint16_t first_coil, std::uint16_t count, const std::uint16_t* elements);
+  void Broadcast03H(const MacAddress& mac, std::uint16_t reg, std::uint16_t count);
+  void Broadcast10H(const MacAddress& mac, std::uint16_t reg, std::uint16_t count,
+                    const std::uint16_t* words);
+  void Request64H(std::uint32_t total, std::uint32_t offset, std::uint32_t length,
+                  const std::uint8_t* bytes);
+  void Request65H(const std::uint8_t* text, std::uint32_t length);
+  // Sends an area of area_length bytes whose first `valid` bytes come from bytes.
+  void Request15H(std::uint8_t length_byte, std::uint16_t record, std::uint16_t area_length,
+                  std::uint16_t valid, const std::uint8_t* bytes);
+
+  RequestContext LastRequest() const;
+  std::uint16_t LastRegister() const;
+  std::uint16_t LastCount() const;
+  // The engine's idle step copies a posted command into the context without sending.
+  void SetLastRequest(std::uint16_t reg, std::uint16_t value, std::uint16_t count,
+                      const std::uint16_t* data, std::size_t words);
+
+  std::uint8_t ReplyOk() const { return reply_ok_.load(); }
+  void SetReplyOk(std::uint8_t value) { reply_ok_.store(value); }
+
+ private:
+  void Record(std::uint16_t reg, const std::uint16_t* value, const std::uint16_t* count,
+              const std::uint16_t* data, std::size_t words);
+
+  FrameSink& sink_;
+  mutable std::mutex context_mutex_;
+  RequestContext context_;
+  std::atomic<std::uint8_t> reply_ok_{0};
+};
+
+}  // namespace velmax
