@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The small interfaces through which the device link meets the rest of the program. The link
+// knows nothing of widgets: the UI keeps EngineInputs current, implements EngineOutputs and
+// ReplyView by queueing or applying effects on the UI thread, and provides UiThread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace velmax {
+
+// The 32-bit millisecond tick count (wraps after about 49.7 days). Tests use a fake one.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::uint32_t NowMs() const = 0;
+};
+
+// Snapshots of the controls the engine reads. The UI writes them whenever a control changes;
+// the engine thread only reads, and never touches a widget.
+class EngineInputs {
+ public:
+  virtual ~EngineInputs() = default;
+  virtual int CommPortIndex() const = 0;        // ComboBoxCommPort item index; 2 selects USB
+  virtual bool AutoReadWave() const = 0;        // CheckBoxAutoReadWave
+  virtual bool AutoUpgrade() const = 0;         // CheckBoxAutoUpgrade
+  virtual std::uint32_t SampleCount() const = 0; // samples S of the ComboBoxSampleSize item
+  virtual std::string InstrumentAddress() const = 0;  // EditQzIPAddr text
+  virtual std::string InstrumentPort() const = 0;     // EditScanPort text
+  virtual std::string UpgradeFileName() const = 0;    // file chosen in OpenDialog1
+};
+
+// What the engine shows. Called on the engine thread; implementations run the effect on the
+// UI thread (queued, the engine does not wait).
+class EngineOutputs {
+ public:
+  virtual ~EngineOutputs() = default;
+  virtual void AddSystemLine(const std::string& utf8) = 0;  // Memo1 of the system-settings tab
+  virtual void AddLuaLine(const std::string& utf8) = 0;     // MemoLuaOut
+  virtual void SetUpgradeLabel(const std::string& utf8) = 0; // LabelUpgrade
+  virtual void SetUpgradeTimeLabel(const std::string& utf8) = 0; // LabelUPDTime
+  virtual void SetUpgradeTimer(bool on) = 0;                 // TimerUpgrade Enabled
+  virtual void ResetUpgradeTimerCount() = 0;                 // TimerUpgrade Tag = 0
+  virtual int UpgradeTimerCount() const = 0;                 // TimerUpgrade Tag, seconds
+};
+
+// "Run this on the UI thread and wait until it has run." The program blocks on a queued call;
+// link tests run the function directly.
+class UiThread {
+ public:
+  virtual ~UiThread() = default;
+  virtual void RunAndWait(const std::function<void()>& work) = 0;
+};
+
+}  // namespace velmax
