@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the UI asks of the command engine. All calls are made on the UI thread and return at
+// once; nothing here waits for the instrument.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "link/request_builder.h"
+
+namespace velmax {
+
+// Raised on the caller's thread when EditQzIPAddr or EditScanPort holds no usable address or
+// port and a frame would go out over UDP.
+class LinkAddressError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class EngineCommands {
+ public:
+  virtual ~EngineCommands() = default;
+
+  // Posted commands: one slot, last post wins.
+  virtual void PostRead03H(std::uint16_t reg, std::uint16_t count) = 0;
+  virtual void PostWrite06H(std::uint16_t reg, std::uint16_t value) = 0;
+  virtual void PostWrite10H(std::uint16_t reg, std::uint16_t count, const std::uint16_t* words) = 0;
+  // bytes holds (count + 7) / 8 coil bytes.
+  virtual void PostWrite0FH(std::uint16_t first_coil, std::uint16_t count,
+                            const std::uint8_t* bytes) = 0;
+  // Copies the program into the transfer buffer (at most 1,048,576 bytes) and posts step 300.
+  virtual void PostLuaDownload(const std::uint8_t* program, std::uint32_t length) = 0;
+  // Posts step 4000 (MAC-prefixed identity broadcast).
+  virtual void PostDeviceSearch() = 0;
+  virtual bool CommandPosted() const = 0;  // PendingCommand.Posted
+
+  // Immediate sends: they go out through the engine between two exchanges, with the frames of
+  // the builders unchanged, and the engine waits for their answer before its next exchange.
+  // A send that cannot go out now (USB selected, port closed) is dropped; an unusable address
+  // or port text raises LinkAddressError here.
+  virtual void Immediate06H(std::uint16_t reg, std::uint16_t value) = 0;
+  virtual void Immediate10H(std::uint16_t reg, std::uint16_t count, const std::uint16_t* words) = 0;
+  virtual void ImmediateBroadcast10H(const MacAddress& mac, std::uint16_t reg,
+                                     std::uint16_t count, const std::uint16_t* words) = 0;
+  virtual void Immediate65H(const std::uint8_t* text, std::uint32_t length) = 0;
+
+  // The two direct writes of CommStep ("3.开始下载" 2000, "终止升级" 0), applied between steps.
+  virtual void RequestCommStep(int step) = 0;
+  virtual int CommStep() const = 0;
+
+  // A capture of both channels waits to be drawn.
+  virtual bool WaveReady() const = 0;
+  virtual void ClearWaveReady() = 0;
+  // The next acknowledged posted 10H write prints "写寄存器成功" in the Lua console.
+  virtual void SetConfirmNextWrite() = 0;
+  // The firmware image of the upgrade (at most 2,097,152 bytes); an empty image is Z = 0.
+  virtual void SetUpgradeImage(std::vector<std::uint8_t> image) = 0;
+};
+
+}  // namespace velmax

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Everything of the device link behind one object, owned by TFormTcp: the serial device, the
+// UDP client, the request builder, the command engine, the reply parser with DeviceState, and
+// the engine thread that runs EngineCycle. The shutdown order: stop the thread, close the
+// port, close the socket.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "link/device_state.h"
+#include "link/engine_commands.h"
+#include "link/engine_io.h"
+#include "link/reply_view.h"
+#include "link/request_builder.h"
+#include "link/serial_device.h"
+
+namespace velmax {
+
+struct LinkSettings {
+  std::string broadcast_address = "255.255.255.255";  // tests use 127.255.255.255
+};
+
+class LinkSession {
+ public:
+  LinkSession(EngineInputs& inputs, EngineOutputs& outputs, UiThread& ui, ReplyView& view,
+              const Clock& clock, LinkSettings settings = {});
+  ~LinkSession();  // stops the engine thread
+  LinkSession(const LinkSession&) = delete;
+  LinkSession& operator=(const LinkSession&) = delete;
+
+  void Start();  // starts the engine thread (Thread1)
+  void Stop();   // ends it; safe to call twice
+
+  EngineCommands& Commands();
+  SerialDevice& Serial();
+  DeviceState& State();  // UI thread only
+  RequestBuilder& Builder();
+  // Wakes the engine thread at once (a post or a control change).
+  void Wake();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The system's millisecond tick count (CLOCK_MONOTONIC, 32 bits, wrapping).
+class SystemClock : public Clock {
+ public:
+  std::uint32_t NowMs() const override;
+};
+
+}  // namespace velmax

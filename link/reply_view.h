@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the reply decoder shows. The decoder runs on the UI thread (the engine thread waits for
+// it), so implementations update their widgets directly.
+#pragma once
+
+#include <string>
+
+#include "link/device_state.h"
+
+namespace velmax {
+
+class ReplyView {
+ public:
+  virtual ~ReplyView() = default;
+  // A status reply (0x0008 x 24) was decoded: DioWords and Readings are new. Recolour the
+  // ShapeX/ShapeY indicators and write the eight reading labels.
+  virtual void ShowStatus(const DeviceState& state) = 0;
+  // A raw-readings reply (0x0040 x 18) was decoded: RawReadings are new.
+  virtual void ShowRawReadings(const DeviceState& state) = 0;
+  // A search reply was stored as record state.DeviceCount - 1 of DeviceTable.
+  virtual void ShowSearchReply(const DeviceState& state) = 0;
+  // A line for the calibration window's log (exception replies, write confirmations, the
+  // listing of the calibration block).
+  virtual void AddCalibLine(const std::string& utf8) = 0;
+  // A line for Memo1 of the system-settings tab ("分析数据异常").
+  virtual void AddSystemLine(const std::string& utf8) = 0;
+};
+
+}  // namespace velmax
