@@ -60,6 +60,7 @@ class SerialDevice {
   int fd_ = -1;
   int port_no_ = 2;
   std::string port_name_;
+  bool name_from_port_no_ = true;  // the path follows PortNo, resolved at every open
   std::uint32_t baud_ = 2000000;
   SerialParity parity_ = SerialParity::None;
 };
