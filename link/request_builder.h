@@ -73,6 +73,16 @@ class RequestBuilder {
   std::uint8_t ReplyOk() const { return reply_ok_.load(); }
   void SetReplyOk(std::uint8_t value) { reply_ok_.store(value); }
 
+  // A reply carries no register, so ReplyOk alone cannot tell a wave block from a late or
+  // stray echo. The decoder notes the block it stored in full (before it sets ReplyOk); the
+  // engine clears the note before it asks for a block and counts the block only when the
+  // note names it.
+  void NoteWaveBlockStored(std::uint16_t reg) { wave_block_stored_.store(kStoredMark | reg); }
+  void ClearWaveBlockStored() { wave_block_stored_.store(0); }
+  bool WaveBlockStored(std::uint16_t reg) const {
+    return wave_block_stored_.load() == (kStoredMark | reg);
+  }
+
  private:
   void Record(std::uint16_t reg, const std::uint16_t* value, const std::uint16_t* count,
               const std::uint16_t* data, std::size_t words);
@@ -81,6 +91,8 @@ class RequestBuilder {
   mutable std::mutex context_mutex_;
   RequestContext context_;
   std::atomic<std::uint8_t> reply_ok_{0};
+  static constexpr std::uint32_t kStoredMark = 0x10000;
+  std::atomic<std::uint32_t> wave_block_stored_{0};
 };
 
 }  // namespace velmax

@@ -1,0 +1,528 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Posting, immediate sends and the steps of the read-out, status poll, Lua download, device
+// search and posted commands. The firmware upgrade steps are in comm_engine_upgrade.cpp.
+#include "comm_engine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "link/elapsed.h"
+#include "link/register_map.h"
+
+namespace velmax {
+namespace {
+
+// The step numbers of the engine's tables.
+enum Step : int {
+  kIdle = 0,
+  kWaitDrawn = 100,
+  kStartReadout = 101,
+  kWaitReadoutStarted = 102,
+  kAskCh1Block = 103,
+  kWaitCh1Block = 104,
+  kFirstCh2Block = 105,
+  kAskCh2Block = 106,
+  kWaitCh2Block = 107,
+  kCaptureDone = 108,
+  kLuaStart = 300,
+  kLuaSendBlock = 301,
+  kLuaWaitBlock = 302,
+  kLuaDone = 303,
+  kAskStatus = 400,
+  kWaitStatus = 401,
+  kAskRaw = 500,
+  kWaitRaw = 501,
+  kPostedRead = 1000,
+  kPostedReadWait = 1001,
+  kPosted06H = 1100,
+  kPosted06HWait = 1101,
+  kPosted10H = 1200,
+  kPosted10HWait = 1201,
+  kPosted0FH = 1300,
+  kPosted0FHWait = 1301,
+  kSearch = 4000,
+  kSearchWait = 4001,
+};
+
+constexpr std::uint32_t kPostedLimitMs = 1000;
+constexpr std::uint32_t kReadoutStartLimitMs = 1000;
+constexpr std::uint32_t kCh1BlockLimitMs = 2000;
+constexpr std::uint32_t kShortLimitMs = 100;  // CH2 blocks, status poll, search window
+constexpr std::uint32_t kLuaBlockLimitMs = 500;
+constexpr std::uint32_t kLuaBlockBytes = 1024;
+constexpr std::uint16_t kWaveBlockCount = 512;  // registers per block request
+
+}  // namespace
+
+CommEngine::CommEngine(RequestBuilder& builder, EngineInputs& inputs, EngineOutputs& outputs,
+                       const Clock& clock, LinkControl& link)
+    : builder_(builder),
+      inputs_(inputs),
+      outputs_(outputs),
+      clock_(clock),
+      link_(link),
+      staged_program_(kProgramCapacity),
+      immediates_(kImmediateQueueSize),
+      program_(kProgramCapacity) {}
+
+// ---- posting (UI thread) ----
+
+void CommEngine::Post(int step, std::uint16_t reg, std::uint16_t value, std::uint16_t count,
+                      const std::uint16_t* data, std::size_t words) {
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    pending_.Step = step;
+    pending_.Register = reg;
+    pending_.Value = value;
+    pending_.Count = count;
+    if (data) std::copy_n(data, std::min(words, kRequestDataWords), pending_.Data.begin());
+    pending_.Posted = 1;
+  }
+  link_.Wake();
+}
+
+void CommEngine::PostRead03H(std::uint16_t reg, std::uint16_t count) {
+  Post(kPostedRead, reg, 0, count, nullptr, 0);
+}
+
+void CommEngine::PostWrite06H(std::uint16_t reg, std::uint16_t value) {
+  Post(kPosted06H, reg, value, 0, nullptr, 0);
+}
+
+void CommEngine::PostWrite10H(std::uint16_t reg, std::uint16_t count,
+                              const std::uint16_t* words) {
+  Post(kPosted10H, reg, 0, count, words, count);
+}
+
+void CommEngine::PostWrite0FH(std::uint16_t first_coil, std::uint16_t count,
+                              const std::uint8_t* bytes) {
+  // One coil byte per element; the element count is held in 8 bits, as in the frame.
+  const std::size_t elements = ((static_cast<std::size_t>(count) + 7) / 8) % 256;
+  std::array<std::uint16_t, kRequestDataWords> data{};
+  for (std::size_t i = 0; i < elements; ++i) data[i] = bytes[i];
+  Post(kPosted0FH, first_coil, 0, count, data.data(), elements);
+}
+
+void CommEngine::PostLuaDownload(const std::uint8_t* program, std::uint32_t length) {
+  if (length > kProgramCapacity) return;
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    if (length) std::memcpy(staged_program_.data(), program, length);
+    staged_length_ = length;
+    pending_.Step = kLuaStart;
+    pending_.Posted = 1;
+  }
+  link_.Wake();
+}
+
+void CommEngine::PostDeviceSearch() {
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    pending_.Step = kSearch;
+    pending_.Posted = 1;
+  }
+  link_.Wake();
+}
+
+bool CommEngine::CommandPosted() const {
+  std::lock_guard<std::mutex> lock(pending_mutex_);
+  return pending_.Posted != 0;
+}
+
+void CommEngine::ClearPosted() {
+  std::lock_guard<std::mutex> lock(pending_mutex_);
+  pending_.Posted = 0;
+}
+
+void CommEngine::RequestCommStep(int step) {
+  {
+    std::lock_guard<std::mutex> lock(step_request_mutex_);
+    step_requested_ = true;
+    requested_step_ = step;
+  }
+  link_.Wake();
+}
+
+void CommEngine::SetUpgradeImage(std::vector<std::uint8_t> image) {
+  std::lock_guard<std::mutex> lock(step_request_mutex_);
+  staged_image_ = std::move(image);
+  image_staged_ = true;
+}
+
+// ---- immediate sends (queued on the UI thread, sent by the engine) ----
+
+bool CommEngine::Enqueue(const ImmediateRequest& request) {
+  std::lock_guard<std::mutex> lock(immediate_mutex_);
+  if (immediate_count_ == immediates_.size()) return false;
+  immediates_[(immediate_head_ + immediate_count_) % immediates_.size()] = request;
+  ++immediate_count_;
+  return true;
+}
+
+template <typename Fill>
+void CommEngine::QueueImmediate(bool broadcast, Fill fill) {
+  // May raise LinkAddressError, which the caller sees; false drops the send.
+  if (!link_.CanSendNow(broadcast)) return;
+  ImmediateRequest request;
+  fill(request);
+  if (Enqueue(request)) link_.Wake();
+}
+
+void CommEngine::Immediate06H(std::uint16_t reg, std::uint16_t value) {
+  QueueImmediate(false, [&](ImmediateRequest& r) {
+    r.kind = ImmediateKind::Write06H;
+    r.reg = reg;
+    r.value = value;
+  });
+}
+
+void CommEngine::Immediate10H(std::uint16_t reg, std::uint16_t count,
+                              const std::uint16_t* words) {
+  if (count > kMaxWriteRegisters) return;
+  QueueImmediate(false, [&](ImmediateRequest& r) {
+    r.kind = ImmediateKind::Write10H;
+    r.reg = reg;
+    r.count = count;
+    std::copy_n(words, count, r.words.begin());
+  });
+}
+
+void CommEngine::ImmediateBroadcast10H(const MacAddress& mac, std::uint16_t reg,
+                                       std::uint16_t count, const std::uint16_t* words) {
+  if (count > kMaxBroadcastRegisters) return;
+  QueueImmediate(true, [&](ImmediateRequest& r) {
+    r.kind = ImmediateKind::Broadcast10H;
+    r.mac = mac;
+    r.reg = reg;
+    r.count = count;
+    std::copy_n(words, count, r.words.begin());
+  });
+}
+
+void CommEngine::Immediate65H(const std::uint8_t* text, std::uint32_t length) {
+  if (length > kMaxBlockBytes) return;
+  QueueImmediate(false, [&](ImmediateRequest& r) {
+    r.kind = ImmediateKind::Lua65H;
+    r.length = length;
+    if (length) std::memcpy(r.text.data(), text, length);
+  });
+}
+
+std::size_t CommEngine::QueuedImmediates() const {
+  std::lock_guard<std::mutex> lock(immediate_mutex_);
+  return immediate_count_;
+}
+
+void CommEngine::SendImmediate(const ImmediateRequest& r) {
+  switch (r.kind) {
+    case ImmediateKind::Write06H:
+      builder_.Request06H(r.reg, r.value);
+      break;
+    case ImmediateKind::Write10H:
+      builder_.Request10H(r.reg, r.count, r.words.data());
+      break;
+    case ImmediateKind::Broadcast10H:
+      builder_.Broadcast10H(r.mac, r.reg, r.count, r.words.data());
+      break;
+    case ImmediateKind::Lua65H:
+      builder_.Request65H(r.text.data(), r.length);
+      break;
+  }
+}
+
+// Steps that wait for the answer to a request of the engine; no other frame may go out
+// while one of them runs, or its answer could be taken for the one awaited.
+bool CommEngine::IsWaitingStep(int step) {
+  switch (step) {
+    case kWaitReadoutStarted:
+    case kWaitCh1Block:
+    case kWaitCh2Block:
+    case kWaitStatus:
+    case kWaitRaw:
+    case kLuaWaitBlock:
+    case kPostedReadWait:
+    case kPosted06HWait:
+    case kPosted10HWait:
+    case kPosted0FHWait:
+    case kSearchWait:
+    case 2001:
+    case 2003:
+    case 2005:
+    case 2007:
+    case 2009:
+    case 2022:
+    case 2026:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CommEngine::ServeImmediates() {
+  if (immediate_in_flight_) {
+    const bool expired = ElapsedMs(clock_.NowMs(), immediate_stamp_) > kImmediateLimitMs;
+    if (!Replied() && !expired) return false;
+    immediate_in_flight_ = false;
+  }
+  if (IsWaitingStep(comm_step_.load())) return true;
+  {
+    std::lock_guard<std::mutex> lock(immediate_mutex_);
+    if (immediate_count_ == 0) return true;
+    immediate_out_ = immediates_[immediate_head_];
+    immediate_head_ = (immediate_head_ + 1) % immediates_.size();
+    --immediate_count_;
+  }
+  // Taken off the queue first: a send that raises is dropped rather than repeated.
+  SendImmediate(immediate_out_);
+  immediate_stamp_ = clock_.NowMs();
+  immediate_in_flight_ = true;
+  return false;
+}
+
+// ---- the engine ----
+
+void CommEngine::ApplyRequestedStep() {
+  std::lock_guard<std::mutex> lock(step_request_mutex_);
+  if (!step_requested_) return;
+  step_requested_ = false;
+  if (requested_step_ == 2000 && image_staged_) {
+    image_ = std::move(staged_image_);
+    staged_image_.clear();
+    image_staged_ = false;
+  }
+  no_image_shown_ = false;
+  comm_step_.store(requested_step_);
+}
+
+void CommEngine::CommTask() {
+  ApplyRequestedStep();
+  if (!ServeImmediates()) return;
+  RunStep(comm_step_.load());
+}
+
+void CommEngine::RunStep(int step) {
+  if (step == kIdle) {
+    StepIdle();
+  } else if (step >= kWaitDrawn && step <= kCaptureDone) {
+    StepWave(step);
+  } else if ((step >= kAskStatus && step <= kWaitStatus) || (step >= kAskRaw && step <= kWaitRaw)) {
+    StepWave(step);
+  } else if (step >= kLuaStart && step <= kLuaDone) {
+    StepLua(step);
+  } else if (step >= kPostedRead && step <= kPosted0FHWait) {
+    StepPosted(step);
+  } else if (step >= 2000 && step <= 2099) {
+    StepUpgrade(step);
+  } else if (step == kSearch) {
+    builder_.Broadcast03H(kAllInstruments, reg::kIdentityBlock, reg::kIdentityBlockCount);
+    Stamp();
+    Goto(kSearchWait);
+  } else if (step == kSearchWait) {
+    // The replies of all instruments are decoded whenever they come; this only paces.
+    if (TimedOut(kShortLimitMs)) Goto(kIdle);
+  } else {
+    Goto(kIdle);  // no such step
+  }
+}
+
+void CommEngine::StepIdle() {
+  int posted_step = 0;
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    if (pending_.Posted) {
+      pending_.Posted = 0;
+      posted_step = pending_.Step;
+      taken_.Register = pending_.Register;
+      taken_.Value = pending_.Value;
+      taken_.Count = pending_.Count;
+      const std::size_t words = std::min<std::size_t>(pending_.Count, kRequestDataWords);
+      std::copy_n(pending_.Data.begin(), words, taken_.Data.begin());
+      if (posted_step == kLuaStart) {
+        std::memcpy(program_.data(), staged_program_.data(), staged_length_);
+        ProgramLength = static_cast<std::int32_t>(staged_length_);
+      }
+    }
+  }
+  if (posted_step != 0) {
+    const std::size_t words = std::min<std::size_t>(taken_.Count, kRequestDataWords);
+    builder_.SetLastRequest(taken_.Register, taken_.Value, taken_.Count, taken_.Data.data(),
+                            words);
+    Goto(posted_step);
+    return;
+  }
+  if (inputs_.AutoReadWave()) Goto(kWaitDrawn);
+}
+
+bool CommEngine::AbortIfPosted() {
+  if (!CommandPosted()) return false;
+  Goto(kIdle);
+  return true;
+}
+
+void CommEngine::StepWave(int step) {
+  const std::uint32_t blocks = inputs_.SampleCount() / reg::kSamplesPerBlock;
+  switch (step) {
+    case kWaitDrawn:
+      if (!wave_ready_.load()) Goto(kStartReadout);
+      return;
+    case kStartReadout:
+      if (AbortIfPosted()) return;
+      builder_.Request06H(reg::kStartReadout, 1);
+      Stamp();
+      Goto(kWaitReadoutStarted);
+      return;
+    case kWaitReadoutStarted: {
+      int next = step;
+      if (Replied()) {
+        WaveBlock = reg::kCh1WaveBlock;
+        next = kAskCh1Block;
+      }
+      if (TimedOut(kReadoutStartLimitMs)) next = kIdle;
+      Goto(next);
+      return;
+    }
+    case kAskCh1Block:
+    case kAskCh2Block:
+      if (AbortIfPosted()) return;
+      builder_.ClearWaveBlockStored();
+      builder_.Request03H(WaveBlock, kWaveBlockCount);
+      Stamp();
+      Goto(step + 1);
+      return;
+    case kWaitCh1Block:
+    case kWaitCh2Block: {
+      const bool ch1 = step == kWaitCh1Block;
+      const std::uint16_t base = ch1 ? reg::kCh1WaveBlock : reg::kCh2WaveBlock;
+      int next = step;
+      // Only a block the decoder stored in full counts: an echo or a short reply that sets
+      // ReplyOk leaves the block missing, and the read-out then runs into its time limit.
+      if (Replied() && builder_.WaveBlockStored(WaveBlock)) {
+        ++WaveBlock;
+        if (WaveBlock < base + blocks) {
+          next = step - 1;
+        } else {
+          next = ch1 ? kFirstCh2Block : kCaptureDone;
+        }
+      }
+      if (TimedOut(ch1 ? kCh1BlockLimitMs : kShortLimitMs)) next = kIdle;
+      Goto(next);
+      return;
+    }
+    case kFirstCh2Block:
+      WaveBlock = reg::kCh2WaveBlock;
+      Goto(kAskCh2Block);
+      return;
+    case kCaptureDone:
+      wave_ready_.store(true);
+      Goto(kAskStatus);
+      return;
+    case kAskStatus:
+    case kAskRaw:
+      if (AbortIfPosted()) return;
+      if (step == kAskStatus) {
+        builder_.Request03H(reg::kStatusBlock, reg::kStatusBlockCount);
+      } else {
+        builder_.Request03H(reg::kRawReadings, reg::kRawReadingsCount);
+      }
+      Stamp();
+      Goto(step + 1);
+      return;
+    case kWaitStatus:
+    case kWaitRaw: {
+      int next = step;
+      if (Replied()) next = step == kWaitStatus ? kAskRaw : kIdle;
+      if (TimedOut(kShortLimitMs)) next = kIdle;
+      Goto(next);
+      return;
+    }
+    default:
+      Goto(kIdle);
+  }
+}
+
+void CommEngine::StepLua(int step) {
+  switch (step) {
+    case kLuaStart:
+      ProgramOffset = 0;
+      Goto(kLuaSendBlock);
+      return;
+    case kLuaSendBlock: {
+      const auto length = static_cast<std::uint32_t>(std::max(ProgramLength, 0));
+      const std::uint32_t left = length > ProgramOffset ? length - ProgramOffset : 0;
+      ProgramBlock = static_cast<std::uint16_t>(length <= kLuaBlockBytes ? length
+                                                : std::min(kLuaBlockBytes, left));
+      builder_.Request64H(length, ProgramOffset, ProgramBlock, program_.data() + ProgramOffset);
+      Stamp();
+      Goto(kLuaWaitBlock);
+      return;
+    }
+    case kLuaWaitBlock: {
+      int next = step;
+      if (Replied()) {
+        ProgramOffset += ProgramBlock;
+        next = ProgramOffset < static_cast<std::uint32_t>(std::max(ProgramLength, 0))
+                   ? kLuaSendBlock
+                   : kLuaDone;
+      }
+      if (TimedOut(kLuaBlockLimitMs)) {
+        outputs_.AddLuaLine("通信超时，下载失败");
+        next = kIdle;
+      }
+      Goto(next);
+      return;
+    }
+    case kLuaDone:
+      outputs_.AddLuaLine("下载成功");
+      Goto(kIdle);
+      return;
+    default:
+      Goto(kIdle);
+  }
+}
+
+// Posted commands send the engine's own copy of what was taken: an immediate send between
+// the take and the send replaces LastRequest.
+void CommEngine::StepPosted(int step) {
+  switch (step) {
+    case kPostedRead:
+      builder_.Request03H(taken_.Register, taken_.Count);
+      break;
+    case kPosted06H:
+      builder_.Request06H(taken_.Register, taken_.Value);
+      break;
+    case kPosted10H:
+      builder_.Request10H(taken_.Register, taken_.Count, taken_.Data.data());
+      break;
+    case kPosted0FH:
+      builder_.Request0FH(taken_.Register, taken_.Count, taken_.Data.data());
+      break;
+    case kPostedReadWait:
+    case kPosted06HWait:
+    case kPosted10HWait:
+    case kPosted0FHWait: {
+      int next = step;
+      if (Replied()) {
+        next = kIdle;
+        if (step == kPosted10HWait && confirm_next_write_.exchange(false)) {
+          outputs_.AddLuaLine("写寄存器成功");
+        }
+      }
+      if (TimedOut(kPostedLimitMs)) next = kIdle;
+      Goto(next);
+      return;
+    }
+    default:
+      Goto(kIdle);
+      return;
+  }
+  Stamp();
+  Goto(step + 1);
+}
+
+bool CommEngine::TimedOut(std::uint32_t limit_ms) const {
+  return ElapsedMs(clock_.NowMs(), stamp_) > limit_ms;
+}
+
+void CommEngine::Stamp() { stamp_ = clock_.NowMs(); }
+
+}  // namespace velmax

@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The firmware upgrade steps 2000-2099: image description, sector erase, 512-byte blocks,
+// end of transfer, reset, and the batch mode's wait for the next instrument.
+#include <cstdio>
+#include <string>
+
+#include "link/comm_engine.h"
+#include "link/elapsed.h"
+#include "link/register_map.h"
+
+namespace velmax {
+namespace {
+
+enum UpgradeStep : int {
+  kStart = 2000,
+  kWaitDescription = 2001,
+  kErase = 2002,
+  kWaitErase = 2003,
+  kSendBlock = 2004,
+  kWaitBlock = 2005,
+  kEndTransfer = 2006,
+  kWaitEnd = 2007,
+  kReset = 2008,
+  kWaitReset = 2009,
+  kAwaitUnplug = 2020,
+  kProbeUnplug = 2021,
+  kWaitUnplugProbe = 2022,
+  kAwaitReplug = 2023,
+  kReopen = 2024,
+  kProbeReplug = 2025,
+  kWaitReplugProbe = 2026,
+  kFailed = 2098,
+  kDone = 2099,
+};
+
+constexpr std::uint32_t kDescriptionLimitMs = 500;
+constexpr std::uint32_t kEraseLimitMs = 5000;
+constexpr std::uint32_t kBlockLimitMs = 1000;
+constexpr std::uint32_t kEndLimitMs = 500;
+constexpr std::uint32_t kResetLimitMs = 200;
+constexpr std::uint32_t kProbeLimitMs = 100;
+constexpr int kTries = 3;
+constexpr int kReplugProbes = 10;
+
+std::string WithoutFolder(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Printf(const char* format, long long value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+void CommEngine::Show(const std::string& text) {
+  outputs_.SetUpgradeLabel(text);
+  outputs_.AddSystemLine(text);
+}
+
+void CommEngine::Log(const std::string& text) { outputs_.AddSystemLine(text); }
+
+bool CommEngine::UpgradeTimedOut(std::uint32_t limit_ms) const {
+  return ElapsedMs(clock_.NowMs(), upgrade_stamp_) > limit_ms;
+}
+
+void CommEngine::UpgradeStamp() { upgrade_stamp_ = clock_.NowMs(); }
+
+void CommEngine::StepUpgrade(int step) {
+  if (step != kStart) no_image_shown_ = false;
+  switch (step) {
+    case kStart:
+      UpgradeStart();
+      return;
+    case kWaitDescription:
+      UpgradeWaitDescription();
+      return;
+    case kErase:
+      builder_.Request06H(reg::kEraseSector, static_cast<std::uint16_t>(upgrade_sector_));
+      UpgradeStamp();
+      Goto(kWaitErase);
+      return;
+    case kWaitErase:
+      UpgradeWaitErase();
+      return;
+    case kSendBlock:
+      UpgradeSendBlock();
+      return;
+    case kWaitBlock:
+      UpgradeWaitBlock();
+      return;
+    case kEndTransfer:
+      builder_.Request06H(reg::kTransferEnd, 1);
+      UpgradeStamp();
+      Goto(kWaitEnd);
+      return;
+    case kWaitEnd:
+      UpgradeWaitEnd();
+      return;
+    case kReset:
+      builder_.Request06H(reg::kReset, reg::kResetProcessor);
+      UpgradeStamp();
+      Goto(kWaitReset);
+      return;
+    case kWaitReset:
+      UpgradeWaitReset();
+      return;
+    case kAwaitUnplug:
+      Show("6.等待USB线移除");
+      upgrade_retries_ = 0;
+      Goto(kProbeUnplug);
+      return;
+    case kProbeUnplug:
+    case kProbeReplug:
+      builder_.Request03H(reg::kPresence, 1);
+      UpgradeStamp();
+      Goto(step + 1);
+      return;
+    case kWaitUnplugProbe:
+      UpgradeWaitUnplug();
+      return;
+    case kAwaitReplug:
+      Show("7.等待USB线插上");
+      upgrade_retries_ = 0;
+      Goto(kReopen);
+      return;
+    case kReopen:
+      link_.ReopenSerial();
+      upgrade_retries_ = 0;
+      Goto(kProbeReplug);
+      return;
+    case kWaitReplugProbe:
+      UpgradeWaitReplug();
+      return;
+    case kFailed:
+    case kDone:
+      UpgradeFinish();
+      return;
+    default:
+      Goto(0);  // no such step
+      return;
+  }
+}
+
+void CommEngine::UpgradeStart() {
+  upgrade_block_ = 0;
+  const std::uint32_t z = static_cast<std::uint32_t>(image_.size());
+  if (z == 0) {
+    // Waits here until "终止升级"; the label is written once, not at every cycle.
+    if (!no_image_shown_) outputs_.SetUpgradeLabel("请打开文件！");
+    no_image_shown_ = true;
+    return;
+  }
+  no_image_shown_ = false;
+  Log("程序文件名:" + WithoutFolder(inputs_.UpgradeFileName()));
+  const std::uint16_t words[reg::kImageDescriptionCount] = {
+      0x0000, 0x0802, 0x0000, static_cast<std::uint16_t>(z >> 16), static_cast<std::uint16_t>(z)};
+  builder_.Request10H(reg::kImageDescription, reg::kImageDescriptionCount, words);
+  UpgradeStamp();
+  outputs_.ResetUpgradeTimerCount();
+  Show("1.传送文件信息");
+  Goto(kWaitDescription);
+}
+
+void CommEngine::UpgradeWaitDescription() {
+  if (UpgradeTimedOut(kDescriptionLimitMs)) {
+    Show("设备无应答");
+    Goto(kFailed);
+  } else if (Replied()) {
+    Show(" -- 文件信息传送OK");
+    upgrade_sector_ = 0;
+    Log("2.开始擦除Flash");
+    upgrade_retries_ = 0;
+    Goto(kErase);
+  }
+}
+
+void CommEngine::UpgradeWaitErase() {
+  const std::uint32_t z = static_cast<std::uint32_t>(image_.size());
+  const std::uint32_t sectors = (z + reg::kSectorBytes - 1) / reg::kSectorBytes;
+  if (UpgradeTimedOut(kEraseLimitMs)) {
+    Log(Printf(" --擦除失败, %lld", upgrade_sector_));
+    ++upgrade_retries_;
+    Goto(upgrade_retries_ < kTries ? kErase : kFailed);
+  } else if (Replied()) {
+    Log(Printf(" --擦除扇区成功, %lld", upgrade_sector_));
+    ++upgrade_sector_;
+    if (upgrade_sector_ < sectors) {
+      Goto(kErase);
+    } else {
+      upgrade_retries_ = 0;
+      Log("3.开始传输程序文件...");
+      Goto(kSendBlock);
+    }
+  }
+}
+
+void CommEngine::UpgradeSendBlock() {
+  const std::uint32_t z = static_cast<std::uint32_t>(image_.size());
+  const std::uint32_t last = z / reg::kFirmwareBlockBytes;
+  const std::uint32_t offset = upgrade_block_ * reg::kFirmwareBlockBytes;
+  // The last block carries Z mod 512 bytes, none when Z is a multiple of 512; it is sent all
+  // the same. The area is always 512 bytes.
+  const std::uint16_t valid = static_cast<std::uint16_t>(
+      upgrade_block_ == last ? z % reg::kFirmwareBlockBytes : reg::kFirmwareBlockBytes);
+  const std::uint8_t* bytes = offset < z ? image_.data() + offset : image_.data();
+  builder_.Request15H(reg::kFirmwareLengthByte, static_cast<std::uint16_t>(upgrade_block_),
+                      reg::kFirmwareBlockBytes, valid, bytes);
+  UpgradeStamp();
+  Goto(kWaitBlock);
+}
+
+// In the waiting steps below the timeout rule runs first and the reply rule second. Their
+// moves count from the step being run, and a reply that is there overrides the timeout's
+// move back: counting the second move from the first would send a late-seen acknowledgement
+// of a block back into the erase steps.
+void CommEngine::UpgradeWaitBlock() {
+  const std::uint32_t z = static_cast<std::uint32_t>(image_.size());
+  int next = kWaitBlock;
+  if (UpgradeTimedOut(kBlockLimitMs)) {
+    Show(" --应答超时");
+    if (++upgrade_retries_ >= kTries) {
+      Show(" --程序写入异常");
+      Goto(kFailed);
+      return;
+    }
+    next = kSendBlock;
+  }
+  if (Replied()) {
+    ++upgrade_block_;
+    if (upgrade_block_ > z / reg::kFirmwareBlockBytes) {
+      outputs_.SetUpgradeTimer(false);
+      upgrade_retries_ = 0;
+      next = kEndTransfer;
+    } else {
+      outputs_.SetUpgradeTimer(true);
+      const long long percent = static_cast<long long>(upgrade_block_) * 51200 / z;
+      outputs_.SetUpgradeLabel(Printf("进度：%lld%%", percent));
+      outputs_.SetUpgradeTimeLabel(Printf("耗时：%lld秒", outputs_.UpgradeTimerCount()));
+      upgrade_retries_ = 0;
+      next = kSendBlock;
+    }
+  }
+  Goto(next);
+}
+
+void CommEngine::UpgradeWaitEnd() {
+  int next = kWaitEnd;
+  if (UpgradeTimedOut(kEndLimitMs)) {
+    if (++upgrade_retries_ >= kTries) {
+      Log("程序写入异常");
+      Goto(kFailed);
+      return;
+    }
+    next = kEndTransfer;
+  }
+  if (Replied()) {
+    Log("4.程序传输完成");
+    upgrade_retries_ = 0;
+    next = inputs_.AutoUpgrade() ? kAwaitUnplug : kReset;
+  }
+  Goto(next);
+}
+
+void CommEngine::UpgradeWaitReset() {
+  int next = kWaitReset;
+  if (UpgradeTimedOut(kResetLimitMs)) {
+    if (++upgrade_retries_ >= kTries) {
+      Show("复位失败");
+      Goto(kFailed);
+      return;
+    }
+    next = kReset;
+  }
+  if (Replied()) {
+    Show("5.升级成功，已复位");
+    next = kDone;
+  }
+  Goto(next);
+}
+
+void CommEngine::UpgradeWaitUnplug() {
+  int next = kWaitUnplugProbe;
+  if (UpgradeTimedOut(kProbeLimitMs)) {
+    if (++upgrade_retries_ >= kTries) {
+      Show("-USB线已经移除");
+      Goto(kAwaitReplug);
+      return;
+    }
+    next = kProbeUnplug;
+  }
+  if (Replied()) next = kProbeUnplug;  // still there: ask again
+  Goto(next);
+}
+
+void CommEngine::UpgradeWaitReplug() {
+  int next = kWaitReplugProbe;
+  if (UpgradeTimedOut(kProbeLimitMs)) {
+    if (++upgrade_retries_ >= kReplugProbes) {
+      if (inputs_.AutoUpgrade()) {
+        Goto(kReopen);
+      } else {
+        ClearPosted();
+        Goto(0);
+      }
+      return;
+    }
+    next = kProbeReplug;
+  }
+  if (Replied()) next = kStart;  // the next instrument, same image
+  Goto(next);
+}
+
+void CommEngine::UpgradeFinish() {
+  if (inputs_.AutoUpgrade()) {
+    Goto(kAwaitUnplug);
+    return;
+  }
+  // A command posted during the upgrade is dropped.
+  ClearPosted();
+  Goto(0);
+}
+
+}  // namespace velmax
