@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The signal output module: the DAC waveform generator's boxes on the output panel. It writes
+// through EngineCommands and reads nothing back from the instrument.
+#pragma once
+
+#include <QObject>
+
+class QComboBox;
+class QTabWidget;
+class QWidget;
+
+namespace velmax {
+
+class EngineCommands;
+
+class OutputsModule : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit OutputsModule(EngineCommands& engine, QObject* parent = nullptr);
+  ~OutputsModule() override;
+
+  // The output panel, created without a parent; the main window places it and then owns it.
+  QWidget* Panel();
+
+  // Fills the six generator boxes with their items and start choices for voltage output.
+  void SetUpGeneratorForVoltage();
+
+ private:
+  void BuildGeneratorTab();
+
+  EngineCommands& engine_;
+  QTabWidget* panel_ = nullptr;
+  QComboBox* wave_type_ = nullptr;
+  QComboBox* dac_vpp_ = nullptr;
+  QComboBox* dac_offset_ = nullptr;
+  QComboBox* sqr_freq_ = nullptr;
+  QComboBox* duty_ = nullptr;
+  QComboBox* sqr_count_ = nullptr;
+};
+
+}  // namespace velmax

@@ -1,0 +1,321 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "scope/chart_view.h"
+
+#include <QMouseEvent>
+#include <QRubberBand>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace velmax {
+namespace {
+
+// Older zoom steps beyond this are forgotten; nobody steps back further by hand.
+constexpr int kMaxZoomHistory = 64;
+// A right drag shorter than this is a click, not a zoom.
+constexpr int kMinZoomDragPixels = 4;
+// Time span factor per wheel notch (120 eighths of a degree).
+constexpr double kWheelZoomPerNotch = 0.8;
+
+void StyleAxis(QCPAxis* axis) {
+  const QColor line(160, 160, 160);
+  const QColor text(220, 220, 220);
+  axis->setBasePen(QPen(line));
+  axis->setTickPen(QPen(line));
+  axis->setSubTickPen(QPen(line));
+  axis->setTickLabelColor(text);
+  axis->setLabelColor(text);
+  axis->grid()->setPen(QPen(QColor(70, 70, 70), 0, Qt::DotLine));
+  axis->grid()->setZeroLinePen(QPen(QColor(110, 110, 110), 0, Qt::DotLine));
+}
+
+}  // namespace
+
+ChartView::ChartView(QWidget* parent) : QCustomPlot(parent) {
+  setBackground(QBrush(Qt::black));
+  axisRect()->setBackground(QBrush(Qt::black));
+  for (QCPAxis* axis : {xAxis, yAxis, yAxis2}) StyleAxis(axis);
+  yAxis2->setVisible(true);
+  // Only the time axis is dragged or zoomed by the mouse; the level axes belong to the range,
+  // offset and height controls.
+  setInteractions(QCP::iRangeDrag);
+  axisRect()->setRangeDrag(Qt::Horizontal);
+  axisRect()->setRangeDragAxes(xAxis, nullptr);
+  axisRect()->setRangeZoom(Qt::Horizontal);
+  axisRect()->setRangeZoomAxes(xAxis, nullptr);
+  zoom_band_ = new QRubberBand(QRubberBand::Rectangle, this);
+  zoom_band_->hide();
+}
+
+QCPAxis* ChartView::AxisOf(ChartAxis axis) const {
+  switch (axis) {
+    case ChartAxis::Bottom:
+      return xAxis;
+    case ChartAxis::Left:
+      return yAxis;
+    case ChartAxis::Right:
+      return yAxis2;
+  }
+  return xAxis;
+}
+
+ChartView::AxisState& ChartView::StateOf(ChartAxis axis) {
+  switch (axis) {
+    case ChartAxis::Left:
+      return left_state_;
+    case ChartAxis::Right:
+      return right_state_;
+    case ChartAxis::Bottom:
+      break;
+  }
+  return bottom_state_;
+}
+
+const ChartView::AxisState& ChartView::StateOf(ChartAxis axis) const {
+  return const_cast<ChartView*>(this)->StateOf(axis);
+}
+
+QCPGraph* ChartView::GraphOf(int series) const {
+  QCPGraph* g = (series >= 0 && series < graphCount()) ? graph(series) : nullptr;
+  if (!g) throw std::out_of_range("chart series index out of range");
+  return g;
+}
+
+int ChartView::AddSeries(const QString& title, ChartAxis level_axis, const QColor& colour,
+                         bool stepped) {
+  if (level_axis == ChartAxis::Bottom) throw std::invalid_argument("series level axis");
+  QCPGraph* g = addGraph(xAxis, AxisOf(level_axis));
+  g->setName(title);
+  g->setPen(QPen(colour));
+  g->setLineStyle(stepped ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
+  // Above one sample per pixel the graph draws a min/max envelope: long captures stay fast.
+  g->setAdaptiveSampling(true);
+  return graphCount() - 1;
+}
+
+int ChartView::SeriesCount() const { return graphCount(); }
+
+int ChartView::SeriesIndex(const QString& title) const {
+  for (int i = 0; i < graphCount(); ++i) {
+    if (graph(i)->name() == title) return i;
+  }
+  return -1;
+}
+
+QString ChartView::SeriesTitle(int series) const { return GraphOf(series)->name(); }
+
+QColor ChartView::SeriesColour(int series) const { return GraphOf(series)->pen().color(); }
+
+ChartAxis ChartView::SeriesLevelAxis(int series) const {
+  return GraphOf(series)->valueAxis() == yAxis2 ? ChartAxis::Right : ChartAxis::Left;
+}
+
+bool ChartView::SeriesStepped(int series) const {
+  return GraphOf(series)->lineStyle() == QCPGraph::lsStepLeft;
+}
+
+void ChartView::SetSeriesVisible(int series, bool visible) {
+  QCPGraph* g = GraphOf(series);
+  if (g->visible() == visible) return;
+  g->setVisible(visible);
+  FollowData();
+  Refresh();
+}
+
+bool ChartView::SeriesVisible(int series) const { return GraphOf(series)->visible(); }
+
+void ChartView::LoadSeries(int series, const double* times, const double* levels,
+                           std::size_t count) {
+  QCPGraph* g = GraphOf(series);
+  QVector<QCPGraphData> points(static_cast<int>(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    points[static_cast<int>(i)] = QCPGraphData(times[i], levels[i]);
+  }
+  // Handing over a sorted vector replaces the data without a per-point insert or a sort.
+  g->data()->set(points, true);
+  FollowData();
+  Refresh();
+}
+
+void ChartView::ClearSeries(int series) {
+  GraphOf(series)->data()->clear();
+  FollowData();
+  Refresh();
+}
+
+int ChartView::PointCount(int series) const { return GraphOf(series)->dataCount(); }
+
+QPointF ChartView::Point(int series, int index) const {
+  QCPGraph* g = GraphOf(series);
+  if (index < 0 || index >= g->dataCount()) throw std::out_of_range("chart point index");
+  const auto it = g->data()->at(index);
+  return QPointF(it->key, it->value);
+}
+
+void ChartView::SetAxisRange(ChartAxis axis, double minimum, double maximum) {
+  StateOf(axis).automatic = false;
+  AxisOf(axis)->setRange(minimum, maximum);
+  Refresh();
+}
+
+double ChartView::AxisMinimum(ChartAxis axis) const { return AxisOf(axis)->range().lower; }
+
+double ChartView::AxisMaximum(ChartAxis axis) const { return AxisOf(axis)->range().upper; }
+
+void ChartView::SetAxisAutomatic(ChartAxis axis, bool automatic) {
+  StateOf(axis).automatic = automatic;
+  FollowData();
+  Refresh();
+}
+
+bool ChartView::AxisAutomatic(ChartAxis axis) const { return StateOf(axis).automatic; }
+
+void ChartView::SetAxisTitle(ChartAxis axis, const QString& title) {
+  AxisOf(axis)->setLabel(title);
+  Refresh();
+}
+
+QString ChartView::AxisTitle(ChartAxis axis) const { return AxisOf(axis)->label(); }
+
+void ChartView::SetAxisInverted(ChartAxis axis, bool inverted) {
+  AxisOf(axis)->setRangeReversed(inverted);
+  Refresh();
+}
+
+bool ChartView::AxisInverted(ChartAxis axis) const { return AxisOf(axis)->rangeReversed(); }
+
+void ChartView::SetAxisShown(ChartAxis axis, bool shown) {
+  AxisOf(axis)->setVisible(shown);
+  Refresh();
+}
+
+bool ChartView::AxisShown(ChartAxis axis) const { return AxisOf(axis)->visible(); }
+
+void ChartView::SetAxisIntegerLabels(ChartAxis axis) {
+  QSharedPointer<QCPAxisTickerFixed> ticker(new QCPAxisTickerFixed);
+  ticker->setTickStep(1.0);
+  ticker->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+  QCPAxis* a = AxisOf(axis);
+  a->setTicker(ticker);
+  a->setNumberFormat("f");
+  a->setNumberPrecision(0);
+  Refresh();
+}
+
+double ChartView::PixelToValue(ChartAxis axis, double pixel) const {
+  return AxisOf(axis)->pixelToCoord(pixel);
+}
+
+QPointF ChartView::PixelToTimeLevel(const QPoint& pixel, ChartAxis level_axis) const {
+  return QPointF(PixelToValue(ChartAxis::Bottom, pixel.x()), PixelToValue(level_axis, pixel.y()));
+}
+
+void ChartView::PushZoomHistory() {
+  if (zoom_history_.size() >= kMaxZoomHistory) zoom_history_.removeFirst();
+  zoom_history_.append(xAxis->range());
+}
+
+void ChartView::ZoomTime(double from, double to) {
+  if (from > to) std::swap(from, to);
+  if (!(to > from)) return;
+  PushZoomHistory();
+  StateOf(ChartAxis::Bottom).automatic = false;
+  xAxis->setRange(from, to);
+  Refresh();
+}
+
+bool ChartView::UndoZoom() {
+  if (zoom_history_.isEmpty()) return false;
+  xAxis->setRange(zoom_history_.takeLast());
+  Refresh();
+  return true;
+}
+
+int ChartView::ZoomDepth() const { return zoom_history_.size(); }
+
+void ChartView::PanTime(double delta) {
+  xAxis->moveRange(delta);
+  Refresh();
+}
+
+void ChartView::Refresh() { replot(QCustomPlot::rpQueuedReplot); }
+
+void ChartView::FollowData() {
+  for (ChartAxis axis : {ChartAxis::Bottom, ChartAxis::Left, ChartAxis::Right}) {
+    if (!StateOf(axis).automatic) continue;
+    bool found = false;
+    QCPRange span;
+    QCPAxis* a = AxisOf(axis);
+    for (int i = 0; i < graphCount(); ++i) {
+      QCPGraph* g = graph(i);
+      if (!g->visible() || g->dataCount() == 0) continue;
+      const bool on_axis = axis == ChartAxis::Bottom || g->valueAxis() == a;
+      if (!on_axis) continue;
+      bool has = false;
+      const QCPRange r = axis == ChartAxis::Bottom ? g->getKeyRange(has) : g->getValueRange(has);
+      if (!has) continue;
+      if (found) {
+        span.expand(r);
+      } else {
+        span = r;
+        found = true;
+      }
+    }
+    if (!found) continue;
+    if (span.size() <= 0) {
+      // A flat trace still gets an axis around it.
+      const double pad = span.lower == 0 ? 1.0 : std::abs(span.lower) * 0.05;
+      span = QCPRange(span.lower - pad, span.upper + pad);
+    }
+    a->setRange(span);
+  }
+}
+
+void ChartView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    zoom_dragging_ = true;
+    zoom_origin_ = event->pos();
+    zoom_band_->setGeometry(QRect(zoom_origin_, QSize()));
+    zoom_band_->show();
+  }
+  QCustomPlot::mousePressEvent(event);
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent* event) {
+  if (zoom_dragging_) {
+    const QRect plot = axisRect()->rect();
+    const int x = event->pos().x();
+    zoom_band_->setGeometry(QRect(QPoint(std::min(zoom_origin_.x(), x), plot.top()),
+                                  QPoint(std::max(zoom_origin_.x(), x), plot.bottom())));
+  }
+  QCustomPlot::mouseMoveEvent(event);
+}
+
+void ChartView::mouseReleaseEvent(QMouseEvent* event) {
+  if (zoom_dragging_ && event->button() == Qt::RightButton) {
+    zoom_dragging_ = false;
+    zoom_band_->hide();
+    const int dx = event->pos().x() - zoom_origin_.x();
+    if (dx >= kMinZoomDragPixels) {
+      ZoomTime(PixelToValue(ChartAxis::Bottom, zoom_origin_.x()),
+               PixelToValue(ChartAxis::Bottom, event->pos().x()));
+    } else if (dx <= -kMinZoomDragPixels) {
+      UndoZoom();
+    }
+  }
+  QCustomPlot::mouseReleaseEvent(event);
+}
+
+void ChartView::wheelEvent(QWheelEvent* event) {
+  QCustomPlot::wheelEvent(event);
+  const double notches = event->angleDelta().y() / 120.0;
+  if (notches == 0) return;
+  const double factor = std::pow(kWheelZoomPerNotch, notches);
+  const double centre = PixelToValue(ChartAxis::Bottom, event->position().x());
+  const QCPRange r = xAxis->range();
+  ZoomTime(centre - (centre - r.lower) * factor, centre + (r.upper - centre) * factor);
+  event->accept();
+}
+
+}  // namespace velmax

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A thin chart over QCustomPlot with the few things the scope needs: line series on the left or
+// right level axis, bulk loading in one update, manual or automatic axis scaling, axis titles,
+// horizontal zoom with a history and horizontal pan, and pixel to axis value conversion.
+//
+// Mouse: left drag pans the time axis; right drag from left to right zooms into the dragged
+// time span, right drag from right to left steps back through the zoom history; the wheel zooms
+// the time axis about the pointer (also kept in the history). The signals of QCustomPlot
+// (mousePress, mouseMove, ...) stay available for cursor handlers.
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QString>
+#include <QVector>
+#include <cstddef>
+
+#include "qcustomplot.h"
+
+class QRubberBand;
+
+namespace velmax {
+
+enum class ChartAxis { Bottom, Left, Right };
+
+class ChartView : public QCustomPlot {
+  Q_OBJECT
+
+ public:
+  explicit ChartView(QWidget* parent = nullptr);
+
+  // Series. The time axis is always the bottom one; the level axis is Left or Right.
+  int AddSeries(const QString& title, ChartAxis level_axis, const QColor& colour,
+                bool stepped = false);
+  int SeriesCount() const;
+  int SeriesIndex(const QString& title) const;  // -1 when no series has that title
+  QString SeriesTitle(int series) const;
+  QColor SeriesColour(int series) const;
+  ChartAxis SeriesLevelAxis(int series) const;
+  bool SeriesStepped(int series) const;
+  void SetSeriesVisible(int series, bool visible);
+  bool SeriesVisible(int series) const;
+
+  // Replaces all points of a series with count pairs in one update: one repaint follows.
+  // The times must not decrease (a capture's time axis never does).
+  void LoadSeries(int series, const double* times, const double* levels, std::size_t count);
+  void ClearSeries(int series);
+  int PointCount(int series) const;
+  QPointF Point(int series, int index) const;  // (time, level)
+
+  // Axes. Setting a range switches that axis to manual scaling; an automatic axis follows the
+  // data of the visible series on it whenever they change.
+  void SetAxisRange(ChartAxis axis, double minimum, double maximum);
+  double AxisMinimum(ChartAxis axis) const;
+  double AxisMaximum(ChartAxis axis) const;
+  void SetAxisAutomatic(ChartAxis axis, bool automatic);
+  bool AxisAutomatic(ChartAxis axis) const;
+  void SetAxisTitle(ChartAxis axis, const QString& title);
+  QString AxisTitle(ChartAxis axis) const;
+  void SetAxisInverted(ChartAxis axis, bool inverted);
+  bool AxisInverted(ChartAxis axis) const;
+  void SetAxisShown(ChartAxis axis, bool shown);
+  bool AxisShown(ChartAxis axis) const;
+  // Labels every whole unit, printed without decimals.
+  void SetAxisIntegerLabels(ChartAxis axis);
+
+  // Widget pixel to axis value: the x pixel for the bottom axis, the y pixel for a level axis.
+  double PixelToValue(ChartAxis axis, double pixel) const;
+  QPointF PixelToTimeLevel(const QPoint& pixel, ChartAxis level_axis) const;
+
+  // Horizontal zoom with history. ZoomTime keeps the current time span in the history first;
+  // UndoZoom restores the span before the last zoom and returns false when there is none.
+  void ZoomTime(double from, double to);
+  bool UndoZoom();
+  int ZoomDepth() const;
+  void PanTime(double delta);
+
+  // Repaint once, coalescing requests made during one pass of the event loop.
+  void Refresh();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  struct AxisState {
+    bool automatic = false;
+  };
+
+  QCPAxis* AxisOf(ChartAxis axis) const;
+  AxisState& StateOf(ChartAxis axis);
+  const AxisState& StateOf(ChartAxis axis) const;
+  QCPGraph* GraphOf(int series) const;
+  void FollowData();
+  void PushZoomHistory();
+
+  AxisState bottom_state_;
+  AxisState left_state_;
+  AxisState right_state_;
+  QVector<QCPRange> zoom_history_;
+  // Right-button zoom drag in progress.
+  bool zoom_dragging_ = false;
+  QPoint zoom_origin_;
+  QRubberBand* zoom_band_ = nullptr;
+};
+
+}  // namespace velmax
