@@ -1,0 +1,301 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "link/device_link.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "link/engine_commands.h"
+#include "support/fake_link_io.h"
+#include "support/pty_peer.h"
+#include "support/udp_peer.h"
+
+namespace velmax {
+namespace {
+
+using namespace velmax::testing;
+using Bytes = std::vector<std::uint8_t>;
+
+bool WaitReadable(int fd, int ms = 10000) {
+  pollfd pfd{fd, POLLIN, 0};
+  return ::poll(&pfd, 1, ms) > 0;
+}
+
+// A device link over a real UDP socket and serial device, with the UI side faked. The parse
+// hook keeps what RxBuffer held and empties it, as the reply parser does.
+struct LinkFixture : ::testing::Test {
+  LinkFixture() : link(serial, udp, inputs, outputs, ui, rx, "127.255.255.255") {
+    inputs.SetPort(peer.Port());
+    link.SetWaiter(&waiter);
+    link.SetCycleWork(
+        [this] {
+          parsed.emplace_back(rx.Data(), rx.Data() + rx.RxLength);
+          rx.RxLength = 0;
+        },
+        [this] {
+          ++steps;
+          if (step_error) throw std::runtime_error("step failed");
+          return false;
+        });
+  }
+
+  void OpenSerialOnPty() {
+    serial.SetPortName(pty.SlavePath());
+    serial.SetActive(true);
+  }
+  // Runs one cycle once the link's descriptor has data, so the cycle's poll finds it.
+  void CycleWhenReadable(int fd) {
+    ASSERT_TRUE(WaitReadable(fd));
+    link.EngineCycle();
+  }
+
+  SerialDevice serial;
+  UdpClient udp;
+  FakeLinkInputs inputs;
+  FakeLinkOutputs outputs;
+  DirectUiThread ui;
+  RxBuffer rx;
+  FakeEngineWaiter waiter;
+  UdpPeer peer;
+  PtyPeer pty;
+  DeviceLink link;
+  std::vector<Bytes> parsed;
+  int steps = 0;
+  bool step_error = false;
+};
+
+const Bytes kFrame{0x01, 0x06, 0x01, 0x43, 0x00, 0x01, 0xB8, 0x22};
+
+TEST_F(LinkFixture, BothNetworkItemsSendTheSameDatagramToAddressAndPort) {
+  for (int item : {0, 1}) {
+    inputs.comm_port_index = item;
+    link.SendFrame(kFrame.data(), kFrame.size());
+    const auto got = peer.Receive();
+    ASSERT_TRUE(got) << "item " << item;
+    EXPECT_EQ(got->bytes, kFrame);
+    EXPECT_EQ(link.UdpPort(), peer.Port());
+  }
+}
+
+TEST_F(LinkFixture, UdpPortKeepsItsValueAndTheSendUsesItsLow16Bits) {
+  EXPECT_EQ(link.UdpPort(), 30010);
+  inputs.SetPort(std::to_string(peer.Port() + 65536));
+  link.SendFrame(kFrame.data(), kFrame.size());
+  ASSERT_TRUE(peer.Receive());
+  EXPECT_EQ(link.UdpPort(), peer.Port() + 65536);
+}
+
+TEST_F(LinkFixture, UnusablePortOrAddressTextRaises) {
+  struct Case {
+    const char* address;
+    const char* port;
+    bool broadcast_raises;  // a broadcast reads only the port
+  };
+  const Case cases[] = {
+      {"127.0.0.1", "30O10", true}, {"127.0.0.1", "", true},       {"127.0.0.1", "99999999999", true},
+      {"192.168.1", "30010", false}, {"localhost", "30010", false}, {"", "30010", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.address) + ":" + c.port);
+    inputs.SetAddress(c.address);
+    inputs.SetPort(c.port);
+    EXPECT_THROW(link.SendFrame(kFrame.data(), kFrame.size()), LinkAddressError);
+    EXPECT_THROW(link.CanSendNow(false), LinkAddressError);
+    if (c.broadcast_raises) {
+      EXPECT_THROW(link.CanSendNow(true), LinkAddressError);
+      EXPECT_THROW(link.BroadcastFrame(kFrame.data(), kFrame.size()), LinkAddressError);
+    } else {
+      EXPECT_TRUE(link.CanSendNow(true));
+    }
+  }
+  // A port text with blanks around the digits is still a number.
+  inputs.SetAddress("127.0.0.1");
+  inputs.SetPort(" " + std::to_string(peer.Port()) + " ");
+  EXPECT_TRUE(link.CanSendNow(false));
+  link.SendFrame(kFrame.data(), kFrame.size());
+  EXPECT_TRUE(peer.Receive());
+}
+
+TEST_F(LinkFixture, BroadcastGoesOverUdpEvenWithUsbSelected) {
+  UdpPeer listener("0.0.0.0");
+  inputs.SetPort(listener.Port());
+  inputs.comm_port_index = DeviceLink::kUsbIndex;
+  link.BroadcastFrame(kFrame.data(), kFrame.size());
+  const auto got = listener.Receive();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->bytes, kFrame);
+  EXPECT_TRUE(link.BroadcastOutstanding());
+  EXPECT_TRUE(link.CanSendNow(true));
+  EXPECT_FALSE(link.CanSendNow(false));  // USB selected, port closed
+}
+
+TEST_F(LinkFixture, DatagramsFromAnotherHostCountOnlyWhileABroadcastIsOutstanding) {
+  UdpPeer stranger("127.0.0.2");
+  auto stranger_says = [&](std::uint8_t tag) {
+    stranger.SendTo("127.0.0.1", udp.LocalPort(), {0x01, tag});
+    CycleWhenReadable(udp.Descriptor());
+  };
+
+  stranger_says(1);
+  EXPECT_TRUE(parsed.empty());
+  EXPECT_FALSE(WaitReadable(udp.Descriptor(), 0)) << "the datagram must be consumed";
+
+  link.BroadcastFrame(kFrame.data(), kFrame.size());
+  stranger_says(2);
+  ASSERT_EQ(parsed.size(), 1u);
+  EXPECT_EQ(parsed[0], (Bytes{0x01, 2}));
+
+  link.SendFrame(kFrame.data(), kFrame.size());  // the next unicast ends the search
+  EXPECT_FALSE(link.BroadcastOutstanding());
+  stranger_says(3);
+  EXPECT_EQ(parsed.size(), 1u);
+
+  const auto request = peer.Receive();
+  ASSERT_TRUE(request);
+  peer.Reply(*request, {0x01, 4});  // from the instrument's own address
+  CycleWhenReadable(udp.Descriptor());
+  ASSERT_EQ(parsed.size(), 2u);
+  EXPECT_EQ(parsed[1], (Bytes{0x01, 4}));
+}
+
+TEST_F(LinkFixture, DatagramOf16384BytesOrMoreIsIgnored) {
+  peer.SendTo("127.0.0.1", udp.LocalPort(), Bytes(16384, 0x01));
+  CycleWhenReadable(udp.Descriptor());
+  EXPECT_TRUE(parsed.empty());
+  peer.SendTo("127.0.0.1", udp.LocalPort(), Bytes(16383, 0x01));
+  CycleWhenReadable(udp.Descriptor());
+  ASSERT_EQ(parsed.size(), 1u);
+  EXPECT_EQ(parsed[0].size(), 16383u);
+}
+
+TEST_F(LinkFixture, UsbCarriesFramesBothWaysAndEveryCycleStepsOnce) {
+  inputs.comm_port_index = DeviceLink::kUsbIndex;
+  inputs.SetPort("not a number");  // never read while USB is selected
+  OpenSerialOnPty();
+  EXPECT_TRUE(link.CanSendNow(false));
+  link.SendFrame(kFrame.data(), kFrame.size());
+  EXPECT_EQ(pty.Read(kFrame.size()), kFrame);
+
+  link.EngineCycle();  // nothing arrived: the engine still steps
+  EXPECT_EQ(steps, 1);
+  EXPECT_TRUE(parsed.empty());
+
+  pty.Write(kFrame);
+  CycleWhenReadable(serial.Descriptor());
+  ASSERT_EQ(parsed.size(), 1u);
+  EXPECT_EQ(parsed[0], kFrame);
+  EXPECT_EQ(steps, 2);
+}
+
+TEST_F(LinkFixture, UsbWithThePortClosedPausesWithoutSteppingAndDropsFrames) {
+  inputs.comm_port_index = DeviceLink::kUsbIndex;
+  link.SendFrame(kFrame.data(), kFrame.size());  // dropped without a message
+  link.SerialWrite(kFrame.data(), kFrame.size());
+  EXPECT_TRUE(link.EngineCycle());
+  EXPECT_EQ(steps, 0);
+  EXPECT_EQ(waiter.pauses, 1);
+  EXPECT_EQ(waiter.last_pause_ms, DeviceLink::kClosedPortPauseMs);
+  EXPECT_TRUE(outputs.SystemLines().empty());
+
+  // Opened later, the port carries nothing of what was dropped.
+  OpenSerialOnPty();
+  link.EngineCycle();
+  EXPECT_EQ(steps, 1);
+  EXPECT_TRUE(pty.Read(1, std::chrono::milliseconds(50)).empty());
+}
+
+TEST_F(LinkFixture, BatchUpgradeReopensTheClosedPortFromTheCycle) {
+  inputs.comm_port_index = DeviceLink::kUsbIndex;
+  serial.SetPortName(pty.SlavePath());
+  link.EngineCycle();
+  EXPECT_FALSE(serial.Active()) << "no reopen without the batch-upgrade tick";
+  inputs.auto_upgrade = true;
+  link.EngineCycle();
+  EXPECT_TRUE(serial.Active());
+  EXPECT_EQ(steps, 0) << "the reopening cycle ends without a step";
+
+  serial.SetActive(false);
+  serial.SetPortName("/nonexistent/ttyVelmax");
+  link.EngineCycle();  // the failing reopen is ignored
+  EXPECT_FALSE(serial.Active());
+  EXPECT_TRUE(outputs.SystemLines().empty());
+}
+
+TEST_F(LinkFixture, ReopenSerialIgnoresErrors) {
+  OpenSerialOnPty();
+  link.ReopenSerial();
+  EXPECT_TRUE(serial.Active());
+  serial.SetPortName("/nonexistent/ttyVelmax");
+  link.ReopenSerial();
+  EXPECT_FALSE(serial.Active());
+}
+
+TEST_F(LinkFixture, SerialTextWhileUdpIsSelectedBecomesConsoleLines) {
+  OpenSerialOnPty();
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"abc\nde", {"abc"}},                           // text after the last LF is dropped
+      {"x\n", {"x"}},                                 // ... and not joined to the next chunk
+      {"one\r\n\ntwo\n", {"one\r", "", "two"}},       // CR stays in the line
+      {"\xC4\xE3\xBA\xC3\n", {"你好"}},                // GB18030 to UTF-8
+      {"\x81\x30\x81\x30\n", {"\xC2\x80"}},           // a four-byte GB18030 sequence
+      {"a\xFF" "b\n", {"a\xEF\xBF\xBD" "b"}},         // an undecodable byte is replaced
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const auto before = outputs.LuaLines().size();
+    pty.Write(c.bytes);
+    CycleWhenReadable(serial.Descriptor());
+    const auto lines = outputs.LuaLines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + before, lines.end()), c.lines);
+    EXPECT_EQ(link.ConsoleTextLength(), 0u);
+  }
+  EXPECT_TRUE(parsed.empty()) << "console text never reaches the reply parser";
+}
+
+TEST_F(LinkFixture, ConsoleDecoderCanBeReplaced) {
+  OpenSerialOnPty();
+  link.SetConsoleDecoder([](const std::uint8_t* bytes, std::size_t n) {
+    return "<" + std::string(reinterpret_cast<const char*>(bytes), n) + ">";
+  });
+  pty.Write("hi\n");
+  CycleWhenReadable(serial.Descriptor());
+  EXPECT_EQ(outputs.LuaLines(), std::vector<std::string>{"<hi>"});
+}
+
+TEST_F(LinkFixture, ReadAndStepErrorsAreLoggedAndTheCycleGoesOn) {
+  inputs.comm_port_index = DeviceLink::kUsbIndex;
+  OpenSerialOnPty();
+  pty.CloseMaster();  // the next read finds the port gone
+  step_error = true;
+  link.EngineCycle();
+  EXPECT_EQ(outputs.SystemLines(), (std::vector<std::string>{"读取数据异常", "执行UserCmd异常"}));
+  EXPECT_EQ(steps, 1);
+  EXPECT_FALSE(serial.Active());
+}
+
+TEST_F(LinkFixture, PollDescriptorsFollowTheSelectedLink) {
+  int fds[4];
+  ASSERT_EQ(link.PollDescriptors(fds, 4), 1u);
+  EXPECT_EQ(fds[0], udp.Descriptor());
+  OpenSerialOnPty();
+  ASSERT_EQ(link.PollDescriptors(fds, 4), 2u);
+  EXPECT_EQ(fds[1], serial.Descriptor());
+  inputs.comm_port_index = DeviceLink::kUsbIndex;
+  ASSERT_EQ(link.PollDescriptors(fds, 4), 1u);
+  EXPECT_EQ(fds[0], serial.Descriptor());
+}
+
+TEST_F(LinkFixture, WakeReachesTheWaiter) {
+  link.Wake();
+  EXPECT_EQ(waiter.wakes, 1);
+}
+
+}  // namespace
+}  // namespace velmax
