@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The radio group's item index and when its Click runs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRadioButton>
+#include <memory>
+#include <vector>
+
+#include "scope/radio_group.h"
+
+namespace velmax {
+namespace {
+
+class QtApp : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[8] = "test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+::testing::Environment* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+TEST(RadioGroupTest, ClickRunsOnEveryChangeOfTheChosenItemAndSeesTheNewIndex) {
+  RadioGroup group("G", {"a", "b", "c"}, 2);
+  std::vector<int> seen;  // item index as the handler reads it
+  QObject::connect(&group, &RadioGroup::Click, [&] { seen.push_back(group.ItemIndex()); });
+  ASSERT_EQ(group.ItemIndex(), -1);
+
+  group.SetItemIndex(1);  // by code
+  group.SetItemIndex(1);  // no change, no click
+  QRadioButton* c = nullptr;
+  QRadioButton* b = nullptr;
+  for (QRadioButton* button : group.findChildren<QRadioButton*>()) {
+    if (button->text() == "c") c = button;
+    if (button->text() == "b") b = button;
+  }
+  ASSERT_TRUE(c && b);
+  c->click();  // by the user
+  c->click();  // the chosen one again
+  EXPECT_FALSE(b->isChecked());
+  EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+
+  // Out of the items: nothing chosen, no click; choosing again clicks.
+  group.SetItemIndex(3);
+  EXPECT_EQ(group.ItemIndex(), -1);
+  EXPECT_FALSE(c->isChecked());
+  group.SetItemIndex(-1);
+  group.SetItemIndex(0);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(group.ItemCount(), 3);
+  EXPECT_EQ(group.ItemText(2), "c");
+  EXPECT_EQ(group.ItemText(3), "");
+}
+
+}  // namespace
+}  // namespace velmax
