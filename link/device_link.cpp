@@ -154,8 +154,7 @@ void DeviceLink::Wake() {
 bool DeviceLink::Acceptable(const UdpEndpoint& sender) const {
   if (broadcast_outstanding_.load()) return true;
   std::uint32_t address = 0;
-  return UdpClient::ParseIPv4(inputs_.InstrumentAddress(), &address) &&
-         address == sender.address;
+  return UdpClient::ParseIPv4(inputs_.InstrumentAddress(), &address) && address == sender.address;
 }
 
 void DeviceLink::HandOver(const std::uint8_t* bytes, std::size_t n) {

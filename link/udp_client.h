@@ -35,8 +35,7 @@ class UdpClient {
   static bool ParseIPv4(const std::string& text, std::uint32_t* address);
 
   // One datagram to address:port. Returns false when the system did not take it.
-  bool SendTo(std::uint32_t address, std::uint16_t port, const std::uint8_t* bytes,
-              std::size_t n);
+  bool SendTo(std::uint32_t address, std::uint16_t port, const std::uint8_t* bytes, std::size_t n);
   // One datagram to a broadcast address; enables broadcasting on the socket first.
   bool Broadcast(std::uint32_t address, std::uint16_t port, const std::uint8_t* bytes,
                  std::size_t n);

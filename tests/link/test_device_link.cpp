@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/device_link.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "link/device_link.h"
 #include "link/engine_commands.h"
 #include "support/fake_link_io.h"
 #include "support/pty_peer.h"
@@ -95,8 +94,9 @@ TEST_F(LinkFixture, UnusablePortOrAddressTextRaises) {
     bool broadcast_raises;  // a broadcast reads only the port
   };
   const Case cases[] = {
-      {"127.0.0.1", "30O10", true}, {"127.0.0.1", "", true},       {"127.0.0.1", "99999999999", true},
-      {"192.168.1", "30010", false}, {"localhost", "30010", false}, {"", "30010", false},
+      {"127.0.0.1", "30O10", true},       {"127.0.0.1", "", true},
+      {"127.0.0.1", "99999999999", true}, {"192.168.1", "30010", false},
+      {"localhost", "30010", false},      {"", "30010", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.address) + ":" + c.port);
@@ -240,12 +240,15 @@ TEST_F(LinkFixture, SerialTextWhileUdpIsSelectedBecomesConsoleLines) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"abc\nde", {"abc"}},                           // text after the last LF is dropped
-      {"x\n", {"x"}},                                 // ... and not joined to the next chunk
-      {"one\r\n\ntwo\n", {"one\r", "", "two"}},       // CR stays in the line
-      {"\xC4\xE3\xBA\xC3\n", {"你好"}},                // GB18030 to UTF-8
-      {"\x81\x30\x81\x30\n", {"\xC2\x80"}},           // a four-byte GB18030 sequence
-      {"a\xFF" "b\n", {"a\xEF\xBF\xBD" "b"}},         // an undecodable byte is replaced
+      {"abc\nde", {"abc"}},                      // text after the last LF is dropped
+      {"x\n", {"x"}},                            // ... and not joined to the next chunk
+      {"one\r\n\ntwo\n", {"one\r", "", "two"}},  // CR stays in the line
+      {"\xC4\xE3\xBA\xC3\n", {"你好"}},          // GB18030 to UTF-8
+      {"\x81\x30\x81\x30\n", {"\xC2\x80"}},      // a four-byte GB18030 sequence
+      {"a\xFF"
+       "b\n",
+       {"a\xEF\xBF\xBD"
+        "b"}},  // an undecodable byte is replaced
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);

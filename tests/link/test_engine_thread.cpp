@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/engine_thread.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "link/engine_thread.h"
 #include "support/fake_link_io.h"
 #include "support/pty_peer.h"
 #include "support/udp_peer.h"
@@ -68,7 +67,8 @@ struct ThreadFixture : ::testing::Test {
 };
 
 TEST_F(ThreadFixture, WaitEndsOnWake) {
-  auto waiting = std::async(std::launch::async, [this] { return thread.WaitForActivity(kLongWaitMs); });
+  auto waiting =
+      std::async(std::launch::async, [this] { return thread.WaitForActivity(kLongWaitMs); });
   link.Wake();  // a post wakes the engine through its link
   ASSERT_EQ(waiting.wait_for(kDeadline), std::future_status::ready);
   EXPECT_TRUE(waiting.get());
@@ -80,7 +80,8 @@ TEST_F(ThreadFixture, WakeBeforeTheWaitIsNotLost) {
 }
 
 TEST_F(ThreadFixture, WaitEndsWhenADatagramArrives) {
-  auto waiting = std::async(std::launch::async, [this] { return thread.WaitForActivity(kLongWaitMs); });
+  auto waiting =
+      std::async(std::launch::async, [this] { return thread.WaitForActivity(kLongWaitMs); });
   peer.SendTo("127.0.0.1", udp.LocalPort(), {0x01, 0x06});
   ASSERT_EQ(waiting.wait_for(kDeadline), std::future_status::ready);
   EXPECT_TRUE(waiting.get());

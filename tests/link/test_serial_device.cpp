@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/serial_device.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
@@ -9,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/serial_device.h"
 #include "support/pty_peer.h"
 
 namespace velmax {

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/udp_client.h"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,6 +6,7 @@
 
 #include <vector>
 
+#include "link/udp_client.h"
 #include "support/udp_peer.h"
 
 namespace velmax {
@@ -72,8 +71,8 @@ TEST(UdpClient, BroadcastsToTheLoopbackBroadcastAddress) {
   UdpClient client;
   UdpPeer listener("0.0.0.0");  // a broadcast reaches wildcard-bound sockets only
   const std::vector<std::uint8_t> frame{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x03};
-  ASSERT_TRUE(client.Broadcast(Loopback("127.255.255.255"), listener.Port(), frame.data(),
-                               frame.size()));
+  ASSERT_TRUE(
+      client.Broadcast(Loopback("127.255.255.255"), listener.Port(), frame.data(), frame.size()));
   const auto got = listener.Receive();
   ASSERT_TRUE(got);
   EXPECT_EQ(got->bytes, frame);
@@ -84,8 +83,8 @@ TEST(UdpClient, ParsesDottedIPv4AddressesOnly) {
     const char* text;
     bool ok;
   };
-  const Case cases[] = {{"127.0.0.1", true},   {"10.1.2.3", true},  {"192.168.1", false},
-                        {"256.0.0.1", false},  {"", false},         {"abc", false},
+  const Case cases[] = {{"127.0.0.1", true},   {"10.1.2.3", true}, {"192.168.1", false},
+                        {"256.0.0.1", false},  {"", false},        {"abc", false},
                         {"127.0.0.1 ", false}, {"::1", false}};
   for (const Case& c : cases) {
     std::uint32_t address = 0;

@@ -57,7 +57,9 @@ class PtyPeer {
       done += static_cast<std::size_t>(put);
     }
   }
-  void Write(const std::string& text) { Write(std::vector<std::uint8_t>(text.begin(), text.end())); }
+  void Write(const std::string& text) {
+    Write(std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
 
   // Reads until n bytes came or the deadline passed; returns what came.
   std::vector<std::uint8_t> Read(std::size_t n,

@@ -61,8 +61,7 @@ class UdpPeer {
     dest.sin_family = AF_INET;
     dest.sin_addr.s_addr = to.from_address;
     dest.sin_port = htons(to.from_port);
-    ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&dest),
-             sizeof dest);
+    ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&dest), sizeof dest);
   }
 
   // The next datagram, or nothing when none came before the deadline.
