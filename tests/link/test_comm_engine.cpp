@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command engine stepped by hand against a scripted peer: the wave read-out, posted
+// commands, time limits, the Lua download, the device search.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/elapsed.h"
+#include "support/engine_fakes.h"
+
+namespace velmax {
+namespace {
+
+using testing::EngineRig;
+using testing::Fault;
+using testing::PeerSample;
+
+std::vector<std::uint8_t> Bytes(const std::vector<std::uint8_t>& v, std::size_t from,
+                                std::size_t n) {
+  return {v.begin() + from, v.begin() + from + n};
+}
+
+// True when both channels hold the first `samples` samples of the given capture.
+bool CaptureIs(const DeviceState& state, int capture, std::uint32_t samples) {
+  for (std::uint32_t i = 0; i < samples; ++i) {
+    if (state.Ch1Wave[i] != PeerSample(capture, 1, i)) return false;
+    if (state.Ch2Wave[i] != PeerSample(capture, 2, i)) return false;
+  }
+  return true;
+}
+
+std::size_t FramesSent(const EngineRig& rig) { return rig.sink.Frames().size(); }
+
+TEST(ElapsedMs, CountsAcrossTheWrapAsTheTickCountDoes) {
+  struct Case {
+    std::uint32_t now, stamp, elapsed;
+  } const cases[] = {
+      {1500, 1000, 500},
+      {7, 7, 0},
+      {5, 0xFFFFFFF0u, 20},  // (0xFFFFFFFF - stamp) + now
+      {0, 0xFFFFFFFFu, 0},
+      {0xFFFFFFFFu, 0, 0xFFFFFFFFu},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ElapsedMs(c.now, c.stamp), c.elapsed) << c.now;
+}
+
+TEST(CommEngine, ReadsA1KCaptureFrameByFrameThenPollsTheStatus) {
+  EngineRig rig;
+  rig.inputs.auto_read_wave = true;
+  rig.inputs.sample_count = 1024;
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.WaveReady() && rig.engine.CommStep() == 100; }));
+
+  const std::vector<std::string> expected = {
+      "01 06 02 1C 00 01", "01 03 20 00 02 00", "01 03 20 01 02 00", "01 03 20 02 02 00",
+      "01 03 20 03 02 00", "01 03 40 00 02 00", "01 03 40 01 02 00", "01 03 40 02 02 00",
+      "01 03 40 03 02 00", "01 03 00 08 00 18", "01 03 00 40 00 12"};
+  EXPECT_EQ(rig.FrameHeads(), expected);
+  EXPECT_TRUE(CaptureIs(rig.state, 1, 1024));
+  EXPECT_EQ(rig.view.status_shown, 1);
+  EXPECT_EQ(rig.view.raw_shown, 1);
+
+  // Step 100 waits for the display; nothing goes out until the capture is drawn.
+  for (int i = 0; i < 50; ++i) rig.Cycle();
+  EXPECT_EQ(FramesSent(rig), expected.size());
+  rig.engine.ClearWaveReady();
+  ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) > expected.size(); }));
+  EXPECT_EQ(rig.FrameHeads().back(), "01 06 02 1C 00 01");
+}
+
+TEST(CommEngine, StaysSilentWithoutAutoRefreshOrAPost) {
+  EngineRig rig;
+  for (int i = 0; i < 2000; ++i) {
+    rig.Cycle();
+    rig.clock.Advance(1);
+  }
+  EXPECT_EQ(FramesSent(rig), 0u);
+  EXPECT_EQ(rig.engine.CommStep(), 0);
+}
+
+TEST(CommEngine, LastPostWins) {
+  EngineRig rig;
+  rig.engine.PostWrite06H(0x0143, 1);
+  rig.engine.PostWrite06H(0x0144, 0);
+  EXPECT_TRUE(rig.engine.CommandPosted());
+  EXPECT_EQ(rig.link.wakes, 2);
+  ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 1 && rig.engine.CommStep() == 0; }));
+  for (int i = 0; i < 20; ++i) rig.Cycle();
+  EXPECT_EQ(rig.FrameHeads(), std::vector<std::string>{"01 06 01 44 00 00"});
+  EXPECT_FALSE(rig.engine.CommandPosted());
+}
+
+TEST(CommEngine, PostedCommandsGoOutAsBuilt) {
+  EngineRig rig;
+  const std::uint16_t clock_words[] = {2026, 12, 31, 5, 30, 0};
+  const std::uint8_t coil[] = {1};
+  struct Case {
+    std::function<void()> post;
+    const char* head;
+  } const cases[] = {
+      {[&] { rig.engine.PostRead03H(0xC000, 232); }, "01 03 C0 00 00 E8"},
+      {[&] { rig.engine.PostWrite10H(0x0180, 6, clock_words); }, "01 10 01 80 00 06 0C 07 EA"},
+      {[&] { rig.engine.PostWrite0FH(3, 1, coil); }, "01 0F 00 03 00 01 01 01 AB 57"},
+  };
+  for (const auto& c : cases) {
+    rig.sink.Clear();
+    c.post();
+    ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 1 && rig.engine.CommStep() == 0; }));
+    const std::string head = c.head;
+    EXPECT_EQ(rig.FrameHeads(64)[0].substr(0, head.size()), head);
+  }
+}
+
+TEST(CommEngine, ConfirmNextWritePrintsOnceForTheNextAcknowledgedWrite) {
+  EngineRig rig;
+  const std::uint16_t words[] = {1, 2, 3, 4, 5, 6};
+  rig.engine.SetConfirmNextWrite();
+  for (int round = 0; round < 2; ++round) {
+    rig.engine.PostWrite10H(0x0180, 6, words);
+    ASSERT_TRUE(rig.RunUntil([&] { return !rig.engine.CommandPosted() && rig.engine.CommStep() == 0; }));
+  }
+  EXPECT_EQ(rig.outputs.lua_lines, std::vector<std::string>{"写寄存器成功"});
+}
+
+TEST(CommEngine, APostDuringAReadoutGoesOutAfterTheCurrentBlockAndTheReadoutRestarts) {
+  EngineRig rig;
+  rig.inputs.auto_read_wave = true;
+  ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 3; }));  // 06H, blocks 0 and 1
+  rig.engine.PostWrite06H(0x0143, 1);
+  ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 6; }));
+  const auto heads = rig.FrameHeads();
+  EXPECT_EQ(heads[2], "01 03 20 01 02 00");
+  EXPECT_EQ(heads[3], "01 06 01 43 00 01");
+  EXPECT_EQ(heads[4], "01 06 02 1C 00 01");
+  EXPECT_EQ(heads[5], "01 03 20 00 02 00");
+}
+
+// Each waiting step gives up when more than its limit has passed since its request, and
+// not before.
+TEST(CommEngine, EveryWaitEndsAtItsLimit) {
+  struct Case {
+    const char* name;
+    const char* dropped;  // head of the request whose answer is lost
+    std::uint32_t limit;
+    bool auto_read;
+    std::function<void(EngineRig&)> start;
+    std::vector<std::string> lua_lines;
+    bool wave_ready = false;
+  } const cases[] = {
+      {"posted write", "01 06 01 43", 1000, false,
+       [](EngineRig& r) { r.engine.PostWrite06H(0x0143, 1); }, {}},
+      {"posted read", "01 03 C0 00", 1000, false,
+       [](EngineRig& r) { r.engine.PostRead03H(0xC000, 232); }, {}},
+      {"read-out start", "01 06 02 1C", 1000, true, [](EngineRig&) {}, {}},
+      {"CH1 block", "01 03 20 02", 2000, true, [](EngineRig&) {}, {}},
+      {"CH2 block", "01 03 40 01", 100, true, [](EngineRig&) {}, {}},
+      {"status", "01 03 00 08", 100, true, [](EngineRig&) {}, {}, true},
+      {"raw readings", "01 03 00 40", 100, true, [](EngineRig&) {}, {}, true},
+      {"Lua block", "01 64", 500, false,
+       [](EngineRig& r) {
+         std::vector<std::uint8_t> program(100, 'x');
+         r.engine.PostLuaDownload(program.data(), 100);
+       },
+       {"通信超时，下载失败"}},
+      {"search", "FF FF FF FF FF FF", 100, false, [](EngineRig& r) { r.engine.PostDeviceSearch(); },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig rig;
+    rig.inputs.auto_read_wave = c.auto_read;
+    const std::string dropped = c.dropped;
+    auto is_dropped = [&](const std::string& head) { return head.rfind(dropped, 0) == 0; };
+    rig.FaultOn(dropped, Fault::Drop);
+    c.start(rig);
+    ASSERT_TRUE(rig.RunUntil([&] {
+      const auto heads = rig.FrameHeads();
+      return !heads.empty() && is_dropped(heads.back());
+    }));
+    const int waiting = rig.engine.CommStep();
+    const std::uint32_t sent_at = rig.clock.now - 1;  // RunUntil moved the clock after the send
+    rig.clock.now = sent_at + c.limit;
+    rig.Cycle();
+    EXPECT_EQ(rig.engine.CommStep(), waiting);
+    rig.clock.now = sent_at + c.limit + 1;
+    rig.Cycle();
+    EXPECT_EQ(rig.engine.CommStep(), 0);
+    EXPECT_EQ(rig.engine.WaveReady(), c.wave_ready);
+    EXPECT_EQ(rig.outputs.lua_lines, c.lua_lines);
+    EXPECT_TRUE(rig.outputs.system_lines.empty());
+  }
+}
+
+TEST(CommEngine, TimeLimitsHoldAcrossTheWrapOfTheTickCount) {
+  EngineRig rig;
+  rig.peer.fault = [](const std::vector<std::uint8_t>&, int) { return Fault::Drop; };
+  rig.clock.now = 0xFFFFFF00u;
+  rig.engine.PostWrite06H(0x0143, 1);
+  rig.Cycle();  // takes
+  rig.Cycle();  // sends at 0xFFFFFF00
+  ASSERT_EQ(rig.engine.CommStep(), 1101);
+  rig.clock.now = 745;  // (0xFFFFFFFF - 0xFFFFFF00) + 745 = 1000: not yet over
+  rig.Cycle();
+  EXPECT_EQ(rig.engine.CommStep(), 1101);
+  rig.clock.now = 746;
+  rig.Cycle();
+  EXPECT_EQ(rig.engine.CommStep(), 0);
+}
+
+TEST(CommEngine, LuaProgramGoesOutInBlocksOfAtMost1024Bytes) {
+  struct Case {
+    std::uint32_t length;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> blocks;  // offset, length
+  } const cases[] = {
+      {2500, {{0, 1024}, {1024, 1024}, {2048, 452}}},
+      {1024, {{0, 1024}}},
+      {1025, {{0, 1024}, {1024, 1}}},
+      {0, {{0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    EngineRig rig;
+    std::vector<std::uint8_t> program(c.length);
+    for (std::uint32_t i = 0; i < c.length; ++i) program[i] = static_cast<std::uint8_t>(i * 7);
+    rig.engine.PostLuaDownload(program.data(), c.length);
+    ASSERT_TRUE(rig.RunUntil([&] { return !rig.outputs.lua_lines.empty(); }));
+    EXPECT_EQ(rig.outputs.lua_lines, std::vector<std::string>{"下载成功"});
+    const auto frames = rig.sink.Frames();
+    ASSERT_EQ(frames.size(), c.blocks.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const auto& f = frames[i].bytes;
+      const auto [offset, length] = c.blocks[i];
+      ASSERT_EQ(f.size(), 16 + length);
+      EXPECT_EQ(f[1], 0x64);
+      EXPECT_EQ(ReadU32BE(&f[2]), c.length);
+      EXPECT_EQ(ReadU32BE(&f[6]), offset);
+      EXPECT_EQ(ReadU32BE(&f[10]), length);
+      EXPECT_EQ(Bytes(f, 14, length), Bytes(program, offset, length));
+    }
+  }
+}
+
+TEST(CommEngine, ASecondDownloadWaitsAndDoesNotChangeTheRunningOne) {
+  EngineRig rig;
+  std::vector<std::uint8_t> first(2048, 'a'), second(10, 'b');
+  rig.engine.PostLuaDownload(first.data(), 2048);
+  ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 1; }));
+  rig.engine.PostLuaDownload(second.data(), 10);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.outputs.lua_lines.size() == 2; }));
+  const auto frames = rig.sink.Frames();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[1].bytes[14], 'a');
+  EXPECT_EQ(ReadU32BE(&frames[1].bytes[2]), 2048u);
+  EXPECT_EQ(ReadU32BE(&frames[2].bytes[2]), 10u);
+  EXPECT_EQ(frames[2].bytes[14], 'b');
+}
+
+TEST(CommEngine, DeviceSearchBroadcastsAndTakesEveryAnswer) {
+  EngineRig rig;
+  rig.peer.instruments = 2;
+  rig.engine.PostDeviceSearch();
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.state.DeviceCount == 2; }));
+  const auto frames = rig.sink.Frames();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_TRUE(frames[0].broadcast);
+  EXPECT_EQ(frames[0].bytes, testing::Hex("FF FF FF FF FF FF 01 03 FF 00 00 15 B4 11"));
+  EXPECT_EQ(rig.state.DeviceTable[1].Mac[5], 1);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == 0; }));
+}
+
+TEST(CommEngine, StepWritesTakeEffectBetweenSteps) {
+  EngineRig rig;
+  rig.peer.fault = [](const std::vector<std::uint8_t>&, int) { return Fault::Drop; };
+  rig.engine.PostWrite06H(0x0143, 1);
+  rig.Cycle();
+  rig.Cycle();
+  ASSERT_EQ(rig.engine.CommStep(), 1101);
+  rig.engine.RequestCommStep(0);
+  EXPECT_EQ(rig.engine.CommStep(), 1101);  // not until the engine's next step
+  rig.Cycle();
+  EXPECT_EQ(rig.engine.CommStep(), 0);
+}
+
+}  // namespace
+}  // namespace velmax
