@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Everything modal or leaving the program goes through one interface: message boxes, the
+// file-open dialog, the serial settings dialog and opening a web page. The program installs
+// the Qt implementation; tests install a recorder so that nothing modal ever blocks a test and
+// every text can be checked.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace velmax {
+
+class SerialDevice;
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // A plain message box with an OK button.
+  virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
+  // The application's standard box for an error that no handler caught.
+  virtual void ShowException(QWidget* owner, const QString& text) = 0;
+  // The file-open dialog; an empty result means the user cancelled.
+  virtual QString OpenFileName(QWidget* owner, const QString& filter) = 0;
+  // The serial layer's settings dialog: port, rate, parity; applies the choice to `device`.
+  virtual void SerialSettings(QWidget* owner, SerialDevice& device) = 0;
+  // Hands an address to the desktop's browser; the result is ignored.
+  virtual void OpenUrl(const QString& url) = 0;
+};
+
+// The process-wide dialogs. Defaults to the Qt implementation; InstallDialogs replaces it
+// (nullptr restores the default) and returns the previous one.
+Dialogs& AppDialogs();
+Dialogs* InstallDialogs(Dialogs* dialogs);
+
+}  // namespace velmax

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The live readout panel of the oscilloscope tab: the eight analog readings of the status
+// reply, each in its label and format, and beside them in grey the raw readings of the
+// 0x0040 block. The labels keep their initial texts until the first reply.
+#pragma once
+
+#include <QObject>
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QWidget;
+
+namespace velmax {
+
+struct DeviceState;
+
+class ReadoutPanel : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kReadings = 8;
+  static constexpr int kRawReadings = 7;
+
+  explicit ReadoutPanel(QWidget* parent_widget);
+
+  QGroupBox* Panel() const { return panel_; }
+
+  void ShowReadings(const DeviceState& state);     // Readings[0..7]
+  void ShowRawReadings(const DeviceState& state);  // RawReadings[0..6]
+
+  // The texts exactly as the labels show them.
+  static QString FormatReading(int index, float value);
+  static QString FormatRawReading(float value);
+
+ private:
+  QGroupBox* panel_;
+  std::array<QLabel*, kReadings> readings_{};
+  std::array<QLabel*, kRawReadings> raw_{};
+};
+
+}  // namespace velmax

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The serial-port group of the system-settings tab: "设置串口", "打开串口", "关闭串口" and the
+// status line LabelPort. The device itself belongs to the link and is attached once it exists.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <string>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace velmax {
+
+class SerialDevice;
+enum class SerialParity;
+
+class SerialGroup : public QObject {
+  Q_OBJECT
+ public:
+  explicit SerialGroup(QWidget* parent_widget);
+
+  QGroupBox* Group() const { return group_; }
+  void AttachDevice(SerialDevice& device) { device_ = &device; }
+
+  void Button92Click();   // "设置串口"
+  void Button101Click();  // "打开串口"
+  void Button102Click();  // "关闭串口"
+  void ShowPortStatus();
+
+  static QString PortStatusText(bool open, const std::string& port_name, std::uint32_t baud,
+                                SerialParity parity);
+
+ private:
+  void SetActive(bool active);
+
+  SerialDevice* device_ = nullptr;
+  QGroupBox* group_;
+  QLabel* label_port_;
+};
+
+}  // namespace velmax

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Opens the real main window with settings of its own (USB link, port closed, address
+// 127.0.0.1: nothing is sent anywhere), saves each tab as a PNG in the folder given as the
+// first argument, and prints the start-up time and the resident memory.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QWindow>
+#include <cstdio>
+
+#include "shell/program.h"
+#include "shell/velmax_application.h"
+
+namespace {
+
+long ResidentKiB() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QElapsedTimer since_start;
+  since_start.start();
+  velmax::VelmaxApplication app(argc, argv);
+  app.setApplicationName("Norvane");
+  const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("docs");
+  QDir().mkpath(out);
+
+  QTemporaryDir settings;
+  QFile ini(settings.path() + "/app.ini");
+  if (!ini.open(QIODevice::WriteOnly)) return 1;
+  ini.write("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\n");
+  ini.close();
+
+  velmax::ProgramOptions options;
+  options.form1.folders.preferred = settings.path();
+  options.form1.folders.fallback = settings.path();
+  options.form_tcp.link.broadcast_address = "127.255.255.255";
+  velmax::Program program(options);
+  velmax::TForm1& form = program.Form1();
+  form.show();
+  QElapsedTimer wait;
+  wait.start();
+  while (!(form.windowHandle() && form.windowHandle()->isExposed()) && wait.elapsed() < 20000) {
+    app.processEvents(QEventLoop::AllEvents, 50);
+  }
+  const qint64 shown_ms = since_start.elapsed();
+  const long rss_after_start = ResidentKiB();
+
+  const char* const names[] = {"scope", "logic", "lua", "system"};
+  QTabWidget* tabs = form.PageControl();
+  for (int i = 0; i < tabs->count() && i < 4; ++i) {
+    tabs->setCurrentIndex(i);
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) app.processEvents(QEventLoop::AllEvents, 20);
+    form.grab().save(out + '/' + names[i] + ".png");
+  }
+  std::printf("start_to_shown_ms %lld\nrss_after_start_kib %ld\nrss_after_tabs_kib %ld\n",
+              static_cast<long long>(shown_ms), rss_after_start, ResidentKiB());
+  form.close();
+  return 0;
+}

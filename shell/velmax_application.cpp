@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/velmax_application.h"
+
+#include <exception>
+
+#include "shell/dialogs.h"
+
+namespace velmax {
+
+VelmaxApplication::VelmaxApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+QString CurrentExceptionText() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return QString::fromUtf8(error.what());
+  } catch (...) {
+    // Something thrown that is not an exception: shown with an empty message.
+    return QString();
+  }
+}
+
+bool VelmaxApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    AppDialogs().ShowException(activeWindow(), CurrentExceptionText());
+    return true;
+  }
+}
+
+}  // namespace velmax
