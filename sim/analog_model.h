@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the instrument's inputs see: the live readings of the status block, the raw ADC codes
+// that belong to them by the calibration points, and the two-channel captures. CH1 is wired
+// to the DAC output (waveform generator, DC voltage or DC current into a 100-ohm sense), CH2
+// to a fixed 1 kHz square test signal of 0 to 2 V.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "sim/fault_plan.h"
+
+namespace norvane {
+
+constexpr std::uint16_t kCalibRegisters = 232;
+constexpr std::uint32_t kMaxCaptureSamples = 131072;  // 512 blocks of 256 at 0x2000 / 0x4000
+
+enum class DacMode { kDcVoltage, kGenerator, kDcCurrent };
+
+struct OutputState {
+  DacMode mode = DacMode::kDcVoltage;
+  std::int16_t dc_mv = 0;
+  std::uint16_t dc_ua = 0;
+  std::uint16_t tvcc_mv = 3300;
+  std::uint16_t wave_type = 0;  // 0 none, 1 sine, 2 square, 3 triangle
+  std::int16_t low_mv = 0;
+  std::int16_t high_mv = 0;
+  std::int32_t frequency_hz = 0;
+  std::int16_t duty = 50;
+};
+
+struct AcquisitionState {
+  std::array<std::uint16_t, 2> coupling{1, 1};  // 0 AC, 1 DC
+  std::array<std::uint16_t, 2> range{0, 0};     // 0-7
+  std::uint16_t rate_index = 12;
+  std::uint16_t depth_index = 0;
+  std::uint16_t trigger_level = 32767;
+  std::uint16_t trigger_position = 50;
+  std::uint16_t trigger_mode = 0;
+  std::uint16_t trigger_channel = 0;
+  std::uint16_t trigger_edge = 0;  // 0 falling, 1 rising
+  std::uint16_t current_range = 0;
+};
+
+using CalibBlock = std::array<std::uint16_t, kCalibRegisters>;
+
+// The theoretical calibration points that 0xBFFF = 0x5AA5 fills in.
+CalibBlock TheoreticalCalibration();
+
+double FullScaleVolts(std::uint16_t range);
+double SampleRate(std::uint16_t rate_index);
+std::uint32_t CaptureSamples(std::uint16_t depth_index);
+
+struct Readings {
+  std::array<float, 10> values{};  // registers 0x000C-0x001F
+  std::array<float, 9> raw{};      // registers 0x0040-0x0051
+};
+
+Readings MeasureReadings(const OutputState& out, const AcquisitionState& acq,
+                         const CalibBlock& calib, double now_s, SeededRandom* noise);
+
+// Fills both channels with CaptureSamples(depth) samples taken at the selected rate.
+void CaptureWaves(const OutputState& out, const AcquisitionState& acq, double now_s,
+                  SeededRandom* noise, std::vector<float>* ch1, std::vector<float>* ch2);
+
+}  // namespace norvane

@@ -1,0 +1,439 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sim/instrument.h"
+
+#include <algorithm>
+
+#include "link/modbus_frames.h"
+#include "link/register_map.h"
+
+namespace norvane {
+namespace {
+
+namespace reg = velmax::reg;
+
+constexpr std::uint8_t kIllegalFunction = 0x01;
+constexpr std::uint8_t kIllegalAddress = 0x02;
+constexpr std::uint8_t kIllegalValue = 0x03;
+constexpr std::uint16_t kMaxReadCount = 1024;
+constexpr std::uint16_t kDioWords = 4;
+constexpr std::uint16_t kReadingsFirst = reg::kStatusBlock + kDioWords;  // 0x000C
+constexpr std::uint16_t kRunWord = reg::kGeneratorBlock + 9;             // 0x0109
+constexpr std::uint16_t kNetworkLast = reg::kNetworkSettings + reg::kNetworkSettingsCount - 1;
+constexpr std::uint16_t kIdentityLast = reg::kIdentityBlock + reg::kIdentityBlockCount - 1;
+constexpr std::uint16_t kCalibLast = reg::kCalibBlock + reg::kCalibBlockCount - 1;
+constexpr std::uint16_t kClockLast = reg::kClock + reg::kClockCount - 1;
+constexpr std::uint16_t kDescriptionLast = reg::kImageDescription + reg::kImageDescriptionCount - 1;
+constexpr std::uint16_t kStatusLast = reg::kStatusBlock + reg::kStatusBlockCount - 1;
+constexpr std::uint16_t kRawLast = reg::kRawReadings + reg::kRawReadingsCount - 1;
+
+struct Span {
+  std::uint16_t first, last;
+};
+
+// Holding registers kept as plain values; their meaning is applied when they are written.
+constexpr Span kPlainRegisters[] = {
+    {reg::kDacVoltCode, reg::kTvccMv},
+    {reg::kGeneratorBlock, kRunWord},
+    {reg::kDioSetting0, reg::kDioSetting0 + reg::kDioLineCount - 1},
+    {reg::kAcquisitionBlock, reg::kAcquisitionRun},
+    {reg::kCurrentRange, reg::kCurrentRange},
+    {reg::kStartReadout, reg::kStartReadout},
+    {reg::kCalibSwitch, reg::kCalibSwitch},
+    {reg::kReset, reg::kReset},
+    {reg::kPresence, reg::kPresence},
+    {reg::kImageDescription, reg::kTransferEnd},
+};
+
+bool In(std::uint16_t r, std::uint16_t first, std::uint16_t last) { return r >= first && r <= last; }
+
+bool Plain(std::uint16_t r) {
+  for (const Span& span : kPlainRegisters) {
+    if (In(r, span.first, span.last)) return true;
+  }
+  return false;
+}
+
+std::vector<std::uint8_t> Finish(std::vector<std::uint8_t> frame) {
+  const std::size_t n = frame.size();
+  frame.resize(n + 2);
+  velmax::AppendCrc(frame.data(), 0, n);
+  return frame;
+}
+
+std::vector<std::uint8_t> Exception(std::uint8_t function, std::uint8_t code) {
+  return Finish({reg::kSlaveAddress, static_cast<std::uint8_t>(function | 0x80), code});
+}
+
+void PutFloatWords(std::vector<std::uint16_t>* regs, std::uint16_t at, float value) {
+  const std::uint32_t bits = velmax::FloatBits(value);
+  (*regs)[at] = static_cast<std::uint16_t>(bits >> 16);
+  (*regs)[at + 1] = static_cast<std::uint16_t>(bits);
+}
+
+bool IsWaveBlock(std::uint16_t r) {
+  return In(r, reg::kCh1WaveBlock, reg::kCh1WaveBlock + reg::kWaveBlockSpan - 1) ||
+         In(r, reg::kCh2WaveBlock, reg::kCh2WaveBlock + reg::kWaveBlockSpan - 1);
+}
+
+}  // namespace
+
+Instrument::Instrument(const InstrumentConfig& config, const SimClock& clock, PrintSink* print,
+                       ImageSink* image)
+    : config_(config),
+      clock_(clock),
+      image_sink_(image),
+      lua_(print, config.lua),
+      rtc_(clock, config.start_time),
+      noise_(config.noise_seed),
+      holding_(65536, 0),
+      calib_(TheoreticalCalibration()),
+      ch1_(kMaxCaptureSamples, 0.0f),
+      ch2_(kMaxCaptureSamples, 0.0f) {
+  holding_[reg::kTvccMv] = 3300;
+  holding_[reg::kGeneratorBlock + 6] = 50;
+  holding_[reg::kCh1Coupling] = 1;
+  holding_[reg::kCh2Coupling] = 1;
+  holding_[reg::kSampleRate] = 12;
+  holding_[0x0208] = 32767;
+  holding_[0x0209] = 50;
+  holding_[0x020D] = 3;
+  holding_[reg::kPresence] = 1;
+  const auto& a = config_.bound_address;
+  const bool loopback = a[0] == 127;
+  const std::uint16_t defaults[10] = {
+      static_cast<std::uint16_t>(a[0] << 8 | a[1]), static_cast<std::uint16_t>(a[2] << 8 | a[3]),
+      static_cast<std::uint16_t>(loopback ? 0xFF00 : 0xFFFF),
+      static_cast<std::uint16_t>(loopback ? 0x0000 : 0xFF00), 0, 0, config_.port, 0, 0, 0};
+  std::copy(defaults, defaults + 10, network_.begin());
+}
+
+double Instrument::NowSeconds() const { return static_cast<double>(clock_.NowMs()) / 1000.0; }
+
+OutputState Instrument::Outputs() const {
+  OutputState out;
+  out.mode = dac_mode_;
+  out.dc_mv = static_cast<std::int16_t>(holding_[reg::kDacVoltMv]);
+  out.dc_ua = holding_[reg::kDacCurrUa];
+  out.tvcc_mv = holding_[reg::kTvccMv];
+  out.wave_type = holding_[reg::kGeneratorBlock + 1] & 0xFF;
+  out.low_mv = static_cast<std::int16_t>(holding_[reg::kGeneratorBlock + 2]);
+  out.high_mv = static_cast<std::int16_t>(holding_[reg::kGeneratorBlock + 3]);
+  out.frequency_hz = static_cast<std::int32_t>(
+      (static_cast<std::uint32_t>(holding_[reg::kGeneratorBlock + 4]) << 16) |
+      holding_[reg::kGeneratorBlock + 5]);
+  out.duty = static_cast<std::int16_t>(holding_[reg::kGeneratorBlock + 6]);
+  return out;
+}
+
+AcquisitionState Instrument::Acquisition() const {
+  AcquisitionState acq;
+  acq.coupling = {holding_[reg::kCh1Coupling], holding_[reg::kCh2Coupling]};
+  acq.range = {holding_[reg::kCh1Range], holding_[reg::kCh2Range]};
+  acq.rate_index = holding_[reg::kSampleRate];
+  acq.depth_index = holding_[reg::kCaptureDepth];
+  acq.trigger_level = holding_[0x0208];
+  acq.trigger_position = holding_[0x0209];
+  acq.trigger_mode = holding_[0x020A];
+  acq.trigger_channel = holding_[0x020B];
+  acq.trigger_edge = holding_[0x020C];
+  acq.current_range = holding_[reg::kCurrentRange];
+  return acq;
+}
+
+bool Instrument::Readable(std::uint16_t r) const {
+  return Plain(r) || In(r, reg::kStatusBlock, kStatusLast) ||
+         In(r, reg::kRawReadings, kRawLast) || In(r, reg::kClock, kClockLast) ||
+         In(r, reg::kCalibBlock, kCalibLast) || In(r, reg::kIdentityBlock, kIdentityLast);
+}
+
+bool Instrument::Writable(std::uint16_t r) const {
+  return (Plain(r) && r != reg::kPresence) || In(r, reg::kClock, kClockLast) ||
+         In(r, reg::kCalibBlock, kCalibLast) || In(r, reg::kNetworkSettings, kNetworkLast);
+}
+
+std::uint16_t Instrument::Read(std::uint16_t r) const {
+  if (In(r, reg::kClock, kClockLast)) return rtc_.Now()[r - reg::kClock];
+  if (In(r, reg::kCalibBlock, kCalibLast)) return calib_[r - reg::kCalibBlock];
+  if (In(r, reg::kIdentityBlock, kIdentityLast)) {
+    const Mac& m = config_.mac;
+    const auto& a = config_.bound_address;
+    switch (r - reg::kIdentityBlock) {
+      case 0: return 0x4E56;  // CPU ID: a fixed tag, then two zero bytes, then the MAC
+      case 1: return 0x534D;
+      case 2: return 0x0000;
+      case 3: return static_cast<std::uint16_t>(m[0] << 8 | m[1]);
+      case 4: return static_cast<std::uint16_t>(m[2] << 8 | m[3]);
+      case 5: return static_cast<std::uint16_t>(m[4] << 8 | m[5]);
+      case 6: return 0x0100;  // hardware version
+      case 7: return 0x0105;  // software version
+      case 8: return static_cast<std::uint16_t>(m[0] << 8 | m[1]);
+      case 9: return static_cast<std::uint16_t>(m[2] << 8 | m[3]);
+      case 10: return static_cast<std::uint16_t>(m[4] << 8 | m[5]);
+      // The address is always the one the instrument is bound to, whatever was written.
+      case 11: return static_cast<std::uint16_t>(a[0] << 8 | a[1]);
+      case 12: return static_cast<std::uint16_t>(a[2] << 8 | a[3]);
+      default: return network_[r - reg::kNetworkSettings];
+    }
+  }
+  return holding_[r];
+}
+
+void Instrument::RefreshLiveRegisters() {
+  std::uint16_t inputs = 0;
+  for (std::uint16_t line = 0; line < reg::kDioLineCount; ++line) {
+    if (holding_[reg::kDioSetting0 + line] != 0) inputs |= static_cast<std::uint16_t>(1u << line);
+  }
+  holding_[reg::kStatusBlock] = inputs;
+  holding_[reg::kStatusBlock + 1] = 0;
+  holding_[reg::kStatusBlock + 2] = coils_;
+  holding_[reg::kStatusBlock + 3] = 0;
+  const Readings r = MeasureReadings(Outputs(), Acquisition(), calib_, NowSeconds(), &noise_);
+  for (std::uint16_t i = 0; i < r.values.size(); ++i) {
+    PutFloatWords(&holding_, kReadingsFirst + 2 * i, r.values[i]);
+  }
+  for (std::uint16_t i = 0; i < r.raw.size(); ++i) {
+    PutFloatWords(&holding_, reg::kRawReadings + 2 * i, r.raw[i]);
+  }
+}
+
+std::vector<std::uint8_t> Instrument::HandleDatagram(const std::uint8_t* bytes, std::size_t n) {
+  if (n >= 4 && bytes[0] == reg::kSlaveAddress && velmax::CrcOk(bytes, n)) {
+    return HandleFrame(bytes, n);
+  }
+  constexpr std::size_t kMac = 6;
+  if (n < kMac + 4 || bytes[kMac] != reg::kSlaveAddress || !velmax::CrcOk(bytes + kMac, n - kMac)) {
+    return {};
+  }
+  const bool everyone = std::all_of(bytes, bytes + kMac, [](std::uint8_t b) { return b == 0xFF; });
+  if (!everyone && !std::equal(bytes, bytes + kMac, config_.mac.begin())) return {};
+  std::vector<std::uint8_t> reply = HandleFrame(bytes + kMac, n - kMac);
+  if (!reply.empty()) reply.insert(reply.begin(), config_.mac.begin(), config_.mac.end());
+  return reply;
+}
+
+std::vector<std::uint8_t> Instrument::HandleFrame(const std::uint8_t* f, std::size_t n) {
+  if (n < 4 || f[0] != reg::kSlaveAddress || !velmax::CrcOk(f, n)) return {};
+  switch (f[1]) {
+    case reg::kFnReadHolding: return ReadHolding(f, n);
+    case reg::kFnWriteSingle: return WriteSingle(f, n);
+    case reg::kFnWriteMultiple: return WriteMultiple(f, n);
+    case reg::kFnWriteCoils: return WriteCoils(f, n);
+    case reg::kFnLuaProgramBlock: return LuaProgramBlock(f, n);
+    case reg::kFnLuaCommand: return LuaCommand(f, n);
+    case reg::kFnFirmwareBlock: return FirmwareBlock(f, n);
+    default: return Exception(f[1], kIllegalFunction);
+  }
+}
+
+std::vector<std::uint8_t> Instrument::ReadHolding(const std::uint8_t* f, std::size_t n) {
+  if (n != 8) return Exception(f[1], kIllegalValue);
+  const std::uint16_t first = velmax::ReadU16BE(f + 2);
+  const std::uint16_t count = velmax::ReadU16BE(f + 4);
+  if (count == 0 || count > kMaxReadCount) return Exception(f[1], kIllegalValue);
+  std::vector<std::uint8_t> reply{reg::kSlaveAddress, reg::kFnReadHolding,
+                                  static_cast<std::uint8_t>(2 * count)};
+  reply.resize(3 + 2 * count);
+  if (IsWaveBlock(first)) {
+    // A wave block register names 256 samples: register 0x2000 + n starts at sample 256 n.
+    const bool ch1 = first < reg::kCh2WaveBlock;
+    const std::vector<float>& wave = ch1 ? ch1_ : ch2_;
+    const std::uint32_t start =
+        (first - (ch1 ? reg::kCh1WaveBlock : reg::kCh2WaveBlock)) * std::uint32_t{reg::kSamplesPerBlock};
+    for (std::uint32_t word = 0; word < count; ++word) {
+      const std::uint32_t sample = start + word / 2;
+      const std::uint32_t bits = sample < wave.size() ? velmax::FloatBits(wave[sample]) : 0;
+      velmax::WriteU16BE(static_cast<std::uint16_t>(word % 2 == 0 ? bits >> 16 : bits),
+                         reply.data() + 3 + 2 * word);
+    }
+    return Finish(std::move(reply));
+  }
+  if (first + count - 1 > 0xFFFF) return Exception(f[1], kIllegalAddress);
+  bool live = false;
+  for (std::uint32_t r = first; r < first + count; ++r) {
+    if (!Readable(static_cast<std::uint16_t>(r))) return Exception(f[1], kIllegalAddress);
+    live = live || In(static_cast<std::uint16_t>(r), reg::kStatusBlock, kRawLast);
+  }
+  if (live) RefreshLiveRegisters();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    velmax::WriteU16BE(Read(static_cast<std::uint16_t>(first + i)), reply.data() + 3 + 2 * i);
+  }
+  return Finish(std::move(reply));
+}
+
+std::vector<std::uint8_t> Instrument::WriteSingle(const std::uint8_t* f, std::size_t n) {
+  if (n != 8) return Exception(f[1], kIllegalValue);
+  const std::uint16_t r = velmax::ReadU16BE(f + 2);
+  const std::uint16_t value = velmax::ReadU16BE(f + 4);
+  if (!Writable(r)) return Exception(f[1], kIllegalAddress);
+  if (const std::uint8_t code = Apply(r, 1, &value)) return Exception(f[1], code);
+  return std::vector<std::uint8_t>(f, f + 8);
+}
+
+std::vector<std::uint8_t> Instrument::WriteMultiple(const std::uint8_t* f, std::size_t n) {
+  if (n < 9) return Exception(f[1], kIllegalValue);
+  const std::uint16_t first = velmax::ReadU16BE(f + 2);
+  const std::uint16_t count = velmax::ReadU16BE(f + 4);
+  // The byte count holds 2 x count modulo 256: a write of 128 registers carries 0 there.
+  if (count == 0 || n != 9 + 2u * count || f[6] != static_cast<std::uint8_t>(2 * count)) {
+    return Exception(f[1], kIllegalValue);
+  }
+  if (first + count - 1 > 0xFFFF) return Exception(f[1], kIllegalAddress);
+  std::vector<std::uint16_t> values(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!Writable(static_cast<std::uint16_t>(first + i))) return Exception(f[1], kIllegalAddress);
+    values[i] = velmax::ReadU16BE(f + 7 + 2 * i);
+  }
+  if (const std::uint8_t code = Apply(first, count, values.data())) return Exception(f[1], code);
+  return Finish({f[0], f[1], f[2], f[3], f[4], f[5]});
+}
+
+std::vector<std::uint8_t> Instrument::WriteCoils(const std::uint8_t* f, std::size_t n) {
+  if (n < 9) return Exception(f[1], kIllegalValue);
+  const std::uint16_t first = velmax::ReadU16BE(f + 2);
+  const std::uint16_t count = velmax::ReadU16BE(f + 4);
+  const std::size_t bytes = (count + 7u) / 8u;
+  if (count == 0 || n != 9 + bytes || f[6] != static_cast<std::uint8_t>(bytes)) {
+    return Exception(f[1], kIllegalValue);
+  }
+  if (first + count > reg::kCoilCount) return Exception(f[1], kIllegalAddress);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const bool on = (f[7 + i / 8] >> (i % 8)) & 1;
+    const std::uint16_t bit = static_cast<std::uint16_t>(1u << (first + i));
+    coils_ = on ? (coils_ | bit) : (coils_ & ~bit);
+  }
+  return Finish({f[0], f[1], f[2], f[3], f[4], f[5]});
+}
+
+std::vector<std::uint8_t> Instrument::LuaProgramBlock(const std::uint8_t* f, std::size_t n) {
+  if (n < 16) return Exception(f[1], kIllegalValue);
+  const std::uint32_t total = velmax::ReadU32BE(f + 2);
+  const std::uint32_t offset = velmax::ReadU32BE(f + 6);
+  const std::uint32_t length = velmax::ReadU32BE(f + 10);
+  if (n != 16 + static_cast<std::size_t>(length)) return Exception(f[1], kIllegalValue);
+  switch (assembler_.Accept(total, offset, f + 14, length)) {
+    case ProgramAssembler::Result::kRefused:
+      return Exception(f[1], kIllegalValue);
+    case ProgramAssembler::Result::kComplete:
+      program_ready_ = true;
+      break;
+    case ProgramAssembler::Result::kIncomplete:
+      break;
+  }
+  return Finish({reg::kSlaveAddress, reg::kFnLuaProgramBlock, 0x00});
+}
+
+std::vector<std::uint8_t> Instrument::LuaCommand(const std::uint8_t* f, std::size_t n) {
+  // 01 65, bits 8-15 and 16-23 of the text length, the text, 00, CRC.
+  if (n < 7 || f[n - 3] != 0x00) return Exception(f[1], kIllegalValue);
+  const std::size_t length = n - 7;
+  if (f[2] != static_cast<std::uint8_t>(length >> 8) ||
+      f[3] != static_cast<std::uint8_t>(length >> 16)) {
+    return Exception(f[1], kIllegalValue);
+  }
+  pending_text_.assign(reinterpret_cast<const char*>(f + 4), length);
+  if (pending_text_.empty()) pending_text_ = " ";  // an empty command still runs (and does nothing)
+  return Finish({reg::kSlaveAddress, reg::kFnLuaCommand, 0x00});
+}
+
+std::vector<std::uint8_t> Instrument::FirmwareBlock(const std::uint8_t* f, std::size_t n) {
+  // 01 15, length byte, 06 00 01, record, valid length, data area, CRC.
+  if (n < 12) return Exception(f[1], kIllegalValue);
+  const std::uint16_t record = velmax::ReadU16BE(f + 6);
+  const std::uint16_t valid = velmax::ReadU16BE(f + 8);
+  if (valid > n - 12) return Exception(f[1], kIllegalValue);
+  if (const std::uint8_t code = firmware_.WriteBlock(record, f + 10, valid)) {
+    return Exception(f[1], code);
+  }
+  return Finish({reg::kSlaveAddress, reg::kFnFirmwareBlock, f[6], f[7]});
+}
+
+std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
+                               const std::uint16_t* values) {
+  const std::uint32_t end = first + static_cast<std::uint32_t>(count);
+  auto written = [&](std::uint16_t r) { return r >= first && r < end; };
+  auto value = [&](std::uint16_t r) { return values[r - first]; };
+
+  // Refuse before anything changes.
+  bool clock_written = false;
+  CivilTime time = rtc_.Now();
+  for (std::uint16_t field = 0; field < reg::kClockCount; ++field) {
+    if (written(reg::kClock + field)) {
+      time[field] = value(reg::kClock + field);
+      clock_written = true;
+    }
+  }
+  if (clock_written && !CivilTimeValid(time)) return kIllegalValue;
+  if (written(reg::kReset) && value(reg::kReset) != reg::kResetProcessor &&
+      value(reg::kReset) != reg::kEnterBootLoader) {
+    return kIllegalValue;
+  }
+
+  for (std::uint32_t r = first; r < end; ++r) {
+    const std::uint16_t v = values[r - first];
+    if (In(r, reg::kCalibBlock, kCalibLast)) {
+      calib_[r - reg::kCalibBlock] = v;
+    } else if (In(r, reg::kNetworkSettings, kNetworkLast)) {
+      network_[r - reg::kNetworkSettings] = v;
+    } else if (Plain(static_cast<std::uint16_t>(r))) {
+      holding_[r] = v;
+    }
+  }
+  if (clock_written) rtc_.Set(time);
+
+  std::uint8_t code = 0;
+  if (written(reg::kDacVoltMv)) dac_mode_ = DacMode::kDcVoltage;
+  if (written(reg::kDacCurrUa)) dac_mode_ = DacMode::kDcCurrent;
+  if (written(kRunWord)) {
+    if (value(kRunWord) == 1) {
+      dac_mode_ = DacMode::kGenerator;
+    } else if (dac_mode_ == DacMode::kGenerator) {
+      dac_mode_ = DacMode::kDcVoltage;  // back to the DC level last set
+    }
+  }
+  if (written(reg::kStartReadout) && value(reg::kStartReadout) == 1) {
+    CaptureWaves(Outputs(), Acquisition(), NowSeconds(), &noise_, &ch1_, &ch2_);
+    holding_[reg::kStartReadout] = 0;
+  }
+  if (written(reg::kCalibSwitch) && value(reg::kCalibSwitch) == reg::kCalibSwitchInitialise) {
+    calib_ = TheoreticalCalibration();
+  }
+  if (written(kDescriptionLast)) {
+    const std::uint32_t size =
+        (static_cast<std::uint32_t>(holding_[kDescriptionLast - 1]) << 16) | holding_[kDescriptionLast];
+    code = firmware_.Describe(size);
+  }
+  if (written(reg::kEraseSector)) code = firmware_.Erase(value(reg::kEraseSector));
+  if (written(reg::kTransferEnd) && value(reg::kTransferEnd) == 1) {
+    std::vector<std::uint8_t> image;
+    code = firmware_.Finish(&image);
+    if (code == 0 && image_sink_ != nullptr) image_sink_->ImageReceived(image);
+  }
+  if (written(reg::kReset)) {
+    if (value(reg::kReset) == reg::kEnterBootLoader) {
+      boot_loader_ = true;
+    } else {
+      SoftReset();
+    }
+  }
+  return code;
+}
+
+void Instrument::SoftReset() {
+  ++resets_;
+  boot_loader_ = false;
+  firmware_.Abandon();
+}
+
+void Instrument::RunPendingWork() {
+  if (program_ready_) {
+    program_ready_ = false;
+    lua_.Run(assembler_.Program(), "=program");
+  }
+  if (!pending_text_.empty()) {
+    const std::string text = std::move(pending_text_);
+    pending_text_.clear();
+    lua_.Run(text, "=command");
+  }
+}
+
+}  // namespace norvane

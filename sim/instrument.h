@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The virtual instrument as slave 1: its registers, coils and functions, answering each
+// request frame with the reply frame the host expects. No I/O here: the program carries the
+// frames, the printed lines and the received firmware image.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/analog_model.h"
+#include "sim/calendar.h"
+#include "sim/fault_plan.h"
+#include "sim/firmware_receiver.h"
+#include "sim/lua_host.h"
+#include "sim/program_assembler.h"
+#include "sim/sim_clock.h"
+
+namespace norvane {
+
+using Mac = std::array<std::uint8_t, 6>;
+
+class ImageSink {
+ public:
+  virtual ~ImageSink() = default;
+  virtual void ImageReceived(const std::vector<std::uint8_t>& image) = 0;
+};
+
+struct InstrumentConfig {
+  Mac mac{0x02, 0x4E, 0x56, 0x00, 0x00, 0x01};
+  std::array<std::uint8_t, 4> bound_address{127, 0, 0, 1};
+  std::uint16_t port = 30010;
+  CivilTime start_time{2025, 1, 1, 0, 0, 0};
+  std::uint64_t noise_seed = 1;
+  LuaLimits lua;
+};
+
+class Instrument {
+ public:
+  Instrument(const InstrumentConfig& config, const SimClock& clock, PrintSink* print,
+             ImageSink* image);
+
+  // One request frame (slave address first, CRC last). Returns the reply, empty when the
+  // instrument stays silent (a damaged frame, another slave address).
+  std::vector<std::uint8_t> HandleFrame(const std::uint8_t* frame, std::size_t n);
+  // One UDP datagram: a plain frame, or a frame behind a 6-byte MAC that must be this
+  // instrument's or all FF; the reply to the latter carries this instrument's MAC in front.
+  std::vector<std::uint8_t> HandleDatagram(const std::uint8_t* bytes, std::size_t n);
+  // Lua work that a request queued: runs after its acknowledgement has gone out, so a long
+  // script never delays the reply.
+  void RunPendingWork();
+  bool HasPendingWork() const { return !pending_text_.empty() || program_ready_; }
+
+  const Mac& MacAddress() const { return config_.mac; }
+  std::uint16_t Coils() const { return coils_; }
+  bool InBootLoader() const { return boot_loader_; }
+  std::uint32_t Resets() const { return resets_; }
+
+ private:
+  std::vector<std::uint8_t> ReadHolding(const std::uint8_t* f, std::size_t n);
+  std::vector<std::uint8_t> WriteSingle(const std::uint8_t* f, std::size_t n);
+  std::vector<std::uint8_t> WriteMultiple(const std::uint8_t* f, std::size_t n);
+  std::vector<std::uint8_t> WriteCoils(const std::uint8_t* f, std::size_t n);
+  std::vector<std::uint8_t> LuaProgramBlock(const std::uint8_t* f, std::size_t n);
+  std::vector<std::uint8_t> LuaCommand(const std::uint8_t* f, std::size_t n);
+  std::vector<std::uint8_t> FirmwareBlock(const std::uint8_t* f, std::size_t n);
+
+  bool Readable(std::uint16_t reg) const;
+  bool Writable(std::uint16_t reg) const;
+  std::uint16_t Read(std::uint16_t reg) const;
+  // Applies written registers [first, first + count) to the instrument's behaviour; returns
+  // an exception code, 0 when accepted.
+  std::uint8_t Apply(std::uint16_t first, std::uint16_t count, const std::uint16_t* values);
+  void RefreshLiveRegisters();
+  void SoftReset();
+  OutputState Outputs() const;
+  AcquisitionState Acquisition() const;
+  double NowSeconds() const;
+
+  InstrumentConfig config_;
+  const SimClock& clock_;
+  ImageSink* image_sink_;
+  LuaHost lua_;
+  ProgramAssembler assembler_;
+  FirmwareReceiver firmware_;
+  RealTimeClock rtc_;
+  SeededRandom noise_;
+
+  std::vector<std::uint16_t> holding_;  // plain holding registers, indexed by address
+  CalibBlock calib_;
+  std::array<std::uint16_t, 10> network_{};  // 0xFF0B-0xFF14 as last written
+  std::uint16_t coils_ = 0;
+  DacMode dac_mode_ = DacMode::kDcVoltage;
+  std::vector<float> ch1_, ch2_;
+  bool boot_loader_ = false;
+  std::uint32_t resets_ = 0;
+  std::string pending_text_;
+  bool program_ready_ = false;
+};
+
+}  // namespace norvane

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sim/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace norvane {
+
+const char kUsage[] =
+    "usage: norvane-sim [--udp ADDR:PORT] [--pty PATH] [--print-port N]\n"
+    "                   [--mac XX-XX-XX-XX-XX-XX] [--drop P] [--corrupt P] [--split P]\n"
+    "                   [--delay MS] [--seed N] [--image-out FILE] [-v]\n"
+    "  --udp ADDR:PORT   UDP address to serve (default 127.0.0.1:30010; port 0 picks one)\n"
+    "  --pty PATH        also serve a pseudo-terminal, its slave linked at PATH\n"
+    "  --print-port N    host port that Lua print() sends to (default 777; 0: none)\n"
+    "  --mac MAC         the instrument's MAC (default 02-4E-56-00-00-01)\n"
+    "  --drop P, --corrupt P, --split P   fault probabilities per reply, 0 to 1\n"
+    "  --delay MS        delay every reply by MS milliseconds\n"
+    "  --seed N          seed of the fault injection (default 1)\n"
+    "  --image-out FILE  write each received firmware image to FILE\n"
+    "  -v                print one line per exchange\n";
+
+namespace {
+
+bool ParseUnsigned(const std::string& text, unsigned long long max, unsigned long long* out) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || value > max) return false;
+  *out = value;
+  return true;
+}
+
+bool ParseProbability(const std::string& text, double* out) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(value >= 0.0 && value <= 1.0)) return false;
+  *out = value;
+  return true;
+}
+
+bool ParseAddress(const std::string& text, std::array<std::uint8_t, 4>* out) {
+  std::array<std::uint8_t, 4> bytes{};
+  std::size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t dot = i < 3 ? text.find('.', at) : text.size();
+    if (dot == std::string::npos) return false;
+    unsigned long long octet = 0;
+    if (!ParseUnsigned(text.substr(at, dot - at), 255, &octet)) return false;
+    bytes[i] = static_cast<std::uint8_t>(octet);
+    at = dot + 1;
+  }
+  *out = bytes;
+  return true;
+}
+
+bool ParseMac(const std::string& text, std::array<std::uint8_t, 6>* out) {
+  if (text.size() != 17) return false;
+  std::array<std::uint8_t, 6> bytes{};
+  for (int i = 0; i < 6; ++i) {
+    if (i > 0 && text[3 * i - 1] != '-' && text[3 * i - 1] != ':') return false;
+    const std::string pair = text.substr(3 * i, 2);
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(pair.c_str(), &end, 16);
+    if (*end != '\0' || pair[0] == '-' || pair[0] == '+' || pair[0] == ' ') return false;
+    bytes[i] = static_cast<std::uint8_t>(value);
+  }
+  *out = bytes;
+  return true;
+}
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, SimOptions* options, std::string* error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& name = args[i];
+    if (name == "-v" || name == "--verbose") {
+      options->verbose = true;
+      continue;
+    }
+    if (name == "-h" || name == "--help") {
+      options->help = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      *error = "unknown option or missing value: " + name;
+      return false;
+    }
+    const std::string& value = args[++i];
+    unsigned long long number = 0;
+    bool ok = true;
+    if (name == "--udp") {
+      const std::size_t colon = value.rfind(':');
+      ok = colon != std::string::npos &&
+           ParseAddress(value.substr(0, colon), &options->udp_address) &&
+           ParseUnsigned(value.substr(colon + 1), 65535, &number);
+      options->udp_port = static_cast<std::uint16_t>(number);
+    } else if (name == "--pty") {
+      ok = !value.empty();
+      options->pty_path = value;
+    } else if (name == "--print-port") {
+      ok = ParseUnsigned(value, 65535, &number);
+      options->print_port = static_cast<std::uint16_t>(number);
+    } else if (name == "--mac") {
+      ok = ParseMac(value, &options->mac);
+    } else if (name == "--drop") {
+      ok = ParseProbability(value, &options->faults.drop);
+    } else if (name == "--corrupt") {
+      ok = ParseProbability(value, &options->faults.corrupt);
+    } else if (name == "--split") {
+      ok = ParseProbability(value, &options->faults.split);
+    } else if (name == "--delay") {
+      ok = ParseUnsigned(value, 60000, &number);
+      options->faults.delay_ms = static_cast<std::uint32_t>(number);
+    } else if (name == "--seed") {
+      ok = ParseUnsigned(value, ~0ull, &number);
+      options->faults.seed = number;
+    } else if (name == "--image-out") {
+      ok = !value.empty();
+      options->image_out = value;
+    } else {
+      *error = "unknown option: " + name;
+      return false;
+    }
+    if (!ok) {
+      *error = "bad value for " + name + ": " + value;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace norvane

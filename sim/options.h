@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command line of norvane-sim.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/fault_plan.h"
+
+namespace norvane {
+
+struct SimOptions {
+  std::array<std::uint8_t, 4> udp_address{127, 0, 0, 1};
+  std::uint16_t udp_port = 30010;  // 0: an ephemeral port, printed at start
+  std::string pty_path;            // empty: no serial link
+  std::uint16_t print_port = 777;
+  std::array<std::uint8_t, 6> mac{0x02, 0x4E, 0x56, 0x00, 0x00, 0x01};
+  FaultSettings faults;
+  std::string image_out;
+  bool verbose = false;
+  bool help = false;
+};
+
+// Parses argv[1..]; on failure returns false with a message in *error.
+bool ParseOptions(const std::vector<std::string>& args, SimOptions* options, std::string* error);
+
+extern const char kUsage[];
+
+}  // namespace norvane

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sim/request_framer.h"
+
+#include "link/modbus_frames.h"
+#include "link/register_map.h"
+
+namespace norvane {
+namespace {
+
+constexpr std::size_t kLongestRequest = 2048 + 16;
+
+// A frame whose length is known from its header: intact, or not a frame at all.
+long Fixed(const std::uint8_t* bytes, std::size_t n, std::size_t length) {
+  if (length > kLongestRequest) return -1;
+  if (n < length) return 0;
+  return velmax::CrcOk(bytes, length) ? static_cast<long>(length) : -1;
+}
+
+}  // namespace
+
+long MeasureLuaTextFrame(const std::uint8_t* bytes, std::size_t n) {
+  if (n < 4) return 0;
+  const std::size_t base = (static_cast<std::size_t>(bytes[2]) << 8) |
+                           (static_cast<std::size_t>(bytes[3]) << 16);
+  const std::size_t shortest = base + 7;
+  const std::size_t longest = base + 255 + 7;
+  if (shortest > kLongestRequest) return -1;
+  for (std::size_t length = shortest; length <= longest && length <= n; ++length) {
+    if (bytes[length - 3] == 0x00 && velmax::CrcOk(bytes, length)) return static_cast<long>(length);
+  }
+  return n >= longest ? -1 : 0;
+}
+
+long RequestFramer::Measure() const {
+  const std::uint8_t* b = buffer_.data();
+  const std::size_t n = buffer_.size();
+  if (n < 2) return 0;
+  if (b[0] != velmax::reg::kSlaveAddress) return -1;
+  switch (b[1]) {
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x06:
+      return Fixed(b, n, 8);
+    case 0x0F:
+    case 0x10: {
+      if (n < 7) return 0;
+      const std::size_t count = velmax::ReadU16BE(b + 4);
+      const std::size_t data = b[1] == 0x10 ? 2 * count : (count + 7) / 8;
+      return Fixed(b, n, 9 + data);
+    }
+    case velmax::reg::kFnLuaProgramBlock:
+      if (n < 14) return 0;
+      return Fixed(b, n, 16 + static_cast<std::size_t>(velmax::ReadU32BE(b + 10)));
+    case velmax::reg::kFnLuaCommand:
+      return MeasureLuaTextFrame(b, n);
+    case velmax::reg::kFnFirmwareBlock:
+      return Fixed(b, n, 12 + velmax::reg::kFirmwareBlockBytes);
+    default:
+      return -1;
+  }
+}
+
+void RequestFramer::Append(const std::uint8_t* bytes, std::size_t n, std::uint64_t now_ms) {
+  if (!buffer_.empty() && now_ms - last_byte_ms_ > kGapLimitMs) buffer_.clear();
+  buffer_.insert(buffer_.end(), bytes, bytes + n);
+  if (buffer_.size() > kMaxBuffered) {
+    buffer_.erase(buffer_.begin(), buffer_.end() - kMaxBuffered);
+  }
+  last_byte_ms_ = now_ms;
+}
+
+bool RequestFramer::Next(std::vector<std::uint8_t>* frame, std::uint64_t now_ms) {
+  while (!buffer_.empty()) {
+    const long length = Measure();
+    if (length > 0) {
+      frame->assign(buffer_.begin(), buffer_.begin() + length);
+      buffer_.erase(buffer_.begin(), buffer_.begin() + length);
+      return true;
+    }
+    if (length == 0) {
+      if (now_ms - last_byte_ms_ > kGapLimitMs) buffer_.clear();
+      return false;
+    }
+    buffer_.erase(buffer_.begin());
+  }
+  return false;
+}
+
+}  // namespace norvane
