@@ -195,7 +195,7 @@ bool ChartView::AxisShown(ChartAxis axis) const { return AxisOf(axis)->visible()
 void ChartView::SetAxisIntegerLabels(ChartAxis axis) {
   QSharedPointer<QCPAxisTickerFixed> ticker(new QCPAxisTickerFixed);
   ticker->setTickStep(1.0);
-  ticker->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+  ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
   QCPAxis* a = AxisOf(axis);
   a->setTicker(ticker);
   a->setNumberFormat("f");

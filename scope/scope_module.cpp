@@ -126,6 +126,7 @@ void ScopeModule::BuildRangePanel() {
   column->setContentsMargins(0, 0, 0, 0);
   column->addLayout(groups);
   column->addLayout(depth);
+  column->addStretch(1);
 }
 
 QWidget* ScopeModule::ChartPanel() { return chart_panel_; }

@@ -159,6 +159,14 @@ TEST_F(ScopeModuleTest, StartUpLoadsTheLogicPatternAndAxesOfChart2) {
   EXPECT_DOUBLE_EQ(c.AxisMinimum(ChartAxis::Left), 0);
   EXPECT_DOUBLE_EQ(c.AxisMaximum(ChartAxis::Left), 13.8);
   EXPECT_TRUE(c.AxisInverted(ChartAxis::Left));
+  // A label on every line level, printed as a whole number.
+  QVector<double> ticks;
+  QVector<QString> labels;
+  c.yAxis->ticker()->generate(c.yAxis->range(), c.locale(), 'f', c.yAxis->numberPrecision(), ticks,
+                              nullptr, &labels);
+  QVector<QString> whole;
+  for (int n = 0; n <= 13; ++n) whole << QString::number(n);
+  EXPECT_EQ(labels, whole);
   EXPECT_DOUBLE_EQ(c.AxisMinimum(ChartAxis::Bottom), -100);
   EXPECT_DOUBLE_EQ(c.AxisMaximum(ChartAxis::Bottom), 1200);
   EXPECT_FALSE(c.AxisShown(ChartAxis::Bottom));
