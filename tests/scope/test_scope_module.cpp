@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "link/register_map.h"
@@ -193,6 +195,11 @@ struct RangeCase {
   double maximum;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << "CH" << c.channel << " item " << c.item << " bar " << c.bar << " -> " << c.minimum
+      << " .. " << c.maximum;
+}
+
 class RangeRuleTest : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(RangeRuleTest, ChoosingARangePostsItsIndexAndPlacesTheAxis) {
@@ -238,7 +245,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{1, 0, 75, -7, 21}, RangeCase{1, 1, 60, -5.12, 7.68},
                       RangeCase{1, 5, 100, 0, 0.8}, RangeCase{2, 0, 0, -28, 0},
                       RangeCase{2, 3, 100, 0, 3.2}, RangeCase{2, 4, 25, -1.2, 0.4},
-                      RangeCase{2, 6, 50, -0.2, 0.2}, RangeCase{2, 2, 1, -6.336, 0.064}));
+                      RangeCase{2, 6, 50, -0.2, 0.2}, RangeCase{2, 2, 1, -6.336, 0.064}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) {
+      return "CH" + std::to_string(info.param.channel) + "_item" + std::to_string(info.param.item) +
+             "_bar" + std::to_string(info.param.bar);
+    });
 
 TEST_F(ScopeModuleTest, AHandlerRunWithNoItemChosenChoosesTheFirstOnce) {
   Bar(1)->setValue(75);
