@@ -1,0 +1,261 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// norvane-sim as a process on loopback: discovery by broadcast, Lua print datagrams, the
+// firmware image written by --image-out, and a clean stop on SIGTERM.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "link/modbus_frames.h"
+#include "link/register_map.h"
+#include "link/request_builder.h"
+#include "tests/support/recording_sink.h"
+
+extern char** environ;
+
+namespace {
+
+namespace reg = velmax::reg;
+constexpr int kDeadlineMs = 20000;  // generous: the machine may be busy
+
+// The program, started with the given options; stopped with SIGTERM when destroyed.
+class SimProcess {
+ public:
+  explicit SimProcess(std::vector<std::string> options) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> args = {NORVANE_SIM_PATH, "--udp", "127.0.0.1:0"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, NORVANE_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    out_ = out[0];
+    const std::string started = ReadUntil("norvane-sim: ready");
+    const std::size_t at = started.find("udp 127.0.0.1:");
+    if (at != std::string::npos) port_ = static_cast<std::uint16_t>(std::atoi(started.c_str() + at + 14));
+  }
+  ~SimProcess() {
+    Stop();
+    if (out_ >= 0) close(out_);
+  }
+  std::uint16_t Port() const { return port_; }
+
+  // Stops the program; its exit status, or -1.
+  int Stop() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The program's output up to and including the first line that holds `text`.
+  std::string ReadUntil(const std::string& text) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+    while (seen_.find(text) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || out_ < 0) break;
+      pollfd fd{out_, POLLIN, 0};
+      if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+      char chunk[1024];
+      const ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      seen_.append(chunk, static_cast<std::size_t>(n));
+    }
+    return seen_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::uint16_t port_ = 0;
+  std::string seen_;
+};
+
+sockaddr_in Loopback(std::uint32_t host, std::uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(host);
+  a.sin_port = htons(port);
+  return a;
+}
+
+class UdpPeer {
+ public:
+  UdpPeer() {
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in a = Loopback(INADDR_LOOPBACK, 0);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  ~UdpPeer() { close(fd_); }
+  std::uint16_t Port() const {
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    return ntohs(a.sin_port);
+  }
+  void SendTo(std::uint32_t host, std::uint16_t port, const std::vector<std::uint8_t>& bytes) {
+    sockaddr_in to = Loopback(host, port);
+    sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+  // One datagram within the deadline; empty when none came.
+  std::vector<std::uint8_t> Receive(sockaddr_in* from = nullptr) {
+    pollfd fd{fd_, POLLIN, 0};
+    if (poll(&fd, 1, kDeadlineMs) <= 0) return {};
+    std::vector<std::uint8_t> bytes(65536);
+    sockaddr_in sender{};
+    socklen_t n = sizeof sender;
+    const ssize_t got = recvfrom(fd_, bytes.data(), bytes.size(), 0,
+                                 reinterpret_cast<sockaddr*>(&sender), &n);
+    if (from != nullptr) *from = sender;
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The frames of the host's own request builders, sent to the simulator one datagram each.
+class Host {
+ public:
+  Host(UdpPeer& peer, std::uint16_t port) : peer_(peer), port_(port), builder_(sink_) {}
+  velmax::RequestBuilder& Build() {
+    sink_.Clear();
+    return builder_;
+  }
+  void Send(std::uint32_t host = INADDR_LOOPBACK) {
+    const auto frames = sink_.Frames();
+    peer_.SendTo(host, port_, frames.at(0).bytes);
+  }
+  std::vector<std::uint8_t> Exchange() {
+    Send();
+    return peer_.Receive();
+  }
+
+ private:
+  UdpPeer& peer_;
+  std::uint16_t port_;
+  velmax::testing::RecordingSink sink_;
+  velmax::RequestBuilder builder_;
+};
+
+constexpr std::uint32_t kLoopbackBroadcast = 0x7FFFFFFF;  // 127.255.255.255
+
+TEST(SimProcess, DiscoveryBroadcastGetsTheIdentityWithTheBoundAddress) {
+  SimProcess sim({"--mac", "02-11-22-33-44-55", "--print-port", "0"});
+  ASSERT_NE(sim.Port(), 0);
+  UdpPeer peer;
+  Host host(peer, sim.Port());
+  sockaddr_in from{};
+  // The host's discovery datagram.
+  peer.SendTo(kLoopbackBroadcast, sim.Port(),
+              std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x03, 0xFF, 0x00,
+                                        0x00, 0x15, 0xB4, 0x11});
+  const std::vector<std::uint8_t> reply = peer.Receive(&from);
+  ASSERT_EQ(reply.size(), 53u);
+  // The reply comes from the unicast address, so the host's sender check accepts it.
+  EXPECT_EQ(ntohl(from.sin_addr.s_addr), INADDR_LOOPBACK);
+  EXPECT_EQ(ntohs(from.sin_port), sim.Port());
+  const std::vector<std::uint8_t> mac = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+  EXPECT_EQ(std::vector<std::uint8_t>(reply.begin(), reply.begin() + 6), mac);
+  const std::uint8_t* frame = reply.data() + 6;
+  EXPECT_TRUE(velmax::CrcOk(frame, 47));
+  EXPECT_EQ(std::vector<std::uint8_t>(frame + 3 + 16, frame + 3 + 22), mac);
+  EXPECT_EQ(std::vector<std::uint8_t>(frame + 3 + 22, frame + 3 + 26),
+            (std::vector<std::uint8_t>{127, 0, 0, 1}));
+  EXPECT_EQ(velmax::ReadU16BE(frame + 3 + 34), sim.Port());
+
+  // A broadcast for another MAC stays unanswered; the unicast status poll still works.
+  host.Build().Broadcast03H({0x02, 0, 0, 0, 0, 9}, reg::kIdentityBlock, reg::kIdentityBlockCount);
+  host.Send(kLoopbackBroadcast);
+  host.Build().Request03H(reg::kStatusBlock, reg::kStatusBlockCount);
+  const std::vector<std::uint8_t> status = host.Exchange();  // the first datagram to arrive
+  ASSERT_EQ(status.size(), 53u);
+  EXPECT_EQ(status[0], 0x01);
+  EXPECT_EQ(status[2], 48);
+}
+
+TEST(SimProcess, LuaPrintArrivesOnThePrintPortAsGb18030Bytes) {
+  UdpPeer console;  // the host's print listener, on a port of the test's choosing
+  SimProcess sim({"--print-port", std::to_string(console.Port())});
+  ASSERT_NE(sim.Port(), 0);
+  UdpPeer peer;
+  Host host(peer, sim.Port());
+  const std::string text = "print(\"\xC4\xE3\xBA\xC3\")";  // print("你好") in GB18030
+  host.Build().Request65H(reinterpret_cast<const std::uint8_t*>(text.data()),
+                          static_cast<std::uint32_t>(text.size()));
+  std::vector<std::uint8_t> ack = host.Exchange();
+  EXPECT_EQ(ack.size(), 5u);
+  EXPECT_EQ(console.Receive(), (std::vector<std::uint8_t>{0xC4, 0xE3, 0xBA, 0xC3, 0x0D, 0x0A}));
+}
+
+TEST(SimProcess, FirmwareImageComesBackThroughImageOutAndSigtermStopsCleanly) {
+  char folder_template[] = "/tmp/norvane-sim-test-XXXXXX";
+  const std::string folder = mkdtemp(folder_template);
+  const std::string image_path = folder + "/image.bin";
+  const std::string pty_path = folder + "/ttyNorvane";
+  SimProcess sim({"--print-port", "0", "--image-out", image_path, "--pty", pty_path});
+  ASSERT_NE(sim.Port(), 0);
+  struct stat link{};
+  EXPECT_EQ(lstat(pty_path.c_str(), &link), 0);
+
+  std::vector<std::uint8_t> image(1300);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
+  UdpPeer peer;
+  Host host(peer, sim.Port());
+  const std::uint16_t description[5] = {0, 0x0802, 0, 0, static_cast<std::uint16_t>(image.size())};
+  host.Build().Request10H(reg::kImageDescription, 5, description);
+  ASSERT_EQ(host.Exchange().size(), 8u);
+  host.Build().Request06H(reg::kEraseSector, 0);
+  ASSERT_EQ(host.Exchange().size(), 8u);
+  for (std::uint16_t block = 0; block <= image.size() / 512; ++block) {
+    std::vector<std::uint8_t> area(512, 0);
+    const std::size_t from = 512u * block;
+    const std::size_t valid = std::min<std::size_t>(512, image.size() - from);
+    std::copy(image.begin() + from, image.begin() + from + valid, area.begin());
+    host.Build().Request15H(reg::kFirmwareLengthByte, block, 512, static_cast<std::uint16_t>(valid),
+                            area.data());
+    ASSERT_EQ(host.Exchange().size(), 6u);
+  }
+  host.Build().Request06H(reg::kTransferEnd, 1);
+  ASSERT_EQ(host.Exchange().size(), 8u);  // the file is written before the acknowledgement
+
+  std::ifstream file(image_path, std::ios::binary);
+  const std::vector<std::uint8_t> written((std::istreambuf_iterator<char>(file)),
+                                          std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, image);
+
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_NE(lstat(pty_path.c_str(), &link), 0);  // the link is gone with the program
+  std::remove(image_path.c_str());
+  rmdir(folder.c_str());
+}
+
+}  // namespace
