@@ -41,7 +41,7 @@ DeviceLink::~DeviceLink() {
 }
 
 void DeviceLink::SetCycleWork(std::function<void()> parse_received,
-                              std::function<bool()> comm_task) {
+                              std::function<CyclePace()> comm_task) {
   parse_received_ = std::move(parse_received);
   comm_task_ = std::move(comm_task);
 }
@@ -192,7 +192,7 @@ bool DeviceLink::PollLinks() {
   return arrived;
 }
 
-bool DeviceLink::EngineCycle() {
+CyclePace DeviceLink::EngineCycle() {
   bool arrived = false;
   try {
     if (UsbSelected() && !serial_.Active()) {
@@ -204,19 +204,20 @@ bool DeviceLink::EngineCycle() {
         } catch (...) {
         }
       }
-      return true;
+      return CyclePace::kAgain;
     }
     arrived = PollLinks();
   } catch (...) {
     outputs_.AddSystemLine(kReadFailedLine);
   }
-  bool moved = false;
+  CyclePace pace = CyclePace::kWait;
   try {
-    if (comm_task_) moved = comm_task_();
+    if (comm_task_) pace = comm_task_();
   } catch (...) {
     outputs_.AddSystemLine(kStepFailedLine);
+    pace = CyclePace::kWait;
   }
-  return arrived || moved;
+  return arrived ? CyclePace::kAgain : pace;
 }
 
 void DeviceLink::SerialTextToConsole() {

@@ -30,6 +30,15 @@ class EngineWaiter {
   virtual void Pause(int ms) = 0;
 };
 
+// What the engine thread does after a cycle.
+enum class CyclePace {
+  kAgain,  // bytes arrived or the engine moved to another step: run the next cycle at once
+  kWait,   // a step waits for a reply or a time limit: wait for activity, at most 1 ms
+  kRest,   // the engine is idle with nothing to do; everything that can change that (a post,
+           // an immediate send, a CommStep write, a control change, arriving bytes) wakes
+           // the thread, so it may wait longer
+};
+
 class DeviceLink : public FrameSink, public LinkControl {
  public:
   static constexpr int kUsbIndex = 2;  // ComboBoxCommPort item "2-USB"
@@ -44,8 +53,8 @@ class DeviceLink : public FrameSink, public LinkControl {
   DeviceLink& operator=(const DeviceLink&) = delete;
 
   // What a cycle runs besides polling: the reply parser (run on the UI thread) and one step
-  // of the command engine, which returns true when it moved on to another step.
-  void SetCycleWork(std::function<void()> parse_received, std::function<bool()> comm_task);
+  // of the command engine, which tells how the thread should go on.
+  void SetCycleWork(std::function<void()> parse_received, std::function<CyclePace()> comm_task);
   void SetWaiter(EngineWaiter* waiter);
   // Text lines decoded from the instrument's 8-bit code page go out as UTF-8; the default
   // decodes GB18030. The UI may install its own.
@@ -62,9 +71,8 @@ class DeviceLink : public FrameSink, public LinkControl {
   void ReopenSerial() override;
   void Wake() override;
 
-  // One pass of the engine thread. Returns true when the next pass should follow at once
-  // (bytes arrived or the engine moved on), false when the thread may wait for activity.
-  bool EngineCycle();
+  // One pass of the engine thread: kAgain when bytes arrived, else what the step said.
+  CyclePace EngineCycle();
   // UI thread: shows ConsoleText as lines of MemoLuaOut and empties it.
   void SerialTextToConsole();
 
@@ -96,7 +104,7 @@ class DeviceLink : public FrameSink, public LinkControl {
   const std::string broadcast_address_;
 
   std::function<void()> parse_received_;
-  std::function<bool()> comm_task_;
+  std::function<CyclePace()> comm_task_;
   std::function<std::string(const std::uint8_t*, std::size_t)> decode_;
   std::atomic<EngineWaiter*> waiter_{nullptr};
 

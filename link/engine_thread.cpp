@@ -75,8 +75,9 @@ bool EngineThread::WaitForActivity(int max_ms) {
 
 void EngineThread::Run() {
   while (!stop_.load()) {
-    const bool busy = link_.EngineCycle();
-    if (!busy && !stop_.load()) WaitForActivity(kIdleWaitMs);
+    const CyclePace pace = link_.EngineCycle();
+    if (pace == CyclePace::kAgain || stop_.load()) continue;
+    WaitForActivity(pace == CyclePace::kRest ? kRestWaitMs : kIdleWaitMs);
   }
 }
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The engine thread Thread1: EngineCycle back to back. When a cycle found nothing to do it
 // waits in poll() for the link to become readable, for Wake() (a post, an immediate send, a
-// control change) or for 1 ms, whichever comes first, so an idle link costs next to no CPU
-// and every time limit of the engine keeps its millisecond meaning.
+// control change) or for 1 ms, whichever comes first, so every time limit of the engine keeps
+// its millisecond meaning. While the engine rests in its idle step, where no limit runs and
+// every event that could move it wakes the thread, the wait is up to kRestWaitMs: an idle
+// program then costs next to no CPU.
 #pragma once
 
 #include <atomic>
@@ -16,6 +18,7 @@ namespace velmax {
 class EngineThread : public EngineWaiter {
  public:
   static constexpr int kIdleWaitMs = 1;
+  static constexpr int kRestWaitMs = 20;
 
   explicit EngineThread(DeviceLink& link);
   ~EngineThread() override;  // stops the thread

@@ -32,10 +32,15 @@ struct LinkSession::Impl {
         thread(link) {
     link.SetWaiter(&thread);
     link.SetCycleWork([this] { parser.ParseReceived(); },
-                      [this] {
+                      [this, &inputs] {
                         const int before = engine.CommStep();
                         engine.CommTask();
-                        return engine.CommStep() != before;
+                        const int after = engine.CommStep();
+                        if (after != before) return CyclePace::kAgain;
+                        const bool resting = after == 0 && !inputs.AutoReadWave() &&
+                                             !engine.CommandPosted() &&
+                                             engine.QueuedImmediates() == 0;
+                        return resting ? CyclePace::kRest : CyclePace::kWait;
                       });
   }
   ~Impl() {

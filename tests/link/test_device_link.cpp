@@ -37,7 +37,7 @@ struct LinkFixture : ::testing::Test {
         [this] {
           ++steps;
           if (step_error) throw std::runtime_error("step failed");
-          return false;
+          return step_pace;
         });
   }
 
@@ -64,6 +64,7 @@ struct LinkFixture : ::testing::Test {
   std::vector<Bytes> parsed;
   int steps = 0;
   bool step_error = false;
+  CyclePace step_pace = CyclePace::kWait;
 };
 
 const Bytes kFrame{0x01, 0x06, 0x01, 0x43, 0x00, 0x01, 0xB8, 0x22};
@@ -194,7 +195,7 @@ TEST_F(LinkFixture, UsbWithThePortClosedPausesWithoutSteppingAndDropsFrames) {
   inputs.comm_port_index = DeviceLink::kUsbIndex;
   link.SendFrame(kFrame.data(), kFrame.size());  // dropped without a message
   link.SerialWrite(kFrame.data(), kFrame.size());
-  EXPECT_TRUE(link.EngineCycle());
+  EXPECT_EQ(link.EngineCycle(), CyclePace::kAgain);
   EXPECT_EQ(steps, 0);
   EXPECT_EQ(waiter.pauses, 1);
   EXPECT_EQ(waiter.last_pause_ms, DeviceLink::kClosedPortPauseMs);
@@ -293,6 +294,16 @@ TEST_F(LinkFixture, PollDescriptorsFollowTheSelectedLink) {
   inputs.comm_port_index = DeviceLink::kUsbIndex;
   ASSERT_EQ(link.PollDescriptors(fds, 4), 1u);
   EXPECT_EQ(fds[0], serial.Descriptor());
+}
+
+TEST_F(LinkFixture, ArrivingBytesMakeTheNextCycleFollowAtOnceElseTheStepDecides) {
+  step_pace = CyclePace::kRest;
+  EXPECT_EQ(link.EngineCycle(), CyclePace::kRest);
+  peer.SendTo("127.0.0.1", udp.LocalPort(), {0x01, 0x06});
+  ASSERT_TRUE(WaitReadable(udp.Descriptor()));
+  EXPECT_EQ(link.EngineCycle(), CyclePace::kAgain);
+  step_error = true;  // a failing step waits rather than rests
+  EXPECT_EQ(link.EngineCycle(), CyclePace::kWait);
 }
 
 TEST_F(LinkFixture, WakeReachesTheWaiter) {

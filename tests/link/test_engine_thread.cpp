@@ -39,7 +39,7 @@ struct ThreadFixture : ::testing::Test {
           std::lock_guard<std::mutex> lock(mutex);
           ++steps;
           changed.notify_all();
-          return false;
+          return CyclePace::kWait;
         });
   }
   ~ThreadFixture() override { thread.Stop(); }
