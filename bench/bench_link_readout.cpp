@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +36,48 @@ class SilentView : public velmax::ReplyView {
   void ShowSearchReply(const velmax::DeviceState&) override {}
   void AddCalibLine(const std::string&) override {}
   void AddSystemLine(const std::string&) override {}
+};
+
+// A stand-in for the program's UI thread: the parse runs on a thread of its own and the
+// engine thread waits for it, as with the program's blocking queued call.
+class HopUiThread : public velmax::UiThread {
+ public:
+  HopUiThread() : thread_([this] { Run(); }) {}
+  ~HopUiThread() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void RunAndWait(const std::function<void()>& work) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    work_ = &work;
+    done_ = false;
+    wake_.notify_all();
+    wake_.wait(lock, [this] { return done_; });
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || work_ != nullptr; });
+      if (stop_) return;
+      (*work_)();
+      work_ = nullptr;
+      done_ = true;
+      wake_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  const std::function<void()>* work_ = nullptr;
+  bool done_ = false;
+  bool stop_ = false;
+  std::thread thread_;
 };
 
 // One request as the peer saw it: when it arrived, when the answer had left.
@@ -244,9 +288,11 @@ int main() {
   Timeline timeline;
   velmax::testing::FakeLinkOutputs outputs;
   velmax::testing::DirectUiThread ui;
+  HopUiThread hop_ui;
   SilentView view;
   velmax::SystemClock clock;
 
+  std::printf("parse run on the engine thread itself:\n");
   {
     velmax::testing::FakeLinkInputs inputs;
     UdpInstantPeer peer(timeline);
@@ -268,6 +314,18 @@ int main() {
     session.Start();
     Print("pty", 1024, Measure(session, inputs, timeline, 1024, 200));
     Print("pty", 16384, Measure(session, inputs, timeline, 16384, 50));
+    session.Stop();
+  }
+  std::printf("parse handed to another thread and waited for, as in the program:\n");
+  {
+    velmax::testing::FakeLinkInputs inputs;
+    UdpInstantPeer peer(timeline);
+    inputs.SetAddress("127.0.0.1");
+    inputs.SetPort(peer.Port());
+    velmax::LinkSession session(inputs, outputs, hop_ui, view, clock, {"127.255.255.255"});
+    session.Start();
+    Print("UDP", 1024, Measure(session, inputs, timeline, 1024, 200));
+    Print("UDP", 16384, Measure(session, inputs, timeline, 16384, 50));
     session.Stop();
   }
   for (const auto& line : outputs.SystemLines()) std::printf("system line: %s\n", line.c_str());

@@ -162,8 +162,8 @@ void DeviceLink::HandOver(const std::uint8_t* bytes, std::size_t n) {
   if (parse_received_) ui_.RunAndWait(parse_received_);
 }
 
-bool DeviceLink::PollLinks() {
-  if (UsbSelected()) {
+bool DeviceLink::PollLinks(bool usb) {
+  if (usb) {
     const std::size_t n = serial_.Read(link_read_.data(), kSerialReadMax);
     if (n == 0) return false;
     if (n < kReadBufferSize) HandOver(link_read_.data(), n);
@@ -195,7 +195,9 @@ bool DeviceLink::PollLinks() {
 CyclePace DeviceLink::EngineCycle() {
   bool arrived = false;
   try {
-    if (UsbSelected() && !serial_.Active()) {
+    // One snapshot of the selection per cycle, so a change lands between two cycles.
+    const bool usb = UsbSelected();
+    if (usb && !serial_.Active()) {
       if (EngineWaiter* waiter = waiter_.load()) waiter->Pause(kClosedPortPauseMs);
       if (inputs_.AutoUpgrade()) {
         // Brings the port back once the instrument has re-enumerated during a batch upgrade.
@@ -206,7 +208,7 @@ CyclePace DeviceLink::EngineCycle() {
       }
       return CyclePace::kAgain;
     }
-    arrived = PollLinks();
+    arrived = PollLinks(usb);
   } catch (...) {
     outputs_.AddSystemLine(kReadFailedLine);
   }

@@ -92,7 +92,7 @@ class DeviceLink : public FrameSink, public LinkControl {
   std::uint32_t InstrumentAddressOrThrow() const;
   bool Acceptable(const UdpEndpoint& sender) const;
   void HandOver(const std::uint8_t* bytes, std::size_t n);
-  bool PollLinks();
+  bool PollLinks(bool usb);
   std::string DecodeLine(const std::uint8_t* bytes, std::size_t n);
 
   SerialDevice& serial_;
