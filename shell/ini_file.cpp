@@ -62,15 +62,15 @@ void IniFile::Parse(const QString& text) {
       continue;
     }
     if (current == nullptr) {
-      sections_.push_back({QString(), false, {}});
+      sections_.push_back({QString(), false, {}});  // lines before the first section
       current = &sections_.back();
     }
     const qsizetype equals = line.indexOf('=');
     const QString key = equals > 0 ? line.left(equals).trimmed() : QString();
     if (key.isEmpty() || trimmed.startsWith(';')) {
-      current->lines.push_back({QString(), line});
+      current->lines.push_back({QString(), line, QString()});
     } else {
-      current->lines.push_back({key, line.mid(equals + 1)});
+      current->lines.push_back({key, line.mid(equals + 1), line});
     }
   }
 }
@@ -80,7 +80,11 @@ QString IniFile::Text() const {
   for (const Section& section : sections_) {
     if (section.header) out += '[' + section.name + "]\n";
     for (const Line& line : section.lines) {
-      out += line.key.isEmpty() ? line.text : line.key + '=' + line.text;
+      if (line.key.isEmpty()) {
+        out += line.text;
+      } else {
+        out += line.raw.isEmpty() ? line.key + '=' + line.text : line.raw;
+      }
       out += '\n';
     }
   }
@@ -137,6 +141,7 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
   QString flat = value;
   flat.replace("\r\n", " ").replace('\r', ' ').replace('\n', ' ');
   if (Line* line = FindLine(section, key)) {
+    if (line->text != flat) line->raw.clear();
     line->text = flat;
     return;
   }
@@ -151,7 +156,7 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
          (position - 1)->text.trimmed().isEmpty()) {
     --position;
   }
-  target->lines.insert(position, {key, flat});
+  target->lines.insert(position, {key, flat, QString()});
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value) {

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the shell's widget tests share: one application object on the offscreen platform,
+// a Dialogs recorder (nothing modal ever opens), a temporary settings folder and event
+// pumping with generous deadlines.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "link/serial_device.h"
+#include "shell/dialogs.h"
+#include "shell/velmax_application.h"
+
+namespace velmax::testing {
+
+inline void EnsureApplication() {
+  if (QCoreApplication::instance() != nullptr) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "shell_tests";
+  static char* argv[] = {name, nullptr};
+  static VelmaxApplication* app = new VelmaxApplication(argc, argv);
+  app->setApplicationName("Norvane");
+}
+
+class RecordingDialogs : public Dialogs {
+ public:
+  void ShowMessage(QWidget*, const QString& text) override { messages << text; }
+  void ShowException(QWidget*, const QString& text) override { exceptions << text; }
+  QString OpenFileName(QWidget*, const QString& filter) override {
+    file_filters << filter;
+    return next_file_name;
+  }
+  void SerialSettings(QWidget*, SerialDevice& device) override {
+    ++serial_dialogs;
+    if (!next_port_path.empty()) device.SetPortName(next_port_path);
+  }
+  void OpenUrl(const QString& url) override { urls << url; }
+
+  QStringList messages;
+  QStringList exceptions;
+  QStringList file_filters;
+  QStringList urls;
+  QString next_file_name;
+  std::string next_port_path;
+  int serial_dialogs = 0;
+};
+
+// Runs the event loop until `done` holds or the deadline passes; returns `done()`.
+inline bool PumpUntil(const std::function<bool()>& done, int deadline_ms = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > deadline_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApplication();
+    ASSERT_TRUE(folder_.isValid());
+    previous_ = InstallDialogs(&dialogs_);
+  }
+  void TearDown() override { InstallDialogs(previous_); }
+
+  QString Folder() const { return folder_.path(); }
+  QString FilePath(const QString& name) const { return folder_.path() + '/' + name; }
+  void WriteFile(const QString& name, const QByteArray& bytes) const {
+    QFile file(FilePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  QByteArray ReadFile(const QString& name) const {
+    QFile file(FilePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  RecordingDialogs dialogs_;
+
+ private:
+  QTemporaryDir folder_;
+  Dialogs* previous_ = nullptr;
+};
+
+}  // namespace velmax::testing

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The windows over the real link, with a UDP peer on 127.0.0.1 as the instrument: what the
+// start-up leaves for the engine, the frames of the digital I/O panel, and the status reply
+// colouring the indicators and writing the readouts.
+#include <QCheckBox>
+#include <QLabel>
+#include <QToolButton>
+#include <cstring>
+
+#include "link/modbus_frames.h"
+#include "shell/dio_panel.h"
+#include "shell/shape_indicator.h"
+#include "link_fixture.h"
+
+namespace velmax {
+namespace {
+
+using testing::Hex;
+using testing::WithCrc;
+
+class LinkEndToEnd : public testing::LinkedWindows {
+ protected:
+  void SetUp() override {
+    LinkedWindows::SetUp();
+    WriteFile("app.ini", "[Main]\nCommInterface=0\nIPAddr=127.0.0.1\n");
+  }
+  // Receives one frame and answers it as the instrument would.
+  std::vector<std::uint8_t> Exchange(const std::vector<std::uint8_t>& reply_without_crc) {
+    auto datagram = NextDatagram(peer_);
+    if (!datagram) return {};
+    peer_.Reply(*datagram, WithCrc(reply_without_crc));
+    return datagram->bytes;
+  }
+  std::vector<std::uint8_t> Echo() {
+    auto datagram = NextDatagram(peer_);
+    if (!datagram) return {};
+    std::vector<std::uint8_t> reply = datagram->bytes;
+    if (reply.size() >= 8 && reply[1] == 0x0F) reply.resize(6);
+    if (reply.size() >= 8 && reply[1] == 0x06) reply.resize(6);
+    peer_.Reply(*datagram, WithCrc(reply));
+    return datagram->bytes;
+  }
+  template <typename T>
+  T* Find(const char* name) {
+    return form1_->findChild<T*>(name);
+  }
+
+  testing::UdpPeer peer_;
+};
+
+TEST_F(LinkEndToEnd, EngineStartsWithTheCh2RangeWriteThenDigitalIoFrames) {
+  CreateWindows(peer_.Port());
+  // The CH1 range write of the start-up was replaced by the CH2 one in the single slot.
+  EXPECT_EQ(Echo(), WithCrc(Hex("01 06 02 03 00 00")));
+
+  auto* y3 = Find<QToolButton>("SpeedButtonY3");
+  ASSERT_NE(y3, nullptr);
+  y3->click();
+  EXPECT_EQ(Echo(), Hex("01 0F 00 03 00 01 01 01 AB 57"));
+  y3->click();
+  EXPECT_EQ(Echo(), Hex("01 0F 00 03 00 01 01 00 6A 97"));
+
+  auto* d3 = Find<QCheckBox>("CheckBoxD3");
+  ASSERT_NE(d3, nullptr);
+  d3->click();
+  EXPECT_EQ(Echo(), Hex("01 06 01 43 00 01 B8 22"));
+  d3->click();
+  EXPECT_EQ(Echo(), Hex("01 06 01 43 00 00 79 E2"));
+
+  // Another line's button keeps its own state bit.
+  Find<QToolButton>("SpeedButtonY9")->click();
+  EXPECT_EQ(Echo(), WithCrc(Hex("01 0F 00 09 00 01 01 01")));
+}
+
+TEST_F(LinkEndToEnd, StatusReplyColoursTheIndicatorsAndWritesTheReadouts) {
+  CreateWindows(peer_.Port());
+  EXPECT_EQ(Echo(), WithCrc(Hex("01 06 02 03 00 00")));
+  for (int line = 0; line < 10; ++line) {
+    auto* x = Find<ShapeIndicator>(qPrintable(QString("ShapeX%1").arg(line)));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->BrushColor(), QColor(Qt::white)) << "before the first reply";
+  }
+
+  form1_->Commands().PostRead03H(0x0008, 24);
+  std::vector<std::uint8_t> reply = Hex("01 03 30  02 01 00 00 00 03 00 00");
+  const float readings[10] = {3.3f, -1.25f, 12.0f, 150.5f, 3.3f, 20.0f, 10.0f, 25.0f, 0, 0};
+  for (float value : readings) {
+    const std::uint32_t bits = FloatBits(value);
+    for (int shift : {24, 16, 8, 0}) reply.push_back(static_cast<std::uint8_t>(bits >> shift));
+  }
+  EXPECT_EQ(Exchange(reply), WithCrc(Hex("01 03 00 08 00 18")));
+
+  auto* x0 = Find<ShapeIndicator>("ShapeX0");
+  ASSERT_TRUE(testing::PumpUntil([&] { return x0->BrushColor() != QColor(Qt::white); }));
+  const QColor red(255, 0, 0);
+  const QColor grey(128, 128, 128);
+  for (int line = 0; line < 10; ++line) {
+    SCOPED_TRACE(line);
+    const auto* x = Find<ShapeIndicator>(qPrintable(QString("ShapeX%1").arg(line)));
+    const auto* y = Find<ShapeIndicator>(qPrintable(QString("ShapeY%1").arg(line)));
+    EXPECT_EQ(x->BrushColor(), line == 0 || line == 9 ? red : grey);
+    EXPECT_EQ(y->BrushColor(), line <= 1 ? red : grey);
+  }
+  EXPECT_EQ(Find<QLabel>("LabelCH1_Volt")->text(), "   3.300V");
+  EXPECT_EQ(Find<QLabel>("LabelCH2_Volt")->text(), "  -1.250V");
+  EXPECT_EQ(Find<QLabel>("LabelLoad_Volt")->text(), "   12.00V");
+  EXPECT_EQ(Find<QLabel>("LabelLoad_Curr")->text(), "  150.50mA");
+  EXPECT_EQ(Find<QLabel>("LabelTVCC_Curr")->text(), "  20.000mA");
+  EXPECT_EQ(Find<QLabel>("LabelNTC_Res")->text(), "  10.000KΩ");
+  EXPECT_EQ(Find<QLabel>("LabelNTC_Temp")->text(), "   25.00℃");
+}
+
+}  // namespace
+}  // namespace velmax

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The windows as the user meets them: captions and tabs, the calibration window, the serial
+// group over a pseudo-terminal, closing by signal.
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <csignal>
+
+#include "link/serial_device.h"
+#include "shell/close_on_signal.h"
+#include "link_fixture.h"
+#include "support/pty_peer.h"
+
+namespace velmax {
+namespace {
+
+using testing::Hex;
+using testing::WithCrc;
+
+class Windows : public testing::LinkedWindows {
+ protected:
+  template <typename T>
+  T* Find(const char* name) {
+    return form1_->findChild<T*>(name);
+  }
+  void Click(const char* button) {
+    auto* found = Find<QPushButton>(button);
+    ASSERT_NE(found, nullptr) << button;
+    found->click();
+  }
+  QString PortLine() { return Find<QLabel>("LabelPort")->text(); }
+};
+
+TEST_F(Windows, CaptionsTabsMenuAndStatusBar) {
+  CreateWindows(30010);
+  EXPECT_EQ(form1_->windowTitle(), "Norvane多功能开发工具");
+  QTabWidget* tabs = form1_->PageControl();
+  ASSERT_EQ(tabs->count(), 4);
+  EXPECT_EQ(tabs->tabText(0), "示波器");
+  EXPECT_EQ(tabs->tabText(1), "逻辑分析仪");
+  EXPECT_EQ(tabs->tabText(2), "Lua小程序");
+  EXPECT_EQ(tabs->tabText(3), "系统设置");
+  QStringList menus;
+  for (QAction* menu : form1_->menuBar()->actions()) {
+    menus << menu->text();
+    for (QAction* entry : menu->menu()->actions()) menus << entry->text();
+  }
+  EXPECT_EQ(menus, QStringList({"文件", "打开", "保存", "帮助", "操作说明", "开源网址"}));
+  auto* link_panel = Find<QLabel>("StatusPanel0");
+  auto* version_panel = Find<QLabel>("StatusPanel1");
+  ASSERT_TRUE(link_panel && version_panel);
+  EXPECT_EQ(link_panel->text(), "联机状态：");
+  EXPECT_EQ(link_panel->width(), 500);
+  EXPECT_EQ(version_panel->text(), "版本：V0.4 ,  2020-05-17");
+  EXPECT_EQ(PortLine(), "------");
+  EXPECT_EQ(form1_->System().CommPort()->count(), 3);
+}
+
+TEST_F(Windows, CalibrationWindowIsHiddenUntilAskedAndDoesNotBlock) {
+  CreateWindows(30010);
+  form1_->show();
+  EXPECT_FALSE(calib_->isVisible());
+  EXPECT_EQ(calib_->windowTitle(), "模拟量校准");
+  Click("Button20");
+  EXPECT_TRUE(calib_->isVisible());
+  EXPECT_FALSE(calib_->isModal());
+  EXPECT_TRUE(calib_->windowFlags() & Qt::Tool);  // above its main window
+  EXPECT_LE((calib_->geometry().center() - form1_->geometry().center()).manhattanLength(), 40);
+  EXPECT_TRUE(form1_->isEnabled());
+}
+
+TEST_F(Windows, SerialGroupOpensAndClosesAndTheHeldPostGoesOutOnceOpen) {
+  testing::PtyPeer pty;
+  CreateWindows(30010);  // USB selected (no app.ini), port closed: nothing is sent
+  EXPECT_TRUE(form1_->Commands().CommandPosted()) << "the CH2 range write waits";
+
+  dialogs_.next_port_path = pty.SlavePath();
+  Click("Button92");
+  EXPECT_EQ(dialogs_.serial_dialogs, 1);
+  const QString port = QString::fromStdString(pty.SlavePath());
+  EXPECT_EQ(PortLine(), "当前串口已关闭:" + port + " 波特率: 2000000   奇偶校验: 无校验");
+
+  Click("Button101");
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
+  EXPECT_EQ(PortLine(), "当前串口已打开:" + port + " 波特率: 2000000   奇偶校验: 无校验");
+  EXPECT_EQ(pty.Read(8), WithCrc(Hex("01 06 02 03 00 00")));
+
+  Click("Button102");
+  EXPECT_EQ(PortLine(), "当前串口已关闭:" + port + " 波特率: 2000000   奇偶校验: 无校验");
+  Click("Button102");  // closing a closed port is harmless
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
+
+  // A port that cannot be opened: the device's own error text in a message box.
+  dialogs_.next_port_path = Folder().toStdString() + "/no-such-tty";
+  Click("Button92");
+  Click("Button101");
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_FALSE(dialogs_.messages[0].isEmpty());
+  EXPECT_TRUE(PortLine().startsWith("当前串口已关闭:"));
+
+  // Closing the main window closes the port and saves its number.
+  dialogs_.next_port_path = pty.SlavePath();
+  Click("Button92");
+  Click("Button101");
+  ASSERT_TRUE(form_tcp_->Session().Serial().Active());
+  form_tcp_->Session().Serial().SetPortNo(4);
+  form1_->close();
+  EXPECT_FALSE(form_tcp_->Session().Serial().Active());
+  EXPECT_NE(ReadFile("app.ini").indexOf("SerialPortNo=4"), -1);
+}
+
+TEST_F(Windows, SigtermClosesTheMainWindowNormally) {
+  CreateWindows(30010);
+  form1_->show();
+  form1_->System().InstrumentAddress()->setText("127.0.0.2");
+  {
+    CloseOnSignal close_on_signal(form1_.get());
+    std::raise(SIGTERM);
+    EXPECT_TRUE(testing::PumpUntil([&] { return !form1_->isVisible(); }));
+  }
+  EXPECT_NE(ReadFile("app.ini").indexOf("IPAddr=127.0.0.2"), -1);
+}
+
+}  // namespace
+}  // namespace velmax
