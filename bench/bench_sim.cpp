@@ -3,6 +3,7 @@
 // handling frames in-process, and norvane-sim answering one datagram at a time on loopback
 // UDP, as the host's engine asks: one request, wait for its reply, next request.
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,8 +11,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
@@ -86,7 +85,8 @@ class SimProcess {
     }
     close(out[0]);
     const std::size_t at = seen.find("udp 127.0.0.1:");
-    if (at != std::string::npos) port_ = static_cast<std::uint16_t>(std::atoi(seen.c_str() + at + 14));
+    if (at != std::string::npos)
+      port_ = static_cast<std::uint16_t>(std::atoi(seen.c_str() + at + 14));
   }
   ~SimProcess() {
     if (pid_ > 0) {

@@ -16,8 +16,8 @@ constexpr double kTestSignalHigh = 2.0;
 
 // Register offsets of the calibration groups inside the block.
 constexpr int kCh1 = 0x00, kCh2 = 0x40, kLoadVolt = 0x80, kLoadCurr1 = 0x88, kLoadCurr2 = 0x98,
-              kTvccVolt = 0xA8, kTvccCurr = 0xB0, kTvccSet = 0xC0, kDac10V = 0xC8,
-              kDac20mA = 0xD0, kNtcRes = 0xD8;
+              kTvccVolt = 0xA8, kTvccCurr = 0xB0, kTvccSet = 0xC0, kDac10V = 0xC8, kDac20mA = 0xD0,
+              kNtcRes = 0xD8;
 
 void PutFloat(CalibBlock* block, int at, float value) {
   const std::uint32_t bits = velmax::FloatBits(value);
@@ -160,9 +160,9 @@ double FullScaleVolts(std::uint16_t range) {
 }
 
 double SampleRate(std::uint16_t rate_index) {
-  static constexpr double kRates[17] = {100,    200,    500,     1000,    2000,    5000,
-                                        10000,  20000,  50000,   100000,  200000,  500000,
-                                        1e6,    2e6,    5e6,     10e6,    20e6};
+  static constexpr double kRates[17] = {100,   200,   500,   1000,   2000,   5000,
+                                        10000, 20000, 50000, 100000, 200000, 500000,
+                                        1e6,   2e6,   5e6,   10e6,   20e6};
   return kRates[std::min<std::uint16_t>(rate_index, 16)];
 }
 
@@ -216,16 +216,15 @@ Readings MeasureReadings(const OutputState& out, const AcquisitionState& acq,
               Noisy(ntc_kohm, 0.002, noise), Noisy(celsius, 0.01, noise),
               Noisy(32.0, 0.05, noise),      Noisy(5.0, 0.005, noise)};
   const int curr_group = acq.current_range == 0 ? kLoadCurr1 : kLoadCurr2;
-  const double raw[9] = {
-      RawFrom(calib, kCh1 + 8 * std::min<int>(acq.range[0], 7), 2, r.values[0]),
-      RawFrom(calib, kCh2 + 8 * std::min<int>(acq.range[1], 7), 2, r.values[1]),
-      RawFrom(calib, kLoadVolt, 2, r.values[2]),
-      RawFrom(calib, curr_group, 4, r.values[3]),
-      RawFrom(calib, kTvccVolt, 2, r.values[4]),
-      RawFrom(calib, kTvccCurr, 4, r.values[5]),
-      RawFrom(calib, kNtcRes, 4, r.values[6]),
-      RawFromIntegers(calib, kDac10V, out.dc_mv),
-      RawFrom(calib, kTvccSet, 2, tvcc)};
+  const double raw[9] = {RawFrom(calib, kCh1 + 8 * std::min<int>(acq.range[0], 7), 2, r.values[0]),
+                         RawFrom(calib, kCh2 + 8 * std::min<int>(acq.range[1], 7), 2, r.values[1]),
+                         RawFrom(calib, kLoadVolt, 2, r.values[2]),
+                         RawFrom(calib, curr_group, 4, r.values[3]),
+                         RawFrom(calib, kTvccVolt, 2, r.values[4]),
+                         RawFrom(calib, kTvccCurr, 4, r.values[5]),
+                         RawFrom(calib, kNtcRes, 4, r.values[6]),
+                         RawFromIntegers(calib, kDac10V, out.dc_mv),
+                         RawFrom(calib, kTvccSet, 2, tvcc)};
   for (int i = 0; i < 9; ++i) r.raw[i] = static_cast<float>(std::round(raw[i]));
   return r;
 }
@@ -235,8 +234,7 @@ void CaptureWaves(const OutputState& out, const AcquisitionState& acq, double no
   const std::uint32_t samples = CaptureSamples(acq.depth_index);
   const double rate = SampleRate(acq.rate_index);
   const double trigger_at = TriggerTime(out, acq, now_s);
-  const double trigger_index =
-      samples * std::min<std::uint16_t>(acq.trigger_position, 100) / 100.0;
+  const double trigger_index = samples * std::min<std::uint16_t>(acq.trigger_position, 100) / 100.0;
   std::vector<float>* waves[2] = {ch1, ch2};
   for (int channel = 0; channel < 2; ++channel) {
     const double full = FullScaleVolts(acq.range[channel]);

@@ -56,9 +56,12 @@ CivilTime CivilFromSeconds(std::int64_t seconds) {
   std::int64_t y;
   unsigned m, d;
   CivilFromDays(days, &y, &m, &d);
-  return {static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(m),
-          static_cast<std::uint16_t>(d), static_cast<std::uint16_t>(rest / 3600),
-          static_cast<std::uint16_t>(rest / 60 % 60), static_cast<std::uint16_t>(rest % 60)};
+  return {static_cast<std::uint16_t>(y),
+          static_cast<std::uint16_t>(m),
+          static_cast<std::uint16_t>(d),
+          static_cast<std::uint16_t>(rest / 3600),
+          static_cast<std::uint16_t>(rest / 60 % 60),
+          static_cast<std::uint16_t>(rest % 60)};
 }
 
 RealTimeClock::RealTimeClock(const SimClock& clock, const CivilTime& start) : clock_(clock) {

@@ -10,12 +10,13 @@ std::uint64_t SeededRandom::Next() {
   return state_ * 0x2545F4914F6CDD1Dull;
 }
 
-double SeededRandom::Unit() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
+double SeededRandom::Unit() {
+  return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0);
+}
 
 std::size_t SeededRandom::Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
 
-FaultPlan::FaultPlan(const FaultSettings& settings)
-    : settings_(settings), random_(settings.seed) {}
+FaultPlan::FaultPlan(const FaultSettings& settings) : settings_(settings), random_(settings.seed) {}
 
 FaultDecision FaultPlan::Apply(std::vector<std::uint8_t>* reply) {
   FaultDecision decision;

@@ -10,9 +10,9 @@
 namespace norvane {
 
 struct FaultSettings {
-  double drop = 0;     // probability that a reply is not sent
-  double corrupt = 0;  // probability that one bit of a reply is flipped
-  double split = 0;    // probability that a reply goes out in two writes
+  double drop = 0;             // probability that a reply is not sent
+  double corrupt = 0;          // probability that one bit of a reply is flipped
+  double split = 0;            // probability that a reply goes out in two writes
   std::uint32_t delay_ms = 0;  // every reply waits this long before it goes out
   std::uint64_t seed = 1;
 };
@@ -28,7 +28,7 @@ class SeededRandom {
  public:
   explicit SeededRandom(std::uint64_t seed) : state_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
   std::uint64_t Next();
-  double Unit();  // [0, 1)
+  double Unit();                     // [0, 1)
   std::size_t Below(std::size_t n);  // [0, n), n > 0
 
  private:

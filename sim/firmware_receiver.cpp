@@ -28,8 +28,8 @@ std::uint8_t FirmwareReceiver::Erase(std::uint16_t sector) {
   if (sector >= erased_.size()) return kIllegalValue;
   erased_[sector] = true;
   const std::size_t from = static_cast<std::size_t>(sector) * kSector;
-  std::fill(image_.begin() + from, image_.begin() + std::min<std::size_t>(from + kSector, image_.size()),
-            0xFF);
+  std::fill(image_.begin() + from,
+            image_.begin() + std::min<std::size_t>(from + kSector, image_.size()), 0xFF);
   return 0;
 }
 

@@ -44,7 +44,9 @@ constexpr Span kPlainRegisters[] = {
     {reg::kImageDescription, reg::kTransferEnd},
 };
 
-bool In(std::uint16_t r, std::uint16_t first, std::uint16_t last) { return r >= first && r <= last; }
+bool In(std::uint16_t r, std::uint16_t first, std::uint16_t last) {
+  return r >= first && r <= last;
+}
 
 bool Plain(std::uint16_t r) {
   for (const Span& span : kPlainRegisters) {
@@ -100,10 +102,16 @@ Instrument::Instrument(const InstrumentConfig& config, const SimClock& clock, Pr
   holding_[reg::kPresence] = 1;
   const auto& a = config_.bound_address;
   const bool loopback = a[0] == 127;
-  const std::uint16_t defaults[10] = {
-      static_cast<std::uint16_t>(a[0] << 8 | a[1]), static_cast<std::uint16_t>(a[2] << 8 | a[3]),
-      static_cast<std::uint16_t>(loopback ? 0xFF00 : 0xFFFF),
-      static_cast<std::uint16_t>(loopback ? 0x0000 : 0xFF00), 0, 0, config_.port, 0, 0, 0};
+  const std::uint16_t defaults[10] = {static_cast<std::uint16_t>(a[0] << 8 | a[1]),
+                                      static_cast<std::uint16_t>(a[2] << 8 | a[3]),
+                                      static_cast<std::uint16_t>(loopback ? 0xFF00 : 0xFFFF),
+                                      static_cast<std::uint16_t>(loopback ? 0x0000 : 0xFF00),
+                                      0,
+                                      0,
+                                      config_.port,
+                                      0,
+                                      0,
+                                      0};
   std::copy(defaults, defaults + 10, network_.begin());
 }
 
@@ -141,9 +149,9 @@ AcquisitionState Instrument::Acquisition() const {
 }
 
 bool Instrument::Readable(std::uint16_t r) const {
-  return Plain(r) || In(r, reg::kStatusBlock, kStatusLast) ||
-         In(r, reg::kRawReadings, kRawLast) || In(r, reg::kClock, kClockLast) ||
-         In(r, reg::kCalibBlock, kCalibLast) || In(r, reg::kIdentityBlock, kIdentityLast);
+  return Plain(r) || In(r, reg::kStatusBlock, kStatusLast) || In(r, reg::kRawReadings, kRawLast) ||
+         In(r, reg::kClock, kClockLast) || In(r, reg::kCalibBlock, kCalibLast) ||
+         In(r, reg::kIdentityBlock, kIdentityLast);
 }
 
 bool Instrument::Writable(std::uint16_t r) const {
@@ -158,21 +166,35 @@ std::uint16_t Instrument::Read(std::uint16_t r) const {
     const Mac& m = config_.mac;
     const auto& a = config_.bound_address;
     switch (r - reg::kIdentityBlock) {
-      case 0: return 0x4E56;  // CPU ID: a fixed tag, then two zero bytes, then the MAC
-      case 1: return 0x534D;
-      case 2: return 0x0000;
-      case 3: return static_cast<std::uint16_t>(m[0] << 8 | m[1]);
-      case 4: return static_cast<std::uint16_t>(m[2] << 8 | m[3]);
-      case 5: return static_cast<std::uint16_t>(m[4] << 8 | m[5]);
-      case 6: return 0x0100;  // hardware version
-      case 7: return 0x0105;  // software version
-      case 8: return static_cast<std::uint16_t>(m[0] << 8 | m[1]);
-      case 9: return static_cast<std::uint16_t>(m[2] << 8 | m[3]);
-      case 10: return static_cast<std::uint16_t>(m[4] << 8 | m[5]);
+      case 0:
+        return 0x4E56;  // CPU ID: a fixed tag, then two zero bytes, then the MAC
+      case 1:
+        return 0x534D;
+      case 2:
+        return 0x0000;
+      case 3:
+        return static_cast<std::uint16_t>(m[0] << 8 | m[1]);
+      case 4:
+        return static_cast<std::uint16_t>(m[2] << 8 | m[3]);
+      case 5:
+        return static_cast<std::uint16_t>(m[4] << 8 | m[5]);
+      case 6:
+        return 0x0100;  // hardware version
+      case 7:
+        return 0x0105;  // software version
+      case 8:
+        return static_cast<std::uint16_t>(m[0] << 8 | m[1]);
+      case 9:
+        return static_cast<std::uint16_t>(m[2] << 8 | m[3]);
+      case 10:
+        return static_cast<std::uint16_t>(m[4] << 8 | m[5]);
       // The address is always the one the instrument is bound to, whatever was written.
-      case 11: return static_cast<std::uint16_t>(a[0] << 8 | a[1]);
-      case 12: return static_cast<std::uint16_t>(a[2] << 8 | a[3]);
-      default: return network_[r - reg::kNetworkSettings];
+      case 11:
+        return static_cast<std::uint16_t>(a[0] << 8 | a[1]);
+      case 12:
+        return static_cast<std::uint16_t>(a[2] << 8 | a[3]);
+      default:
+        return network_[r - reg::kNetworkSettings];
     }
   }
   return holding_[r];
@@ -214,14 +236,22 @@ std::vector<std::uint8_t> Instrument::HandleDatagram(const std::uint8_t* bytes, 
 std::vector<std::uint8_t> Instrument::HandleFrame(const std::uint8_t* f, std::size_t n) {
   if (n < 4 || f[0] != reg::kSlaveAddress || !velmax::CrcOk(f, n)) return {};
   switch (f[1]) {
-    case reg::kFnReadHolding: return ReadHolding(f, n);
-    case reg::kFnWriteSingle: return WriteSingle(f, n);
-    case reg::kFnWriteMultiple: return WriteMultiple(f, n);
-    case reg::kFnWriteCoils: return WriteCoils(f, n);
-    case reg::kFnLuaProgramBlock: return LuaProgramBlock(f, n);
-    case reg::kFnLuaCommand: return LuaCommand(f, n);
-    case reg::kFnFirmwareBlock: return FirmwareBlock(f, n);
-    default: return Exception(f[1], kIllegalFunction);
+    case reg::kFnReadHolding:
+      return ReadHolding(f, n);
+    case reg::kFnWriteSingle:
+      return WriteSingle(f, n);
+    case reg::kFnWriteMultiple:
+      return WriteMultiple(f, n);
+    case reg::kFnWriteCoils:
+      return WriteCoils(f, n);
+    case reg::kFnLuaProgramBlock:
+      return LuaProgramBlock(f, n);
+    case reg::kFnLuaCommand:
+      return LuaCommand(f, n);
+    case reg::kFnFirmwareBlock:
+      return FirmwareBlock(f, n);
+    default:
+      return Exception(f[1], kIllegalFunction);
   }
 }
 
@@ -237,8 +267,8 @@ std::vector<std::uint8_t> Instrument::ReadHolding(const std::uint8_t* f, std::si
     // A wave block register names 256 samples: register 0x2000 + n starts at sample 256 n.
     const bool ch1 = first < reg::kCh2WaveBlock;
     const std::vector<float>& wave = ch1 ? ch1_ : ch2_;
-    const std::uint32_t start =
-        (first - (ch1 ? reg::kCh1WaveBlock : reg::kCh2WaveBlock)) * std::uint32_t{reg::kSamplesPerBlock};
+    const std::uint32_t start = (first - (ch1 ? reg::kCh1WaveBlock : reg::kCh2WaveBlock)) *
+                                std::uint32_t{reg::kSamplesPerBlock};
     for (std::uint32_t word = 0; word < count; ++word) {
       const std::uint32_t sample = start + word / 2;
       const std::uint32_t bits = sample < wave.size() ? velmax::FloatBits(wave[sample]) : 0;
@@ -398,8 +428,8 @@ std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
     calib_ = TheoreticalCalibration();
   }
   if (written(kDescriptionLast)) {
-    const std::uint32_t size =
-        (static_cast<std::uint32_t>(holding_[kDescriptionLast - 1]) << 16) | holding_[kDescriptionLast];
+    const std::uint32_t size = (static_cast<std::uint32_t>(holding_[kDescriptionLast - 1]) << 16) |
+                               holding_[kDescriptionLast];
     code = firmware_.Describe(size);
   }
   if (written(reg::kEraseSector)) code = firmware_.Erase(value(reg::kEraseSector));

@@ -174,7 +174,7 @@ bool Server::OpenPty(std::string* error) {
   tcgetattr(pty_slave_, &raw);
   cfmakeraw(&raw);
   tcsetattr(pty_slave_, TCSANOW, &raw);
-  struct stat existing{};
+  struct stat existing {};
   if (lstat(options_.pty_path.c_str(), &existing) == 0) {
     if (!S_ISLNK(existing.st_mode)) {
       *error = options_.pty_path + " exists and is not a symbolic link";
@@ -255,7 +255,8 @@ void Server::Describe(const std::uint8_t* request, std::size_t n, const char* vi
   if (n >= 10 && request[0] != 0x01) at = 6;  // behind a MAC
   char line[160];
   const std::uint8_t function = n > at + 1 ? request[at + 1] : 0;
-  const bool registers = function == 0x03 || function == 0x06 || function == 0x0F || function == 0x10;
+  const bool registers =
+      function == 0x03 || function == 0x06 || function == 0x0F || function == 0x10;
   if (registers && n >= at + 6) {
     std::snprintf(line, sizeof line, "%s fn %02X reg %04X n %u: %zu bytes in, %zu bytes out", via,
                   request[at + 1], velmax::ReadU16BE(request + at + 2),
@@ -277,10 +278,11 @@ void Server::Answer(const std::uint8_t* request, std::size_t n, bool from_pty,
       outgoing_.push_back({due, from_pty, from, std::move(reply)});
     } else {
       outgoing_.push_back(
-          {due, from_pty, from, std::vector<std::uint8_t>(reply.begin(), reply.begin() + fate.split_at)});
+          {due, from_pty, from,
+           std::vector<std::uint8_t>(reply.begin(), reply.begin() + fate.split_at)});
       // A little later, so that a serial reader sees two pieces.
-      outgoing_.push_back(
-          {due + 2, from_pty, from, std::vector<std::uint8_t>(reply.begin() + fate.split_at, reply.end())});
+      outgoing_.push_back({due + 2, from_pty, from,
+                           std::vector<std::uint8_t>(reply.begin() + fate.split_at, reply.end())});
     }
   }
   Flush();
@@ -348,7 +350,8 @@ int Server::Run() {
     int timeout = -1;
     if (!outgoing_.empty()) {
       const std::uint64_t now = clock_.NowMs();
-      timeout = outgoing_.front().due_ms > now ? static_cast<int>(outgoing_.front().due_ms - now) : 0;
+      timeout =
+          outgoing_.front().due_ms > now ? static_cast<int>(outgoing_.front().due_ms - now) : 0;
     }
     if (framer_.Buffered() > 0) {
       const int gap = static_cast<int>(RequestFramer::kGapLimitMs) + 10;

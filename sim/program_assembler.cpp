@@ -4,8 +4,7 @@
 namespace norvane {
 
 ProgramAssembler::Result ProgramAssembler::Accept(std::uint32_t total, std::uint32_t offset,
-                                                  const std::uint8_t* bytes,
-                                                  std::uint32_t length) {
+                                                  const std::uint8_t* bytes, std::uint32_t length) {
   if (total > kMaxProgram || offset > total || length > total - offset) return Result::kRefused;
   if (offset == 0) {
     program_.assign(total, '\0');

@@ -20,8 +20,8 @@ long Fixed(const std::uint8_t* bytes, std::size_t n, std::size_t length) {
 
 long MeasureLuaTextFrame(const std::uint8_t* bytes, std::size_t n) {
   if (n < 4) return 0;
-  const std::size_t base = (static_cast<std::size_t>(bytes[2]) << 8) |
-                           (static_cast<std::size_t>(bytes[3]) << 16);
+  const std::size_t base =
+      (static_cast<std::size_t>(bytes[2]) << 8) | (static_cast<std::size_t>(bytes[3]) << 16);
   const std::size_t shortest = base + 7;
   const std::size_t longest = base + 255 + 7;
   if (shortest > kLongestRequest) return -1;

@@ -11,11 +11,12 @@ namespace {
 
 std::vector<std::uint8_t> Stream(const std::vector<velmax::testing::RecordedFrame>& frames) {
   std::vector<std::uint8_t> bytes;
-  for (const auto& frame : frames) bytes.insert(bytes.end(), frame.bytes.begin(), frame.bytes.end());
+  for (const auto& frame : frames)
+    bytes.insert(bytes.end(), frame.bytes.begin(), frame.bytes.end());
   return bytes;
 }
 
-TEST(RequestFramer, CutsEveryRequestKindOutOfOneStreamWhateverTheChunks) {
+TEST(SimRequestFramer, CutsEveryRequestKindOutOfOneStreamWhateverTheChunks) {
   velmax::testing::RecordingSink sink;
   velmax::RequestBuilder host(sink);
   const std::uint16_t words[128] = {};
@@ -45,7 +46,7 @@ TEST(RequestFramer, CutsEveryRequestKindOutOfOneStreamWhateverTheChunks) {
   }
 }
 
-TEST(RequestFramer, SkipsGarbageAndForgetsAStalePartialFrame) {
+TEST(SimRequestFramer, SkipsGarbageAndForgetsAStalePartialFrame) {
   velmax::testing::RecordingSink sink;
   velmax::RequestBuilder host(sink);
   host.Request06H(0x0143, 1);

@@ -21,7 +21,7 @@ void ExpectHostTakes(const std::vector<std::uint8_t>& reply) {
   EXPECT_EQ(velmax::FindFrame(reply.data(), reply.size()), static_cast<int>(reply.size()));
 }
 
-TEST(Instrument, AnswersExceptionCode02ForRegistersItDoesNotHave) {
+TEST(SimInstrument, AnswersExceptionCode02ForRegistersItDoesNotHave) {
   SimBench sim;
   const std::uint16_t words[2] = {1, 2};
   const std::uint16_t coils[1] = {1};
@@ -47,7 +47,7 @@ TEST(Instrument, AnswersExceptionCode02ForRegistersItDoesNotHave) {
   }
 }
 
-TEST(Instrument, StaysSilentOnDamagedFramesAndRefusesUnknownFunctions) {
+TEST(SimInstrument, StaysSilentOnDamagedFramesAndRefusesUnknownFunctions) {
   SimBench sim;
   std::vector<std::uint8_t> frame = WithCrc({0x01, 0x03, 0x00, 0x08, 0x00, 0x18});
   frame[3] ^= 0x01;
@@ -59,7 +59,7 @@ TEST(Instrument, StaysSilentOnDamagedFramesAndRefusesUnknownFunctions) {
             WithCrc({0x01, 0xAB, 0x01}));
 }
 
-TEST(Instrument, WriteRepliesHaveTheShapesTheHostExpects) {
+TEST(SimInstrument, WriteRepliesHaveTheShapesTheHostExpects) {
   SimBench sim;
   sim.host.Request06H(0x0143, 1);
   EXPECT_EQ(sim.link.reply, WithCrc({0x01, 0x06, 0x01, 0x43, 0x00, 0x01}));
@@ -77,7 +77,7 @@ TEST(Instrument, WriteRepliesHaveTheShapesTheHostExpects) {
   EXPECT_EQ(sim.instrument.Coils(), 0x0205);
 }
 
-TEST(Instrument, StatusBlockFollowsTheDigitalLinesCoilsAndTvcc) {
+TEST(SimInstrument, StatusBlockFollowsTheDigitalLinesCoilsAndTvcc) {
   SimBench sim;
   sim.host.Request06H(reg::kDioSetting0 + 0, 1);
   sim.host.Request06H(reg::kDioSetting0 + 9, 1);
@@ -90,8 +90,8 @@ TEST(Instrument, StatusBlockFollowsTheDigitalLinesCoilsAndTvcc) {
   ASSERT_EQ(reply.size(), 53u);
   EXPECT_EQ(reply[2], 48);
   ExpectHostTakes(reply);
-  EXPECT_EQ(velmax::ReadU16BE(reply.data() + 3), 0x0201);  // D0 and D9
-  EXPECT_EQ(velmax::ReadU16BE(reply.data() + 7), 0x0006);  // Y1 and Y2
+  EXPECT_EQ(velmax::ReadU16BE(reply.data() + 3), 0x0201);                     // D0 and D9
+  EXPECT_EQ(velmax::ReadU16BE(reply.data() + 7), 0x0006);                     // Y1 and Y2
   EXPECT_NEAR(velmax::ReadFloatBE(reply.data() + 3 + 8 + 4 * 4), 1.8, 0.01);  // TVCC voltage
 
   sim.host.Request03H(reg::kRawReadings, reg::kRawReadingsCount);
@@ -99,7 +99,7 @@ TEST(Instrument, StatusBlockFollowsTheDigitalLinesCoilsAndTvcc) {
   EXPECT_EQ(sim.link.reply[2], 36);
 }
 
-TEST(Instrument, CalibrationBlockIsOneReplyOf469BytesAndCanBeInitialised) {
+TEST(SimInstrument, CalibrationBlockIsOneReplyOf469BytesAndCanBeInitialised) {
   SimBench sim;
   std::vector<std::uint16_t> point = {0x4000, 0x0000, 0x4040, 0x0000};  // 2.0, 3.0
   sim.host.Request10H(reg::kCalibBlock + 0x90, 4, point.data());
@@ -125,16 +125,17 @@ std::vector<float> ReadCapture(SimBench& sim, std::uint16_t base, std::uint32_t 
     EXPECT_EQ(sim.link.reply.size(), 1029u);
     EXPECT_EQ(sim.link.reply[2], 0);
     EXPECT_TRUE(velmax::CrcOk(sim.link.reply.data(), sim.link.reply.size()));
-    for (int i = 0; i < 256; ++i) wave.push_back(velmax::ReadFloatBE(sim.link.reply.data() + 3 + 4 * i));
+    for (int i = 0; i < 256; ++i)
+      wave.push_back(velmax::ReadFloatBE(sim.link.reply.data() + 3 + 4 * i));
   }
   return wave;
 }
 
-TEST(Instrument, CaptureShowsTheGeneratorOnCh1AndTheTestSignalOnCh2WithinTheRange) {
+TEST(SimInstrument, CaptureShowsTheGeneratorOnCh1AndTheTestSignalOnCh2WithinTheRange) {
   SimBench sim;
   // Sine 1 kHz from -5 V to 5 V, sampled at 100 kHz (index 9), 2K samples (index 1).
-  const std::uint16_t generator[10] = {1, 1, static_cast<std::uint16_t>(-5000), 5000, 0, 1000,
-                                       50, 0, 0, 1};
+  const std::uint16_t generator[10] = {
+      1, 1, static_cast<std::uint16_t>(-5000), 5000, 0, 1000, 50, 0, 0, 1};
   sim.host.Request10H(reg::kGeneratorBlock, 10, generator);
   sim.host.Request06H(reg::kSampleRate, 9);
   sim.host.Request06H(reg::kCaptureDepth, 1);
@@ -153,14 +154,15 @@ TEST(Instrument, CaptureShowsTheGeneratorOnCh1AndTheTestSignalOnCh2WithinTheRang
   sim.host.Request06H(reg::kCh1Range, 3);
   sim.host.Request06H(reg::kStartReadout, 1);
   for (float v : ReadCapture(sim, reg::kCh1WaveBlock, 1024)) ASSERT_LE(std::fabs(v), 1.6f + 1e-6f);
-  const std::uint16_t stop[10] = {1, 1, static_cast<std::uint16_t>(-5000), 5000, 0, 1000, 50, 0, 0, 0};
+  const std::uint16_t stop[10] = {1, 1, static_cast<std::uint16_t>(-5000), 5000, 0, 1000, 50, 0,
+                                  0, 0};
   sim.host.Request10H(reg::kGeneratorBlock, 10, stop);
   sim.host.Request06H(reg::kDacVoltMv, static_cast<std::uint16_t>(-1200));
   sim.host.Request06H(reg::kStartReadout, 1);
   for (float v : ReadCapture(sim, reg::kCh1WaveBlock, 1024)) ASSERT_NEAR(v, -1.2, 0.01);
 }
 
-TEST(Instrument, ClockKeepsTimeFromWhatWasWritten) {
+TEST(SimInstrument, ClockKeepsTimeFromWhatWasWritten) {
   SimBench sim;
   const std::uint16_t now[6] = {2024, 2, 28, 23, 59, 58};
   sim.host.Request10H(reg::kClock, 6, now);
@@ -172,7 +174,7 @@ TEST(Instrument, ClockKeepsTimeFromWhatWasWritten) {
   EXPECT_EQ(sim.link.reply, WithCrc({0x01, 0x90, 0x03}));
 }
 
-TEST(Instrument, IdentityAnswersBroadcastsForItsOwnMacOrAllAndNeverChangesItsAddress) {
+TEST(SimInstrument, IdentityAnswersBroadcastsForItsOwnMacOrAllAndNeverChangesItsAddress) {
   InstrumentConfig config = TestConfig();
   config.bound_address = {127, 0, 0, 1};
   config.port = 40123;
@@ -209,7 +211,7 @@ TEST(Instrument, IdentityAnswersBroadcastsForItsOwnMacOrAllAndNeverChangesItsAdd
             std::vector<std::uint16_t>(settings + 2, settings + 10));
 }
 
-TEST(Instrument, AcknowledgementsOfItsOwnFunctionsAreFramesTheHostAccepts) {
+TEST(SimInstrument, AcknowledgementsOfItsOwnFunctionsAreFramesTheHostAccepts) {
   SimBench sim;
   const std::uint8_t text[] = "x = 1";
   sim.host.Request65H(text, 5);

@@ -9,7 +9,7 @@
 namespace norvane::testing {
 namespace {
 
-TEST(Lua, PrintSendsTheStringBytesWithCrLf) {
+TEST(SimLua, PrintSendsTheStringBytesWithCrLf) {
   SimBench sim;
   // "你好" in GB18030, as the host encodes its Lua text: the bytes come back unchanged.
   const std::string hello = "print(\"\xC4\xE3\xBA\xC3\", 42)";
@@ -18,7 +18,7 @@ TEST(Lua, PrintSendsTheStringBytesWithCrLf) {
   EXPECT_EQ(sim.prints.lines[0], "\xC4\xE3\xBA\xC3\t42\r\n");
 }
 
-TEST(Lua, DefaultFunctionsPrintOneLineEach) {
+TEST(SimLua, DefaultFunctionsPrintOneLineEach) {
   SimBench sim;
   for (const char* name : {"test_gpio", "test_ledout", "test_swd", "test_analog", "test_func5",
                            "test_func6", "test_func7", "test_func8"}) {
@@ -31,11 +31,11 @@ TEST(Lua, DefaultFunctionsPrintOneLineEach) {
   }
 }
 
-TEST(Lua, EndlessLoopsAreStoppedWithAnErrorPrinted) {
-  for (const char* loop : {"while true do end",
-                           "while true do pcall(function() while true do end end) end",
-                           "local function f() return f() end f()",
-                           "repeat xpcall(function() while true do end end, print) until false"}) {
+TEST(SimLua, EndlessLoopsAreStoppedWithAnErrorPrinted) {
+  for (const char* loop :
+       {"while true do end", "while true do pcall(function() while true do end end) end",
+        "local function f() return f() end f()",
+        "repeat xpcall(function() while true do end end, print) until false"}) {
     SCOPED_TRACE(loop);
     SimBench sim;
     sim.RunLua(loop);
@@ -49,10 +49,9 @@ TEST(Lua, EndlessLoopsAreStoppedWithAnErrorPrinted) {
   }
 }
 
-TEST(Lua, SandboxOffersNoFilesProcessesModulesOrBinaryChunks) {
+TEST(SimLua, SandboxOffersNoFilesProcessesModulesOrBinaryChunks) {
   SimBench sim;
-  sim.RunLua(
-      "print(io, os, package, debug, require, dofile, loadfile, string.dump, coroutine)");
+  sim.RunLua("print(io, os, package, debug, require, dofile, loadfile, string.dump, coroutine)");
   ASSERT_EQ(sim.prints.lines.size(), 1u);
   EXPECT_EQ(sim.prints.lines[0], "nil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\r\n");
 
@@ -67,11 +66,12 @@ TEST(Lua, SandboxOffersNoFilesProcessesModulesOrBinaryChunks) {
   EXPECT_NE(sim.prints.lines[0].find("error:"), std::string::npos);
 
   sim.prints.lines.clear();
-  sim.RunLua("print(string.format('%d', math.floor(7.5)), utf8.char(72), table.concat({1, 2}, ','))");
+  sim.RunLua(
+      "print(string.format('%d', math.floor(7.5)), utf8.char(72), table.concat({1, 2}, ','))");
   EXPECT_EQ(sim.prints.lines, std::vector<std::string>{"7\tH\t1,2\r\n"});
 }
 
-TEST(Lua, ProgramOf2500BytesInThreeBlocksIsLoadedIntoTheSameState) {
+TEST(SimLua, ProgramOf2500BytesInThreeBlocksIsLoadedIntoTheSameState) {
   SimBench sim;
   std::string program = "function greet() print('loaded ' .. #padding) end\n";
   program += "padding = '";
@@ -92,7 +92,7 @@ TEST(Lua, ProgramOf2500BytesInThreeBlocksIsLoadedIntoTheSameState) {
             std::vector<std::string>{"loaded " + std::to_string(padding) + "\r\n"});
 }
 
-TEST(Lua, ProgramBlocksThatDoNotFitAreRefused) {
+TEST(SimLua, ProgramBlocksThatDoNotFitAreRefused) {
   SimBench sim;
   const std::uint8_t bytes[8] = {};
   sim.host.Request64H(100, 50, 8, bytes);  // nothing started
@@ -104,7 +104,7 @@ TEST(Lua, ProgramBlocksThatDoNotFitAreRefused) {
   EXPECT_EQ(sim.link.reply, WithCrc({0x01, 0x64, 0x00}));
 }
 
-TEST(Lua, ProgramWithASyntaxErrorPrintsTheError) {
+TEST(SimLua, ProgramWithASyntaxErrorPrintsTheError) {
   SimBench sim;
   const std::string program = "function broken( print('x') end";
   sim.host.Request64H(static_cast<std::uint32_t>(program.size()), 0,

@@ -8,13 +8,30 @@
 namespace norvane {
 namespace {
 
-TEST(Options, ParsesTheDocumentedCommandLine) {
+TEST(SimOptions, ParsesTheDocumentedCommandLine) {
   SimOptions options;
   std::string error;
-  ASSERT_TRUE(ParseOptions({"--udp", "127.0.0.2:0", "--pty", "/tmp/tty", "--print-port", "4777",
-                            "--mac", "02-11-22-33-44-5F", "--drop", "0.25", "--corrupt", "0",
-                            "--split", "1", "--delay", "15", "--seed", "99", "--image-out",
-                            "/tmp/x.bin", "-v"},
+  ASSERT_TRUE(ParseOptions({"--udp",
+                            "127.0.0.2:0",
+                            "--pty",
+                            "/tmp/tty",
+                            "--print-port",
+                            "4777",
+                            "--mac",
+                            "02-11-22-33-44-5F",
+                            "--drop",
+                            "0.25",
+                            "--corrupt",
+                            "0",
+                            "--split",
+                            "1",
+                            "--delay",
+                            "15",
+                            "--seed",
+                            "99",
+                            "--image-out",
+                            "/tmp/x.bin",
+                            "-v"},
                            &options, &error))
       << error;
   EXPECT_EQ(options.udp_address, (std::array<std::uint8_t, 4>{127, 0, 0, 2}));
@@ -36,12 +53,19 @@ TEST(Options, ParsesTheDocumentedCommandLine) {
   EXPECT_EQ(defaults.print_port, 777);
 }
 
-TEST(Options, RefusesBadValues) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"--udp", "127.0.0.1"},        {"--udp", "127.0.0.1:70000"}, {"--udp", "127.0.1:5"},
-      {"--udp", "localhost:5"},      {"--print-port", "-1"},       {"--mac", "02-11-22-33-44"},
-      {"--mac", "02-11-22-33-44-GG"}, {"--drop", "1.5"},           {"--split", "x"},
-      {"--delay", "-3"},             {"--seed"},                   {"--frobnicate", "1"}};
+TEST(SimOptions, RefusesBadValues) {
+  const std::vector<std::vector<std::string>> bad = {{"--udp", "127.0.0.1"},
+                                                     {"--udp", "127.0.0.1:70000"},
+                                                     {"--udp", "127.0.1:5"},
+                                                     {"--udp", "localhost:5"},
+                                                     {"--print-port", "-1"},
+                                                     {"--mac", "02-11-22-33-44"},
+                                                     {"--mac", "02-11-22-33-44-GG"},
+                                                     {"--drop", "1.5"},
+                                                     {"--split", "x"},
+                                                     {"--delay", "-3"},
+                                                     {"--seed"},
+                                                     {"--frobnicate", "1"}};
   for (const auto& args : bad) {
     SimOptions options;
     std::string error;
@@ -50,7 +74,7 @@ TEST(Options, RefusesBadValues) {
   }
 }
 
-TEST(FaultPlan, SameSeedSameFaultsAndEachFaultDoesWhatItSays) {
+TEST(SimFaultPlan, SameSeedSameFaultsAndEachFaultDoesWhatItSays) {
   FaultSettings mixed;
   mixed.drop = 0.3;
   mixed.corrupt = 0.3;
@@ -80,7 +104,8 @@ TEST(FaultPlan, SameSeedSameFaultsAndEachFaultDoesWhatItSays) {
     std::vector<std::uint8_t> reply = original;
     const FaultDecision d = plan.Apply(&reply);
     int flipped = 0;
-    for (std::size_t k = 0; k < reply.size(); ++k) flipped += __builtin_popcount(reply[k] ^ original[k]);
+    for (std::size_t k = 0; k < reply.size(); ++k)
+      flipped += __builtin_popcount(reply[k] ^ original[k]);
     ASSERT_EQ(flipped, 1);
     ASSERT_GE(d.split_at, 1u);
     ASSERT_LT(d.split_at, reply.size());

@@ -3,6 +3,7 @@
 // firmware image written by --image-out, and a clean stop on SIGTERM.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,8 +19,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "link/modbus_frames.h"
 #include "link/register_map.h"
@@ -48,13 +47,15 @@ class SimProcess {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, NORVANE_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, NORVANE_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     out_ = out[0];
     const std::string started = ReadUntil("norvane-sim: ready");
     const std::size_t at = started.find("udp 127.0.0.1:");
-    if (at != std::string::npos) port_ = static_cast<std::uint16_t>(std::atoi(started.c_str() + at + 14));
+    if (at != std::string::npos)
+      port_ = static_cast<std::uint16_t>(std::atoi(started.c_str() + at + 14));
   }
   ~SimProcess() {
     Stop();
@@ -131,8 +132,8 @@ class UdpPeer {
     std::vector<std::uint8_t> bytes(65536);
     sockaddr_in sender{};
     socklen_t n = sizeof sender;
-    const ssize_t got = recvfrom(fd_, bytes.data(), bytes.size(), 0,
-                                 reinterpret_cast<sockaddr*>(&sender), &n);
+    const ssize_t got =
+        recvfrom(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&sender), &n);
     if (from != nullptr) *from = sender;
     bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return bytes;
@@ -223,7 +224,7 @@ TEST(SimProcess, FirmwareImageComesBackThroughImageOutAndSigtermStopsCleanly) {
   const std::string pty_path = folder + "/ttyNorvane";
   SimProcess sim({"--print-port", "0", "--image-out", image_path, "--pty", pty_path});
   ASSERT_NE(sim.Port(), 0);
-  struct stat link{};
+  struct stat link {};
   EXPECT_EQ(lstat(pty_path.c_str(), &link), 0);
 
   std::vector<std::uint8_t> image(1300);

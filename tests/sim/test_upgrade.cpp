@@ -22,7 +22,7 @@ void Describe(SimBench& sim, std::uint32_t size) {
   sim.host.Request10H(reg::kImageDescription, 5, words);
 }
 
-TEST(Upgrade, ImageSentByBlocksComesBackIdentical) {
+TEST(SimUpgrade, ImageSentByBlocksComesBackIdentical) {
   for (const std::size_t size : {std::size_t{1024}, std::size_t{131073}}) {
     SCOPED_TRACE(size);
     SimBench sim;
@@ -40,7 +40,8 @@ TEST(Upgrade, ImageSentByBlocksComesBackIdentical) {
     std::vector<std::uint8_t> area(512);
     for (std::uint16_t block = 0; block <= size / 512; ++block) {
       const std::size_t from = 512u * block;
-      const std::uint16_t valid = static_cast<std::uint16_t>(std::min<std::size_t>(512, size - from));
+      const std::uint16_t valid =
+          static_cast<std::uint16_t>(std::min<std::size_t>(512, size - from));
       std::copy(image.begin() + from, image.begin() + from + valid, area.begin());
       sim.host.Request15H(reg::kFirmwareLengthByte, block, 512, valid, area.data());
       ASSERT_EQ(sim.link.reply.size(), 6u) << "block " << block;
@@ -59,7 +60,7 @@ TEST(Upgrade, ImageSentByBlocksComesBackIdentical) {
   }
 }
 
-TEST(Upgrade, StepsOutOfOrderAreRefused) {
+TEST(SimUpgrade, StepsOutOfOrderAreRefused) {
   SimBench sim;
   std::vector<std::uint8_t> area(512, 0x11);
   sim.host.Request15H(reg::kFirmwareLengthByte, 0, 512, 512, area.data());  // no description
