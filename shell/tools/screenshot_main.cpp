@@ -26,6 +26,19 @@ long ResidentKiB() {
   return -1;
 }
 
+// Milliseconds since the process was started by the kernel (10 ms resolution), so that the
+// figure includes loading the libraries before main.
+long MsSinceProcessStart() {
+  QFile stat("/proc/self/stat");
+  QFile uptime("/proc/uptime");
+  if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray line = stat.readAll();
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  const double start_s = fields.value(19).toDouble() / 100.0;  // field 22, clock ticks
+  const double now_s = uptime.readAll().split(' ').value(0).toDouble();
+  return static_cast<long>((now_s - start_s) * 1000.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +68,7 @@ int main(int argc, char** argv) {
     app.processEvents(QEventLoop::AllEvents, 50);
   }
   const qint64 shown_ms = since_start.elapsed();
+  const long shown_since_exec_ms = MsSinceProcessStart();
   const long rss_after_start = ResidentKiB();
 
   const char* const names[] = {"scope", "logic", "lua", "system"};
@@ -66,8 +80,10 @@ int main(int argc, char** argv) {
     while (settle.elapsed() < 300) app.processEvents(QEventLoop::AllEvents, 20);
     form.grab().save(out + '/' + names[i] + ".png");
   }
-  std::printf("start_to_shown_ms %lld\nrss_after_start_kib %ld\nrss_after_tabs_kib %ld\n",
-              static_cast<long long>(shown_ms), rss_after_start, ResidentKiB());
+  std::printf(
+      "main_to_shown_ms %lld\nexec_to_shown_ms %ld\nrss_after_start_kib %ld\n"
+      "rss_after_tabs_kib %ld\n",
+      static_cast<long long>(shown_ms), shown_since_exec_ms, rss_after_start, ResidentKiB());
   form.close();
   return 0;
 }
