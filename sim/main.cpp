@@ -125,6 +125,7 @@ class Server {
   void Answer(const std::uint8_t* request, std::size_t n, bool from_pty, const sockaddr_in& from,
               std::vector<std::uint8_t> reply);
   void Flush();
+  void WritePty(const std::vector<std::uint8_t>& bytes);
   void Describe(const std::uint8_t* request, std::size_t n, const char* via,
                 const std::vector<std::uint8_t>& reply) const;
 
@@ -294,15 +295,36 @@ void Server::Answer(const std::uint8_t* request, std::size_t n, bool from_pty,
   }
 }
 
+void Server::WritePty(const std::vector<std::uint8_t>& bytes) {
+  // A reader that has stopped reading must not stall the instrument: after the write limit
+  // the rest of the reply is lost, as on a cable that was pulled.
+  constexpr int kWriteLimitMs = 200;
+  const std::uint64_t give_up = clock_.NowMs() + kWriteLimitMs;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(pty_master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    const std::uint64_t now = clock_.NowMs();
+    if (n < 0 && errno != EAGAIN) {
+      std::cerr << "norvane-sim: pty write: " << std::strerror(errno) << std::endl;
+      return;
+    }
+    if (now >= give_up) return;
+    pollfd fd{pty_master_, POLLOUT, 0};
+    poll(&fd, 1, static_cast<int>(give_up - now));
+  }
+}
+
 void Server::Flush() {
   const std::uint64_t now = clock_.NowMs();
   while (!outgoing_.empty() && outgoing_.front().due_ms <= now) {
     const Outgoing& out = outgoing_.front();
     if (out.to_pty) {
-      // Nobody reading the pty must not stall the instrument: what does not fit is lost.
-      if (write(pty_master_, out.bytes.data(), out.bytes.size()) < 0 && errno != EAGAIN) {
-        std::cerr << "norvane-sim: pty write: " << std::strerror(errno) << std::endl;
-      }
+      WritePty(out.bytes);
     } else {
       sendto(udp_fd_, out.bytes.data(), out.bytes.size(), 0,
              reinterpret_cast<const sockaddr*>(&out.to), sizeof out.to);
