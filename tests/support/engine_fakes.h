@@ -167,6 +167,8 @@ class ScriptedPeer {
   // Returns the fault for the index-th request seen (counted from 0).
   std::function<Fault(const std::vector<std::uint8_t>& request, int index)> fault;
   std::uint32_t late_ms = 1500;  // delay of a Late answer
+  std::uint32_t duplicate_gap_ms = 5;  // the second copy of a Duplicate answer comes later
+  std::uint32_t answer_delay_ms = 0;   // the instrument's turnaround
   bool present = true;           // false: nothing answers (cable pulled)
   bool mac_prefix_search = false;
   int instruments = 1;           // answers to a search broadcast
@@ -210,7 +212,7 @@ class ScriptedPeer {
           search ? IdentityReply(static_cast<std::uint8_t>(n)) : Answer(frame.bytes);
       if (answer.empty()) continue;
       const Fault f = fault ? fault(frame.bytes, index) : Fault::None;
-      Queue(std::move(answer), f, frame.bytes, now);
+      Queue(std::move(answer), f, frame.bytes, now + answer_delay_ms);
     }
   }
 
@@ -281,7 +283,7 @@ class ScriptedPeer {
         return;
       case Fault::Duplicate:
         reads_.push_back({answer, now});
-        reads_.push_back({std::move(answer), now});
+        reads_.push_back({std::move(answer), now + duplicate_gap_ms});
         return;
       case Fault::DuplicateInOneRead: {
         std::vector<std::uint8_t> twice = answer;
@@ -301,6 +303,20 @@ class ScriptedPeer {
   std::deque<Read> reads_;
 };
 
+// Keeps every frame, and the frames of the current cycle apart for the peer.
+class RigSink : public RecordingSink {
+ public:
+  void SendFrame(const std::uint8_t* bytes, std::size_t n) override {
+    RecordingSink::SendFrame(bytes, n);
+    fresh.push_back({false, std::vector<std::uint8_t>(bytes, bytes + n)});
+  }
+  void BroadcastFrame(const std::uint8_t* bytes, std::size_t n) override {
+    RecordingSink::BroadcastFrame(bytes, n);
+    fresh.push_back({true, std::vector<std::uint8_t>(bytes, bytes + n)});
+  }
+  std::vector<RecordedFrame> fresh;
+};
+
 // Engine, parser and peer in one loop, as the engine thread runs them: deliver one read to
 // RxBuffer and parse it, then step CommTask once.
 class EngineRig {
@@ -314,8 +330,10 @@ class EngineRig {
       parser.ParseReceived();
     }
     engine.CommTask();
-    const auto frames = sink.Frames();
-    for (; seen_ < frames.size(); ++seen_) peer.Take(frames[seen_], clock.now);
+    sent_this_cycle.swap(sink.fresh);
+    sink.fresh.clear();
+    for (const auto& frame : sent_this_cycle) peer.Take(frame, clock.now);
+    sent += sent_this_cycle.size();
   }
 
   // Runs cycles, moving the clock by step_ms after each, until done() or the cycle budget
@@ -349,16 +367,15 @@ class EngineRig {
   FakeOutputs outputs;
   FakeLinkControl link;
   FakeView view;
-  RecordingSink sink;
+  RigSink sink;
   RequestBuilder builder{sink};
   DeviceState state;
   RxBuffer rx;
   ScriptedPeer peer;
   ReplyParser parser;
   CommEngine engine;
-
- private:
-  std::size_t seen_ = 0;
+  std::vector<RecordedFrame> sent_this_cycle;
+  std::size_t sent = 0;  // frames sent so far
 };
 
 }  // namespace velmax::testing
