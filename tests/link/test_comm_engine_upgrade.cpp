@@ -149,7 +149,9 @@ TEST(Upgrade, FailuresEndTheUpgradeAfterTheirTries) {
     for (const auto& head : rig.FrameHeads(8)) sent += head.rfind(c.dropped, 0) == 0;
     EXPECT_EQ(sent, c.tries);
     EXPECT_EQ(rig.outputs.system_lines.back(), c.last_line);
-    if (!c.repeated.empty()) EXPECT_EQ(Count(rig.outputs.system_lines, c.repeated), 3u);
+    if (!c.repeated.empty()) {
+      EXPECT_EQ(Count(rig.outputs.system_lines, c.repeated), 3u);
+    }
     EXPECT_FALSE(rig.engine.CommandPosted());
     for (int i = 0; i < 20; ++i) rig.Cycle();
     EXPECT_EQ(Count(rig.FrameHeads(), "01 06 01 43 00 01"), 0u);
