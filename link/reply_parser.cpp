@@ -30,6 +30,35 @@ bool InBlockRange(std::uint16_t r, std::uint16_t base) {
   return r >= base && r < base + reg::kWaveBlockSpan;
 }
 
+// Whether bytes that FindFrame cannot cut yet may still become a frame: their function has
+// a length rule and the length they announce fits the buffer. Bytes of an unknown function
+// would otherwise wait in RxBuffer for ever, and every reply after them with them.
+bool CanStillComplete(const std::uint8_t* bytes, std::size_t n) {
+  if (n < 2) return true;
+  const std::uint8_t function = bytes[1];
+  switch (function) {
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x06:
+    case 0x0F:
+    case 0x10:
+    case 0x60:
+      return true;  // decided by the 8th or the 19th byte at the latest
+    case 0x61:
+      return n < kPushHeaderBytes ||
+             4u * ReadU16BE(bytes + 7) + kPushHeaderBytes + kCrcBytes <= RxBuffer::kCapacity;
+    case 0x64:
+      return n < 14 || static_cast<std::uint64_t>(ReadU32BE(bytes + 10)) + 16 <= RxBuffer::kCapacity;
+    case 0x65:
+      return n < 4 || static_cast<std::size_t>(ReadU16BE(bytes + 2)) + 6 <= RxBuffer::kCapacity;
+    default:
+      return (function & 0x80) != 0;  // an exception reply is 5 bytes
+  }
+}
+
 }  // namespace
 
 ReplyParser::ReplyParser(RequestBuilder& builder, DeviceState& state, ReplyView& view,
@@ -59,13 +88,19 @@ void ReplyParser::ParseBuffer() {
     ParseSearchRecords();
     return;
   }
-  if (bytes[0] != reg::kSlaveAddress) {
-    rx_.RxLength = 0;
-    return;
-  }
+  // Frames start with the slave address; FindFrame is asked only about such bytes, also
+  // for what follows a frame.
   while (rx_.RxLength > 0) {
+    if (rx_.Data()[0] != reg::kSlaveAddress) {
+      rx_.RxLength = 0;
+      return;
+    }
     const int found = FindFrame(rx_.Data(), static_cast<std::size_t>(rx_.RxLength));
-    if (found == 0) return;  // keep the partial frame for the next read
+    if (found == 0) {
+      // Keep a partial frame for the next read, but not bytes that can never be cut.
+      if (!CanStillComplete(rx_.Data(), static_cast<std::size_t>(rx_.RxLength))) rx_.RxLength = 0;
+      return;
+    }
     if (found < 0) {
       rx_.RxLength = 0;
       return;

@@ -207,6 +207,28 @@ TEST_F(ReplyParserTest, StreamScanKeepsAPartialFrameAndDropsWhatCannotBeOne) {
   EXPECT_EQ(rx.RxLength, 0);
 }
 
+// Bytes FindFrame would wait on for ever (an unknown function, or a length beyond the
+// buffer) are dropped, so the replies that follow them are still taken.
+TEST_F(ReplyParserTest, BytesThatCanNeverBecomeAFrameDoNotBlockTheReplyAfterThem) {
+  const std::vector<std::vector<std::uint8_t>> stuck = {
+      Hex("01 07 00 01 00 01 00 00 00"),              // no such function
+      Hex("01 61 00 00 00 00 00 FF FF 00 00 00"),     // a push longer than the buffer
+      Hex("01 64 00 00 00 00 00 00 00 00 00 01 00 00 00"),  // a block of 65536 bytes
+      Hex("01 06 BF FF 00 01 5D EE 02 03"),           // an echo followed by two stray bytes
+  };
+  for (const auto& bytes : stuck) {
+    SCOPED_TRACE(testing::HexHead(bytes, 16));
+    // Not intact as a whole: taken by the stream scan.
+    ASSERT_FALSE(CrcOk(bytes.data(), bytes.size()));
+    builder.Request06H(0xBFFF, 0);
+    Receive(bytes);
+    EXPECT_EQ(rx.RxLength, 0);
+    Receive(WithCrc(Hex("01 06 BF FF 00 00")));
+    EXPECT_EQ(builder.ReplyOk(), 1);
+    EXPECT_EQ(rx.RxLength, 0);
+  }
+}
+
 TEST_F(ReplyParserTest, SearchRepliesAreStoredPlainOrMacPrefixedUpTo200) {
   testing::ScriptedPeer peer;
   builder.Broadcast03H(kAllInstruments, 0xFF00, 21);
