@@ -23,6 +23,7 @@
 #include "link/modbus_frames.h"
 #include "link/register_map.h"
 #include "link/request_builder.h"
+#include "link/serial_device.h"
 #include "tests/support/recording_sink.h"
 
 extern char** environ;
@@ -257,6 +258,67 @@ TEST(SimProcess, FirmwareImageComesBackThroughImageOutAndSigtermStopsCleanly) {
   EXPECT_NE(lstat(pty_path.c_str(), &link), 0);  // the link is gone with the program
   std::remove(image_path.c_str());
   rmdir(folder.c_str());
+}
+
+// Velmax's own serial device opens the pty link and gets whole replies, the longest included.
+TEST(SimProcess, HostSerialDeviceOpensThePtyAndGetsWholeReplies) {
+  char folder_template[] = "/tmp/norvane-sim-test-XXXXXX";
+  const std::string folder = mkdtemp(folder_template);
+  const std::string pty_path = folder + "/ttyNorvane";
+  SimProcess sim({"--print-port", "0", "--pty", pty_path});
+  ASSERT_NE(sim.Port(), 0);
+
+  velmax::SerialDevice port;
+  port.SetPortName(pty_path);
+  port.SetActive(true);
+  ASSERT_TRUE(port.Active());
+  velmax::testing::RecordingSink sink;
+  velmax::RequestBuilder host(sink);
+  auto exchange = [&](std::size_t expected) {
+    const std::vector<std::uint8_t> request = sink.Frames().back().bytes;
+    port.Write(request.data(), request.size());
+    std::vector<std::uint8_t> reply;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+    while (reply.size() < expected && std::chrono::steady_clock::now() < end) {
+      pollfd fd{port.Descriptor(), POLLIN, 0};
+      poll(&fd, 1, 100);
+      std::uint8_t chunk[4096];
+      const std::size_t n = port.Read(chunk, sizeof chunk);
+      reply.insert(reply.end(), chunk, chunk + n);
+    }
+    return reply;
+  };
+  host.Request03H(reg::kCalibBlock, reg::kCalibBlockCount);
+  std::vector<std::uint8_t> reply = exchange(469);
+  ASSERT_EQ(reply.size(), 469u);
+  EXPECT_TRUE(velmax::CrcOk(reply.data(), reply.size()));
+  host.Request06H(reg::kStartReadout, 1);
+  EXPECT_EQ(exchange(8), sink.Frames().back().bytes);
+  host.Request03H(reg::kCh1WaveBlock, 512);
+  reply = exchange(1029);
+  ASSERT_EQ(reply.size(), 1029u);
+  EXPECT_TRUE(velmax::CrcOk(reply.data(), reply.size()));
+
+  port.SetActive(false);
+  EXPECT_EQ(sim.Stop(), 0);
+  rmdir(folder.c_str());
+}
+
+TEST(SimProcess, SplitAndDelayedRepliesArriveInTwoPiecesThatMakeTheWholeReply) {
+  SimProcess sim({"--print-port", "0", "--split", "1", "--delay", "30", "--seed", "5"});
+  ASSERT_NE(sim.Port(), 0);
+  UdpPeer peer;
+  Host host(peer, sim.Port());
+  for (int i = 0; i < 3; ++i) {
+    host.Build().Request03H(reg::kStatusBlock, reg::kStatusBlockCount);
+    std::vector<std::uint8_t> first = host.Exchange();
+    const std::vector<std::uint8_t> second = peer.Receive();
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    first.insert(first.end(), second.begin(), second.end());
+    ASSERT_EQ(first.size(), 53u);
+    EXPECT_TRUE(velmax::CrcOk(first.data(), first.size()));
+  }
 }
 
 }  // namespace
