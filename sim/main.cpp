@@ -143,6 +143,7 @@ class Server {
   std::unique_ptr<FaultPlan> faults_;
   RequestFramer framer_;
   std::deque<Outgoing> outgoing_;
+  std::vector<std::uint8_t> datagram_ = std::vector<std::uint8_t>(65536);
   sockaddr_in bound_{};
 };
 
@@ -334,7 +335,7 @@ void Server::Flush() {
 }
 
 void Server::ServeDatagram(int fd) {
-  std::vector<std::uint8_t> datagram(65536);
+  std::vector<std::uint8_t>& datagram = datagram_;
   for (;;) {
     sockaddr_in from{};
     socklen_t length = sizeof from;
