@@ -23,11 +23,11 @@ class LuaModule : public QObject {
 
   QLineEdit* FileName() const { return file_name_; }  // RichEditFileName
   // n = 1 … 16
-  QLineEdit* Note(int n) const { return notes_.at(n - 1); }       // EditLuaNote<n>
+  QLineEdit* Note(int n) const { return notes_.at(n - 1); }        // EditLuaNote<n>
   QLineEdit* Command(int n) const { return commands_.at(n - 1); }  // EditLua<n>
   // n = 1 or 2
   QPlainTextEdit* Script(int n) const { return n == 1 ? script1_ : script2_; }  // MemoLuaTemp<n>
-  QCheckBox* WordWrap() const { return word_wrap_; }  // CheckBoxLuaWordWrap
+  QCheckBox* WordWrap() const { return word_wrap_; }    // CheckBoxLuaWordWrap
   QPlainTextEdit* Console() const { return console_; }  // MemoLuaOut
 
   void AddLine(const QString& line);  // a new last line of MemoLuaOut

@@ -67,8 +67,7 @@ void EngineCommandsRelay::Immediate10H(std::uint16_t reg, std::uint16_t count,
 }
 
 void EngineCommandsRelay::ImmediateBroadcast10H(const MacAddress& mac, std::uint16_t reg,
-                                                std::uint16_t count,
-                                                const std::uint16_t* words) {
+                                                std::uint16_t count, const std::uint16_t* words) {
   if (target_) target_->ImmediateBroadcast10H(mac, reg, count, words);
 }
 

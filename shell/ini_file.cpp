@@ -12,7 +12,8 @@ namespace velmax {
 void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    throw FileWriteError(QString("无法写入文件 %1：%2").arg(path, file.errorString()).toStdString());
+    throw FileWriteError(
+        QString("无法写入文件 %1：%2").arg(path, file.errorString()).toStdString());
   }
   if (file.write(bytes) != bytes.size()) {
     const QString reason = file.errorString();

@@ -49,9 +49,9 @@ class IniFile {
 
  private:
   struct Line {
-    QString key;  // empty for a line that is not a setting (comment, blank, stray text)
-    QString text; // the value of a setting, the whole line otherwise
-    QString raw;  // a setting's line as read, written back as long as the value is unchanged
+    QString key;   // empty for a line that is not a setting (comment, blank, stray text)
+    QString text;  // the value of a setting, the whole line otherwise
+    QString raw;   // a setting's line as read, written back as long as the value is unchanged
   };
   struct Section {
     QString name;

@@ -61,9 +61,8 @@ SerialGroup::SerialGroup(QWidget* parent_widget) : QObject(parent_widget) {
 
 QString SerialGroup::PortStatusText(bool open, const std::string& port_name, std::uint32_t baud,
                                     SerialParity parity) {
-  return QString(open ? "当前串口已打开:" : "当前串口已关闭:") +
-         QString::fromStdString(port_name) + " 波特率: " + QString::number(baud) +
-         "   奇偶校验: " + ParityName(parity);
+  return QString(open ? "当前串口已打开:" : "当前串口已关闭:") + QString::fromStdString(port_name) +
+         " 波特率: " + QString::number(baud) + "   奇偶校验: " + ParityName(parity);
 }
 
 void SerialGroup::ShowPortStatus() {

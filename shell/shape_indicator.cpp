@@ -5,9 +5,7 @@
 
 namespace velmax {
 
-ShapeIndicator::ShapeIndicator(QWidget* parent) : QWidget(parent) {
-  setFixedSize(sizeHint());
-}
+ShapeIndicator::ShapeIndicator(QWidget* parent) : QWidget(parent) { setFixedSize(sizeHint()); }
 
 void ShapeIndicator::SetBrushColor(const QColor& color) {
   if (color == brush_) return;

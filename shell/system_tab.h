@@ -22,11 +22,11 @@ class SystemTab : public QObject {
  public:
   explicit SystemTab(QWidget* tab);
 
-  QComboBox* CommPort() const { return comm_port_; }      // ComboBoxCommPort
+  QComboBox* CommPort() const { return comm_port_; }         // ComboBoxCommPort
   QLineEdit* InstrumentAddress() const { return ip_addr_; }  // EditQzIPAddr
-  QLineEdit* ScanPort() const { return scan_port_; }       // EditScanPort
+  QLineEdit* ScanPort() const { return scan_port_; }         // EditScanPort
   SerialGroup& Serial() const { return *serial_; }
-  QPlainTextEdit* Log() const { return memo1_; }           // Memo1
+  QPlainTextEdit* Log() const { return memo1_; }  // Memo1
 
   // Room for the groups of other modules: left under the serial group, right above Memo1.
   void AddLeftGroup(QWidget* group);

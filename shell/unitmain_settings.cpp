@@ -64,7 +64,8 @@ void TForm1::FormCreate() {
   const char* const scripts[2] = {kScript1FileName, kScript2FileName};
   for (int i = 0; i < 2; ++i) {
     QFile file(ReadPath(settings_folder_, options_.folders, scripts[i]));
-    if (file.open(QIODevice::ReadOnly)) lua_->Script(i + 1)->setPlainText(ScriptFileText(file.readAll()));
+    if (file.open(QIODevice::ReadOnly))
+      lua_->Script(i + 1)->setPlainText(ScriptFileText(file.readAll()));
   }
 
   // 10: address, link selection; the port number reaches the serial device when it exists.

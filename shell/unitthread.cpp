@@ -87,14 +87,13 @@ class TFormTcp::View : public ReplyView {
   TFormCalib& calib_;
 };
 
-TFormTcp::TFormTcp(TForm1& form1, TFormCalib& calib, FormTcpOptions options)
-    : form1_(form1) {
+TFormTcp::TFormTcp(TForm1& form1, TFormCalib& calib, FormTcpOptions options) : form1_(form1) {
   setObjectName("FormTcp");
   ui_thread_ = std::make_unique<QueuedUiThread>(this);
   outputs_ = std::make_unique<Outputs>(form1);
   view_ = std::make_unique<View>(form1, calib);
-  session_ = std::make_unique<LinkSession>(form1.Inputs(), *outputs_, *ui_thread_, *view_,
-                                           clock_, options.link);
+  session_ = std::make_unique<LinkSession>(form1.Inputs(), *outputs_, *ui_thread_, *view_, clock_,
+                                           options.link);
   // What the main window's start-up posted goes to the engine before its thread starts.
   form1.AttachLink(session_->Commands(), session_->Serial());
   form1.Inputs().SetOnChange([this] { session_->Wake(); });

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "link/modbus_frames.h"
+#include "link_fixture.h"
 #include "shell/dio_panel.h"
 #include "shell/shape_indicator.h"
-#include "link_fixture.h"
 
 namespace velmax {
 namespace {

@@ -28,10 +28,12 @@ TEST(Convert, IntegersAndNumbers) {
     int as_int;
     double as_number;
   } cases[] = {
-      {"42", true, 42, 42.0},        {" -7 ", true, -7, -7.0},     {"+3", true, 3, 3.0},
-      {"3.3", false, 0, 3.3},        {"3,3", false, 0, 0.0},       {"", false, 0, 0.0},
-      {"0x10", false, 0, 0.0},       {"12abc", false, 0, 0.0},     {"-", false, 0, 0.0},
-      {"2147483648", false, 0, 2147483648.0}, {"-1e3", false, 0, -1000.0}, {"nan", false, 0, 0.0},
+      {"42", true, 42, 42.0},      {" -7 ", true, -7, -7.0},
+      {"+3", true, 3, 3.0},        {"3.3", false, 0, 3.3},
+      {"3,3", false, 0, 0.0},      {"", false, 0, 0.0},
+      {"0x10", false, 0, 0.0},     {"12abc", false, 0, 0.0},
+      {"-", false, 0, 0.0},        {"2147483648", false, 0, 2147483648.0},
+      {"-1e3", false, 0, -1000.0}, {"nan", false, 0, 0.0},
       {"inf", false, 0, 0.0},
   };
   // A locale with a decimal comma must change nothing.
@@ -132,8 +134,8 @@ TEST_F(IniFileOnDisk, FailedSaveLeavesTheOldFileAndSaysWhere) {
 }
 
 TEST(StoredText, MultiLineEditorTextAndScriptFiles) {
-  const QString texts[] = {"", "one line", "a\nb", "a\n", "\n\n", "back\\slash \\n not a break",
-                           "中文\r\n=,;\"", "\\"};
+  const QString texts[] = {
+      "", "one line", "a\nb", "a\n", "\n\n", "back\\slash \\n not a break", "中文\r\n=,;\"", "\\"};
   for (const QString& text : texts) {
     SCOPED_TRACE(text.toStdString());
     const QString stored = EscapeMultiLine(text);

@@ -46,7 +46,7 @@ TEST_F(Settings, FirstRunGivesEveryDefaultAndCloseWritesThem) {
   EXPECT_EQ(form->System().ScanPort()->text(), "30010");
   EXPECT_EQ(form->IniParam().SerialPortNo, 1);
   EXPECT_EQ(form->IniParam().UDPPort, 30010);
-  const char* defaults[] = {"test_gpio()",  "test_ledout()", "test_swd()",  "test_analog()",
+  const char* defaults[] = {"test_gpio()",  "test_ledout()", "test_swd()",   "test_analog()",
                             "test_func5()", "test_func6()",  "test_func7()", "test_func8()"};
   for (int n = 1; n <= 16; ++n) {
     const QString expected = n <= 8 ? defaults[n - 1] : "";

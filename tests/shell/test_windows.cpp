@@ -10,8 +10,9 @@
 #include <csignal>
 
 #include "link/serial_device.h"
-#include "shell/close_on_signal.h"
 #include "link_fixture.h"
+#include "shell/close_on_signal.h"
+#include "shell/serial_settings_dialog.h"
 #include "support/pty_peer.h"
 
 namespace velmax {
@@ -110,6 +111,32 @@ TEST_F(Windows, SerialGroupOpensAndClosesAndTheHeldPostGoesOutOnceOpen) {
   form1_->close();
   EXPECT_FALSE(form_tcp_->Session().Serial().Active());
   EXPECT_NE(ReadFile("app.ini").indexOf("SerialPortNo=4"), -1);
+}
+
+TEST_F(Windows, SerialSettingsDialogAppliesPortRateAndParity) {
+  SerialDevice device;
+  device.SetPortNo(2);
+  SerialSettingsDialog dialog(device, nullptr);
+  EXPECT_EQ(dialog.BaudBox()->currentText(), "2000000");
+  EXPECT_EQ(dialog.ParityBox()->currentText(), "无校验");
+
+  dialog.PortBox()->setEditText("/tmp/any-path");
+  dialog.BaudBox()->setEditText("115200");
+  dialog.ParityBox()->setCurrentIndex(2);
+  dialog.Apply();
+  EXPECT_EQ(device.PortName(), "/tmp/any-path");
+  EXPECT_EQ(device.PortNo(), 2);  // a free path keeps the number the settings file stores
+  EXPECT_EQ(device.Baud(), 115200u);
+  EXPECT_EQ(device.Parity(), SerialParity::Even);
+
+  // A path that a port number maps to brings that number along.
+  const std::string numbered = SerialDevice::PortPathFor(5);
+  dialog.PortBox()->setEditText(QString::fromStdString(numbered));
+  dialog.BaudBox()->setEditText("not a rate");
+  dialog.Apply();
+  EXPECT_EQ(device.PortName(), numbered);
+  EXPECT_EQ(device.PortNo(), 5);
+  EXPECT_EQ(device.Baud(), 115200u);
 }
 
 TEST_F(Windows, SigtermClosesTheMainWindowNormally) {
