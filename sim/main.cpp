@@ -39,14 +39,16 @@ std::string AddressText(const sockaddr_in& a) {
   return std::string(text) + ":" + std::to_string(ntohs(a.sin_port));
 }
 
-int BoundUdpSocket(std::uint32_t address_be, std::uint16_t port, std::string* error) {
+// Only the broadcast socket shares its address: a second instrument on the same unicast
+// address and port must fail to start rather than take half of the datagrams.
+int BoundUdpSocket(std::uint32_t address_be, std::uint16_t port, bool shared, std::string* error) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     *error = std::strerror(errno);
     return -1;
   }
   const int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (shared) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = address_be;
@@ -206,7 +208,7 @@ bool Server::Open(std::string* error) {
   const std::uint32_t address_be =
       htonl(static_cast<std::uint32_t>(a[0]) << 24 | a[1] << 16 | a[2] << 8 | a[3]);
   std::string why;
-  udp_fd_ = BoundUdpSocket(address_be, options_.udp_port, &why);
+  udp_fd_ = BoundUdpSocket(address_be, options_.udp_port, false, &why);
   if (udp_fd_ < 0) {
     *error = "udp " + std::to_string(a[0]) + "." + std::to_string(a[1]) + "." +
              std::to_string(a[2]) + "." + std::to_string(a[3]) + ":" +
@@ -219,7 +221,7 @@ bool Server::Open(std::string* error) {
   // A socket bound to a unicast address receives no broadcast: on loopback a second socket
   // takes the datagrams sent to 127.255.255.255.
   if (a[0] == 127 && !(a[1] == 255 && a[2] == 255 && a[3] == 255)) {
-    broadcast_fd_ = BoundUdpSocket(htonl(0x7FFFFFFFu), port, &why);
+    broadcast_fd_ = BoundUdpSocket(htonl(0x7FFFFFFFu), port, true, &why);
     if (broadcast_fd_ < 0) {
       *error = "udp 127.255.255.255:" + std::to_string(port) + ": " + why;
       return false;
