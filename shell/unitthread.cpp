@@ -45,6 +45,7 @@ class TFormTcp::Outputs : public EngineOutputs {
   template <typename Effect>
   void Queue(Effect effect) {
     QPointer<TForm1> form = form_;
+    if (!form) return;
     QMetaObject::invokeMethod(
         form_.data(),
         [form, effect] {
