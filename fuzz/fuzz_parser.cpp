@@ -53,9 +53,9 @@ struct Request {
   std::uint16_t reg;
   std::uint16_t count;
 };
-constexpr Request kRequests[] = {{0x0008, 24},  {0x0040, 18},  {0xC000, 232}, {0xFF00, 21},
-                                 {0x2000, 512}, {0x21FF, 512}, {0x4003, 512}, {0x2000, 2000},
-                                 {0x0143, 1}};
+constexpr Request kRequests[] = {{0x0008, 24},  {0x0040, 18},   {0xC000, 232},
+                                 {0xFF00, 21},  {0x2000, 512},  {0x21FF, 512},
+                                 {0x4003, 512}, {0x2000, 2000}, {0x0143, 1}};
 
 void Feed(Harness& h, const std::uint8_t* bytes, std::size_t n) {
   h.rx.Append(bytes, n);

@@ -72,9 +72,7 @@ std::string EightInts(const char* lead, const std::array<IntPoint, 4>& p) {
          Format("%6d,%6d,%6d,%6d", p[2].x, p[2].y, p[3].x, p[3].y);
 }
 
-bool IsCalibRegister(std::uint16_t r) {
-  return r >= reg::kCalibSwitch && r <= kLastCalibRegister;
-}
+bool IsCalibRegister(std::uint16_t r) { return r >= reg::kCalibSwitch && r <= kLastCalibRegister; }
 
 }  // namespace
 
@@ -98,13 +96,11 @@ void DecodeCalibParams(const std::uint8_t* data, CalibParams& params, ReplyView&
   view.AddCalibLine("读校准参数成功");
   view.AddCalibLine("                x1(adc)      y1(模拟量)   x2(adc)      y2(模拟量)");
   for (int r = 0; r < 8; ++r) {
-    view.AddCalibLine(
-        FourFloats(Format("CH1_R%d    = ", r + 1).c_str(), p.CH1[r][0], p.CH1[r][1]));
+    view.AddCalibLine(FourFloats(Format("CH1_R%d    = ", r + 1).c_str(), p.CH1[r][0], p.CH1[r][1]));
   }
   view.AddCalibLine("");
   for (int r = 0; r < 8; ++r) {
-    view.AddCalibLine(
-        FourFloats(Format("CH2_R%d    = ", r + 1).c_str(), p.CH2[r][0], p.CH2[r][1]));
+    view.AddCalibLine(FourFloats(Format("CH2_R%d    = ", r + 1).c_str(), p.CH2[r][0], p.CH2[r][1]));
   }
   view.AddCalibLine("");
   const char* const continuation = "            ";  // 12 spaces

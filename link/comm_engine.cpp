@@ -89,8 +89,7 @@ void CommEngine::PostWrite06H(std::uint16_t reg, std::uint16_t value) {
   Post(kPosted06H, reg, value, 0, nullptr, 0);
 }
 
-void CommEngine::PostWrite10H(std::uint16_t reg, std::uint16_t count,
-                              const std::uint16_t* words) {
+void CommEngine::PostWrite10H(std::uint16_t reg, std::uint16_t count, const std::uint16_t* words) {
   Post(kPosted10H, reg, 0, count, words, count);
 }
 
@@ -176,8 +175,7 @@ void CommEngine::Immediate06H(std::uint16_t reg, std::uint16_t value) {
   });
 }
 
-void CommEngine::Immediate10H(std::uint16_t reg, std::uint16_t count,
-                              const std::uint16_t* words) {
+void CommEngine::Immediate10H(std::uint16_t reg, std::uint16_t count, const std::uint16_t* words) {
   if (count > kMaxWriteRegisters) return;
   QueueImmediate(false, [&](ImmediateRequest& r) {
     r.kind = ImmediateKind::Write10H;
@@ -345,8 +343,7 @@ void CommEngine::StepIdle() {
   }
   if (posted_step != 0) {
     const std::size_t words = std::min<std::size_t>(taken_.Count, kRequestDataWords);
-    builder_.SetLastRequest(taken_.Register, taken_.Value, taken_.Count, taken_.Data.data(),
-                            words);
+    builder_.SetLastRequest(taken_.Register, taken_.Value, taken_.Count, taken_.Data.data(), words);
     Goto(posted_step);
     return;
   }
@@ -449,8 +446,8 @@ void CommEngine::StepLua(int step) {
     case kLuaSendBlock: {
       const auto length = static_cast<std::uint32_t>(std::max(ProgramLength, 0));
       const std::uint32_t left = length > ProgramOffset ? length - ProgramOffset : 0;
-      ProgramBlock = static_cast<std::uint16_t>(length <= kLuaBlockBytes ? length
-                                                : std::min(kLuaBlockBytes, left));
+      ProgramBlock = static_cast<std::uint16_t>(
+          length <= kLuaBlockBytes ? length : std::min(kLuaBlockBytes, left));
       builder_.Request64H(length, ProgramOffset, ProgramBlock, program_.data() + ProgramOffset);
       Stamp();
       Goto(kLuaWaitBlock);

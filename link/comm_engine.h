@@ -181,10 +181,10 @@ class CommEngine : public EngineCommands {
   std::uint32_t ProgramOffset = 0;
   std::uint16_t ProgramBlock = 0;
 
-  std::vector<std::uint8_t> image_;  // Z = image_.size()
-  std::uint32_t upgrade_block_ = 0;    // K
-  std::uint32_t upgrade_sector_ = 0;   // N
-  int upgrade_retries_ = 0;            // R
+  std::vector<std::uint8_t> image_;   // Z = image_.size()
+  std::uint32_t upgrade_block_ = 0;   // K
+  std::uint32_t upgrade_sector_ = 0;  // N
+  int upgrade_retries_ = 0;           // R
   std::uint32_t upgrade_stamp_ = 0;
   bool no_image_shown_ = false;
 };

@@ -51,7 +51,8 @@ bool CanStillComplete(const std::uint8_t* bytes, std::size_t n) {
       return n < kPushHeaderBytes ||
              4u * ReadU16BE(bytes + 7) + kPushHeaderBytes + kCrcBytes <= RxBuffer::kCapacity;
     case 0x64:
-      return n < 14 || static_cast<std::uint64_t>(ReadU32BE(bytes + 10)) + 16 <= RxBuffer::kCapacity;
+      return n < 14 ||
+             static_cast<std::uint64_t>(ReadU32BE(bytes + 10)) + 16 <= RxBuffer::kCapacity;
     case 0x65:
       return n < 4 || static_cast<std::size_t>(ReadU16BE(bytes + 2)) + 6 <= RxBuffer::kCapacity;
     default:
@@ -61,8 +62,7 @@ bool CanStillComplete(const std::uint8_t* bytes, std::size_t n) {
 
 }  // namespace
 
-ReplyParser::ReplyParser(RequestBuilder& builder, DeviceState& state, ReplyView& view,
-                         RxBuffer& rx)
+ReplyParser::ReplyParser(RequestBuilder& builder, DeviceState& state, ReplyView& view, RxBuffer& rx)
     : builder_(builder), state_(state), view_(view), rx_(rx) {}
 
 void ReplyParser::ParseReceived() {
@@ -235,8 +235,9 @@ void ReplyParser::StoreWaveBlock(std::vector<float>& wave, std::uint16_t block, 
 void ReplyParser::StoreWavePush(const std::uint8_t* frame, std::size_t length) {
   if (length < kPushHeaderBytes + kCrcBytes) return;
   const std::uint8_t channel = frame[2];
-  std::vector<float>* wave = channel == 0 ? &state_.Ch1Wave : channel == 1 ? &state_.Ch2Wave
-                                                                           : nullptr;
+  std::vector<float>* wave = channel == 0   ? &state_.Ch1Wave
+                             : channel == 1 ? &state_.Ch2Wave
+                                            : nullptr;
   if (!wave) return;
   const std::size_t start = ReadU32BE(frame + 3);
   const std::size_t count = ReadU16BE(frame + 7);

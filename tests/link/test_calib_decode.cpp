@@ -24,20 +24,20 @@ void PutIntAt(std::vector<std::uint8_t>& data, std::size_t at, std::int16_t valu
 
 TEST(CalibDecode, ValuesComeFromTheirOffsetsAndAreListedInOrder) {
   std::vector<std::uint8_t> data(kCalibDataBytes, 0);
-  PutFloatAt(data, 0, 1.25f);        // CH1 R1 x1
-  PutFloatAt(data, 12, -2.5f);       // CH1 R1 y2
-  PutFloatAt(data, 8 * 16 - 4, 7.0f);  // CH1 R8 y2
-  PutFloatAt(data, 128 + 8, 3.0f);   // CH2 R1 x2
-  PutFloatAt(data, 256, 10.0f);      // LoadVolt x1
+  PutFloatAt(data, 0, 1.25f);                // CH1 R1 x1
+  PutFloatAt(data, 12, -2.5f);               // CH1 R1 y2
+  PutFloatAt(data, 8 * 16 - 4, 7.0f);        // CH1 R8 y2
+  PutFloatAt(data, 128 + 8, 3.0f);           // CH2 R1 x2
+  PutFloatAt(data, 256, 10.0f);              // LoadVolt x1
   PutFloatAt(data, 272 + 16, 123456784.0f);  // LoadCurr1 x3 (0xC090): wider than its field
-  PutFloatAt(data, 304 + 28, 4.0f);  // LoadCurr2 y4
-  PutFloatAt(data, 336 + 4, 5.0f);   // TVCCVolt y1
-  PutFloatAt(data, 352 + 24, 6.0f);  // TVCCCurr x4
-  PutFloatAt(data, 384, 126.6f);     // TVCCSet x1
-  PutIntAt(data, 400, -12);          // Dac10V x1
-  PutIntAt(data, 414, 4095);         // Dac10V y4
-  PutIntAt(data, 416, 100);          // Dac20mA x1
-  PutFloatAt(data, 432 + 28, 9.5f);  // NtcRes y4 (0xC0E6)
+  PutFloatAt(data, 304 + 28, 4.0f);          // LoadCurr2 y4
+  PutFloatAt(data, 336 + 4, 5.0f);           // TVCCVolt y1
+  PutFloatAt(data, 352 + 24, 6.0f);          // TVCCCurr x4
+  PutFloatAt(data, 384, 126.6f);             // TVCCSet x1
+  PutIntAt(data, 400, -12);                  // Dac10V x1
+  PutIntAt(data, 414, 4095);                 // Dac10V y4
+  PutIntAt(data, 416, 100);                  // Dac20mA x1
+  PutFloatAt(data, 432 + 28, 9.5f);          // NtcRes y4 (0xC0E6)
 
   CalibParams params;
   FakeView view;
@@ -100,7 +100,7 @@ TEST(CalibDecode, WriteConfirmationsCoverTheSwitchAndTheBlockOnly) {
   struct Case {
     std::uint16_t reg;
     bool shown;
-  } const cases[] = {{0xBFFE, false}, {0xBFFF, true}, {0xC000, true},
+  } const cases[] = {{0xBFFE, false}, {0xBFFF, true},  {0xC000, true},
                      {0xC0E7, true},  {0xC0E8, false}, {0x0084, false}};
   for (const auto& c : cases) {
     FakeView view;

@@ -36,11 +36,9 @@ TEST(ElapsedMs, CountsAcrossTheWrapAsTheTickCountDoes) {
   struct Case {
     std::uint32_t now, stamp, elapsed;
   } const cases[] = {
-      {1500, 1000, 500},
-      {7, 7, 0},
+      {1500, 1000, 500},    {7, 7, 0},
       {5, 0xFFFFFFF0u, 20},  // (0xFFFFFFFF - stamp) + now
-      {0, 0xFFFFFFFFu, 0},
-      {0xFFFFFFFFu, 0, 0xFFFFFFFFu},
+      {0, 0xFFFFFFFFu, 0},  {0xFFFFFFFFu, 0, 0xFFFFFFFFu},
   };
   for (const auto& c : cases) EXPECT_EQ(ElapsedMs(c.now, c.stamp), c.elapsed) << c.now;
 }
@@ -117,7 +115,8 @@ TEST(CommEngine, ConfirmNextWritePrintsOnceForTheNextAcknowledgedWrite) {
   rig.engine.SetConfirmNextWrite();
   for (int round = 0; round < 2; ++round) {
     rig.engine.PostWrite10H(0x0180, 6, words);
-    ASSERT_TRUE(rig.RunUntil([&] { return !rig.engine.CommandPosted() && rig.engine.CommStep() == 0; }));
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return !rig.engine.CommandPosted() && rig.engine.CommStep() == 0; }));
   }
   EXPECT_EQ(rig.outputs.lua_lines, std::vector<std::string>{"写寄存器成功"});
 }
@@ -147,22 +146,37 @@ TEST(CommEngine, EveryWaitEndsAtItsLimit) {
     std::vector<std::string> lua_lines;
     bool wave_ready = false;
   } const cases[] = {
-      {"posted write", "01 06 01 43", 1000, false,
-       [](EngineRig& r) { r.engine.PostWrite06H(0x0143, 1); }, {}},
-      {"posted read", "01 03 C0 00", 1000, false,
-       [](EngineRig& r) { r.engine.PostRead03H(0xC000, 232); }, {}},
+      {"posted write",
+       "01 06 01 43",
+       1000,
+       false,
+       [](EngineRig& r) { r.engine.PostWrite06H(0x0143, 1); },
+       {}},
+      {"posted read",
+       "01 03 C0 00",
+       1000,
+       false,
+       [](EngineRig& r) { r.engine.PostRead03H(0xC000, 232); },
+       {}},
       {"read-out start", "01 06 02 1C", 1000, true, [](EngineRig&) {}, {}},
       {"CH1 block", "01 03 20 02", 2000, true, [](EngineRig&) {}, {}},
       {"CH2 block", "01 03 40 01", 100, true, [](EngineRig&) {}, {}},
       {"status", "01 03 00 08", 100, true, [](EngineRig&) {}, {}, true},
       {"raw readings", "01 03 00 40", 100, true, [](EngineRig&) {}, {}, true},
-      {"Lua block", "01 64", 500, false,
+      {"Lua block",
+       "01 64",
+       500,
+       false,
        [](EngineRig& r) {
          std::vector<std::uint8_t> program(100, 'x');
          r.engine.PostLuaDownload(program.data(), 100);
        },
        {"通信超时，下载失败"}},
-      {"search", "FF FF FF FF FF FF", 100, false, [](EngineRig& r) { r.engine.PostDeviceSearch(); },
+      {"search",
+       "FF FF FF FF FF FF",
+       100,
+       false,
+       [](EngineRig& r) { r.engine.PostDeviceSearch(); },
        {}},
   };
   for (const auto& c : cases) {

@@ -22,8 +22,8 @@ using testing::PeerSample;
 constexpr float kNotStored = -1.0f;  // the peer never reports a negative sample
 
 // The limits of the steps that wait for an answer during the read-out and a posted write.
-const std::map<int, std::uint32_t> kWaitLimits = {
-    {102, 1000}, {104, 2000}, {107, 100}, {401, 100}, {501, 100}, {1101, 1000}};
+const std::map<int, std::uint32_t> kWaitLimits = {{102, 1000}, {104, 2000}, {107, 100},
+                                                  {401, 100},  {501, 100},  {1101, 1000}};
 
 struct Outcome {
   int captures = 0;
@@ -112,8 +112,7 @@ Outcome RunFaulty(EngineRig& rig, int cycles) {
 TEST(EngineFaults, LostSplitCorruptRefusedAndDoubledInOneReadAnswers) {
   EngineRig rig;
   rig.peer.fault = Faulty(
-      {Fault::Drop, Fault::Split, Fault::Corrupt, Fault::Exception, Fault::DuplicateInOneRead},
-      8);
+      {Fault::Drop, Fault::Split, Fault::Corrupt, Fault::Exception, Fault::DuplicateInOneRead}, 8);
   const Outcome out = RunFaulty(rig, 200000);
   EXPECT_GT(out.captures, 50);
   EXPECT_EQ(out.exact_captures, out.captures);

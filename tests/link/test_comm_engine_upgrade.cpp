@@ -72,11 +72,11 @@ TEST(Upgrade, SendsA1024ByteImageAsBlocks0To2AndResets) {
   EXPECT_EQ(HexHead(rig.sink.Frames()[6].bytes), "01 06 FF 7F 00 01");
   EXPECT_EQ(rig.sink.Frames().size(), 7u);
 
-  EXPECT_EQ(rig.outputs.system_lines,
-            (std::vector<std::string>{"程序文件名:app.bin", "1.传送文件信息", " -- 文件信息传送OK",
-                                      "2.开始擦除Flash", " --擦除扇区成功, 0",
-                                      "3.开始传输程序文件...", "4.程序传输完成",
-                                      "5.升级成功，已复位"}));
+  EXPECT_EQ(
+      rig.outputs.system_lines,
+      (std::vector<std::string>{"程序文件名:app.bin", "1.传送文件信息", " -- 文件信息传送OK",
+                                "2.开始擦除Flash", " --擦除扇区成功, 0", "3.开始传输程序文件...",
+                                "4.程序传输完成", "5.升级成功，已复位"}));
   EXPECT_EQ(rig.outputs.upgrade_labels,
             (std::vector<std::string>{"1.传送文件信息", " -- 文件信息传送OK", "进度：50%",
                                       "进度：100%", "5.升级成功，已复位"}));

@@ -35,8 +35,13 @@ class ReplyParserTest : public ::testing::Test {
   }
   std::vector<std::uint8_t> StatusReply(std::uint16_t dio0, std::size_t data_bytes = 48) {
     std::vector<std::uint8_t> data{static_cast<std::uint8_t>(dio0 >> 8),
-                                   static_cast<std::uint8_t>(dio0), 0x00, 0x11, 0x02, 0x02,
-                                   0x00, 0x33};
+                                   static_cast<std::uint8_t>(dio0),
+                                   0x00,
+                                   0x11,
+                                   0x02,
+                                   0x02,
+                                   0x00,
+                                   0x33};
     for (int i = 0; i < 10; ++i) PutFloat(data, 3.3f + static_cast<float>(i));
     data.resize(data_bytes);
     return ReadReply(data);
@@ -74,7 +79,8 @@ TEST_F(ReplyParserTest, RepliesOfTheWrongSizeAreNotDecodedYetCountAsAnswered) {
   } const cases[] = {
       {"status with byte count 46", 0x0008, 24, StatusReply(0x0201, 46)},
       {"raw readings with 32 bytes", 0x0040, 18, ReadReply(Floats(8, 1.0f))},
-      {"calibration block with byte count 0xD2", 0xC000, 232, ReadReply(std::vector<std::uint8_t>(466))},
+      {"calibration block with byte count 0xD2", 0xC000, 232,
+       ReadReply(std::vector<std::uint8_t>(466))},
       {"identity block of 40 bytes", 0xFF00, 21, ReadReply(std::vector<std::uint8_t>(40))},
       {"wave block with byte count 4", 0x2000, 512, ReadReply(Floats(1, 9.0f))},
   };
@@ -134,7 +140,8 @@ TEST_F(ReplyParserTest, AWavePushStaysInsideItsFrameAndItsBuffer) {
   auto push = [](std::uint8_t channel, std::uint32_t start, std::uint16_t count,
                  std::size_t singles) {
     std::vector<std::uint8_t> frame{0x01, 0x61, channel};
-    for (int shift = 24; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(start >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      frame.push_back(static_cast<std::uint8_t>(start >> shift));
     frame.push_back(static_cast<std::uint8_t>(count >> 8));
     frame.push_back(static_cast<std::uint8_t>(count));
     for (std::size_t i = 0; i < singles; ++i) PutFloat(frame, 7.0f + static_cast<float>(i));
@@ -211,10 +218,10 @@ TEST_F(ReplyParserTest, StreamScanKeepsAPartialFrameAndDropsWhatCannotBeOne) {
 // buffer) are dropped, so the replies that follow them are still taken.
 TEST_F(ReplyParserTest, BytesThatCanNeverBecomeAFrameDoNotBlockTheReplyAfterThem) {
   const std::vector<std::vector<std::uint8_t>> stuck = {
-      Hex("01 07 00 01 00 01 00 00 00"),              // no such function
-      Hex("01 61 00 00 00 00 00 FF FF 00 00 00"),     // a push longer than the buffer
+      Hex("01 07 00 01 00 01 00 00 00"),                    // no such function
+      Hex("01 61 00 00 00 00 00 FF FF 00 00 00"),           // a push longer than the buffer
       Hex("01 64 00 00 00 00 00 00 00 00 00 01 00 00 00"),  // a block of 65536 bytes
-      Hex("01 06 BF FF 00 01 5D EE 02 03"),           // an echo followed by two stray bytes
+      Hex("01 06 BF FF 00 01 5D EE 02 03"),                 // an echo followed by two stray bytes
   };
   for (const auto& bytes : stuck) {
     SCOPED_TRACE(testing::HexHead(bytes, 16));
@@ -296,8 +303,8 @@ TEST_F(ReplyParserTest, ShortFramesTakenWholeAreNeverReadPastTheirEnd) {
   const std::vector<std::vector<std::uint8_t>> frames = {
       WithCrc({0x01, 0x03, 48}), WithCrc({0x01, 0x06, 0xBF}), WithCrc({0x01, 0x10}),
       WithCrc({0x01, 0x61, 0x00, 0x00})};
-  for (const std::uint16_t r : {std::uint16_t{0x0008}, std::uint16_t{0x0040},
-                                std::uint16_t{0xC000}, std::uint16_t{0x2000}}) {
+  for (const std::uint16_t r : {std::uint16_t{0x0008}, std::uint16_t{0x0040}, std::uint16_t{0xC000},
+                                std::uint16_t{0x2000}}) {
     builder.Request03H(r, 512);
     for (const auto& f : frames) {
       std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[f.size()]);

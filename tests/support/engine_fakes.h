@@ -116,7 +116,8 @@ inline std::vector<std::uint8_t> WithCrc(std::vector<std::uint8_t> frame) {
 
 inline void PutFloat(std::vector<std::uint8_t>& out, float value) {
   const std::uint32_t bits = FloatBits(value);
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(bits >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(bits >> shift));
 }
 
 // The value the peer reports for a sample: capture number, channel, index. Exact in a float
@@ -166,13 +167,13 @@ class ScriptedPeer {
 
   // Returns the fault for the index-th request seen (counted from 0).
   std::function<Fault(const std::vector<std::uint8_t>& request, int index)> fault;
-  std::uint32_t late_ms = 1500;  // delay of a Late answer
+  std::uint32_t late_ms = 1500;        // delay of a Late answer
   std::uint32_t duplicate_gap_ms = 5;  // the second copy of a Duplicate answer comes later
   std::uint32_t answer_delay_ms = 0;   // the instrument's turnaround
-  bool present = true;           // false: nothing answers (cable pulled)
+  bool present = true;                 // false: nothing answers (cable pulled)
   bool mac_prefix_search = false;
-  int instruments = 1;           // answers to a search broadcast
-  int capture = 0;               // counts read-out starts (06H 0x021C = 1)
+  int instruments = 1;                              // answers to a search broadcast
+  int capture = 0;                                  // counts read-out starts (06H 0x021C = 1)
   std::vector<std::vector<std::uint8_t>> requests;  // every frame seen, in order
 
   // The instrument's own answer, or nothing.
@@ -190,8 +191,8 @@ class ScriptedPeer {
         return request;  // echo
       case 0x10:
       case 0x0F:
-        return WithCrc({0x01, function, request[at + 2], request[at + 3], request[at + 4],
-                        request[at + 5]});
+        return WithCrc(
+            {0x01, function, request[at + 2], request[at + 3], request[at + 4], request[at + 5]});
       case 0x64:
       case 0x65:
       case 0x15:
@@ -233,12 +234,12 @@ class ScriptedPeer {
   std::vector<std::uint8_t> IdentityReply(std::uint8_t n) const {
     std::vector<std::uint8_t> data;
     for (int i = 0; i < 12; ++i) data.push_back(static_cast<std::uint8_t>(0xA0 + i));
-    data.insert(data.end(), {0x01, 0x00, 0x01, 0x23});                  // versions
-    data.insert(data.end(), {0x00, 0x11, 0x22, 0x33, 0x44, n});         // MAC
+    data.insert(data.end(), {0x01, 0x00, 0x01, 0x23});                       // versions
+    data.insert(data.end(), {0x00, 0x11, 0x22, 0x33, 0x44, n});              // MAC
     data.insert(data.end(), {127, 0, 0, static_cast<std::uint8_t>(1 + n)});  // address
-    data.insert(data.end(), {255, 255, 255, 0, 127, 0, 0, 254});        // mask, gateway
-    data.insert(data.end(), {0x75, 0x3A});                              // port 30010
-    data.insert(data.end(), {127, 0, 0, 100, 0x75, 0x30});              // management
+    data.insert(data.end(), {255, 255, 255, 0, 127, 0, 0, 254});             // mask, gateway
+    data.insert(data.end(), {0x75, 0x3A});                                   // port 30010
+    data.insert(data.end(), {127, 0, 0, 100, 0x75, 0x30});                   // management
     std::vector<std::uint8_t> frame = ReadReply(data);
     if (mac_prefix_search) frame.insert(frame.begin(), {0x00, 0x11, 0x22, 0x33, 0x44, n});
     return frame;
@@ -293,8 +294,8 @@ class ScriptedPeer {
       }
       case Fault::Exception: {
         const std::size_t at = request[0] == 0xFF && request.size() >= 14 ? 6 : 0;
-        reads_.push_back({WithCrc({0x01, static_cast<std::uint8_t>(request[at + 1] | 0x80), 0x02}),
-                          now});
+        reads_.push_back(
+            {WithCrc({0x01, static_cast<std::uint8_t>(request[at + 1] | 0x80), 0x02}), now});
         return;
       }
     }
