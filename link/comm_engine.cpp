@@ -360,6 +360,9 @@ void CommEngine::StepWave(int step) {
   const std::uint32_t blocks = inputs_.SampleCount() / reg::kSamplesPerBlock;
   switch (step) {
     case kWaitDrawn:
+      // The display may leave a capture undrawn for long (both channels switched off): a
+      // posted command is taken meanwhile instead of waiting with it.
+      if (AbortIfPosted()) return;
       if (!wave_ready_.load()) Goto(kStartReadout);
       return;
     case kStartReadout:

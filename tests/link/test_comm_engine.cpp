@@ -66,6 +66,19 @@ TEST(CommEngine, ReadsA1KCaptureFrameByFrameThenPollsTheStatus) {
   EXPECT_EQ(rig.FrameHeads().back(), "01 06 02 1C 00 01");
 }
 
+TEST(CommEngine, APostIsTakenWhileACaptureWaitsToBeDrawn) {
+  EngineRig rig;
+  rig.inputs.auto_read_wave = true;
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.WaveReady() && rig.engine.CommStep() == 100; }));
+  const std::size_t before = FramesSent(rig);
+  rig.engine.PostWrite06H(0x0143, 1);
+  ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == before + 1; }));
+  for (int i = 0; i < 50; ++i) rig.Cycle();
+  EXPECT_EQ(rig.FrameHeads().back(), "01 06 01 43 00 01");
+  EXPECT_EQ(FramesSent(rig), before + 1);  // no new read-out before the capture is drawn
+  EXPECT_EQ(rig.engine.CommStep(), 100);
+}
+
 TEST(CommEngine, StaysSilentWithoutAutoRefreshOrAPost) {
   EngineRig rig;
   for (int i = 0; i < 2000; ++i) {
