@@ -18,7 +18,7 @@ namespace {
 using testing::Hex;
 using testing::WithCrc;
 
-class LinkEndToEnd : public testing::LinkedWindows {
+class ShellLinkEndToEnd : public testing::LinkedWindows {
  protected:
   void SetUp() override {
     LinkedWindows::SetUp();
@@ -48,7 +48,7 @@ class LinkEndToEnd : public testing::LinkedWindows {
   testing::UdpPeer peer_;
 };
 
-TEST_F(LinkEndToEnd, EngineStartsWithTheCh2RangeWriteThenDigitalIoFrames) {
+TEST_F(ShellLinkEndToEnd, EngineStartsWithTheCh2RangeWriteThenDigitalIoFrames) {
   CreateWindows(peer_.Port());
   // The CH1 range write of the start-up was replaced by the CH2 one in the single slot.
   EXPECT_EQ(Echo(), WithCrc(Hex("01 06 02 03 00 00")));
@@ -72,7 +72,7 @@ TEST_F(LinkEndToEnd, EngineStartsWithTheCh2RangeWriteThenDigitalIoFrames) {
   EXPECT_EQ(Echo(), WithCrc(Hex("01 0F 00 09 00 01 01 01")));
 }
 
-TEST_F(LinkEndToEnd, StatusReplyColoursTheIndicatorsAndWritesTheReadouts) {
+TEST_F(ShellLinkEndToEnd, StatusReplyColoursTheIndicatorsAndWritesTheReadouts) {
   CreateWindows(peer_.Port());
   EXPECT_EQ(Echo(), WithCrc(Hex("01 06 02 03 00 00")));
   for (int line = 0; line < 10; ++line) {

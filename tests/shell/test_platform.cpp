@@ -205,7 +205,7 @@ TEST_F(ExceptionBox, HandlerExceptionsReachTheBoxAndTheProgramGoesOn) {
   EXPECT_EQ(dialogs_.exceptions[1], "");  // not an exception: an empty message
 }
 
-TEST(Relay, KeepsTheLastPostUntilBoundThenForwards) {
+TEST(StartupRelay, KeepsTheLastPostUntilBoundThenForwards) {
   EngineCommandsRelay relay;
   testing::FakeEngineCommands engine;
   relay.PostWrite06H(0x0202, 0);

@@ -19,7 +19,7 @@
 namespace velmax {
 namespace {
 
-class Settings : public testing::ShellTest {
+class ShellSettings : public testing::ShellTest {
  protected:
   std::unique_ptr<TForm1> Start() {
     Form1Options options;
@@ -38,7 +38,7 @@ class Settings : public testing::ShellTest {
   }
 };
 
-TEST_F(Settings, FirstRunGivesEveryDefaultAndCloseWritesThem) {
+TEST_F(ShellSettings, FirstRunGivesEveryDefaultAndCloseWritesThem) {
   auto form = Start();
   LuaModule& lua = form->Lua();
   EXPECT_EQ(form->System().CommPort()->currentText(), "2-USB");
@@ -77,7 +77,7 @@ TEST_F(Settings, FirstRunGivesEveryDefaultAndCloseWritesThem) {
   EXPECT_TRUE(QFile::exists(FilePath("LuaUser2.lua")));
 }
 
-TEST_F(Settings, InterfaceOutsideItsRangeStartsOnUsbAndTypedTextStoresMinusOne) {
+TEST_F(ShellSettings, InterfaceOutsideItsRangeStartsOnUsbAndTypedTextStoresMinusOne) {
   for (const char* stored : {"7", "-1"}) {
     SCOPED_TRACE(stored);
     WriteFile("app.ini", QByteArray("[Main]\nCommInterface=") + stored + "\nUDPPort=4242\n");
@@ -103,7 +103,7 @@ TEST_F(Settings, InterfaceOutsideItsRangeStartsOnUsbAndTypedTextStoresMinusOne) 
   EXPECT_EQ(Saved(Folder()).ReadString("Main", "CommInterface", ""), "0");
 }
 
-TEST_F(Settings, ScriptFilesWinOverAppIniAndMultiLineTextComesBackWhole) {
+TEST_F(ShellSettings, ScriptFilesWinOverAppIniAndMultiLineTextComesBackWhole) {
   const QString script = "function f()\n  print(\"你好\")\nend\n\n-- a\\n b";
   {
     WriteFile("app.ini", "[Lua]\nLuaUser1=only this\nLuaUser2=two\\nlines\n");
@@ -136,7 +136,7 @@ TEST_F(Settings, ScriptFilesWinOverAppIniAndMultiLineTextComesBackWhole) {
   EXPECT_EQ(form->Lua().Script(1)->toPlainText(), script);
 }
 
-TEST_F(Settings, WordWrapZeroUnticksTheBoxAndTheConsoleDoesNotWrap) {
+TEST_F(ShellSettings, WordWrapZeroUnticksTheBoxAndTheConsoleDoesNotWrap) {
   WriteFile("app.ini", "[Lua]\nWordwrap=0\n");
   auto form = Start();
   EXPECT_FALSE(form->Lua().WordWrap()->isChecked());
@@ -156,7 +156,7 @@ TEST_F(Settings, WordWrapZeroUnticksTheBoxAndTheConsoleDoesNotWrap) {
   EXPECT_EQ(Saved(Folder()).ReadString("Lua", "Wordwrap", ""), "1");
 }
 
-TEST_F(Settings, ChineseNotesAndValuesWithCommasAndEqualsRoundTrip) {
+TEST_F(ShellSettings, ChineseNotesAndValuesWithCommasAndEqualsRoundTrip) {
   const QString note = "测试SWD接口,第二=值;\"引号\"";
   const QString command = "print(\"a=b\", 1, 2) -- ;x";
   const QString path = "/tmp/程序 a=b,c.lua";
@@ -177,7 +177,7 @@ TEST_F(Settings, ChineseNotesAndValuesWithCommasAndEqualsRoundTrip) {
   EXPECT_EQ(form->Inputs().InstrumentAddress(), "127.0.0.1");
 }
 
-TEST_F(Settings, UnknownSectionsAndKeysSurviveAClose) {
+TEST_F(ShellSettings, UnknownSectionsAndKeysSurviveAClose) {
   WriteFile("app.ini", "[Main]\nCommInterface=1\nColour=blue\n[Other]\nx=1;2=3\n");
   auto form = Start();
   EXPECT_EQ(form->System().CommPort()->currentIndex(), 1);
@@ -188,7 +188,7 @@ TEST_F(Settings, UnknownSectionsAndKeysSurviveAClose) {
   EXPECT_EQ(ini.ReadString("Main", "CommInterface", ""), "1");
 }
 
-TEST_F(Settings, BadFilesStartWithDefaultsOrTheDecodedValues) {
+TEST_F(ShellSettings, BadFilesStartWithDefaultsOrTheDecodedValues) {
   std::mt19937 random(11);
   QByteArray noise(200000, '\0');
   for (char& byte : noise) byte = static_cast<char>(random());
@@ -221,7 +221,7 @@ TEST_F(Settings, BadFilesStartWithDefaultsOrTheDecodedValues) {
   }
 }
 
-TEST_F(Settings, UnwritableFolderGivesAClearMessageAndLosesNothing) {
+TEST_F(ShellSettings, UnwritableFolderGivesAClearMessageAndLosesNothing) {
   const QString preferred = Folder() + "/beside-exe";
   const QString fallback = Folder() + "/config";
   Form1Options options;

@@ -21,7 +21,7 @@ namespace {
 using testing::Hex;
 using testing::WithCrc;
 
-class Windows : public testing::LinkedWindows {
+class ShellWindows : public testing::LinkedWindows {
  protected:
   template <typename T>
   T* Find(const char* name) {
@@ -35,7 +35,7 @@ class Windows : public testing::LinkedWindows {
   QString PortLine() { return Find<QLabel>("LabelPort")->text(); }
 };
 
-TEST_F(Windows, CaptionsTabsMenuAndStatusBar) {
+TEST_F(ShellWindows, CaptionsTabsMenuAndStatusBar) {
   CreateWindows(30010);
   EXPECT_EQ(form1_->windowTitle(), "Norvane多功能开发工具");
   QTabWidget* tabs = form1_->PageControl();
@@ -60,7 +60,7 @@ TEST_F(Windows, CaptionsTabsMenuAndStatusBar) {
   EXPECT_EQ(form1_->System().CommPort()->count(), 3);
 }
 
-TEST_F(Windows, CalibrationWindowIsHiddenUntilAskedAndDoesNotBlock) {
+TEST_F(ShellWindows, CalibrationWindowIsHiddenUntilAskedAndDoesNotBlock) {
   CreateWindows(30010);
   form1_->show();
   EXPECT_FALSE(calib_->isVisible());
@@ -73,7 +73,7 @@ TEST_F(Windows, CalibrationWindowIsHiddenUntilAskedAndDoesNotBlock) {
   EXPECT_TRUE(form1_->isEnabled());
 }
 
-TEST_F(Windows, SerialGroupOpensAndClosesAndTheHeldPostGoesOutOnceOpen) {
+TEST_F(ShellWindows, SerialGroupOpensAndClosesAndTheHeldPostGoesOutOnceOpen) {
   testing::PtyPeer pty;
   CreateWindows(30010);  // USB selected (no app.ini), port closed: nothing is sent
   EXPECT_TRUE(form1_->Commands().CommandPosted()) << "the CH2 range write waits";
@@ -113,7 +113,7 @@ TEST_F(Windows, SerialGroupOpensAndClosesAndTheHeldPostGoesOutOnceOpen) {
   EXPECT_NE(ReadFile("app.ini").indexOf("SerialPortNo=4"), -1);
 }
 
-TEST_F(Windows, SerialSettingsDialogAppliesPortRateAndParity) {
+TEST_F(ShellWindows, SerialSettingsDialogAppliesPortRateAndParity) {
   SerialDevice device;
   device.SetPortNo(2);
   SerialSettingsDialog dialog(device, nullptr);
@@ -139,7 +139,7 @@ TEST_F(Windows, SerialSettingsDialogAppliesPortRateAndParity) {
   EXPECT_EQ(device.Baud(), 115200u);
 }
 
-TEST_F(Windows, SigtermClosesTheMainWindowNormally) {
+TEST_F(ShellWindows, SigtermClosesTheMainWindowNormally) {
   CreateWindows(30010);
   form1_->show();
   form1_->System().InstrumentAddress()->setText("127.0.0.2");
