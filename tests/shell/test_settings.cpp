@@ -143,9 +143,7 @@ TEST_F(ShellSettings, WordWrapZeroUnticksTheBoxAndTheConsoleDoesNotWrap) {
   QPlainTextEdit* console = form->Lua().Console();
   EXPECT_EQ(console->lineWrapMode(), QPlainTextEdit::NoWrap);
   form->Lua().AddLine(QString(300, 'x'));
-  console->setParent(nullptr);  // on its own, so the test sets its width
-  console->resize(300, 200);
-  console->show();
+  form->Lua().Console()->window()->show();  // laid out: the console has its width
   QCoreApplication::processEvents();
   EXPECT_EQ(console->document()->lineCount(), 1);
   form->Lua().WordWrap()->setChecked(true);
