@@ -3,7 +3,10 @@
 // their frames unchanged, answered before the engine's next exchange.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/engine_fakes.h"
@@ -166,6 +169,76 @@ TEST(ImmediateSend, ASendThatRaisesInTheEngineIsDroppedNotRepeated) {
   EXPECT_EQ(engine.CommStep(), 1100);
   EXPECT_THROW(engine.CommTask(), LinkAddressError);
   EXPECT_EQ(sink.sends, 3);
+}
+
+// Posts and immediate sends come from the UI thread while the engine steps on its own: the
+// immediates go out in the order given, and the last post is the one that is sent last.
+TEST(ImmediateSend, PostsAndImmediatesFromAnotherThreadWhileTheEngineRuns) {
+  struct InstantSink : FrameSink {
+    void SendFrame(const std::uint8_t* bytes, std::size_t n) override {
+      frames.emplace_back(bytes, bytes + n);
+    }
+    void BroadcastFrame(const std::uint8_t*, std::size_t) override {}
+    std::vector<std::vector<std::uint8_t>> frames;  // engine thread only
+  } sink;
+  struct ThreadSafeLink : LinkControl {
+    bool CanSendNow(bool) override { return true; }
+    void ReopenSerial() override {}
+    void Wake() override { ++wakes; }
+    std::atomic<int> wakes{0};
+  } link;
+  testing::FakeClock clock;
+  testing::FakeInputs inputs;
+  testing::FakeOutputs outputs;
+  RequestBuilder builder(sink);
+  CommEngine engine(builder, inputs, outputs, clock, link);
+
+  constexpr int kRounds = 2000;
+  std::atomic<bool> done{false};
+  std::thread ui([&] {
+    for (int i = 1; i <= kRounds; ++i) {
+      engine.PostWrite06H(0x0143, static_cast<std::uint16_t>(i));
+      // A full queue drops the send; wait for room so that none is lost here.
+      while (engine.QueuedImmediates() == CommEngine::kImmediateQueueSize) {
+        std::this_thread::yield();
+      }
+      engine.Immediate06H(0x0084, static_cast<std::uint16_t>(i));
+    }
+    done = true;
+  });
+  // The engine's cycles: each answer is parsed before the next step, as by EngineCycle.
+  std::size_t answered = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline) {
+    engine.CommTask();
+    if (sink.frames.size() > answered) {
+      answered = sink.frames.size();
+      builder.SetReplyOk(1);
+    }
+    clock.Advance(1);
+    if (done && engine.QueuedImmediates() == 0 && !engine.CommandPosted() &&
+        engine.CommStep() == 0) {
+      break;
+    }
+  }
+  ui.join();
+  engine.CommTask();  // the answer of the last immediate
+
+  int last_immediate = 0, last_post = 0;
+  for (const auto& f : sink.frames) {
+    const std::uint16_t reg = ReadU16BE(&f[2]);
+    const int value = ReadU16BE(&f[4]);
+    if (reg == 0x0084) {
+      EXPECT_GT(value, last_immediate);
+      last_immediate = value;
+    } else {
+      EXPECT_GT(value, last_post);
+      last_post = value;
+    }
+  }
+  EXPECT_EQ(last_post, kRounds);
+  EXPECT_EQ(last_immediate, kRounds);
+  EXPECT_EQ(link.wakes, 2 * kRounds);
 }
 
 }  // namespace
