@@ -394,8 +394,8 @@ void CommEngine::StepWave(int step) {
       const bool ch1 = step == kWaitCh1Block;
       const std::uint16_t base = ch1 ? reg::kCh1WaveBlock : reg::kCh2WaveBlock;
       int next = step;
-      // Only a block the decoder stored in full counts: an echo or a short reply that sets
-      // ReplyOk leaves the block missing, and the read-out then runs into its time limit.
+      // Only a block the decoder stored in full counts: a stray echo or a short reply sets
+      // ReplyOk too, and the engine then waits on for the block, up to its limit.
       if (Replied() && builder_.WaveBlockStored(WaveBlock)) {
         ++WaveBlock;
         if (WaveBlock < base + blocks) {
