@@ -9,25 +9,10 @@
 #include <vector>
 
 #include "scope/chart_view.h"
+#include "support/qt_test_app.h"
 
 namespace velmax {
 namespace {
-
-class QtApp : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[8] = "test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-::testing::Environment* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
 
 class ChartViewTest : public ::testing::Test {
  protected:

@@ -16,28 +16,13 @@
 #include "scope/radio_group.h"
 #include "scope/scope_module.h"
 #include "support/fake_engine_commands.h"
+#include "support/qt_test_app.h"
 
 namespace velmax {
 namespace {
 
 using testing::FakeEngineCommands;
 using testing::Write06H;
-
-class QtApp : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[8] = "test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-::testing::Environment* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
 
 class ScopeModuleTest : public ::testing::Test {
  protected:
