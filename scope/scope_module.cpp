@@ -11,7 +11,7 @@
 
 #include "link/engine_commands.h"
 #include "link/register_map.h"
-#include "scope/radio_group.h"
+#include "widgets/radio_group.h"
 
 namespace velmax {
 namespace {

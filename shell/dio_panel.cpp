@@ -10,7 +10,7 @@
 #include "link/device_state.h"
 #include "link/engine_commands.h"
 #include "link/register_map.h"
-#include "shell/shape_indicator.h"
+#include "widgets/shape_indicator.h"
 
 namespace velmax {
 

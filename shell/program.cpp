@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/program.h"
 
-#include "calibration/unitcalib.h"
+#include "calibration/calibration_window.h"
 
 namespace velmax {
 

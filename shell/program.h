@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "shell/unitmain.h"
-#include "shell/unitthread.h"
+#include "shell/main_window.h"
+#include "shell/engine_bridge.h"
 
 namespace velmax {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "link/register_map.h"
-#include "scope/radio_group.h"
+#include "widgets/radio_group.h"
 #include "scope/scope_module.h"
 #include "support/fake_engine_commands.h"
 #include "support/qt_test_app.h"

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "calibration/unitcalib.h"
+#include "calibration/calibration_window.h"
 #include "link/modbus_frames.h"
 #include "shell/system_tab.h"
-#include "shell/unitmain.h"
-#include "shell/unitthread.h"
+#include "shell/main_window.h"
+#include "shell/engine_bridge.h"
 #include "shell_fixture.h"
 #include "support/recording_sink.h"
 #include "support/udp_peer.h"

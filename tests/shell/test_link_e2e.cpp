@@ -10,7 +10,7 @@
 #include "link/modbus_frames.h"
 #include "link_fixture.h"
 #include "shell/dio_panel.h"
-#include "shell/shape_indicator.h"
+#include "widgets/shape_indicator.h"
 
 namespace velmax {
 namespace {

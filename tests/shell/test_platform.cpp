@@ -7,7 +7,7 @@
 #include <random>
 
 #include "shell/codepage.h"
-#include "shell/combo_index.h"
+#include "widgets/combo_index.h"
 #include "shell/convert.h"
 #include "shell/engine_commands_relay.h"
 #include "shell/ini_file.h"

@@ -12,7 +12,7 @@
 #include "shell/codepage.h"
 #include "shell/ini_file.h"
 #include "shell/system_tab.h"
-#include "shell/unitmain.h"
+#include "shell/main_window.h"
 #include "shell_fixture.h"
 #include "support/fake_engine_commands.h"
 

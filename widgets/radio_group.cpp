@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "scope/radio_group.h"
+#include "widgets/radio_group.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

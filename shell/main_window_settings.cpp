@@ -11,11 +11,11 @@
 #include "lua/lua_module.h"
 #include "outputs/outputs_module.h"
 #include "scope/scope_module.h"
-#include "shell/combo_index.h"
+#include "widgets/combo_index.h"
 #include "shell/dialogs.h"
 #include "shell/ini_file.h"
 #include "shell/system_tab.h"
-#include "shell/unitmain.h"
+#include "shell/main_window.h"
 
 namespace velmax {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/combo_index.h"
+#include "widgets/combo_index.h"
 
 #include <QComboBox>
 

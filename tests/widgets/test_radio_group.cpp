@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "scope/radio_group.h"
+#include "widgets/radio_group.h"
 #include "support/qt_test_app.h"
 
 namespace velmax {

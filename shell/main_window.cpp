@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/unitmain.h"
+#include "shell/main_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,12 +17,12 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "calibration/unitcalib.h"
+#include "calibration/calibration_window.h"
 #include "link/serial_device.h"
 #include "lua/lua_module.h"
 #include "outputs/outputs_module.h"
 #include "scope/scope_module.h"
-#include "shell/combo_index.h"
+#include "widgets/combo_index.h"
 #include "shell/dio_panel.h"
 #include "shell/readout_panel.h"
 #include "shell/serial_group.h"

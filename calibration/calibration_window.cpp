@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "calibration/unitcalib.h"
+#include "calibration/calibration_window.h"
 
 #include <QPlainTextEdit>
 #include <QVBoxLayout>

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/unitthread.h"
+#include "shell/engine_bridge.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
 
-#include "calibration/unitcalib.h"
+#include "calibration/calibration_window.h"
 #include "lua/lua_module.h"
 #include "shell/dio_panel.h"
 #include "shell/queued_ui_thread.h"
 #include "shell/readout_panel.h"
 #include "shell/system_tab.h"
-#include "shell/unitmain.h"
+#include "shell/main_window.h"
 
 namespace velmax {
 

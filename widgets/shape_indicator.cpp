@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/shape_indicator.h"
+#include "widgets/shape_indicator.h"
 
 #include <QPainter>
 
