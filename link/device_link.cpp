@@ -199,6 +199,8 @@ CyclePace DeviceLink::EngineCycle() {
     const bool usb = UsbSelected();
     if (usb && !serial_.Active()) {
       if (EngineWaiter* waiter = waiter_.load()) waiter->Pause(kClosedPortPauseMs);
+      // A port that vanished comes back by its stable name, at the device's own pace.
+      if (serial_.TryReopen()) return CyclePace::kAgain;
       if (inputs_.AutoUpgrade()) {
         // Brings the port back once the instrument has re-enumerated during a batch upgrade.
         try {

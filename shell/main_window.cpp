@@ -165,11 +165,19 @@ void TForm1::WireEngineInputs() {
 void TForm1::AttachLink(EngineCommands& commands, SerialDevice& serial) {
   serial_ = &serial;
   serial_->SetPortNo(ini_param_.SerialPortNo);
+  if (!ini_param_.SerialPortPath.isEmpty()) {
+    serial_->SetPortName(ini_param_.SerialPortPath.toStdString());
+  }
   system_->Serial().AttachDevice(serial);
   relay_.Bind(commands);
 }
 
 int TForm1::SerialPortNo() const { return serial_ ? serial_->PortNo() : ini_param_.SerialPortNo; }
+
+QString TForm1::SerialPortPath() const {
+  if (serial_ == nullptr) return ini_param_.SerialPortPath;
+  return serial_->PathFollowsPortNo() ? QString() : QString::fromStdString(serial_->PortName());
+}
 
 void TForm1::Button20Click() {
   if (calib_ != nullptr) calib_->ShowCalib();
