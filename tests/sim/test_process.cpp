@@ -25,78 +25,13 @@
 #include "link/request_builder.h"
 #include "link/serial_device.h"
 #include "tests/support/recording_sink.h"
-
-extern char** environ;
+#include "tests/support/sim_process.h"
 
 namespace {
 
 namespace reg = velmax::reg;
-constexpr int kDeadlineMs = 20000;  // generous: the machine may be busy
-
-// The program, started with the given options; stopped with SIGTERM when destroyed.
-class SimProcess {
- public:
-  explicit SimProcess(std::vector<std::string> options) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {NORVANE_SIM_PATH, "--udp", "127.0.0.1:0"};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, NORVANE_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    out_ = out[0];
-    const std::string started = ReadUntil("norvane-sim: ready");
-    const std::size_t at = started.find("udp 127.0.0.1:");
-    if (at != std::string::npos)
-      port_ = static_cast<std::uint16_t>(std::atoi(started.c_str() + at + 14));
-  }
-  ~SimProcess() {
-    Stop();
-    if (out_ >= 0) close(out_);
-  }
-  std::uint16_t Port() const { return port_; }
-
-  // Stops the program; its exit status, or -1.
-  int Stop() {
-    if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  // The program's output up to and including the first line that holds `text`.
-  std::string ReadUntil(const std::string& text) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-    while (seen_.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || out_ < 0) break;
-      pollfd fd{out_, POLLIN, 0};
-      if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
-      char chunk[1024];
-      const ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) break;
-      seen_.append(chunk, static_cast<std::size_t>(n));
-    }
-    return seen_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::uint16_t port_ = 0;
-  std::string seen_;
-};
+using velmax::testing::SimProcess;
+constexpr int kDeadlineMs = velmax::testing::kSimDeadlineMs;
 
 sockaddr_in Loopback(std::uint32_t host, std::uint16_t port) {
   sockaddr_in a{};
