@@ -10,8 +10,14 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "link/calib_decode.h"
+#include "link/modbus_frames.h"
+#include "link/register_map.h"
+#include "link/request_builder.h"
 #include "link_fixture.h"
 #include "shell/serial_group.h"
+#include "support/recording_sink.h"
+#include "support/udp_peer.h"
 
 #ifdef NORVANE_SIM_PATH
 #include "support/sim_process.h"
@@ -19,6 +25,8 @@
 
 namespace velmax {
 namespace {
+
+namespace reg = velmax::reg;
 
 class ShellSerialOverSim : public testing::LinkedWindows {
  protected:
@@ -79,6 +87,152 @@ TEST_F(ShellSerialOverSim, CapturesResumeAfterTheCableIsPulledAndPluggedBackIn) 
   EXPECT_NE(ReadFile("app.ini").indexOf(QByteArray("SerialPortPath=") +
                                         QByteArray::fromStdString(pty_path)),
             -1);
+  form_tcp_.reset();
+  EXPECT_EQ(sim.Stop(), 0);
+  ::rmdir(folder.c_str());
+#endif
+}
+
+#ifdef NORVANE_SIM_PATH
+// What the simulator serves, read over UDP by the test itself: one request, one datagram.
+class DirectClient {
+ public:
+  explicit DirectClient(std::uint16_t port) : port_(port), builder_(sink_) {}
+  std::vector<std::uint8_t> Read03H(std::uint16_t reg, std::uint16_t count) {
+    sink_.Clear();
+    builder_.Request03H(reg, count);
+    peer_.SendTo("127.0.0.1", port_, sink_.Frames().at(0).bytes);
+    const auto reply = peer_.Receive(std::chrono::milliseconds(velmax::testing::kSimDeadlineMs));
+    return reply ? reply->bytes : std::vector<std::uint8_t>{};
+  }
+
+ private:
+  std::uint16_t port_;
+  testing::UdpPeer peer_;
+  testing::RecordingSink sink_;
+  RequestBuilder builder_;
+};
+
+// Keeps the calibration listing that the decoder writes.
+class CalibListing : public ReplyView {
+ public:
+  void ShowStatus(const DeviceState&) override {}
+  void ShowRawReadings(const DeviceState&) override {}
+  void ShowSearchReply(const DeviceState&) override {}
+  void AddCalibLine(const std::string& line) override { calib_lines.push_back(line); }
+  void AddSystemLine(const std::string&) override {}
+  std::vector<std::string> calib_lines;
+};
+
+// USB full speed: 64-byte packets with gaps of a few milliseconds, at the wire rate of
+// 2,000,000 bit/s.
+const std::vector<std::string> kUsbPackets = {"--piece", "64", "--gap", "1-5", "--rate", "200000"};
+
+// Holds the tests of replies that arrive in pieces until the link gathers a reply by its
+// expected length.
+constexpr char kWaitsForGathering[] =
+    "waits for the link to gather a reply that arrives in pieces by its expected length "
+    "(branch link-core)";
+#endif
+
+TEST_F(ShellSerialOverSim, A16KCaptureInUsbPacketsArrivesSampleForSample) {
+#ifndef NORVANE_SIM_PATH
+  GTEST_SKIP() << "needs norvane-sim (built with VELMAX_BUILD_SIM)";
+#else
+  GTEST_SKIP() << kWaitsForGathering;
+  char folder_template[] = "/tmp/velmax-usb-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_template);
+  const std::string pty_path = folder + "/ttyNorvane";
+  std::vector<std::string> options = {"--print-port", "0", "--pty", pty_path};
+  options.insert(options.end(), kUsbPackets.begin(), kUsbPackets.end());
+  velmax::testing::SimProcess sim(options);
+  ASSERT_NE(sim.Port(), 0);
+  WriteFile("app.ini", QByteArray("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nSerialPortPath=") +
+                           QByteArray::fromStdString(pty_path) + "\n");
+  CreateWindows(sim.Port());
+  form1_->findChild<QPushButton*>("Button101")->click();
+  ASSERT_TRUE(form_tcp_->Session().Serial().Active());
+
+  // 16,384 samples a channel (depth 4), a DC level on CH1 and the square on CH2.
+  constexpr std::uint32_t kSamples = 16384;
+  form1_->Commands().PostWrite06H(reg::kCaptureDepth, 4);
+  ASSERT_TRUE(testing::PumpUntil([&] { return !form1_->Commands().CommandPosted(); }));
+  form1_->Commands().PostWrite06H(reg::kDacVoltMv, 1500);
+  ASSERT_TRUE(testing::PumpUntil([&] { return !form1_->Commands().CommandPosted(); }));
+  form1_->Inputs().SetSampleCount(kSamples);
+  form1_->Inputs().SetAutoReadWave(true);
+  ASSERT_TRUE(testing::PumpUntil([&] { return form1_->Commands().WaveReady(); }, 30000));
+  form1_->Inputs().SetAutoReadWave(false);  // this capture stays the instrument's last
+
+  DirectClient direct(sim.Port());
+  const DeviceState& state = form_tcp_->Session().State();
+  for (std::uint16_t channel = 0; channel < 2; ++channel) {
+    const std::uint16_t first = channel == 0 ? reg::kCh1WaveBlock : reg::kCh2WaveBlock;
+    const std::vector<float>& wave = channel == 0 ? state.Ch1Wave : state.Ch2Wave;
+    for (std::uint16_t block = 0; block < kSamples / reg::kSamplesPerBlock; ++block) {
+      const std::vector<std::uint8_t> served =
+          direct.Read03H(first + block, reg::kWaveBlockRegisters);
+      ASSERT_EQ(served.size(), 1029u);
+      for (std::uint32_t i = 0; i < reg::kSamplesPerBlock; ++i) {
+        ASSERT_EQ(FloatBits(wave[block * reg::kSamplesPerBlock + i]),
+                  ReadU32BE(served.data() + 3 + 4 * i))
+            << "channel " << channel + 1 << " sample " << block * reg::kSamplesPerBlock + i;
+      }
+    }
+  }
+  form_tcp_.reset();
+  EXPECT_EQ(sim.Stop(), 0);
+  ::rmdir(folder.c_str());
+#endif
+}
+
+TEST_F(ShellSerialOverSim, ACalibrationReadInUsbPacketsIsDecodedWhole) {
+#ifndef NORVANE_SIM_PATH
+  GTEST_SKIP() << "needs norvane-sim (built with VELMAX_BUILD_SIM)";
+#else
+  GTEST_SKIP() << kWaitsForGathering;
+  char folder_template[] = "/tmp/velmax-usb-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_template);
+  const std::string pty_path = folder + "/ttyNorvane";
+  std::vector<std::string> options = {"--print-port", "0", "--pty", pty_path};
+  options.insert(options.end(), kUsbPackets.begin(), kUsbPackets.end());
+  velmax::testing::SimProcess sim(options);
+  ASSERT_NE(sim.Port(), 0);
+  WriteFile("app.ini", QByteArray("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nSerialPortPath=") +
+                           QByteArray::fromStdString(pty_path) + "\n");
+  CreateWindows(sim.Port());
+  form1_->findChild<QPushButton*>("Button101")->click();
+  ASSERT_TRUE(form_tcp_->Session().Serial().Active());
+
+  // What the block decodes to when it comes whole, from the simulator over UDP.
+  DirectClient direct(sim.Port());
+  const std::vector<std::uint8_t> served = direct.Read03H(reg::kCalibBlock, reg::kCalibBlockCount);
+  ASSERT_EQ(served.size(), 469u);
+  CalibListing expected_view;
+  CalibParams expected{};
+  DecodeCalibParams(served.data() + 3, expected, expected_view);
+  std::string last_line;
+  for (const std::string& line : expected_view.calib_lines) {
+    if (!line.empty()) last_line = line;
+  }
+  ASSERT_FALSE(last_line.empty());
+
+  auto* log = calib_->findChild<QPlainTextEdit*>("Memo1");
+  ASSERT_NE(log, nullptr);
+  for (int read = 0; read < 3; ++read) {
+    SCOPED_TRACE(read);
+    log->clear();
+    form1_->Commands().PostRead03H(reg::kCalibBlock, reg::kCalibBlockCount);
+    ASSERT_TRUE(testing::PumpUntil(
+        [&] {
+          return log->toPlainText().contains(QString::fromStdString(last_line));
+        },
+        20000));
+    const QStringList lines = log->toPlainText().split('\n');
+    for (const std::string& line : expected_view.calib_lines) {
+      EXPECT_TRUE(lines.contains(QString::fromStdString(line))) << line;
+    }
+  }
   form_tcp_.reset();
   EXPECT_EQ(sim.Stop(), 0);
   ::rmdir(folder.c_str());
