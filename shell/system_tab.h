@@ -15,12 +15,14 @@ class QWidget;
 
 namespace velmax {
 
+class Dialogs;
 class SerialGroup;
 
 class SystemTab : public QObject {
   Q_OBJECT
  public:
-  explicit SystemTab(QWidget* tab);
+  // Builds the groups under `tab` and lays them out on it.
+  SystemTab(Dialogs& dialogs, QWidget* tab);
 
   QComboBox* CommPort() const { return comm_port_; }         // ComboBoxCommPort
   QLineEdit* InstrumentAddress() const { return ip_addr_; }  // EditQzIPAddr
