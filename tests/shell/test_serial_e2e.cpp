@@ -87,7 +87,7 @@ TEST_F(ShellSerialOverSim, CapturesResumeAfterTheCableIsPulledAndPluggedBackIn) 
   EXPECT_NE(ReadFile("app.ini").indexOf(QByteArray("SerialPortPath=") +
                                         QByteArray::fromStdString(pty_path)),
             -1);
-  form_tcp_.reset();
+  program_.reset();  // the engine stops before the instrument does
   EXPECT_EQ(sim.Stop(), 0);
   ::rmdir(folder.c_str());
 #endif
@@ -180,7 +180,7 @@ TEST_F(ShellSerialOverSim, A16KCaptureInUsbPacketsArrivesSampleForSample) {
       }
     }
   }
-  form_tcp_.reset();
+  program_.reset();  // the engine stops before the instrument does
   EXPECT_EQ(sim.Stop(), 0);
   ::rmdir(folder.c_str());
 #endif
@@ -233,7 +233,7 @@ TEST_F(ShellSerialOverSim, ACalibrationReadInUsbPacketsIsDecodedWhole) {
       EXPECT_TRUE(lines.contains(QString::fromStdString(line))) << line;
     }
   }
-  form_tcp_.reset();
+  program_.reset();  // the engine stops before the instrument does
   EXPECT_EQ(sim.Stop(), 0);
   ::rmdir(folder.c_str());
 #endif
