@@ -3,15 +3,16 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "calibration/calibration_window.h"
 #include "lua/lua_module.h"
 #include "shell/dio_panel.h"
+#include "shell/main_window.h"
 #include "shell/queued_ui_thread.h"
 #include "shell/readout_panel.h"
 #include "shell/system_tab.h"
-#include "shell/main_window.h"
 
 namespace velmax {
 
@@ -36,6 +37,18 @@ class TFormTcp::Outputs : public EngineOutputs {
         f.UpgradeTimer()->stop();
       }
     });
+  }
+  void ShowLinkProblem(const std::string& utf8) override {
+    Queue([text = QString::fromStdString(utf8)](TForm1& f) {
+      if (text.isEmpty()) {
+        f.statusBar()->clearMessage();
+      } else {
+        f.statusBar()->showMessage(text);
+      }
+    });
+  }
+  void AddDiagnosticLine(const std::string& text) override {
+    qWarning("velmax link: %s", text.c_str());
   }
   // The counter is an atomic: read and reset from the engine thread directly.
   void ResetUpgradeTimerCount() override { counter_form_->ResetUpgradeTimerCount(); }
@@ -63,29 +76,57 @@ class TFormTcp::Outputs : public EngineOutputs {
   TForm1* counter_form_ = form_.data();
 };
 
-// What the reply decoder shows; it runs on the UI thread, so the widgets change directly.
+// What the reply decoder shows. The decoder runs on the engine thread: the values shown are
+// copied into the queued effect and land in a UI-side copy of the readings, which the panels
+// draw from; nothing of the engine's state is touched on the UI thread.
 class TFormTcp::View : public ReplyView {
  public:
-  View(TForm1& form, TFormCalib& calib) : form_(form), calib_(calib) {}
+  View(TForm1& form, TFormCalib& calib) : form_(&form), calib_(&calib) {}
 
   void ShowStatus(const DeviceState& state) override {
-    form_.Dio().ShowStatus(state);
-    form_.Readout().ShowReadings(state);
+    Queue([shown = shown_, dio = state.DioWords, readings = state.Readings](TForm1& f) {
+      shown->DioWords = dio;
+      shown->Readings = readings;
+      f.Dio().ShowStatus(*shown);
+      f.Readout().ShowReadings(*shown);
+    });
   }
   void ShowRawReadings(const DeviceState& state) override {
-    form_.Readout().ShowRawReadings(state);
+    Queue([shown = shown_, raw = state.RawReadings](TForm1& f) {
+      shown->RawReadings = raw;
+      f.Readout().ShowRawReadings(*shown);
+    });
   }
   void ShowSearchReply(const DeviceState&) override {}  // the search list comes with its group
   void AddCalibLine(const std::string& utf8) override {
-    calib_.AddLine(QString::fromStdString(utf8));
+    Queue([calib = calib_, text = QString::fromStdString(utf8)](TForm1&) {
+      if (calib) calib->AddLine(text);
+    });
   }
   void AddSystemLine(const std::string& utf8) override {
-    form_.System().AddLine(QString::fromStdString(utf8));
+    Queue([text = QString::fromStdString(utf8)](TForm1& f) { f.System().AddLine(text); });
+  }
+  void AddDiagnosticLine(const std::string& text) override {
+    qWarning("velmax reply: %s", text.c_str());
   }
 
  private:
-  TForm1& form_;
-  TFormCalib& calib_;
+  // The effect may run after this view is gone: it holds only what it needs.
+  template <typename Effect>
+  void Queue(Effect effect) {
+    QPointer<TForm1> form = form_;
+    if (!form) return;
+    QMetaObject::invokeMethod(
+        form.data(),
+        [form, effect] {
+          if (form) effect(*form);
+        },
+        Qt::QueuedConnection);
+  }
+
+  QPointer<TForm1> form_;
+  QPointer<TFormCalib> calib_;
+  std::shared_ptr<DeviceState> shown_ = std::make_shared<DeviceState>();  // UI thread
 };
 
 TFormTcp::TFormTcp(TForm1& form1, TFormCalib& calib, FormTcpOptions options) : form1_(form1) {

@@ -84,6 +84,9 @@ int EngineCommandsRelay::CommStep() const { return target_ ? target_->CommStep()
 
 bool EngineCommandsRelay::WaveReady() const { return target_ && target_->WaveReady(); }
 
+// Read only while WaveReady() is true, which needs a bound engine.
+const Capture& EngineCommandsRelay::ReadyCapture() const { return target_->ReadyCapture(); }
+
 void EngineCommandsRelay::ClearWaveReady() {
   if (target_) target_->ClearWaveReady();
 }

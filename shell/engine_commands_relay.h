@@ -38,6 +38,7 @@ class EngineCommandsRelay : public EngineCommands {
   void RequestCommStep(int step) override;
   int CommStep() const override;
   bool WaveReady() const override;
+  const Capture& ReadyCapture() const override;
   void ClearWaveReady() override;
   void SetConfirmNextWrite() override;
   void SetUpgradeImage(std::vector<std::uint8_t> image) override;

@@ -22,10 +22,11 @@ std::vector<std::uint8_t> Bytes(const std::vector<std::uint8_t>& v, std::size_t 
 }
 
 // True when both channels hold the first `samples` samples of the given capture.
-bool CaptureIs(const DeviceState& state, int capture, std::uint32_t samples) {
+bool CaptureIs(const Capture& handed, int capture, std::uint32_t samples) {
+  if (handed.SampleCount != samples) return false;
   for (std::uint32_t i = 0; i < samples; ++i) {
-    if (state.Ch1Wave[i] != PeerSample(capture, 1, i)) return false;
-    if (state.Ch2Wave[i] != PeerSample(capture, 2, i)) return false;
+    if (handed.Ch1[i] != PeerSample(capture, 1, i)) return false;
+    if (handed.Ch2[i] != PeerSample(capture, 2, i)) return false;
   }
   return true;
 }
@@ -54,7 +55,7 @@ TEST(CommEngine, ReadsA1KCaptureFrameByFrameThenPollsTheStatus) {
       "01 03 20 03 02 00", "01 03 40 00 02 00", "01 03 40 01 02 00", "01 03 40 02 02 00",
       "01 03 40 03 02 00", "01 03 00 08 00 18", "01 03 00 40 00 12"};
   EXPECT_EQ(rig.FrameHeads(), expected);
-  EXPECT_TRUE(CaptureIs(rig.state, 1, 1024));
+  EXPECT_TRUE(CaptureIs(rig.engine.ReadyCapture(), 1, 1024));
   EXPECT_EQ(rig.view.status_shown, 1);
   EXPECT_EQ(rig.view.raw_shown, 1);
 

@@ -93,10 +93,11 @@ Outcome RunFaulty(EngineRig& rig, int cycles) {
     if (rig.engine.WaveReady()) {
       ++out.captures;
       bool missing = false, exact = true;
+      const Capture& c = rig.engine.ReadyCapture();
       for (std::uint32_t s = 0; s < samples; ++s) {
-        missing |= rig.state.Ch1Wave[s] == kNotStored || rig.state.Ch2Wave[s] == kNotStored;
-        exact &= rig.state.Ch1Wave[s] == PeerSample(capture_started, 1, s) &&
-                 rig.state.Ch2Wave[s] == PeerSample(capture_started, 2, s);
+        missing |= c.Ch1[s] == kNotStored || c.Ch2[s] == kNotStored;
+        exact &= c.Ch1[s] == PeerSample(capture_started, 1, s) &&
+                 c.Ch2[s] == PeerSample(capture_started, 2, s);
       }
       EXPECT_FALSE(missing) << "capture " << out.captures << " cycle " << i;
       out.exact_captures += exact;
@@ -159,7 +160,7 @@ TEST(EngineFaults, AShortBlockIsNotCountedAndTheReadoutRunsIntoItsLimit) {
   const auto short_reply = testing::ReadReply(data);
   rig.rx.Append(short_reply.data(), short_reply.size());
   rig.parser.ParseReceived();
-  EXPECT_EQ(rig.builder.ReplyOk(), 1);
+  EXPECT_EQ(rig.builder.ReplyOk(), 0) << "a reply shorter than the block asked is no answer";
   const std::uint32_t sent_at = rig.clock.now - 1;
   ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == 0; }));
   EXPECT_EQ(rig.clock.now - 1 - sent_at, 2001u);

@@ -20,10 +20,10 @@ using testing::PeerSample;
 
 const std::uint16_t kAcquisition[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1};
 
-bool CaptureIs(const DeviceState& state, int capture, std::uint32_t samples) {
+bool CaptureIs(const Capture& handed, int capture, std::uint32_t samples) {
   for (std::uint32_t i = 0; i < samples; ++i) {
-    if (state.Ch1Wave[i] != PeerSample(capture, 1, i)) return false;
-    if (state.Ch2Wave[i] != PeerSample(capture, 2, i)) return false;
+    if (handed.Ch1[i] != PeerSample(capture, 1, i)) return false;
+    if (handed.Ch2[i] != PeerSample(capture, 2, i)) return false;
   }
   return true;
 }
@@ -115,7 +115,7 @@ TEST(ImmediateSend, WaitsForTheBlockInFlightAndIsNeverTakenForIt) {
   EXPECT_EQ(heads[2], "01 03 20 01 02 00");
   EXPECT_EQ(heads[3], "01 10 01 FF 00 10");
   EXPECT_EQ(heads[4], "01 03 20 02 02 00");
-  EXPECT_TRUE(CaptureIs(rig.state, 1, 1024));
+  EXPECT_TRUE(CaptureIs(rig.engine.ReadyCapture(), 1, 1024));
 }
 
 TEST(ImmediateSend, ALateEchoIsNotCountedAsTheNextBlock) {
@@ -130,7 +130,7 @@ TEST(ImmediateSend, ALateEchoIsNotCountedAsTheNextBlock) {
   ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 3; }));
   rig.engine.Immediate10H(0x01FF, 16, kAcquisition);
   ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.WaveReady(); }));
-  EXPECT_TRUE(CaptureIs(rig.state, 1, 1024));
+  EXPECT_TRUE(CaptureIs(rig.engine.ReadyCapture(), 1, 1024));
 }
 
 TEST(ImmediateSend, GoesOutBetweenATakenCommandAndItsSendWhichKeepsItsOwnCopy) {
@@ -157,7 +157,8 @@ TEST(ImmediateSend, ASendThatRaisesInTheEngineIsDroppedNotRepeated) {
   testing::FakeOutputs outputs;
   testing::FakeLinkControl link;
   RequestBuilder builder(sink);
-  CommEngine engine(builder, inputs, outputs, clock, link);
+  DeviceState state;
+  CommEngine engine(builder, inputs, outputs, clock, link, state);
   engine.Immediate06H(0x020E, 0);
   EXPECT_THROW(engine.CommTask(), LinkAddressError);
   engine.CommTask();
@@ -191,7 +192,8 @@ TEST(ImmediateSend, PostsAndImmediatesFromAnotherThreadWhileTheEngineRuns) {
   testing::FakeInputs inputs;
   testing::FakeOutputs outputs;
   RequestBuilder builder(sink);
-  CommEngine engine(builder, inputs, outputs, clock, link);
+  DeviceState state;
+  CommEngine engine(builder, inputs, outputs, clock, link, state);
 
   constexpr int kRounds = 2000;
   std::atomic<bool> done{false};

@@ -30,7 +30,7 @@ struct LinkFixture : ::testing::Test {
     inputs.SetPort(peer.Port());
     link.SetWaiter(&waiter);
     link.SetCycleWork(
-        [this] {
+        [this](bool) {
           parsed.emplace_back(rx.Data(), rx.Data() + rx.RxLength);
           rx.RxLength = 0;
         },
@@ -64,7 +64,7 @@ struct LinkFixture : ::testing::Test {
   std::vector<Bytes> parsed;
   int steps = 0;
   bool step_error = false;
-  CyclePace step_pace = CyclePace::kWait;
+  int step_pace = 1;
 };
 
 const Bytes kFrame{0x01, 0x06, 0x01, 0x43, 0x00, 0x01, 0xB8, 0x22};
@@ -195,7 +195,7 @@ TEST_F(LinkFixture, UsbWithThePortClosedPausesWithoutSteppingAndDropsFrames) {
   inputs.comm_port_index = DeviceLink::kUsbIndex;
   link.SendFrame(kFrame.data(), kFrame.size());  // dropped without a message
   link.SerialWrite(kFrame.data(), kFrame.size());
-  EXPECT_EQ(link.EngineCycle(), CyclePace::kAgain);
+  EXPECT_EQ(link.EngineCycle(), 0);
   EXPECT_EQ(steps, 0);
   EXPECT_EQ(waiter.pauses, 1);
   EXPECT_EQ(waiter.last_pause_ms, DeviceLink::kClosedPortPauseMs);
@@ -297,13 +297,13 @@ TEST_F(LinkFixture, PollDescriptorsFollowTheSelectedLink) {
 }
 
 TEST_F(LinkFixture, ArrivingBytesMakeTheNextCycleFollowAtOnceElseTheStepDecides) {
-  step_pace = CyclePace::kRest;
-  EXPECT_EQ(link.EngineCycle(), CyclePace::kRest);
+  step_pace = kWaitUntilWoken;
+  EXPECT_EQ(link.EngineCycle(), kWaitUntilWoken);
   peer.SendTo("127.0.0.1", udp.LocalPort(), {0x01, 0x06});
   ASSERT_TRUE(WaitReadable(udp.Descriptor()));
-  EXPECT_EQ(link.EngineCycle(), CyclePace::kAgain);
+  EXPECT_EQ(link.EngineCycle(), 0);
   step_error = true;  // a failing step waits rather than rests
-  EXPECT_EQ(link.EngineCycle(), CyclePace::kWait);
+  EXPECT_EQ(link.EngineCycle(), 1);
 }
 
 TEST_F(LinkFixture, WakeReachesTheWaiter) {
