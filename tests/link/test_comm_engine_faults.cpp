@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "link/engine_steps.h"
 #include "support/engine_fakes.h"
 
 namespace velmax {
@@ -22,8 +23,9 @@ using testing::PeerSample;
 constexpr float kNotStored = -1.0f;  // the peer never reports a negative sample
 
 // The limits of the steps that wait for an answer during the read-out and a posted write.
-const std::map<int, std::uint32_t> kWaitLimits = {{102, 1000}, {104, 2000}, {107, 100},
-                                                  {401, 100},  {501, 100},  {1101, 1000}};
+const std::map<int, std::uint32_t> kWaitLimits = {
+    {step::kWaitReadoutStarted, 1000}, {step::kWaitCh1Block, 2000}, {step::kWaitCh2Block, 100},
+    {step::kWaitStatus, 100},          {step::kWaitRaw, 100},       {step::kPosted06HWait, 1000}};
 
 struct Outcome {
   int captures = 0;
@@ -162,7 +164,7 @@ TEST(EngineFaults, AShortBlockIsNotCountedAndTheReadoutRunsIntoItsLimit) {
   rig.parser.ParseReceived();
   EXPECT_EQ(rig.builder.ReplyOk(), 0) << "a reply shorter than the block asked is no answer";
   const std::uint32_t sent_at = rig.clock.now - 1;
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == 0; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kIdle; }));
   EXPECT_EQ(rig.clock.now - 1 - sent_at, 2001u);
   EXPECT_FALSE(rig.engine.WaveReady());
 }

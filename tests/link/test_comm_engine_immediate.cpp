@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/engine_steps.h"
 #include "support/engine_fakes.h"
 
 namespace velmax {
@@ -137,9 +138,10 @@ TEST(ImmediateSend, GoesOutBetweenATakenCommandAndItsSendWhichKeepsItsOwnCopy) {
   EngineRig rig;
   rig.engine.PostWrite06H(0x0143, 1);
   rig.engine.CommTask();  // takes the command: LastRequest names 0x0143
-  ASSERT_EQ(rig.engine.CommStep(), 1100);
+  ASSERT_EQ(rig.engine.CommStep(), step::kPosted06H);
   rig.engine.Immediate06H(0x020E, 0);
-  ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 2 && rig.engine.CommStep() == 0; }));
+  ASSERT_TRUE(
+      rig.RunUntil([&] { return FramesSent(rig) == 2 && rig.engine.CommStep() == step::kIdle; }));
   EXPECT_EQ(rig.FrameHeads(), (std::vector<std::string>{"01 06 02 0E 00 00", "01 06 01 43 00 01"}));
 }
 
@@ -167,7 +169,7 @@ TEST(ImmediateSend, ASendThatRaisesInTheEngineIsDroppedNotRepeated) {
   engine.PostWrite06H(0x0143, 1);
   engine.CommTask();
   EXPECT_THROW(engine.CommTask(), LinkAddressError);
-  EXPECT_EQ(engine.CommStep(), 1100);
+  EXPECT_EQ(engine.CommStep(), step::kPosted06H);
   EXPECT_THROW(engine.CommTask(), LinkAddressError);
   EXPECT_EQ(sink.sends, 3);
 }
@@ -219,7 +221,7 @@ TEST(ImmediateSend, PostsAndImmediatesFromAnotherThreadWhileTheEngineRuns) {
     }
     clock.Advance(1);
     if (done && engine.QueuedImmediates() == 0 && !engine.CommandPosted() &&
-        engine.CommStep() == 0) {
+        engine.CommStep() == step::kIdle) {
       break;
     }
   }

@@ -114,7 +114,8 @@ TEST(InFlight, TheWriteConfirmationBelongsToItsOwnWrite) {
     EngineRig rig;
     rig.engine.PostWrite10H(reg::kClock, reg::kClockCount, clock_words);
     rig.engine.SetConfirmNextWrite();
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.sent == 1 && rig.engine.CommStep() == 0; }));
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return rig.sent == 1 && rig.engine.CommStep() == step::kIdle; }));
     EXPECT_EQ(rig.outputs.lua_lines, std::vector<std::string>{"写寄存器成功"});
   }
   {
@@ -122,9 +123,11 @@ TEST(InFlight, TheWriteConfirmationBelongsToItsOwnWrite) {
     rig.FaultOn("01 10 01 80", Fault::Drop);
     rig.engine.SetConfirmNextWrite();
     rig.engine.PostWrite10H(reg::kClock, reg::kClockCount, clock_words);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.sent == 1 && rig.engine.CommStep() == 0; }));
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return rig.sent == 1 && rig.engine.CommStep() == step::kIdle; }));
     rig.engine.PostWrite10H(reg::kCalibBlock, 4, other);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.sent == 2 && rig.engine.CommStep() == 0; }));
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return rig.sent == 2 && rig.engine.CommStep() == step::kIdle; }));
     EXPECT_TRUE(rig.outputs.lua_lines.empty()) << "the timed-out write took it along";
   }
   {
@@ -132,9 +135,11 @@ TEST(InFlight, TheWriteConfirmationBelongsToItsOwnWrite) {
     rig.engine.SetConfirmNextWrite();
     rig.engine.PostWrite10H(reg::kClock, reg::kClockCount, clock_words);
     rig.engine.PostWrite06H(0x0143, 1);  // replaces the clock write in the slot
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.sent == 1 && rig.engine.CommStep() == 0; }));
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return rig.sent == 1 && rig.engine.CommStep() == step::kIdle; }));
     rig.engine.PostWrite10H(reg::kCalibBlock, 4, other);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.sent == 2 && rig.engine.CommStep() == 0; }));
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return rig.sent == 2 && rig.engine.CommStep() == step::kIdle; }));
     EXPECT_TRUE(rig.outputs.lua_lines.empty());
   }
 }
