@@ -251,6 +251,7 @@ bool CommEngine::ServeImmediates() {
   SendImmediate(immediate_out_);
   immediate_stamp_ = clock_.NowMs();
   immediate_in_flight_ = true;
+  wait_ms_ = static_cast<int>(kImmediateLimitMs) + 1;
   return false;
 }
 
@@ -275,7 +276,13 @@ void CommEngine::CommTask() {
   ApplyRequestedStep();
   if (ServeImmediates()) RunStep(comm_step_.load());
   const int after = comm_step_.load();
-  if (after != before) {
+  if (after != before && IsWaitingStep(after)) {
+    // A request just went out: its waiting step, run once now, says when its limit comes,
+    // so the thread sleeps until the answer instead of cycling once more to learn that.
+    wait_ms_ = kWaitUntilWoken;
+    RunStep(after);
+    if (comm_step_.load() != after) wait_ms_ = 0;
+  } else if (after != before) {
     wait_ms_ = 0;
   } else if (after == kIdle && (CommandPosted() || QueuedImmediates() > 0)) {
     wait_ms_ = 0;

@@ -135,6 +135,12 @@ void DeviceLink::SerialWrite(const std::uint8_t* bytes, std::size_t n) {
 // a stray byte) is thrown away, so it can never be taken as the answer to this one.
 void DeviceLink::DrainInput() {
   constexpr int kMaxReads = 64;  // bounded, even against a peer that never stops sending
+  if (input_empty_) {
+    // This cycle's poll found nothing waiting a moment ago.
+    input_empty_ = false;
+    rx_.RxLength = 0;
+    return;
+  }
   if (UsbSelected()) {
     for (int i = 0; i < kMaxReads && serial_.Read(link_read_.data(), kSerialReadMax) > 0; ++i) {
     }
@@ -186,6 +192,7 @@ void DeviceLink::HandOver(const std::uint8_t* bytes, std::size_t n, bool flush) 
 bool DeviceLink::PollLinks(bool usb) {
   if (usb) {
     const std::size_t n = serial_.Read(link_read_.data(), kSerialReadMax);
+    input_empty_ = n == 0;
     if (n == 0) return false;
     last_serial_byte_ms_ = Now();
     // Gathered: the parser takes the awaited reply once its length has come, and keeps a
@@ -196,6 +203,7 @@ bool DeviceLink::PollLinks(bool usb) {
   bool arrived = false;
   UdpEndpoint sender;
   const std::size_t n = udp_.Receive(link_read_.data(), link_read_.size(), &sender);
+  input_empty_ = n == 0;
   if (n > 0) {
     arrived = true;
     // One datagram, one reply: nothing of it waits for a later datagram.
@@ -220,6 +228,7 @@ bool DeviceLink::PollLinks(bool usb) {
 
 int DeviceLink::EngineCycle() {
   bool arrived = false;
+  input_empty_ = false;
   try {
     // One snapshot of the selection per cycle, so a change lands between two cycles.
     const bool usb = UsbSelected();

@@ -134,7 +134,8 @@ class DeviceLink : public FrameSink, public LinkControl {
   SystemClock system_clock_;
   const Clock* clock_ = &system_clock_;
   std::uint32_t last_serial_byte_ms_ = 0;  // engine thread
-  bool retry_pending_ = false;             // engine thread: an address error waits it out
+  bool input_empty_ = false;    // engine thread: this cycle's read of the link found nothing
+  bool retry_pending_ = false;  // engine thread: an address error waits it out
   std::uint32_t retry_stamp_ = 0;
   std::string address_problem_;  // engine thread: the box and text last reported, or empty
 };

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,6 +27,8 @@ class PtyInstrument {
     std::size_t piece_bytes = 0;  // 0: each answer in one write
     std::vector<int> gaps_us;     // after each piece, cycling
     double bytes_per_second = 0;  // 0: as fast as the pty takes them
+    // Called on the instrument's thread for each request as it is taken.
+    std::function<void(const std::vector<std::uint8_t>&)> on_request;
   };
 
   explicit PtyInstrument(Pacing pacing) : pacing_(std::move(pacing)) {
@@ -73,6 +76,7 @@ class PtyInstrument {
         const std::vector<std::uint8_t> request(pending.begin(), pending.begin() + length);
         pending.erase(pending.begin(), pending.begin() + length);
         ++requests_;
+        if (pacing_.on_request) pacing_.on_request(request);
         std::vector<std::uint8_t> answer;
         {
           std::lock_guard<std::mutex> lock(mutex_);
