@@ -250,7 +250,7 @@ struct LinkRun {
     display = std::thread([this] {
       while (!stop.load()) {
         if (session.Commands().WaveReady()) session.Commands().ClearWaveReady();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // TimerTCP ticks at 10 ms
       }
     });
   }
