@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -124,6 +125,7 @@ class UdpInstrument {
 
  private:
   void Run() {
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     while (!stop_.load()) {
       pollfd pfd{fd_, POLLIN, 0};
       if (::poll(&pfd, 1, 20) <= 0) continue;

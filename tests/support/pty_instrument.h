@@ -6,6 +6,7 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -62,6 +63,8 @@ class PtyInstrument {
   }
 
   void Run() {
+    // Pieces leave on time to the microsecond, not the 50 us default slack of a sleep.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::vector<std::uint8_t> pending;
     const int fd = pty_.MasterDescriptor();
     while (!stop_.load()) {
