@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "link/calib_decode.h"
+#include "link/capture.h"
 #include "link/modbus_frames.h"
 #include "link/register_map.h"
 #include "link/request_builder.h"
@@ -37,6 +38,43 @@ class ShellSerialOverSim : public testing::LinkedWindows {
   }
 };
 
+#ifdef NORVANE_SIM_PATH
+// What the simulator serves, read over UDP by the test itself: one request, one datagram.
+class DirectClient {
+ public:
+  explicit DirectClient(std::uint16_t port) : port_(port), builder_(sink_) {}
+  std::vector<std::uint8_t> Read03H(std::uint16_t reg, std::uint16_t count) {
+    sink_.Clear();
+    builder_.Request03H(reg, count);
+    peer_.SendTo("127.0.0.1", port_, sink_.Frames().at(0).bytes);
+    const auto reply = peer_.Receive(std::chrono::milliseconds(velmax::testing::kSimDeadlineMs));
+    return reply ? reply->bytes : std::vector<std::uint8_t>{};
+  }
+
+ private:
+  std::uint16_t port_;
+  testing::UdpPeer peer_;
+  testing::RecordingSink sink_;
+  RequestBuilder builder_;
+};
+
+// Keeps the calibration listing that the decoder writes.
+class CalibListing : public ReplyView {
+ public:
+  void ShowStatus(const DeviceState&) override {}
+  void ShowRawReadings(const DeviceState&) override {}
+  void ShowSearchReply(const DeviceState&) override {}
+  void AddCalibLine(const std::string& line) override { calib_lines.push_back(line); }
+  void AddSystemLine(const std::string&) override {}
+  std::vector<std::string> calib_lines;
+};
+
+// USB full speed: 64-byte packets with gaps of a few milliseconds, at the wire rate of
+// 2,000,000 bit/s.
+const std::vector<std::string> kUsbPackets = {"--piece", "64", "--gap", "1-5", "--rate", "200000"};
+
+#endif
+
 TEST_F(ShellSerialOverSim, CapturesResumeAfterTheCableIsPulledAndPluggedBackIn) {
 #ifndef NORVANE_SIM_PATH
   GTEST_SKIP() << "needs norvane-sim (built with VELMAX_BUILD_SIM)";
@@ -44,8 +82,10 @@ TEST_F(ShellSerialOverSim, CapturesResumeAfterTheCableIsPulledAndPluggedBackIn) 
   char folder_template[] = "/tmp/velmax-usb-XXXXXX";
   const std::string folder = ::mkdtemp(folder_template);
   const std::string pty_path = folder + "/ttyNorvane";
-  velmax::testing::SimProcess sim(
-      {"--print-port", "0", "--pty", pty_path, "--unplug-for", "1.5", "-v"});
+  std::vector<std::string> options = {"--print-port", "0",   "--pty", pty_path,
+                                      "--unplug-for", "1.5", "-v"};
+  options.insert(options.end(), kUsbPackets.begin(), kUsbPackets.end());
+  velmax::testing::SimProcess sim(options);
   ASSERT_NE(sim.Port(), 0);
   WriteFile("app.ini", QByteArray("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nSerialPortPath=") +
                            QByteArray::fromStdString(pty_path) + "\n");
@@ -93,53 +133,10 @@ TEST_F(ShellSerialOverSim, CapturesResumeAfterTheCableIsPulledAndPluggedBackIn) 
 #endif
 }
 
-#ifdef NORVANE_SIM_PATH
-// What the simulator serves, read over UDP by the test itself: one request, one datagram.
-class DirectClient {
- public:
-  explicit DirectClient(std::uint16_t port) : port_(port), builder_(sink_) {}
-  std::vector<std::uint8_t> Read03H(std::uint16_t reg, std::uint16_t count) {
-    sink_.Clear();
-    builder_.Request03H(reg, count);
-    peer_.SendTo("127.0.0.1", port_, sink_.Frames().at(0).bytes);
-    const auto reply = peer_.Receive(std::chrono::milliseconds(velmax::testing::kSimDeadlineMs));
-    return reply ? reply->bytes : std::vector<std::uint8_t>{};
-  }
-
- private:
-  std::uint16_t port_;
-  testing::UdpPeer peer_;
-  testing::RecordingSink sink_;
-  RequestBuilder builder_;
-};
-
-// Keeps the calibration listing that the decoder writes.
-class CalibListing : public ReplyView {
- public:
-  void ShowStatus(const DeviceState&) override {}
-  void ShowRawReadings(const DeviceState&) override {}
-  void ShowSearchReply(const DeviceState&) override {}
-  void AddCalibLine(const std::string& line) override { calib_lines.push_back(line); }
-  void AddSystemLine(const std::string&) override {}
-  std::vector<std::string> calib_lines;
-};
-
-// USB full speed: 64-byte packets with gaps of a few milliseconds, at the wire rate of
-// 2,000,000 bit/s.
-const std::vector<std::string> kUsbPackets = {"--piece", "64", "--gap", "1-5", "--rate", "200000"};
-
-// Holds the tests of replies that arrive in pieces until the link gathers a reply by its
-// expected length.
-constexpr char kWaitsForGathering[] =
-    "waits for the link to gather a reply that arrives in pieces by its expected length "
-    "(branch link-core)";
-#endif
-
 TEST_F(ShellSerialOverSim, A16KCaptureInUsbPacketsArrivesSampleForSample) {
 #ifndef NORVANE_SIM_PATH
   GTEST_SKIP() << "needs norvane-sim (built with VELMAX_BUILD_SIM)";
 #else
-  GTEST_SKIP() << kWaitsForGathering;
   char folder_template[] = "/tmp/velmax-usb-XXXXXX";
   const std::string folder = ::mkdtemp(folder_template);
   const std::string pty_path = folder + "/ttyNorvane";
@@ -161,14 +158,23 @@ TEST_F(ShellSerialOverSim, A16KCaptureInUsbPacketsArrivesSampleForSample) {
   ASSERT_TRUE(testing::PumpUntil([&] { return !form1_->Commands().CommandPosted(); }));
   form1_->Inputs().SetSampleCount(kSamples);
   form1_->Inputs().SetAutoReadWave(true);
-  ASSERT_TRUE(testing::PumpUntil([&] { return form1_->Commands().WaveReady(); }, 30000));
-  form1_->Inputs().SetAutoReadWave(false);  // this capture stays the instrument's last
+  // The first finished capture is taken as it is handed over, and it stays the instrument's
+  // last: no read-out starts while it waits to be drawn, and none after auto refresh ends.
+  Capture shown;
+  ASSERT_TRUE(testing::PumpUntil(
+      [&] {
+        if (!form1_->Commands().WaveReady()) return false;
+        shown = form1_->Commands().ReadyCapture();
+        form1_->Inputs().SetAutoReadWave(false);
+        return true;
+      },
+      30000));
+  ASSERT_EQ(shown.SampleCount, kSamples);
 
   DirectClient direct(sim.Port());
-  const DeviceState& state = form_tcp_->Session().State();
   for (std::uint16_t channel = 0; channel < 2; ++channel) {
     const std::uint16_t first = channel == 0 ? reg::kCh1WaveBlock : reg::kCh2WaveBlock;
-    const std::vector<float>& wave = channel == 0 ? state.Ch1Wave : state.Ch2Wave;
+    const std::vector<float>& wave = channel == 0 ? shown.Ch1 : shown.Ch2;
     for (std::uint16_t block = 0; block < kSamples / reg::kSamplesPerBlock; ++block) {
       const std::vector<std::uint8_t> served =
           direct.Read03H(first + block, reg::kWaveBlockRegisters);
@@ -190,7 +196,6 @@ TEST_F(ShellSerialOverSim, ACalibrationReadInUsbPacketsIsDecodedWhole) {
 #ifndef NORVANE_SIM_PATH
   GTEST_SKIP() << "needs norvane-sim (built with VELMAX_BUILD_SIM)";
 #else
-  GTEST_SKIP() << kWaitsForGathering;
   char folder_template[] = "/tmp/velmax-usb-XXXXXX";
   const std::string folder = ::mkdtemp(folder_template);
   const std::string pty_path = folder + "/ttyNorvane";
@@ -224,10 +229,7 @@ TEST_F(ShellSerialOverSim, ACalibrationReadInUsbPacketsIsDecodedWhole) {
     log->clear();
     form1_->Commands().PostRead03H(reg::kCalibBlock, reg::kCalibBlockCount);
     ASSERT_TRUE(testing::PumpUntil(
-        [&] {
-          return log->toPlainText().contains(QString::fromStdString(last_line));
-        },
-        20000));
+        [&] { return log->toPlainText().contains(QString::fromStdString(last_line)); }, 20000));
     const QStringList lines = log->toPlainText().split('\n');
     for (const std::string& line : expected_view.calib_lines) {
       EXPECT_TRUE(lines.contains(QString::fromStdString(line))) << line;
