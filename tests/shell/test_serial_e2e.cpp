@@ -75,6 +75,25 @@ const std::vector<std::string> kUsbPackets = {"--piece", "64", "--gap", "1-5", "
 
 #endif
 
+// "打开串口" on a port that is not there says why and what to do, and the line stays closed.
+TEST_F(ShellSerialOverSim, APortThatCannotBeOpenedSaysWhyInChinese) {
+  testing::UdpPeer peer;
+  WriteFile("app.ini",
+            "[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nSerialPortPath=/nonexistent/ttyACM9\n");
+  CreateWindows(peer.Port());
+  form1_->findChild<QPushButton*>("Button101")->click();
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_TRUE(dialogs_.messages[0].contains("无法打开串口 /nonexistent/ttyACM9"))
+      << dialogs_.messages[0].toStdString();
+  EXPECT_TRUE(dialogs_.messages[0].contains("设备不存在")) << dialogs_.messages[0].toStdString();
+  EXPECT_TRUE(PortLine().startsWith("当前串口已关闭:/nonexistent/ttyACM9"))
+      << PortLine().toStdString();
+  // Without a stored path the port follows SerialPortNo and the path is not written.
+  form_tcp_->Session().Serial().SetPortNo(1);
+  form1_->close();
+  EXPECT_EQ(ReadFile("app.ini").indexOf("SerialPortPath=/"), -1);
+}
+
 TEST_F(ShellSerialOverSim, CapturesResumeAfterTheCableIsPulledAndPluggedBackIn) {
 #ifndef NORVANE_SIM_PATH
   GTEST_SKIP() << "needs norvane-sim (built with VELMAX_BUILD_SIM)";
