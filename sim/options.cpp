@@ -27,7 +27,8 @@ const char kUsage[] =
     "  --fault SPEC      KIND[:VALUE][@fn=HH,reg=N,nth=N]; KIND: late[:MS] double bytecount\n"
     "                    stray[:BYTE] exception[:CODE] drop; may be given several times\n"
     "  --unplug-after S  pty: unplug S seconds after start (decimals allowed)\n"
-    "  --unplug-for S    pty: come back at the same path after S seconds (default 2)\n";
+    "  --unplug-for S    pty: come back at the same path after S seconds (default 2)\n"
+    "SIGUSR1 unplugs the pty at once, for --unplug-for seconds.\n";
 
 namespace {
 
