@@ -252,7 +252,7 @@ struct LinkRun {
     display = std::thread([this] {
       while (!stop.load()) {
         if (session.Commands().WaveReady()) session.Commands().ClearWaveReady();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // TimerTCP ticks at 10 ms
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
     });
   }

@@ -321,11 +321,13 @@ void DeviceLink::ReportAddressProblem(const LinkAddressError& error) {
 
 void DeviceLink::ClearAddressProblemIfMended() {
   if (address_problem_.empty()) return;
-  try {
-    ParsePortText(inputs_.InstrumentPort());
-    InstrumentAddressOrThrow();
-  } catch (const LinkAddressError&) {
-    return;  // still unusable; the next send reports it if the text changed
+  if (!UsbSelected()) {
+    try {
+      ParsePortText(inputs_.InstrumentPort());
+      InstrumentAddressOrThrow();
+    } catch (const LinkAddressError&) {
+      return;  // still unusable; the next send reports it if the text changed
+    }
   }
   address_problem_.clear();
   outputs_.ShowLinkProblem("");

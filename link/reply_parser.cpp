@@ -36,11 +36,11 @@ bool CanStillComplete(const std::uint8_t* bytes, std::size_t n) {
   if (n < 2) return true;
   const std::uint8_t function = bytes[1];
   switch (function) {
-    case 0x01:  // read coils, discrete inputs, holding and input registers
-    case 0x02:
+    case reg::kFnReadCoils:
+    case reg::kFnReadDiscreteInputs:
     case reg::kFnReadHolding:
-    case 0x04:
-    case 0x05:  // write single coil
+    case reg::kFnReadInput:
+    case reg::kFnWriteSingleCoil:
     case reg::kFnWriteSingle:
     case reg::kFnWriteCoils:
     case reg::kFnWriteMultiple:
@@ -191,8 +191,9 @@ void ReplyParser::DispatchFrame(const std::uint8_t* frame, std::size_t length) {
 
 void ReplyParser::DispatchReply(const std::uint8_t* frame, std::size_t length) {
   if (length < kHeaderBytes) return;
-  const RequestContext request = builder_.LastRequest();
-  const std::uint16_t r = request.Register;
+  // Register and count only: the context's 1024 data words are not needed here.
+  const std::uint16_t r = builder_.LastRegister();
+  const std::uint16_t asked = builder_.LastCount();
   const std::uint8_t byte_count = frame[2];
   const std::size_t data_bytes = DataBytes(length);
   const std::uint8_t* data = frame + kHeaderBytes;
@@ -221,10 +222,10 @@ void ReplyParser::DispatchReply(const std::uint8_t* frame, std::size_t length) {
     StoreSearchReply(frame);
   } else if (InBlockRange(r, reg::kCh1WaveBlock)) {
     if (byte_count != 0) return;  // 1024 data bytes, modulo 256
-    StoreWaveBlock(state_.Ch1Wave, r - reg::kCh1WaveBlock, r, request.Count, frame, length);
+    StoreWaveBlock(state_.Ch1Wave, r - reg::kCh1WaveBlock, r, asked, frame, length);
   } else if (InBlockRange(r, reg::kCh2WaveBlock)) {
     if (byte_count != 0) return;
-    StoreWaveBlock(state_.Ch2Wave, r - reg::kCh2WaveBlock, r, request.Count, frame, length);
+    StoreWaveBlock(state_.Ch2Wave, r - reg::kCh2WaveBlock, r, asked, frame, length);
   }
 }
 
