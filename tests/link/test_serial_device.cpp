@@ -16,8 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "link/device_link.h"
 #include "link/serial_device.h"
+#include "support/fake_link_io.h"
 #include "support/pty_peer.h"
+#include "support/udp_peer.h"
 
 namespace velmax {
 namespace {
@@ -310,6 +313,72 @@ TEST(SerialDevice, AVanishedPortIsReopenedByItsStableName) {
     ::unlink(link.c_str());
   }
   ::rmdir(by_id.c_str());
+  ::rmdir(folder.c_str());
+}
+
+// The engine's closed-port cycle brings a vanished port back while USB stays selected, and
+// leaves it alone while the network is selected.
+TEST(SerialDevice, TheEngineReopensAVanishedPortOnlyWhileUsbIsSelected) {
+  char folder_template[] = "/tmp/velmax-serial-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_template);
+  const std::string link_path = folder + "/ttyNorvane";
+  auto first = std::make_unique<PtyPeer>();
+  ASSERT_EQ(::symlink(first->SlavePath().c_str(), link_path.c_str()), 0);
+
+  SerialDevice serial;
+  UdpClient udp;
+  velmax::testing::FakeLinkInputs inputs;
+  velmax::testing::FakeLinkOutputs outputs;
+  velmax::testing::DirectUiThread ui;
+  velmax::testing::FakeEngineWaiter waiter;
+  velmax::testing::UdpPeer peer;
+  RxBuffer rx;
+  DeviceLink link(serial, udp, inputs, outputs, ui, rx, "127.255.255.255");
+  inputs.SetAddress("127.0.0.1");
+  inputs.SetPort(peer.Port());
+  inputs.comm_port_index = DeviceLink::kUsbIndex;
+  link.SetWaiter(&waiter);
+  link.SetCycleWork([&rx](bool) { rx.RxLength = 0; }, [] { return 1; });
+  EventLog log;
+  log.Attach(serial);
+  serial.SetPortName(link_path);
+  serial.SetActive(true);
+
+  first->CloseMaster();
+  pollfd pfd{serial.Descriptor(), POLLIN, 0};
+  ASSERT_EQ(::poll(&pfd, 1, 10000), 1);
+  link.EngineCycle();
+  ASSERT_TRUE(serial.Lost());
+  ::unlink(link_path.c_str());
+  PtyPeer second;
+  ASSERT_EQ(::symlink(second.SlavePath().c_str(), link_path.c_str()), 0);
+
+  // The network selected: several reopen intervals pass and the port stays closed.
+  inputs.comm_port_index = 0;
+  const auto network_until = std::chrono::steady_clock::now() +
+                             std::chrono::milliseconds(3 * SerialDevice::kReopenIntervalMs);
+  while (std::chrono::steady_clock::now() < network_until) {
+    link.EngineCycle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(serial.Active());
+
+  // USB again: back without a click, each closed cycle paused first (no spinning).
+  inputs.comm_port_index = DeviceLink::kUsbIndex;
+  const auto usb_until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!serial.Active() && std::chrono::steady_clock::now() < usb_until) {
+    link.EngineCycle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(serial.Active());
+  EXPECT_GE(waiter.pauses.load(), 1);
+  EXPECT_EQ(waiter.last_pause_ms.load(), DeviceLink::kClosedPortPauseMs);
+  const auto events = log.Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].first, SerialEvent::kLost);
+  EXPECT_EQ(events[1].first, SerialEvent::kReopened);
+  serial.SetActive(false);
+  ::unlink(link_path.c_str());
   ::rmdir(folder.c_str());
 }
 
