@@ -265,6 +265,7 @@ void SerialDevice::SetParity(SerialParity parity) {
 void SerialDevice::MarkLostLocked() {
   CloseLocked();
   lost_ = true;
+  reported_reopen_error_ = 0;
   next_reopen_ms_ = MonotonicMs() + kReopenIntervalMs;
 }
 
@@ -362,6 +363,7 @@ std::string SerialDevice::ReopenPath() const {
 
 bool SerialDevice::TryReopen() {
   std::string port;
+  std::string failure;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!lost_ || fd_ >= 0) return false;
@@ -374,15 +376,27 @@ bool SerialDevice::TryReopen() {
     if (name_from_port_no_ && reopen_path_ == port_name_) path = PortPathFor(port_no_);
     try {
       OpenLocked(path);
-    } catch (const SerialError&) {
+    } catch (const SerialError& error) {
       lost_ = true;  // still away, or not ready yet: the next attempt comes after the interval
-      return false;
+      // Absence is what a pulled cable looks like; any other reason (the node came back
+      // with other permissions, another program took it) is told once.
+      const int code = error.Code();
+      const bool away = code == ENOENT || code == ENODEV || code == ENXIO;
+      if (away || code == reported_reopen_error_) return false;
+      reported_reopen_error_ = code;
+      failure = error.what();
     }
-    if (name_from_port_no_) {
-      const std::string device = RealPath(path);
-      port_name_ = device.empty() ? path : device;
+    if (failure.empty()) {
+      if (name_from_port_no_) {
+        const std::string device = RealPath(path);
+        port_name_ = device.empty() ? path : device;
+      }
+      port = port_name_;
     }
-    port = port_name_;
+  }
+  if (!failure.empty()) {
+    Notify(SerialEvent::kReopenFailed, failure);
+    return false;
   }
   Notify(SerialEvent::kReopened, port);
   return true;

@@ -35,8 +35,9 @@ class SerialError : public std::runtime_error {
 };
 
 enum class SerialEvent {
-  kLost,      // an open port vanished; TryReopen brings it back when it returns
-  kReopened,  // TryReopen opened it again
+  kLost,          // an open port vanished; TryReopen brings it back when it returns
+  kReopened,      // TryReopen opened it again
+  kReopenFailed,  // the port is back but cannot be opened (once per reason, e.g. permissions)
 };
 
 class SerialDevice {
@@ -90,7 +91,8 @@ class SerialDevice {
   std::string ReopenPath() const;
 
   // Called with kLost and kReopened from the thread that noticed (the engine thread as a
-  // rule), outside the device's lock; the port name is the one shown to the user.
+  // rule), outside the device's lock, with the port name shown to the user; with
+  // kReopenFailed, with the reason in the user's words instead.
   void SetListener(std::function<void(SerialEvent, const std::string&)> listener);
 
   // Where the stable names live (default /dev/serial/by-id); tests use a folder of their own.
@@ -124,6 +126,7 @@ class SerialDevice {
   std::string reopen_path_;  // the stable name of the port last opened
   bool lost_ = false;
   std::int64_t next_reopen_ms_ = 0;
+  int reported_reopen_error_ = 0;  // the last failure reason told, so it is told once
   std::function<void(SerialEvent, const std::string&)> listener_;
 };
 

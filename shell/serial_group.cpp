@@ -68,13 +68,23 @@ void SerialGroup::AttachDevice(SerialDevice& device) {
   QPointer<SerialGroup> self(this);
   device.SetListener([self](SerialEvent event, const std::string& port) {
     if (!self) return;
-    const QString name = QString::fromStdString(port);
+    const QString name = QString::fromStdString(port);  // or the reason
     QMetaObject::invokeMethod(
         self.data(),
         [self, event, name] {
           if (!self) return;
           self->ShowPortStatus();
-          emit self->SystemLine(event == SerialEvent::kLost ? LostLine(name) : ReopenedLine(name));
+          switch (event) {
+            case SerialEvent::kLost:
+              emit self->SystemLine(LostLine(name));
+              break;
+            case SerialEvent::kReopened:
+              emit self->SystemLine(ReopenedLine(name));
+              break;
+            case SerialEvent::kReopenFailed:
+              emit self->SystemLine(name);  // the reason, with its way out
+              break;
+          }
         },
         Qt::QueuedConnection);
   });

@@ -316,6 +316,55 @@ TEST(SerialDevice, AVanishedPortIsReopenedByItsStableName) {
   ::rmdir(folder.c_str());
 }
 
+// A port that comes back but cannot be opened says why, once, and is still reopened once it
+// can be.
+TEST(SerialDevice, AReturnedPortThatCannotBeOpenedIsReportedOnce) {
+  char folder_template[] = "/tmp/velmax-serial-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_template);
+  const std::string link_path = folder + "/ttyNorvane";
+  auto first = std::make_unique<PtyPeer>();
+  ASSERT_EQ(::symlink(first->SlavePath().c_str(), link_path.c_str()), 0);
+  SerialDevice device;
+  EventLog log;
+  log.Attach(device);
+  device.SetPortName(link_path);
+  device.SetActive(true);
+  first->CloseMaster();
+  std::uint8_t buffer[8];
+  EXPECT_THROW(device.Read(buffer, sizeof buffer), SerialError);
+
+  // Back, but as something that is no serial port: reported at the first attempt, and not
+  // again at the attempts after it.
+  ::unlink(link_path.c_str());
+  ASSERT_EQ(::symlink("/dev/null", link_path.c_str()), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (log.Events().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_FALSE(device.TryReopen());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto more = std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(3 * SerialDevice::kReopenIntervalMs);
+  while (std::chrono::steady_clock::now() < more) {
+    EXPECT_FALSE(device.TryReopen());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::vector<std::pair<SerialEvent, std::string>> events = log.Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].first, SerialEvent::kReopenFailed);
+  EXPECT_NE(events[1].second.find("这不是串口设备"), std::string::npos) << events[1].second;
+
+  PtyPeer second;
+  ::unlink(link_path.c_str());
+  ASSERT_EQ(::symlink(second.SlavePath().c_str(), link_path.c_str()), 0);
+  ASSERT_TRUE(ReopenWithin(device, std::chrono::seconds(10)));
+  events = log.Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[2].first, SerialEvent::kReopened);
+  device.SetActive(false);
+  ::unlink(link_path.c_str());
+  ::rmdir(folder.c_str());
+}
+
 // The engine's closed-port cycle brings a vanished port back while USB stays selected, and
 // leaves it alone while the network is selected.
 TEST(SerialDevice, TheEngineReopensAVanishedPortOnlyWhileUsbIsSelected) {
