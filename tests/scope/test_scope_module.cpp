@@ -3,8 +3,10 @@
 // the range handlers with their axis rule, and the capture depth.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <memory>
@@ -13,10 +15,10 @@
 #include <vector>
 
 #include "link/register_map.h"
-#include "widgets/radio_group.h"
 #include "scope/scope_module.h"
 #include "support/fake_engine_commands.h"
 #include "support/qt_test_app.h"
+#include "widgets/radio_group.h"
 
 namespace velmax {
 namespace {
@@ -46,12 +48,22 @@ class ScopeModuleTest : public ::testing::Test {
   }
 
   FakeEngineCommands engine;
-  ScopeModule scope{engine};
+  QWidget tab;
+  ScopeModule scope{engine, &tab};
 };
 
 TEST_F(ScopeModuleTest, WidgetsCarryTheirNamesAndStartValues) {
   ASSERT_NE(Find<ChartView>(scope.ChartPanel(), "Chart1"), nullptr);
   EXPECT_EQ(scope.LogicChart()->objectName(), "Chart2");
+  // Every control is found by name and has an accessible name.
+  for (QWidget* w : tab.findChildren<QWidget*>()) {
+    const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                         qobject_cast<QAbstractSlider*>(w) || qobject_cast<ChartView*>(w) ||
+                         qobject_cast<QGroupBox*>(w);
+    if (!control || qobject_cast<QRadioButton*>(w)) continue;
+    EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+    EXPECT_FALSE(w->objectName().isEmpty()) << w->accessibleName().toStdString();
+  }
   for (int channel : {1, 2}) {
     QScrollBar* bar = Bar(channel);
     ASSERT_NE(bar, nullptr);
@@ -190,7 +202,8 @@ class RangeRuleTest : public ::testing::TestWithParam<RangeCase> {};
 TEST_P(RangeRuleTest, ChoosingARangePostsItsIndexAndPlacesTheAxis) {
   const RangeCase& rc = GetParam();
   FakeEngineCommands engine;
-  ScopeModule scope(engine);
+  QWidget tab;
+  ScopeModule scope(engine, &tab);
   const char* group_name = rc.channel == 1 ? "Radio_CH1Gain" : "Radio_CH2Gain";
   const char* bar_name = rc.channel == 1 ? "CH1_Offset" : "CH2_Offset";
   auto* group = scope.RangePanel()->findChild<RadioGroup*>(group_name);
@@ -238,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ScopeModuleTest, AHandlerRunWithNoItemChosenChoosesTheFirstOnce) {
   Bar(1)->setValue(75);
-  scope.Radio_CH1GainClick();
+  scope.Acquisition().Radio_CH1GainClick();
   const std::vector<testing::RecordedCommand> expected = {Write06H(reg::kCh1Range, 0)};
   EXPECT_EQ(engine.posts, expected);
   EXPECT_EQ(Group(1)->ItemIndex(), 0);
@@ -267,17 +280,9 @@ TEST_F(ScopeModuleTest, SampleCountFollowsTheDepthBox) {
     EXPECT_EQ(scope.SampleCount(), c.samples) << c.index;
   }
   EXPECT_EQ(reported, (std::vector<std::uint32_t>{4096, 16384, 2048, 8192}));
-}
-
-TEST_F(ScopeModuleTest, PlacedWidgetsBelongToTheirNewParent) {
-  // The main window takes the panels over; the module must not delete them a second time.
-  auto window = std::make_unique<QWidget>();
-  scope.ChartPanel()->setParent(window.get());
-  scope.LogicChart()->setParent(window.get());
-  window.reset();
-  EXPECT_EQ(scope.ChartPanel(), nullptr);
-  EXPECT_EQ(scope.LogicChart(), nullptr);
-  EXPECT_NE(scope.RangePanel(), nullptr);
+  // Each change posts the depth item to 0x0207.
+  ASSERT_EQ(engine.posts.size(), 4u);
+  EXPECT_EQ(engine.posts.back(), Write06H(reg::kCaptureDepth, 3));
 }
 
 }  // namespace
