@@ -42,6 +42,7 @@ ChartView::ChartView(QWidget* parent) : QCustomPlot(parent) {
   // Only the time axis is dragged or zoomed by the mouse; the level axes belong to the range,
   // offset and height controls.
   setInteractions(QCP::iRangeDrag);
+  setPlottingHint(QCP::phFastPolylines, true);
   axisRect()->setRangeDrag(Qt::Horizontal);
   axisRect()->setRangeDragAxes(xAxis, nullptr);
   axisRect()->setRangeZoom(Qt::Horizontal);
@@ -147,24 +148,34 @@ void ChartView::SetSeriesScaled(int series, bool scaled) {
 
 bool ChartView::SeriesScaled(int series) const { return DataOf(series).scaled; }
 
-void ChartView::LoadSeries(int series, const double* times, const double* levels,
-                           std::size_t count) {
+ChartView::SeriesData& ChartView::Reserve(int series, std::size_t count) {
   SeriesData& d = DataOf(series);
   if (d.times.size() < count) {
     d.times.resize(count);
     d.levels.resize(count);
   }
-  std::copy_n(times, count, d.times.begin());
-  std::copy_n(levels, count, d.levels.begin());
+  return d;
+}
+
+void ChartView::Loaded(int series, std::size_t count) {
+  SeriesData& d = DataOf(series);
   d.count = count;
   if (count > 0) {
-    const auto range = std::minmax_element(levels, levels + count);
+    const auto range = std::minmax_element(d.levels.begin(), d.levels.begin() + count);
     d.min_level = *range.first;
     d.max_level = *range.second;
   }
   d.fresh = true;
   FollowData();
   Refresh();
+}
+
+void ChartView::LoadSeries(int series, const double* times, const double* levels,
+                           std::size_t count) {
+  LoadSeriesWith(series, count, [&](double* t, double* l) {
+    std::copy_n(times, count, t);
+    std::copy_n(levels, count, l);
+  });
 }
 
 void ChartView::ClearSeries(int series) {
@@ -200,6 +211,9 @@ void ChartView::PlotEnvelopes() {
     BuildTraceEnvelope(d.times.data(), d.levels.data(), d.count, span.lower, span.upper, columns,
                        &envelope_);
     graph(i)->data()->set(envelope_, true);
+    // A decimated trace is a dense zig-zag of whole columns: smoothing its edges costs most
+    // of the repaint and shows nothing.
+    graph(i)->setAntialiased(static_cast<std::size_t>(envelope_.size()) >= d.count);
     d.fresh = false;
     d.plotted_from = span.lower;
     d.plotted_to = span.upper;

@@ -53,7 +53,17 @@ class ChartView : public QCustomPlot {
   // Replaces all points of a series with count pairs in one update: one repaint follows.
   // The times must not decrease (a capture's time axis never does).
   void LoadSeries(int series, const double* times, const double* levels, std::size_t count);
+  // The same, with `fill` writing the count times and levels straight into the series' own
+  // storage (no staging copy): fill(times, levels).
+  template <typename Fill>
+  void LoadSeriesWith(int series, std::size_t count, Fill fill) {
+    SeriesData& d = Reserve(series, count);
+    fill(d.times.data(), d.levels.data());
+    Loaded(series, count);
+  }
   void ClearSeries(int series);
+  // Storage for `count` points, allocated now so that later loads up to it allocate nothing.
+  void ReserveSeries(int series, std::size_t count) { Reserve(series, count); }
   int PointCount(int series) const;
   QPointF Point(int series, int index) const;  // (time, level)
   // Points the plot was last handed for the series (the envelope); for tests and benchmarks.
@@ -119,6 +129,8 @@ class ChartView : public QCustomPlot {
   const AxisState& StateOf(ChartAxis axis) const;
   QCPGraph* GraphOf(int series) const;
   SeriesData& DataOf(int series);
+  SeriesData& Reserve(int series, std::size_t count);
+  void Loaded(int series, std::size_t count);
   const SeriesData& DataOf(int series) const;
   void FollowData();
   void PushZoomHistory();

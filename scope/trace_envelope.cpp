@@ -2,7 +2,6 @@
 #include "scope/trace_envelope.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace velmax {
 
@@ -28,39 +27,46 @@ void BuildTraceEnvelope(const double* times, const double* levels, std::size_t c
   }
 
   out->reserve(columns * 2 + 4);
-  const double per_time = columns / (to - from);
-  auto column_of = [&](double t) {
-    const double c = std::floor((t - from) * per_time);
-    // The outside samples get columns of their own at either end.
-    return static_cast<long>(std::clamp(c, -1.0, static_cast<double>(columns)));
-  };
-  auto emit_column = [&](std::size_t lo, std::size_t hi) {
-    if (lo == hi) {
-      out->append(QCPGraphData(times[lo], levels[lo]));
-    } else if (lo < hi) {
-      out->append(QCPGraphData(times[lo], levels[lo]));
-      out->append(QCPGraphData(times[hi], levels[hi]));
-    } else {
-      out->append(QCPGraphData(times[hi], levels[hi]));
-      out->append(QCPGraphData(times[lo], levels[lo]));
-    }
-  };
+  auto emit_one = [&](std::size_t at) { out->append(QCPGraphData(times[at], levels[at])); };
+  std::size_t i = first;
+  std::size_t end = last;
+  // The samples outside the span stand alone at either end.
+  if (times[i] < from) emit_one(i++);
+  const bool tail = end > i && times[end - 1] > to;
+  if (tail) --end;
 
-  long column = column_of(times[first]);
-  std::size_t min_at = first, max_at = first;
-  for (std::size_t i = first + 1; i < last; ++i) {
-    const long c = column_of(times[i]);
-    if (c != column) {
-      emit_column(min_at, max_at);
-      column = c;
-      min_at = max_at = i;
-      continue;
+  // Column by column: find where the next column starts, then one tight pass over the
+  // samples before it for the smallest and the largest, handed over in time order.
+  const double width = (to - from) / columns;
+  for (int column = 0; column < columns && i < end; ++column) {
+    std::size_t stop = end;
+    if (column + 1 < columns) {
+      const double boundary = from + (column + 1) * width;
+      stop = static_cast<std::size_t>(std::lower_bound(times + i, times + end, boundary) - times);
     }
-    const double v = levels[i];
-    if (v < levels[min_at]) min_at = i;
-    if (v > levels[max_at]) max_at = i;
+    if (stop == i) continue;
+    std::size_t min_at = i, max_at = i;
+    double low = levels[i], high = levels[i];
+    for (std::size_t k = i + 1; k < stop; ++k) {
+      const double v = levels[k];
+      if (v < low) {
+        low = v;
+        min_at = k;
+      }
+      if (v > high) {
+        high = v;
+        max_at = k;
+      }
+    }
+    if (min_at == max_at) {
+      emit_one(min_at);
+    } else {
+      emit_one(std::min(min_at, max_at));
+      emit_one(std::max(min_at, max_at));
+    }
+    i = stop;
   }
-  emit_column(min_at, max_at);
+  if (tail) emit_one(end);
 }
 
 }  // namespace velmax

@@ -31,8 +31,7 @@ QString Level(double v) { return QString::asprintf("%0.3f", v); }
 
 }  // namespace
 
-WaveDisplay::WaveDisplay(QWidget* parent)
-    : QObject(parent), staging_times_(kMaxTracePoints), staging_levels_(kMaxTracePoints) {
+WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   panel_ = new QWidget(parent);
   panel_->setObjectName(QStringLiteral("ScopeChartPanel"));
 
@@ -43,6 +42,9 @@ WaveDisplay::WaveDisplay(QWidget* parent)
   chart1_->SetAxisTitle(ChartAxis::Right, QStringLiteral("(V)"));
   wave_ch1_ = chart1_->AddSeries(QStringLiteral("WaveCH1"), ChartAxis::Left, Qt::cyan);
   wave_ch2_ = chart1_->AddSeries(QStringLiteral("WaveCH2"), ChartAxis::Right, Qt::yellow);
+  // The points go straight into the traces' own storage, allocated here once.
+  chart1_->ReserveSeries(wave_ch1_, kMaxTracePoints);
+  chart1_->ReserveSeries(wave_ch2_, kMaxTracePoints);
 
   ch1_offset_ = MakeOffsetBar("CH1_Offset", QStringLiteral("CH1偏移"), panel_);
   ch2_offset_ = MakeOffsetBar("CH2_Offset", QStringLiteral("CH2偏移"), panel_);
@@ -115,18 +117,21 @@ void WaveDisplay::SetStartupHeightState() {
 }
 
 void WaveDisplay::LoadStartupTraces() {
-  double* times = staging_times_.data();
-  double* levels = staging_levels_.data();
-  // CH1: a sine of amplitude 5 with a period of 256 points.
   constexpr int kWavePoints = 1024;
-  for (int i = 0; i < kWavePoints; ++i) {
-    times[i] = i;
-    levels[i] = 5.0 * std::sin(i * 0.00390625 * 6.28318);
-  }
-  chart1_->LoadSeries(wave_ch1_, times, levels, kWavePoints);
+  // CH1: a sine of amplitude 5 with a period of 256 points.
+  chart1_->LoadSeriesWith(wave_ch1_, kWavePoints, [](double* times, double* levels) {
+    for (int i = 0; i < kWavePoints; ++i) {
+      times[i] = i;
+      levels[i] = 5.0 * std::sin(i * 0.00390625 * 6.28318);
+    }
+  });
   // CH2: a square wave of period 100 points.
-  for (int i = 0; i < kWavePoints; ++i) levels[i] = (i % 100 < 50) ? -5.0 : 5.0;
-  chart1_->LoadSeries(wave_ch2_, times, levels, kWavePoints);
+  chart1_->LoadSeriesWith(wave_ch2_, kWavePoints, [](double* times, double* levels) {
+    for (int i = 0; i < kWavePoints; ++i) {
+      times[i] = i;
+      levels[i] = (i % 100 < 50) ? -5.0 : 5.0;
+    }
+  });
   chart1_->SetAxisRange(ChartAxis::Bottom, -100, 1200);
 }
 
@@ -134,22 +139,24 @@ void WaveDisplay::DrawChannel(int channel, const float* samples, std::uint32_t c
                               int rate_index) {
   const std::size_t n = std::min<std::size_t>(count, kMaxTracePoints);
   const int series = channel == 1 ? wave_ch1_ : wave_ch2_;
-  ChannelLabels& labels = labels_[channel == 1 ? 0 : 1];
+  const double step = scope::TimeStepUs(rate_index);
+  float low = n > 0 ? samples[0] : 0.0f;
+  float high = low;
+  chart1_->LoadSeriesWith(series, n, [&](double* times, double* levels) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const float v = samples[i];
+      low = std::min(low, v);
+      high = std::max(high, v);
+      times[i] = static_cast<double>(i) * step;
+      levels[i] = v;
+    }
+  });
   if (n > 0) {
-    const auto range = std::minmax_element(samples, samples + n);
-    const double low = *range.first, high = *range.second;
+    ChannelLabels& labels = labels_[channel == 1 ? 0 : 1];
     labels.min->setText(Level(low));
     labels.max->setText(Level(high));
-    labels.diff->setText(Level(high - low));
+    labels.diff->setText(Level(static_cast<double>(high) - low));
   }
-  const double step = scope::TimeStepUs(rate_index);
-  double* times = staging_times_.data();
-  double* levels = staging_levels_.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    times[i] = static_cast<double>(i) * step;
-    levels[i] = samples[i];
-  }
-  chart1_->LoadSeries(series, times, levels, n);
 }
 
 void WaveDisplay::PlaceRangeAxis(int channel, double full_scale) {

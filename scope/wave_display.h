@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <cstdint>
-#include <vector>
 
 #include "scope/chart_view.h"
 #include "scope/display_rules.h"
@@ -22,7 +21,7 @@ class WaveDisplay : public QObject {
   Q_OBJECT
 
  public:
-  // The longest capture a trace holds, and the size of the staging arrays.
+  // The longest capture a trace holds; each trace's storage is allocated for it once.
   static constexpr std::size_t kMaxTracePoints = 262144;
 
   // Builds the panel (Chart1, bars, buttons, labels) under `parent`.
@@ -77,10 +76,6 @@ class WaveDisplay : public QObject {
 
   float height_half_span_ = 10.0f;
   float height_centre_ = 0.0f;
-
-  // Times and levels of the trace being loaded, allocated once and reused for every trace.
-  std::vector<double> staging_times_;
-  std::vector<double> staging_levels_;
 };
 
 }  // namespace velmax
