@@ -285,5 +285,13 @@ TEST_F(ScopeModuleTest, SampleCountFollowsTheDepthBox) {
   EXPECT_EQ(engine.posts.back(), Write06H(reg::kCaptureDepth, 3));
 }
 
+TEST_F(ScopeModuleTest, ItsWidgetsLiveUnderTheGivenParentFromTheStart) {
+  EXPECT_EQ(scope.parent(), &tab);
+  for (QWidget* w : {scope.ChartPanel(), scope.LogicChart(), scope.RangePanel(),
+                     scope.ModePanel()}) {
+    EXPECT_EQ(w->parentWidget(), &tab) << w->objectName().toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace velmax
