@@ -287,8 +287,8 @@ TEST_F(ScopeModuleTest, SampleCountFollowsTheDepthBox) {
 
 TEST_F(ScopeModuleTest, ItsWidgetsLiveUnderTheGivenParentFromTheStart) {
   EXPECT_EQ(scope.parent(), &tab);
-  for (QWidget* w : {scope.ChartPanel(), scope.LogicChart(), scope.RangePanel(),
-                     scope.ModePanel()}) {
+  for (QWidget* w :
+       {scope.ChartPanel(), scope.LogicChart(), scope.RangePanel(), scope.ModePanel()}) {
     EXPECT_EQ(w->parentWidget(), &tab) << w->objectName().toStdString();
   }
 }
