@@ -87,6 +87,7 @@ void ScopeModule::TimerTCPTimer() {
   }
   // Cleared once drawn: the record stays whole until then.
   engine_.ClearWaveReady();
+  emit CaptureDrawn();
 }
 
 }  // namespace velmax

@@ -81,6 +81,8 @@ class ScopeModule : public QObject {
   void SampleCountChanged(std::uint32_t samples);
   void SampleRateIndexChanged(int rate_index);
   void AutoReadWaveChanged(bool ticked);
+  // A finished capture has been drawn (both ticked channels loaded into their traces).
+  void CaptureDrawn();
 
  private:
   void BuildLogicChart(QWidget* parent);
