@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -64,6 +65,11 @@ class SimServer {
     return served_;
   }
   std::uint64_t Requests() const { return requests_.load(); }
+  // When each capture was taken (its 0x021C = 1 request handled), in order.
+  std::vector<std::chrono::steady_clock::time_point> CaptureTimes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return capture_times_;
+  }
 
  private:
   void Run() {
@@ -82,6 +88,7 @@ class SimServer {
         const std::uint32_t before = instrument_.Captures();
         reply = instrument_.HandleDatagram(buffer.data(), static_cast<std::size_t>(n));
         if (instrument_.Captures() != before) {
+          capture_times_.push_back(std::chrono::steady_clock::now());
           served_.push_back({instrument_.Wave(0), instrument_.Wave(1)});
           if (served_.size() > kKeptCaptures) served_.pop_front();
         }
@@ -97,6 +104,7 @@ class SimServer {
   mutable std::mutex mutex_;
   norvane::Instrument instrument_;
   std::deque<Served> served_;
+  std::vector<std::chrono::steady_clock::time_point> capture_times_;
   std::atomic<std::uint64_t> requests_{0};
   std::atomic<bool> stop_{false};
   int fd_ = -1;
