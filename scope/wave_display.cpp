@@ -35,7 +35,7 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   panel_ = new QWidget(parent);
   panel_->setObjectName(QStringLiteral("ScopeChartPanel"));
 
-  chart1_ = Named(new ChartView(panel_), "Chart1", QStringLiteral("示波器波形"));
+  chart1_ = Named(new ChartView(panel_), "Chart1", QStringLiteral("示波器"));
   chart1_->setMinimumSize(400, 250);
   chart1_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(us)"));
   chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(V)"));
