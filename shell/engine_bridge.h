@@ -54,7 +54,9 @@ class TFormTcp : public QObject {
   void UpgradeStage(const QString& text);  // LabelUpgrade
   void UpgradeTime(const QString& text);   // LabelUPDTime
   void UpgradeTimerSwitched(bool on);      // TimerUpgrade enabled
-  // Emitted on the UI thread while a reply is decoded: receivers run at once.
+  // What is wrong with EditQzIPAddr or EditScanPort, for the status bar; empty once mended.
+  void LinkProblem(const QString& text);
+  // Emitted on the UI thread with a copy of what the engine thread decoded.
   void StatusReceived(const DeviceState& state);
   void RawReadingsReceived(const DeviceState& state);
   void SearchReplyReceived(const DeviceState& state);
