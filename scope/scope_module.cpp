@@ -3,6 +3,7 @@
 
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
 #include "link/engine_commands.h"
 #include "scope/named.h"
@@ -69,10 +70,6 @@ void ScopeModule::LoadStartupTraces() {
   chart2_->SetAxisShown(ChartAxis::Bottom, false);
 }
 
-void ScopeModule::SetCaptureSource(std::function<CaptureSamples()> source) {
-  capture_source_ = std::move(source);
-}
-
 void ScopeModule::TimerTCPTimer() {
   const bool ch1 = acquisition_->ChannelEnabled(1);
   const bool ch2 = acquisition_->ChannelEnabled(2);
@@ -80,11 +77,19 @@ void ScopeModule::TimerTCPTimer() {
   chart.SetSeriesVisible(display_->WaveCH1(), ch1);
   chart.SetSeriesVisible(display_->WaveCH2(), ch2);
   if (!engine_.WaveReady() || !(ch1 || ch2)) return;
-  if (capture_source_) {
-    const CaptureSamples capture = capture_source_();
-    if (ch1) display_->DrawChannel(1, capture.ch1, capture.count, capture.rate_index);
-    if (ch2) display_->DrawChannel(2, capture.ch2, capture.count, capture.rate_index);
+  const Capture& capture = engine_.ReadyCapture();
+  // The depth and rate recorded when the read-out started, so that a change of "采样深度" or
+  // "采样频率" meanwhile neither mixes old samples in nor stretches the time axis. Only a
+  // record that carries none (no read-out recorded one) takes the boxes' present choice.
+  std::uint32_t count = capture.SampleCount;
+  int rate_index = capture.SampleRateIndex;
+  if (count == 0) {
+    count = acquisition_->SampleCount();
+    rate_index = acquisition_->SampleRateIndex();
   }
+  count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(capture.Ch1.size()));
+  if (ch1) display_->DrawChannel(1, capture.Ch1.data(), count, rate_index);
+  if (ch2) display_->DrawChannel(2, capture.Ch2.data(), count, rate_index);
   // Cleared once drawn: the record stays whole until then.
   engine_.ClearWaveReady();
   emit CaptureDrawn();

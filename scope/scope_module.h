@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
-#include <functional>
 
 #include "scope/acquisition_panel.h"
 #include "scope/chart_view.h"
@@ -23,15 +22,6 @@ class QWidget;
 namespace velmax {
 
 class EngineCommands;
-
-// One finished capture of both channels as the refresh tick draws it: the samples with the
-// count and the sample-rate item that it was taken with.
-struct CaptureSamples {
-  const float* ch1 = nullptr;
-  const float* ch2 = nullptr;
-  std::uint32_t count = 0;
-  int rate_index = 0;
-};
 
 class ScopeModule : public QObject {
   Q_OBJECT
@@ -69,11 +59,9 @@ class ScopeModule : public QObject {
   std::uint32_t SampleCount() const { return acquisition_->SampleCount(); }
   int SampleRateIndex() const { return acquisition_->SampleRateIndex(); }
 
-  // Where the refresh tick finds the capture that WaveReady announces.
-  void SetCaptureSource(std::function<CaptureSamples()> source);
-
-  // Every 10 ms: each trace shown exactly when its channel is ticked; a waiting capture drawn
-  // (the ticked channels) and WaveReady cleared. With neither channel ticked it waits.
+  // Every 10 ms: each trace shown exactly when its channel is ticked; the capture that
+  // WaveReady announces drawn (the ticked channels) with the sample count and rate it was
+  // taken with, then WaveReady cleared. With neither channel ticked it waits.
   void TimerTCPTimer();
 
  signals:
@@ -94,7 +82,6 @@ class ScopeModule : public QObject {
   CursorPanel* cursors_ = nullptr;
   ChartView* chart2_ = nullptr;
   QTimer timer_tcp_;
-  std::function<CaptureSamples()> capture_source_;
 };
 
 }  // namespace velmax

@@ -163,12 +163,10 @@ void TForm1::WireEngineInputs() {
   connect(scope_, &ScopeModule::SampleCountChanged, this,
           [this](std::uint32_t samples) { Inputs().SetSampleCount(samples); });
   Inputs().SetSampleCount(scope_->SampleCount());
-  // The refresh tick draws from the wave buffers, with the depth and rate chosen now.
-  scope_->SetCaptureSource([this] {
-    DeviceState& state = link_.Session().State();
-    return CaptureSamples{state.Ch1Wave.data(), state.Ch2Wave.data(), scope_->SampleCount(),
-                          scope_->SampleRateIndex()};
-  });
+  // The engine records the rate item with each capture it starts.
+  connect(scope_, &ScopeModule::SampleRateIndexChanged, this,
+          [this](int index) { Inputs().SetSampleRateIndex(index); });
+  Inputs().SetSampleRateIndex(scope_->SampleRateIndex());
 
   QCheckBox* auto_read = scope_->AutoReadWaveBox();
   connect(auto_read, &QCheckBox::toggled, this, [this](bool on) { Inputs().SetAutoReadWave(on); });

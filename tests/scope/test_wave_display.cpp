@@ -45,24 +45,23 @@ TEST_F(WaveDisplayTest, DrawChannelPutsSamplesOnTheRatesTimeAxis) {
   EXPECT_EQ(Text("LabelMin2"), "-1.001");
 }
 
+// The depth and rate recorded with the capture decide what is drawn: changing "采样深度" or
+// "采样频率" after the read-out started neither draws stale samples as part of the capture nor
+// puts it on the wrong time axis.
 TEST_F(WaveDisplayTest, TickDrawsTheCaptureWithItsOwnDepthAndRate) {
-  std::vector<float> ch1(16384, 0.0f), ch2(16384, 0.0f);
-  for (std::size_t i = 0; i < ch1.size(); ++i) {
-    ch1[i] = static_cast<float>(i);
-    ch2[i] = -static_cast<float>(i);
+  Capture& capture = engine.capture;
+  for (std::size_t i = 0; i < 16384; ++i) {
+    capture.Ch1[i] = i < 1024 ? static_cast<float>(i) : 1e6f;  // older samples behind it
+    capture.Ch2[i] = -static_cast<float>(i);
   }
-  CaptureSamples capture{ch1.data(), ch2.data(), 1024, 13};  // taken at 1K and "2M"
-  int taken = 0;
-  scope.SetCaptureSource([&] {
-    ++taken;
-    return capture;
-  });
-  // The user switches to 16K and "100" after the read-out started.
-  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(4);
-  Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(0);
+  capture.SampleCount = 1024;  // taken at "1K" and "2M"
+  capture.SampleRateIndex = 13;
+  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(4);  // "16K" chosen since
+  Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(0);        // "100" chosen since
 
   scope.TimerTCPTimer();
-  EXPECT_EQ(taken, 0);  // nothing waits
+  EXPECT_EQ(Chart().PointCount(scope.WaveCH1()), 1024);  // still the start-up trace
+  EXPECT_NEAR(Chart().Point(scope.WaveCH1(), 64).y(), 5.0, 1e-9);
   engine.wave_ready = true;
   scope.TimerTCPTimer();
   EXPECT_FALSE(engine.wave_ready);
@@ -72,11 +71,27 @@ TEST_F(WaveDisplayTest, TickDrawsTheCaptureWithItsOwnDepthAndRate) {
   }
   EXPECT_DOUBLE_EQ(Chart().Point(scope.WaveCH2(), 1023).y(), -1023);
   EXPECT_EQ(Text("LabelMax1"), "1023.000");
+
+  // The next capture, taken at the new choice, follows it.
+  capture.SampleCount = 16384;
+  capture.SampleRateIndex = 0;
+  engine.wave_ready = true;
+  scope.TimerTCPTimer();
+  ASSERT_EQ(Chart().PointCount(scope.WaveCH1()), 16384);
+  EXPECT_DOUBLE_EQ(Chart().Point(scope.WaveCH1(), 2).x(), 20000);
+
+  // A record without a depth (none taken yet) falls back to the boxes.
+  capture.SampleCount = 0;
+  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(1);
+  engine.wave_ready = true;
+  scope.TimerTCPTimer();
+  EXPECT_EQ(Chart().PointCount(scope.WaveCH1()), 2048);
+  EXPECT_DOUBLE_EQ(Chart().Point(scope.WaveCH1(), 1).x(), 10000);
 }
 
 TEST_F(WaveDisplayTest, ChannelBoxesChooseWhatIsShownAndDrawn) {
-  std::vector<float> zeros(1024, 0.0f);
-  scope.SetCaptureSource([&] { return CaptureSamples{zeros.data(), zeros.data(), 1024, 12}; });
+  engine.capture.SampleCount = 1024;
+  engine.capture.SampleRateIndex = 12;
   auto* ch1 = Find<QCheckBox>("CheckBoxEnCH1");
   auto* ch2 = Find<QCheckBox>("CheckBoxEnCH2");
 
@@ -85,8 +100,8 @@ TEST_F(WaveDisplayTest, ChannelBoxesChooseWhatIsShownAndDrawn) {
   engine.wave_ready = true;
   scope.TimerTCPTimer();
   EXPECT_EQ(Chart().PointCount(scope.WaveCH1()), 1024);
-  EXPECT_EQ(Chart().PointCount(scope.WaveCH2()), 1024);  // the start-up trace stays
-  EXPECT_DOUBLE_EQ(Chart().Point(scope.WaveCH2(), 0).y(), -5);
+  EXPECT_DOUBLE_EQ(Chart().Point(scope.WaveCH1(), 64).y(), 0);  // drawn
+  EXPECT_DOUBLE_EQ(Chart().Point(scope.WaveCH2(), 0).y(), -5);  // the start-up trace stays
 
   // Neither channel: nothing is drawn and the capture keeps waiting.
   ch1->setChecked(false);
