@@ -2,14 +2,18 @@
 // The real windows against the virtual instrument over loopback UDP: "启动采集" in the main
 // window, the engine reads captures out, and each drawn trace holds exactly the samples the
 // instrument served for one capture it took after the start, on the time axis of the rate.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <vector>
 
 #include "scope/scope_module.h"
 #include "scope/scope_tables.h"
 #include "shell/link_fixture.h"
+#include "shell/system_tab.h"
 #include "sim_server.h"
 
 namespace velmax {
@@ -79,6 +83,25 @@ TEST_F(ScopeOverSim, StartDrawsTheCapturesTheInstrumentServed) {
   }
 
   Find<QPushButton>("ButtonStopDSO")->click();
+  EXPECT_FALSE(Find<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
+}
+
+// An address the link cannot use: the press shows why, and acquisition is not switched on.
+TEST_F(ScopeOverSim, StartWithAnUnusableAddressSaysSoAndStaysOff) {
+  CreateWindows(sim_.Port());
+  form1_->System().InstrumentAddress()->setText("127.0.0.300");
+  auto* start = Find<QPushButton>("ButtonStartDSO");
+  // Through the application's event dispatch, as a user's click arrives.
+  const QPoint middle = start->rect().center();
+  QMouseEvent press(QEvent::MouseButtonPress, middle, start->mapToGlobal(middle), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, middle, start->mapToGlobal(middle),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(start, &press);
+  QApplication::sendEvent(start, &release);
+  ASSERT_EQ(dialogs_.exceptions.size(), 1);
+  EXPECT_TRUE(dialogs_.exceptions[0].contains("127.0.0.300"))
+      << dialogs_.exceptions[0].toStdString();
   EXPECT_FALSE(Find<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
 }
 
