@@ -86,6 +86,25 @@ TEST_F(ScopeOverSim, StartDrawsTheCapturesTheInstrumentServed) {
   EXPECT_FALSE(Find<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
 }
 
+// "单次触发": the mode change starts acquisition, the instrument takes one capture, and every
+// read-out after it draws that same capture again.
+TEST_F(ScopeOverSim, SingleTriggerDrawsOneCaptureOverAndOver) {
+  CreateWindows(sim_.Port());
+  ScopeModule& scope = form1_->Scope();
+  int drawn = 0;
+  QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
+  const std::uint32_t before = sim_.Captures();
+  Find<QComboBox>("ComboBoxTrigMode")->setCurrentIndex(2);
+  EXPECT_TRUE(Find<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 1; }, 20000));
+  const std::vector<float> first = Trace(scope.WaveCH2());
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 4; }, 20000));
+  EXPECT_EQ(Trace(scope.WaveCH2()), first);
+  EXPECT_EQ(sim_.Captures(), before + 1);
+  ASSERT_FALSE(sim_.LastCaptures().empty());
+  EXPECT_TRUE(Matches(first, sim_.LastCaptures().back().ch2));
+}
+
 // An address the link cannot use: the press shows why, and acquisition is not switched on.
 TEST_F(ScopeOverSim, StartWithAnUnusableAddressSaysSoAndStaysOff) {
   CreateWindows(sim_.Port());
