@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -204,7 +205,9 @@ QWidget* TFormCalib::BuildResetTab() {
   layout->addWidget(button, 0, Qt::AlignLeft);
   QLabel* warning = AddLabel(tab, "初始化话后需要重新进行模拟量校准，否则误差很大");
   warning->setObjectName("LabelInitWarning");
-  warning->setStyleSheet("color: rgb(255, 0, 0);");
+  QPalette red = warning->palette();
+  red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+  warning->setPalette(red);
   layout->addWidget(warning);
   layout->addStretch();
   return tab;
