@@ -91,7 +91,7 @@ TFormCalib::TFormCalib(EngineCommands& engine, Dialogs& dialogs, DeviceState& st
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(page_control_, 0);
   layout->addWidget(right, 1);
-  resize(1280, 640);
+  resize(1440, 640);  // room for the 66 columns of the listing
 
   copy_watch_.setInterval(20);
   connect(&copy_watch_, &QTimer::timeout, this, &TFormCalib::WatchCopyRead);
@@ -190,6 +190,7 @@ QWidget* TFormCalib::BuildOutputTab() {
     }
     grid->addWidget(AddButton(group, b.write_button, "写入", label, place.write_handler),
                     b.points + 1, 3);
+    grid->setColumnStretch(4, 1);
     layout->addWidget(group);
   }
   layout->addStretch();
