@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "link/modbus_frames.h"
 
@@ -61,7 +62,10 @@ struct Point {
 // Piecewise linear through the points in the order of x; outside them the end segments go
 // on. Points of one x give the first one's y.
 double Interpolate(std::array<Point, 4> p, int n, double x) {
-  std::sort(p.begin(), p.begin() + n, [](const Point& a, const Point& b) { return a.x < b.x; });
+  // Insertion by x, bounded by the index: whatever the host wrote (NaN too) cannot upset it.
+  for (int i = 1; i < n; ++i) {
+    for (int j = i; j > 0 && p[j].x < p[j - 1].x; --j) std::swap(p[j], p[j - 1]);
+  }
   if (n == 1) return p[0].y;
   int k = 0;
   while (k + 2 < n && x > p[k + 1].x) ++k;
