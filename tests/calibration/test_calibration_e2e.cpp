@@ -190,6 +190,20 @@ TEST_F(CalibrationEndToEnd, PointsWrittenFromTheWindowComeBackAndMoveTheReadingU
             QString::asprintf("CH1_R1    = %12.3f,%12.3f,%12.3f,%12.3f", x1, 0.0, x2, 10.0));
   EXPECT_TRUE(Ch1ReadingNear(10.0, 0.05)) << State().Readings[0];
 
+  // The copy reads the block itself and derives ranges 2-8 from what it got.
+  const int copy_from = LogLines().size();
+  Click("Button10");
+  ASSERT_TRUE(LogShows("复制X1档位的校准参数到其他档位", copy_from));
+  ASSERT_TRUE(LogShows("写入成功. 10H指令, 寄存器0xC000", copy_from + 38));
+  listed_from = LogLines().size();
+  Click("Button12");
+  ASSERT_TRUE(LogShows("", listed_from + 37));
+  const QStringList listing = LogLines().mid(listed_from, 38);
+  EXPECT_EQ(listing.value(4),
+            QString::asprintf("CH1_R2    = %12.3f,%12.3f,%12.3f,%12.3f", x1, 0.0, x2, 5.0));
+  EXPECT_EQ(listing.value(10),
+            QString::asprintf("CH1_R8    = %12.3f,%12.3f,%12.3f,%12.3f", x1, 0.0, x2, 10.0 / 128));
+
   // The reset, confirmed, brings the theoretical values and the true reading back.
   dialogs_.next_answer_yes = true;
   Click("Button13");
