@@ -209,10 +209,13 @@ TEST_F(CalibrationEndToEnd, PointsWrittenFromTheWindowComeBackAndMoveTheReadingU
   Click("Button13");
   ASSERT_EQ(dialogs_.questions.size(), 1);
   ASSERT_TRUE(LogShows("写入成功. 06H指令, 寄存器0xBFFF = 0x5AA5"));
-  listed_from = LogLines().size();
+  // "清屏", then the read: exactly the 38 lines of one listing.
+  Click("ButtonClear");
+  listed_from = 0;
   Click("Button12");
   ASSERT_TRUE(LogShows("读校准参数成功", listed_from));
   ASSERT_TRUE(LogShows("", listed_from + 37));
+  EXPECT_EQ(LogLines().size(), 38);
   EXPECT_EQ(Ch1RangeOneLine(listed_from),
             "CH1_R1    =        0.000,     -13.800,   65535.000,      13.800");
   EXPECT_TRUE(Ch1ReadingNear(5.0, 0.02)) << State().Readings[0];
