@@ -40,6 +40,7 @@ class SilentDialogs : public velmax::Dialogs {
  public:
   void ShowMessage(QWidget*, const QString&) override {}
   void ShowException(QWidget*, const QString&) override {}
+  bool AskYesNo(QWidget*, const QString&) override { return false; }
   QString OpenFileName(QWidget*, const QString&) override { return {}; }
   void SerialSettings(QWidget*, velmax::SerialDevice&) override {}
   void OpenUrl(const QString&) override {}

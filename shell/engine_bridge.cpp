@@ -70,6 +70,9 @@ class TFormTcp::View : public ReplyView {
   void AddCalibLine(const std::string& utf8) override {
     emit form_->CalibLine(QString::fromStdString(utf8));
   }
+  void CalibParamsDecoded(const CalibParams&) override {
+    Queue([](TFormTcp& f, DeviceState&) { emit f.CalibParamsReceived(); });
+  }
   void AddSystemLine(const std::string& utf8) override {
     emit form_->SystemLine(QString::fromStdString(utf8));
   }

@@ -183,9 +183,9 @@ TEST(SimInstrument, CapturesHonourTheAcquisitionBlock) {
   for (float v : ReadCapture(sim, reg::kCh1WaveBlock, 1024)) ASSERT_NEAR(v, 15.0, 0.5);
   const std::vector<float> ch2 = ReadCapture(sim, reg::kCh2WaveBlock, 1024);
   EXPECT_NEAR(*std::max_element(ch2.begin(), ch2.end()), 2.0, 0.1);  // still volts
-  sim.host.Request06H(reg::kDacVoltMv, 30000);  // 300 mA: clipped to the 120 mA range
+  sim.host.Request06H(reg::kCurrentRange, 1);  // "1.2A": the same current, coarser noise
   sim.host.Request06H(reg::kStartReadout, 1);
-  EXPECT_FLOAT_EQ(ReadCapture(sim, reg::kCh1WaveBlock, 256)[0], 120.0f);
+  for (float v : ReadCapture(sim, reg::kCh1WaveBlock, 256)) ASSERT_NEAR(v, 15.0, 4.0);
 
   // Stopped: read-outs serve the last capture again.
   sim.host.Request06H(reg::kAcquisitionRun, 0);
