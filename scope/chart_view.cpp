@@ -208,12 +208,12 @@ void ChartView::PlotEnvelopes() {
         d.plotted_columns == columns) {
       continue;
     }
-    BuildTraceEnvelope(d.times.data(), d.levels.data(), d.count, span.lower, span.upper, columns,
-                       &envelope_);
+    const bool thinned = BuildTraceEnvelope(d.times.data(), d.levels.data(), d.count, span.lower,
+                                            span.upper, columns, &envelope_);
     graph(i)->data()->set(envelope_, true);
-    // A decimated trace is a dense zig-zag of whole columns: smoothing its edges costs most
-    // of the repaint and shows nothing.
-    graph(i)->setAntialiased(static_cast<std::size_t>(envelope_.size()) >= d.count);
+    // A thinned trace is a dense zig-zag of whole columns: smoothing its edges costs most of
+    // the repaint and shows nothing.
+    graph(i)->setAntialiased(!thinned);
     d.fresh = false;
     d.plotted_from = span.lower;
     d.plotted_to = span.upper;

@@ -5,10 +5,10 @@
 
 namespace velmax {
 
-void BuildTraceEnvelope(const double* times, const double* levels, std::size_t count, double from,
+bool BuildTraceEnvelope(const double* times, const double* levels, std::size_t count, double from,
                         double to, int columns, QVector<QCPGraphData>* out) {
   out->resize(0);
-  if (count == 0) return;
+  if (count == 0) return false;
   if (to < from) std::swap(from, to);
   columns = std::max(columns, 1);
 
@@ -23,7 +23,7 @@ void BuildTraceEnvelope(const double* times, const double* levels, std::size_t c
   if (visible <= static_cast<std::size_t>(columns) * 2 + 2 || !(to > from)) {
     out->reserve(static_cast<int>(visible));
     for (std::size_t i = first; i < last; ++i) out->append(QCPGraphData(times[i], levels[i]));
-    return;
+    return false;
   }
 
   out->reserve(columns * 2 + 4);
@@ -67,6 +67,7 @@ void BuildTraceEnvelope(const double* times, const double* levels, std::size_t c
     i = stop;
   }
   if (tail) emit_one(end);
+  return true;
 }
 
 }  // namespace velmax

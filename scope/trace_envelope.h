@@ -13,8 +13,9 @@ namespace velmax {
 
 // Replaces `out` with the points that draw times/levels[0, count) over the time span
 // [from, to] at `columns` pixel columns. The sample just outside each end is kept, so the
-// line runs on to the plot's edges. Times must not decrease.
-void BuildTraceEnvelope(const double* times, const double* levels, std::size_t count, double from,
+// line runs on to the plot's edges. Times must not decrease. Returns true when the samples
+// were thinned to the envelope, false when they were handed over as they are.
+bool BuildTraceEnvelope(const double* times, const double* levels, std::size_t count, double from,
                         double to, int columns, QVector<QCPGraphData>* out);
 
 }  // namespace velmax
