@@ -138,7 +138,8 @@ void CommEngine::UpgradeStart() {
   no_image_shown_ = false;
   Log("程序文件名:" + WithoutFolder(inputs_.UpgradeFileName()));
   const std::uint16_t words[reg::kImageDescriptionCount] = {
-      0x0000, 0x0802, 0x0000, static_cast<std::uint16_t>(z >> 16), static_cast<std::uint16_t>(z)};
+      0x0000, reg::kImageDescriptionTarget, 0x0000, static_cast<std::uint16_t>(z >> 16),
+      static_cast<std::uint16_t>(z)};
   builder_.Request10H(reg::kImageDescription, reg::kImageDescriptionCount, words);
   UpgradeStamp();
   outputs_.ResetUpgradeTimerCount();

@@ -10,7 +10,12 @@ namespace velmax::reg {
 
 constexpr std::uint8_t kSlaveAddress = 0x01;
 
-// Function codes, the standard ones and the instrument's own.
+// Function codes, the standard ones and the instrument's own. The frame-length rules know
+// the four standard ones the program never sends too.
+constexpr std::uint8_t kFnReadCoils = 0x01;
+constexpr std::uint8_t kFnReadDiscreteInputs = 0x02;
+constexpr std::uint8_t kFnReadInput = 0x04;
+constexpr std::uint8_t kFnWriteSingleCoil = 0x05;
 constexpr std::uint8_t kFnReadHolding = 0x03;
 constexpr std::uint8_t kFnWriteSingle = 0x06;
 constexpr std::uint8_t kFnWriteCoils = 0x0F;
@@ -130,6 +135,11 @@ constexpr std::uint16_t kTransferEnd = 0xFF8E;
 constexpr std::uint32_t kSectorBytes = 131072;
 constexpr std::uint16_t kFirmwareBlockBytes = 512;
 constexpr std::uint8_t kFirmwareLengthByte = 0x0C;
+// Bytes 3-5 of every firmware block: 06, then record type 00 01.
+constexpr std::uint8_t kFirmwareBlockTag = 0x06;
+constexpr std::uint16_t kFirmwareRecordType = 0x0001;
+// The image description's second word, as the boot loader expects it.
+constexpr std::uint16_t kImageDescriptionTarget = 0x0802;
 
 // Transport.
 constexpr std::uint16_t kDefaultUdpPort = 30010;

@@ -36,11 +36,11 @@ bool CanStillComplete(const std::uint8_t* bytes, std::size_t n) {
   if (n < 2) return true;
   const std::uint8_t function = bytes[1];
   switch (function) {
-    case 0x01:  // read coils, discrete inputs, holding and input registers
-    case 0x02:
+    case reg::kFnReadCoils:
+    case reg::kFnReadDiscreteInputs:
     case reg::kFnReadHolding:
-    case 0x04:
-    case 0x05:  // write single coil
+    case reg::kFnReadInput:
+    case reg::kFnWriteSingleCoil:
     case reg::kFnWriteSingle:
     case reg::kFnWriteCoils:
     case reg::kFnWriteMultiple:

@@ -204,9 +204,8 @@ void RequestBuilder::Request15H(std::uint8_t length_byte, std::uint16_t record,
   frame[0] = kSlave;
   frame[1] = reg::kFnFirmwareBlock;
   frame[2] = length_byte;
-  frame[3] = 0x06;
-  frame[4] = 0x00;
-  frame[5] = 0x01;
+  frame[3] = reg::kFirmwareBlockTag;
+  WriteU16BE(reg::kFirmwareRecordType, &frame[4]);
   WriteU16BE(record, &frame[6]);
   WriteU16BE(valid, &frame[8]);
   const std::size_t copied = std::min<std::size_t>(valid, area_length);

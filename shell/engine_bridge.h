@@ -31,6 +31,9 @@ class TFormTcp : public QObject {
   ~TFormTcp() override;  // stops the engine thread
 
   LinkSession& Session() { return *session_; }
+  // The UI thread's copy of what the decoder showed last (readings, raw readings, search
+  // table, calibration block); the link's own state belongs to the engine thread.
+  DeviceState& ShownState();
   EngineCommands& Commands() { return session_->Commands(); }
   SerialDevice& Serial() { return session_->Serial(); }
   // What the engine reads of the controls; the windows keep it current.
