@@ -70,12 +70,20 @@ class TFormTcp::View : public ReplyView {
   void AddCalibLine(const std::string& utf8) override {
     emit form_->CalibLine(QString::fromStdString(utf8));
   }
+  void CalibParamsDecoded(const CalibParams& params) override {
+    Queue([params](TFormTcp& f, DeviceState& shown) {
+      shown.Calib = params;
+      emit f.CalibParamsReceived();
+    });
+  }
   void AddSystemLine(const std::string& utf8) override {
     emit form_->SystemLine(QString::fromStdString(utf8));
   }
   void AddDiagnosticLine(const std::string& text) override {
     qWarning("velmax reply: %s", text.c_str());
   }
+
+  DeviceState& Shown() { return *shown_; }
 
  private:
   // The effect may run after this view is gone: it holds only what it needs.
@@ -107,6 +115,8 @@ TFormTcp::TFormTcp(FormTcpOptions options) {
 }
 
 TFormTcp::~TFormTcp() { Stop(); }
+
+DeviceState& TFormTcp::ShownState() { return view_->Shown(); }
 
 void TFormTcp::Start() { session_->Start(); }
 

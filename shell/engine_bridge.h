@@ -31,6 +31,9 @@ class TFormTcp : public QObject {
   ~TFormTcp() override;  // stops the engine thread
 
   LinkSession& Session() { return *session_; }
+  // The UI thread's copy of what the decoder showed last (readings, raw readings, search
+  // table, calibration block); the link's own state belongs to the engine thread.
+  DeviceState& ShownState();
   EngineCommands& Commands() { return session_->Commands(); }
   SerialDevice& Serial() { return session_->Serial(); }
   // What the engine reads of the controls; the windows keep it current.
@@ -61,6 +64,7 @@ class TFormTcp : public QObject {
   void RawReadingsReceived(const DeviceState& state);
   void SearchReplyReceived(const DeviceState& state);
   void CalibLine(const QString& line);  // a new last line of the calibration window's log
+  void CalibParamsReceived();           // CalibParams of the link's DeviceState are new
 
  private:
   class Outputs;
