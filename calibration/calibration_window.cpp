@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "calibration/calibration_tables.h"
+#include "shell/window_geometry.h"
 
 namespace velmax {
 namespace {
@@ -216,8 +217,11 @@ QWidget* TFormCalib::BuildResetTab() {
 
 void TFormCalib::ShowCalib() {
   if (!placed_ && parentWidget() != nullptr) {
-    const QRect main = parentWidget()->window()->frameGeometry();
-    move(main.center() - QPoint(width() / 2, height() / 2));
+    // Beside the main window where the screen has room, so it does not cover the chart.
+    const QWidget* main = parentWidget()->window();
+    const QRect placed = PlaceBeside(size(), main->frameGeometry(), AvailableAreaOf(main));
+    resize(placed.size());
+    move(placed.topLeft());
     placed_ = true;
   }
   show();

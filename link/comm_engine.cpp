@@ -549,6 +549,12 @@ void CommEngine::StepPosted(int step) {
 // the engine thread can sleep until then.
 bool CommEngine::Expired(std::uint32_t stamp, std::uint32_t limit_ms) {
   const std::uint32_t elapsed = ElapsedMs(clock_.NowMs(), stamp);
+  // Every waiting step checks its limit, so this is where an exchange is seen to end.
+  if (Replied() || builder_.ReplyFailed()) {
+    last_exchange_.store(Exchange::kAnswered);
+  } else if (elapsed > limit_ms) {
+    last_exchange_.store(Exchange::kUnanswered);
+  }
   if (elapsed > limit_ms || builder_.ReplyFailed()) return true;
   const int left = static_cast<int>(limit_ms - elapsed) + 1;
   if (wait_ms_ < 0 || left < wait_ms_) wait_ms_ = left;

@@ -86,6 +86,7 @@ class CommEngine : public EngineCommands {
   void ClearWaveReady() override;
   void SetConfirmNextWrite() override;
   void SetUpgradeImage(std::vector<std::uint8_t> image) override;
+  Exchange LastExchange() const override { return last_exchange_.load(); }
 
   // For tests and the display: immediates waiting to go out.
   std::size_t QueuedImmediates() const;
@@ -166,6 +167,7 @@ class CommEngine : public EngineCommands {
   std::atomic<int> comm_step_{0};
   std::atomic<bool> wave_ready_{false};
   std::atomic<bool> confirm_armed_{false};
+  std::atomic<Exchange> last_exchange_{Exchange::kNone};
   int wait_ms_ = kWaitUntilWoken;
 
   Capture ready_;                     // the capture handed to the display

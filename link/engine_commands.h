@@ -73,6 +73,10 @@ class EngineCommands {
   virtual void SetConfirmNextWrite() = 0;
   // The firmware image of the upgrade (at most 2,097,152 bytes); an empty image is Z = 0.
   virtual void SetUpgradeImage(std::vector<std::uint8_t> image) = 0;
+
+  // How the last exchange the engine waited for ended, for the status bar.
+  enum class Exchange { kNone, kAnswered, kUnanswered };
+  virtual Exchange LastExchange() const { return Exchange::kNone; }
 };
 
 }  // namespace velmax

@@ -144,6 +144,8 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
       Button(panel_, "ButtonStartDSO", QStringLiteral("启动采集"), QStringLiteral("启动采集"));
   auto* stop =
       Button(panel_, "ButtonStopDSO", QStringLiteral("停止采集"), QStringLiteral("停止采集"));
+  start_button_ = start;
+  stop_button_ = stop;
   auto* run = new QHBoxLayout;
   run->addWidget(start);
   run->addWidget(stop);

@@ -39,6 +39,8 @@ class AcquisitionPanel : public QObject {
   // The mode panel's rows: the TVCC choice of the outputs joins here.
   QFormLayout* ModePanelLayout() const { return mode_layout_; }
   QCheckBox* AutoReadWaveBox() const { return auto_read_wave_; }  // CheckBoxAutoReadWave
+  QPushButton* StartButton() const { return start_button_; }       // ButtonStartDSO
+  QPushButton* StopButton() const { return stop_button_; }         // ButtonStopDSO
 
   // The controls as the acquisition block reads them.
   scope::AcquisitionSettings Settings() const;
@@ -85,6 +87,8 @@ class AcquisitionPanel : public QObject {
   WaveDisplay& display_;
 
   QWidget* panel_ = nullptr;
+  QPushButton* start_button_ = nullptr;
+  QPushButton* stop_button_ = nullptr;
   QComboBox* freq_ = nullptr;
   QComboBox* sample_size_ = nullptr;
   QComboBox* trig_chan_ = nullptr;

@@ -4,11 +4,13 @@
 #include "shell/close_on_signal.h"
 #include "shell/dialogs.h"
 #include "shell/program.h"
+#include "shell/qt_translations.h"
 #include "shell/velmax_application.h"
 
 int main(int argc, char** argv) {
   velmax::VelmaxApplication app(argc, argv);
   app.setApplicationName("Norvane");
+  const velmax::QtTranslations qt_translations;
   velmax::QtDialogs dialogs;
   app.SetDialogs(&dialogs);
   velmax::Program program(dialogs);

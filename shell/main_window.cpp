@@ -11,7 +11,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -26,9 +27,11 @@
 #include "scope/scope_module.h"
 #include "shell/dio_panel.h"
 #include "shell/engine_bridge.h"
+#include "shell/link_state_text.h"
 #include "shell/readout_panel.h"
 #include "shell/serial_group.h"
 #include "shell/system_tab.h"
+#include "shell/window_geometry.h"
 #include "widgets/combo_index.h"
 
 namespace velmax {
@@ -43,18 +46,10 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   page_control_->setObjectName("PageControl1");
   setCentralWidget(page_control_);
 
-  auto* scope_tab = new QWidget(page_control_);
-  scope_tab->setObjectName("TabSheetScope");
-  auto* logic_tab = new QWidget(page_control_);
-  logic_tab->setObjectName("TabSheetLogic");
-  auto* lua_tab = new QWidget(page_control_);
-  lua_tab->setObjectName("TabSheetLua");
-  auto* system_tab = new QWidget(page_control_);
-  system_tab->setObjectName("TabSheetSystem");
-  page_control_->addTab(scope_tab, "示波器");
-  page_control_->addTab(logic_tab, "逻辑分析仪");
-  page_control_->addTab(lua_tab, "Lua小程序");
-  page_control_->addTab(system_tab, "系统设置");
+  QWidget* scope_tab = AddTab("TabSheetScope", "示波器");
+  QWidget* logic_tab = AddTab("TabSheetLogic", "逻辑分析仪");
+  QWidget* lua_tab = AddTab("TabSheetLua", "Lua小程序");
+  QWidget* system_tab = AddTab("TabSheetSystem", "系统设置");
 
   EngineCommands& engine = link_.Commands();
   scope_ = new ScopeModule(engine, scope_tab);
@@ -78,14 +73,50 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   WireEngineOutputs();
   FormCreate();
   WireEngineInputs();
-
-  resize(1280, 860);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  BuildShortcuts();
+  StartLinkStateLine();
+  PlaceWindow();
 }
 
 TForm1::~TForm1() = default;
+
+// Each tab's page scrolls: where the window is smaller than the panels need, they keep their
+// minimum sizes and the page gets scroll bars instead of squeezing rows into each other.
+QWidget* TForm1::AddTab(const char* name, const QString& caption) {
+  auto* scroll = new QScrollArea(page_control_);
+  scroll->setObjectName(QString(name) + "Scroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* page = new QWidget;
+  page->setObjectName(name);
+  scroll->setWidget(page);
+  page_control_->addTab(scroll, caption);
+  return page;
+}
+
+// The first size is the smaller of 1280 x 860 and the screen's available area, centred on
+// it; the size and place of the last close come back only where they still fit a screen.
+void TForm1::PlaceWindow() {
+  const QRect remembered = window_geometry_.geometry;
+  if (FitsAScreen(remembered, AvailableScreenAreas())) {
+    resize(remembered.size());
+    move(remembered.topLeft());
+    if (window_geometry_.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+    return;
+  }
+  const QRect first = FirstGeometry(kMainWindowSize, AvailableAreaOf(nullptr));
+  resize(first.size());
+  move(first.topLeft());
+}
+
+TForm1::WindowGeometry TForm1::CurrentWindowGeometry() const {
+  WindowGeometry current;
+  current.maximized = isMaximized();
+  const QRect normal = current.maximized ? normalGeometry() : geometry();
+  // Stored as what move() and resize() take back: the frame's corner and the inner size.
+  current.geometry = QRect(current.maximized ? normal.topLeft() : pos(), normal.size());
+  return current;
+}
 
 void TForm1::BuildMenuAndBars() {
   QMenu* file_menu = menuBar()->addMenu("文件");
@@ -103,10 +134,21 @@ void TForm1::BuildMenuAndBars() {
   tools->addAction("打开")->setObjectName("ToolButton1");
   tools->addAction("保存")->setObjectName("ToolButton2");
 
-  // The first panel has its fixed width; the last one reaches to the bar's right edge.
-  auto* link_panel = new QLabel("联机状态：");
-  link_panel->setObjectName("StatusPanel0");
+  // The first panel has its fixed width, its caption followed by what the link knows; the
+  // last one reaches to the bar's right edge.
+  auto* link_panel = new QWidget;
+  link_panel->setObjectName("StatusLinkPanel");
   link_panel->setFixedWidth(500);
+  auto* link_caption = new QLabel("联机状态：", link_panel);
+  link_caption->setObjectName("StatusPanel0");
+  link_state_ = new QLabel(link_panel);
+  link_state_->setObjectName("StatusLinkState");
+  link_caption->setBuddy(link_state_);
+  auto* link_row = new QHBoxLayout(link_panel);
+  link_row->setContentsMargins(0, 0, 0, 0);
+  link_row->setSpacing(0);
+  link_row->addWidget(link_caption);
+  link_row->addWidget(link_state_, 1);
   auto* version_panel = new QLabel("版本：V0.4 ,  2020-05-17");
   version_panel->setObjectName("StatusPanel1");
   version_panel->setMinimumWidth(100);
@@ -142,6 +184,60 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   grid->addLayout(below_chart, 1, 0);
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(0, 1);
+}
+
+namespace {
+
+// A shortcut of the whole main window that presses `button` as a click would, shown in the
+// button's tooltip. The caption stays as it is: no mnemonic is added.
+void AddButtonShortcut(QWidget* window, QAbstractButton* button, const QKeySequence& keys) {
+  auto* shortcut = new QShortcut(keys, window);
+  QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+    if (button->isEnabled()) button->click();
+  });
+  const QString caption = button->toolTip().isEmpty() ? button->text() : button->toolTip();
+  button->setToolTip(caption + " (" + keys.toString(QKeySequence::NativeText) + ')');
+}
+
+}  // namespace
+
+void TForm1::BuildShortcuts() {
+  AddButtonShortcut(this, scope_->Acquisition().StartButton(), QKeySequence(Qt::Key_F5));
+  AddButtonShortcut(this, scope_->Acquisition().StopButton(),
+                    QKeySequence(Qt::SHIFT | Qt::Key_F5));
+  for (int i = 0; i < page_control_->count(); ++i) {
+    const QKeySequence keys(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i));
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, page_control_,
+            [this, i] { page_control_->setCurrentIndex(i); });
+    page_control_->setTabToolTip(
+        i, page_control_->tabText(i) + " (" + keys.toString(QKeySequence::NativeText) + ')');
+  }
+}
+
+// The status bar's link line, refreshed a few times a second from what the UI thread may
+// read: the controls, the serial device and the engine's note of its last exchange.
+void TForm1::StartLinkStateLine() {
+  link_state_timer_ = new QTimer(this);
+  link_state_timer_->setInterval(250);
+  connect(link_state_timer_, &QTimer::timeout, this, &TForm1::ShowLinkState);
+  link_state_timer_->start();
+  ShowLinkState();
+}
+
+void TForm1::ShowLinkState() {
+  LinkStateView view;
+  view.interface_index = ComboItemIndex(system_->CommPort());
+  view.address = system_->InstrumentAddress()->text();
+  view.port = system_->ScanPort()->text();
+  view.serial_path = QString::fromStdString(link_.Serial().PortName());
+  view.serial_open = link_.Serial().Active();
+  view.last_exchange = link_.Commands().LastExchange();
+  const QString text = LinkStateText(view);
+  if (link_state_->text() != text) {
+    link_state_->setText(text);
+    link_state_->setAccessibleName("联机状态：" + text);
+  }
 }
 
 void TForm1::WireEngineInputs() {

@@ -8,12 +8,14 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 
 #include "shell/control_snapshot.h"
 #include "shell/settings_file.h"
 
 class QComboBox;
+class QLabel;
 class QTabWidget;
 class QTimer;
 
@@ -83,7 +85,19 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The size and place kept in app.ini's [Window] section.
+  struct WindowGeometry {
+    QRect geometry;  // top left of the frame, inner size; empty when none was kept
+    bool maximized = false;
+  };
+
+  QWidget* AddTab(const char* name, const QString& caption);
   void BuildMenuAndBars();
+  void BuildShortcuts();
+  void StartLinkStateLine();
+  void ShowLinkState();
+  void PlaceWindow();
+  WindowGeometry CurrentWindowGeometry() const;
   void BuildScopeTab(QWidget* tab);
   void FormCreate();
   void WireEngineInputs();
@@ -110,6 +124,9 @@ class TForm1 : public QMainWindow {
   SystemTab* system_ = nullptr;
   MaintenanceModule* maintenance_ = nullptr;
   QTimer* timer_upgrade_ = nullptr;
+  QLabel* link_state_ = nullptr;  // after "联机状态："
+  QTimer* link_state_timer_ = nullptr;
+  WindowGeometry window_geometry_;
   bool closed_ = false;
 };
 

@@ -61,6 +61,11 @@ void TForm1::FormCreate() {
   lua_->Script(1)->setPlainText(UnescapeMultiLine(ini.ReadString("Lua", "LuaUser1", "")));
   lua_->Script(2)->setPlainText(UnescapeMultiLine(ini.ReadString("Lua", "LuaUser2", "")));
   lua_->WordWrap()->setChecked(ini.ReadInteger("Lua", "Wordwrap", 1) != 0);
+  // The window's size and place at the last close; placed once the window is built.
+  window_geometry_.geometry =
+      QRect(ini.ReadInteger("Window", "Left", 0), ini.ReadInteger("Window", "Top", 0),
+            ini.ReadInteger("Window", "Width", 0), ini.ReadInteger("Window", "Height", 0));
+  window_geometry_.maximized = ini.ReadInteger("Window", "Maximized", 0) != 0;
 
   // 9: the script files replace what app.ini held.
   const char* const scripts[2] = {kScript1FileName, kScript2FileName};
@@ -110,6 +115,12 @@ void TForm1::FormClose() {
   ini.WriteString("Lua", "LuaUser1", EscapeMultiLine(lua_->Script(1)->toPlainText()));
   ini.WriteString("Lua", "LuaUser2", EscapeMultiLine(lua_->Script(2)->toPlainText()));
   ini.WriteInteger("Lua", "Wordwrap", lua_->WordWrap()->isChecked() ? 1 : 0);
+  const WindowGeometry window = CurrentWindowGeometry();
+  ini.WriteInteger("Window", "Left", window.geometry.left());
+  ini.WriteInteger("Window", "Top", window.geometry.top());
+  ini.WriteInteger("Window", "Width", window.geometry.width());
+  ini.WriteInteger("Window", "Height", window.geometry.height());
+  ini.WriteInteger("Window", "Maximized", window.maximized ? 1 : 0);
 
   // Each file on its own: one that fails neither stops the others nor damages the old file.
   QStringList problems;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/program.h"
 
+#include <QShortcut>
+
 #include "calibration/calibration_window.h"
 
 namespace velmax {
@@ -11,6 +13,11 @@ Program::Program(Dialogs& dialogs, ProgramOptions options) {
   form_calib_ =
       new TFormCalib(form_tcp_->Commands(), dialogs, form_tcp_->ShownState(), form1_.get());
   form1_->SetCalibWindow(form_calib_);
+  // Escape closes the calibration window (it is a window of its own, so the key reaches it
+  // only while it is the active one).
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), form_calib_);
+  escape->setObjectName("ShortcutCloseCalib");
+  QObject::connect(escape, &QShortcut::activated, form_calib_, &QWidget::close);
   QObject::connect(form_tcp_.get(), &TFormTcp::CalibLine, form_calib_, &TFormCalib::AddLine);
   QObject::connect(form_tcp_.get(), &TFormTcp::CalibParamsReceived, form_calib_,
                    &TFormCalib::CalibParamsReceived);

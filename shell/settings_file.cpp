@@ -23,8 +23,16 @@ bool CanWriteIn(const QString& folder) {
 
 }  // namespace
 
+bool IsInstalledLayout(const QString& executable_folder) {
+  return QFileInfo::exists(executable_folder + "/../share/applications/" + kDesktopEntryName);
+}
+
+// An installed program keeps its settings per user, as the build folder's copy keeps them
+// beside itself; a folder that cannot be written falls back the same way.
 QString PreferredFolder(const SettingsFolders& folders) {
-  return folders.preferred.isEmpty() ? QCoreApplication::applicationDirPath() : folders.preferred;
+  if (!folders.preferred.isEmpty()) return folders.preferred;
+  const QString executable_folder = QCoreApplication::applicationDirPath();
+  return IsInstalledLayout(executable_folder) ? FallbackFolder(folders) : executable_folder;
 }
 
 QString FallbackFolder(const SettingsFolders& folders) {

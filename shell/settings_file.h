@@ -14,9 +14,16 @@ inline const char kScript2FileName[] = "LuaUser2.lua";
 // The settings folder: beside the executable by default; where that cannot be written, the
 // user's configuration folder. Both are settings so that tests use their own folders.
 struct SettingsFolders {
-  QString preferred;  // empty: the executable's folder
+  QString preferred;  // empty: the executable's folder (the fallback once installed)
   QString fallback;   // empty: QStandardPaths::AppConfigLocation
 };
+
+// The desktop entry an install puts into <prefix>/share/applications.
+inline const char kDesktopEntryName[] = "velmax.desktop";
+
+// True when the executable lies in <prefix>/bin of an install (its desktop entry is there):
+// the settings then live in the user's configuration folder, never beside the executable.
+bool IsInstalledLayout(const QString& executable_folder);
 
 // The preferred folder when it exists (or can be made) and is writable, else the fallback.
 QString ChooseSettingsFolder(const SettingsFolders& folders);

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the status bar shows after "联机状态：": the interface in use, the instrument's address
+// and port or the serial port (open or closed), and how the last exchange ended.
+#pragma once
+
+#include <QString>
+
+#include "link/engine_commands.h"
+
+namespace velmax {
+
+struct LinkStateView {
+  int interface_index = 2;  // item of ComboBoxCommPort: 0 Ethernet, 1 WiFi, 2 USB, -1 none
+  QString address;          // EditQzIPAddr
+  QString port;             // EditScanPort
+  QString serial_path;
+  bool serial_open = false;
+  EngineCommands::Exchange last_exchange = EngineCommands::Exchange::kNone;
+};
+
+QString LinkStateText(const LinkStateView& view);
+
+}  // namespace velmax
