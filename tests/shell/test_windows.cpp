@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <csignal>
@@ -54,7 +55,12 @@ TEST_F(ShellWindows, CaptionsTabsMenuAndStatusBar) {
   auto* version_panel = Find<QLabel>("StatusPanel1");
   ASSERT_TRUE(link_panel && version_panel);
   EXPECT_EQ(link_panel->text(), "联机状态：");
-  EXPECT_EQ(link_panel->width(), 500);
+  EXPECT_EQ(link_panel->parentWidget()->width(), 500);
+  // After the caption: what the link knows (USB selected, the port closed, nothing sent).
+  auto* link_state = Find<QLabel>("StatusLinkState");
+  ASSERT_NE(link_state, nullptr);
+  EXPECT_TRUE(link_state->text().startsWith("USB ")) << link_state->text().toStdString();
+  EXPECT_TRUE(link_state->text().endsWith(" 未打开，尚未通信")) << link_state->text().toStdString();
   EXPECT_EQ(version_panel->text(), "版本：V0.4 ,  2020-05-17");
   EXPECT_EQ(PortLine(), "------");
   EXPECT_EQ(form1_->System().CommPort()->count(), 3);
@@ -69,7 +75,10 @@ TEST_F(ShellWindows, CalibrationWindowIsHiddenUntilAskedAndDoesNotBlock) {
   EXPECT_TRUE(calib_->isVisible());
   EXPECT_FALSE(calib_->isModal());
   EXPECT_TRUE(calib_->windowFlags() & Qt::Tool);  // above its main window
-  EXPECT_LE((calib_->geometry().center() - form1_->geometry().center()).manhattanLength(), 40);
+  // Beside the main window where the screen has room, over it where it has none; always on
+  // the screen.
+  const QRect screen = form1_->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(calib_->geometry())) << "calibration window off the screen";
   EXPECT_TRUE(form1_->isEnabled());
 }
 
