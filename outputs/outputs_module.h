@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The signal output module: the DAC waveform generator's boxes on the output panel. It writes
-// through EngineCommands and reads nothing back from the instrument.
+// The signal output module: the output panel with its three tabs (waveform generator, DC
+// voltage, DC current) and the TVCC choice of the mode panel. It writes through
+// EngineCommands and reads nothing back from the instrument: the generator block goes out at
+// once, the DC and TVCC values are posted.
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <cstdint>
 
+class QAbstractButton;
 class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QTabWidget;
 class QWidget;
 
@@ -20,23 +28,54 @@ class OutputsModule : public QObject {
   explicit OutputsModule(EngineCommands& engine, QObject* parent = nullptr);
   ~OutputsModule() override;
 
-  // The output panel, created without a parent; the main window places it and then owns it.
-  QWidget* Panel();
+  // Widgets, created without a parent; the main window places them and then owns them.
+  QWidget* Panel();      // the three output tabs
+  QWidget* TvccPanel();  // ComboBoxTVCC with its label, for the mode panel
 
   // Fills the six generator boxes with their items and start choices for voltage output.
   void SetUpGeneratorForVoltage();
 
+  // The generator's on flag: 1 after "开始输出", 0 after "停止输出" and at start.
+  bool GeneratorOn() const { return generator_on_; }
+
+ public slots:
+  void ButtonSqrStartClick();
+  void ButtonSqrStopClick();
+  void ComboBoxWaveTypeChange();  // all six generator boxes
+  void ButtonDacVoltClick(QAbstractButton* preset);
+  void ButtonDACOutClick();
+  void ButtonDacCurrClick(QAbstractButton* preset);
+  void ButtonDacCurrOutClick();
+  void ComboBoxTVCCSelect();
+
  private:
   void BuildGeneratorTab();
+  struct DcTab;
+  QLineEdit* BuildDcTab(const DcTab& tab);
+  void BuildTvcc();
+  // Builds the block from the boxes and sends it at once. False, with the reason shown, when
+  // a box holds no usable value or the link refused the address: nothing was sent.
+  bool SendGeneratorBlock(std::uint8_t run);
+  void PostDcWord(std::uint16_t reg, std::uint16_t (*word_of)(const QString&), QLineEdit* edit);
 
   EngineCommands& engine_;
   QTabWidget* panel_ = nullptr;
+  QWidget* tvcc_panel_ = nullptr;
+
   QComboBox* wave_type_ = nullptr;
   QComboBox* dac_vpp_ = nullptr;
   QComboBox* dac_offset_ = nullptr;
   QComboBox* sqr_freq_ = nullptr;
   QComboBox* duty_ = nullptr;
   QComboBox* sqr_count_ = nullptr;
+  QPushButton* sqr_start_ = nullptr;
+  QPushButton* sqr_stop_ = nullptr;
+  QLabel* dac_state_ = nullptr;
+  bool generator_on_ = false;
+
+  QLineEdit* dac_input_ = nullptr;
+  QLineEdit* dac_curr_ = nullptr;
+  QComboBox* tvcc_ = nullptr;
 };
 
 }  // namespace velmax

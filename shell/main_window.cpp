@@ -118,6 +118,7 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   auto* side = new QVBoxLayout;
   side->addWidget(scope_->RangePanel());
   side->addWidget(outputs_->Panel());
+  side->addWidget(outputs_->TvccPanel());  // until the mode panel offers it a place
   side->addWidget(readout_->Panel());
   side->addStretch(1);
   side->addWidget(calib_button);
