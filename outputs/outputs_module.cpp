@@ -66,12 +66,11 @@ struct OutputsModule::DcTab {
   void (OutputsModule::*out_click)();
 };
 
-OutputsModule::OutputsModule(EngineCommands& engine, QObject* parent)
-    : QObject(parent), engine_(engine) {
-  panel_ = new QTabWidget;
+OutputsModule::OutputsModule(EngineCommands& engine, Dialogs& dialogs, QWidget* parent)
+    : QObject(parent), engine_(engine), dialogs_(dialogs) {
+  panel_ = new QTabWidget(parent);
   panel_->setObjectName(QStringLiteral("OutputsPanel"));
   panel_->setAccessibleName(QStringLiteral("输出"));
-  connect(panel_, &QObject::destroyed, this, [this] { panel_ = nullptr; });
   BuildGeneratorTab();
   dac_input_ = BuildDcTab({QStringLiteral("直流电压（mV）"), "TabDacVolt", "EditDacInput",
                            "ButtonDACOut", "ButtonDacVolt", kDcVoltagePresets,
@@ -80,13 +79,10 @@ OutputsModule::OutputsModule(EngineCommands& engine, QObject* parent)
       BuildDcTab({QStringLiteral("直流电流（uA）"), "TabDacCurr", "EditDacCurr", "ButtonDacCurrOut",
                   "ButtonDacCurr", kDcCurrentPresets, &OutputsModule::ButtonDacCurrClick,
                   &OutputsModule::ButtonDacCurrOutClick});
-  BuildTvcc();
+  BuildTvcc(parent);
 }
 
-OutputsModule::~OutputsModule() {
-  if (panel_ && !panel_->parent()) delete panel_;
-  if (tvcc_panel_ && !tvcc_panel_->parent()) delete tvcc_panel_;
-}
+QWidget* OutputsModule::Panel() const { return panel_; }
 
 void OutputsModule::BuildGeneratorTab() {
   auto* tab = new QWidget(panel_);
@@ -163,10 +159,9 @@ QLineEdit* OutputsModule::BuildDcTab(const DcTab& spec) {
   return edit;
 }
 
-void OutputsModule::BuildTvcc() {
-  tvcc_panel_ = new QWidget;
+void OutputsModule::BuildTvcc(QWidget* parent) {
+  tvcc_panel_ = new QWidget(parent);
   tvcc_panel_->setObjectName(QStringLiteral("TvccPanel"));
-  connect(tvcc_panel_, &QObject::destroyed, this, [this] { tvcc_panel_ = nullptr; });
   const QString label = QStringLiteral("TVCC输出电压（V）：");
   tvcc_ = new QComboBox(tvcc_panel_);
   tvcc_->setObjectName(QStringLiteral("ComboBoxTVCC"));
@@ -182,9 +177,6 @@ void OutputsModule::BuildTvcc() {
   layout->addWidget(caption);
   layout->addWidget(tvcc_, 1);
 }
-
-QWidget* OutputsModule::Panel() { return panel_; }
-QWidget* OutputsModule::TvccPanel() { return tvcc_panel_; }
 
 void OutputsModule::SetUpGeneratorForVoltage() {
   Fill(wave_type_, WaveTypeItems(), QStringLiteral("1-正弦波"));
@@ -205,11 +197,11 @@ bool OutputsModule::SendGeneratorBlock(std::uint8_t run) {
     engine_.Immediate10H(reg::kGeneratorBlock, reg::kGeneratorBlockCount, words.data());
     return true;
   } catch (const OutputRefused& refused) {
-    AppDialogs().ShowMessage(owner, refused.Message());
+    dialogs_.ShowMessage(owner, refused.Message());
   } catch (const ConversionError& error) {
-    AppDialogs().ShowException(owner, QString::fromUtf8(error.what()));
+    dialogs_.ShowException(owner, QString::fromUtf8(error.what()));
   } catch (const LinkAddressError& error) {
-    AppDialogs().ShowException(owner, QString::fromUtf8(error.what()));
+    dialogs_.ShowException(owner, QString::fromUtf8(error.what()));
   }
   return false;
 }
@@ -235,7 +227,7 @@ void OutputsModule::PostDcWord(std::uint16_t reg, std::uint16_t (*word_of)(const
   try {
     engine_.PostWrite06H(reg, word_of(edit->text()));
   } catch (const OutputRefused& refused) {
-    AppDialogs().ShowMessage(panel_ ? panel_->window() : nullptr, refused.Message());
+    dialogs_.ShowMessage(panel_ ? panel_->window() : nullptr, refused.Message());
   }
 }
 

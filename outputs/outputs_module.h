@@ -19,18 +19,19 @@ class QWidget;
 
 namespace velmax {
 
+class Dialogs;
 class EngineCommands;
 
 class OutputsModule : public QObject {
   Q_OBJECT
 
  public:
-  explicit OutputsModule(EngineCommands& engine, QObject* parent = nullptr);
-  ~OutputsModule() override;
+  // Builds the output panel and the TVCC choice under `parent` (the scope tab); the main
+  // window places them.
+  OutputsModule(EngineCommands& engine, Dialogs& dialogs, QWidget* parent);
 
-  // Widgets, created without a parent; the main window places them and then owns them.
-  QWidget* Panel();      // the three output tabs
-  QWidget* TvccPanel();  // ComboBoxTVCC with its label, for the mode panel
+  QWidget* Panel() const;                             // the three output tabs
+  QWidget* TvccPanel() const { return tvcc_panel_; }  // ComboBoxTVCC with its label
 
   // Fills the six generator boxes with their items and start choices for voltage output.
   void SetUpGeneratorForVoltage();
@@ -52,13 +53,14 @@ class OutputsModule : public QObject {
   void BuildGeneratorTab();
   struct DcTab;
   QLineEdit* BuildDcTab(const DcTab& tab);
-  void BuildTvcc();
+  void BuildTvcc(QWidget* parent);
   // Builds the block from the boxes and sends it at once. False, with the reason shown, when
   // a box holds no usable value or the link refused the address: nothing was sent.
   bool SendGeneratorBlock(std::uint8_t run);
   void PostDcWord(std::uint16_t reg, std::uint16_t (*word_of)(const QString&), QLineEdit* edit);
 
   EngineCommands& engine_;
+  Dialogs& dialogs_;
   QTabWidget* panel_ = nullptr;
   QWidget* tvcc_panel_ = nullptr;
 

@@ -41,11 +41,13 @@ class OutputsModuleTest : public testing::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    outputs_ = std::make_unique<OutputsModule>(engine_);
+    host_ = std::make_unique<QWidget>();
+    outputs_ = std::make_unique<OutputsModule>(engine_, dialogs_, host_.get());
     outputs_->SetUpGeneratorForVoltage();
   }
   void TearDown() override {
     outputs_.reset();
+    host_.reset();
     ShellTest::TearDown();
   }
   template <typename T>
@@ -77,6 +79,7 @@ class OutputsModuleTest : public testing::ShellTest {
   QString State() { return Find<QLabel>("LabelDacState")->text(); }
 
   testing::FakeEngineCommands engine_;
+  std::unique_ptr<QWidget> host_;
   std::unique_ptr<OutputsModule> outputs_;
 };
 
