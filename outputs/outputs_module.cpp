@@ -160,23 +160,19 @@ QLineEdit* OutputsModule::BuildDcTab(const DcTab& spec) {
 }
 
 void OutputsModule::BuildTvcc(QWidget* parent) {
-  tvcc_panel_ = new QWidget(parent);
-  tvcc_panel_->setObjectName(QStringLiteral("TvccPanel"));
   const QString label = QStringLiteral("TVCC输出电压（V）：");
-  tvcc_ = new QComboBox(tvcc_panel_);
+  tvcc_ = new QComboBox(parent);
   tvcc_->setObjectName(QStringLiteral("ComboBoxTVCC"));
   tvcc_->setAccessibleName(NameOfLabel(label));
   tvcc_->addItems(TvccItems());
   tvcc_->setCurrentIndex(tvcc_->findText(QStringLiteral("3.3")));
   // Acts on the user's choice only; the start-up selection writes nothing.
   connect(tvcc_, &QComboBox::activated, this, &OutputsModule::ComboBoxTVCCSelect);
-  auto* layout = new QHBoxLayout(tvcc_panel_);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* caption = new QLabel(label, tvcc_panel_);
-  caption->setBuddy(tvcc_);
-  layout->addWidget(caption);
-  layout->addWidget(tvcc_, 1);
+  tvcc_label_ = new QLabel(label, parent);
+  tvcc_label_->setBuddy(tvcc_);
 }
+
+void OutputsModule::PlaceTvcc(QFormLayout& mode_rows) { mode_rows.addRow(tvcc_label_, tvcc_); }
 
 void OutputsModule::SetUpGeneratorForVoltage() {
   Fill(wave_type_, WaveTypeItems(), QStringLiteral("1-正弦波"));

@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,11 +28,13 @@ class OutputsModule : public QObject {
 
  public:
   // Builds the output panel and the TVCC choice under `parent` (the scope tab); the main
-  // window places them.
+  // window places the panel, and the TVCC choice with PlaceTvcc.
   OutputsModule(EngineCommands& engine, Dialogs& dialogs, QWidget* parent);
 
-  QWidget* Panel() const;                             // the three output tabs
-  QWidget* TvccPanel() const { return tvcc_panel_; }  // ComboBoxTVCC with its label
+  QWidget* Panel() const;                       // the three output tabs
+  QComboBox* TvccBox() const { return tvcc_; }  // ComboBoxTVCC
+  // Adds the TVCC choice with its label as a row of the mode panel.
+  void PlaceTvcc(QFormLayout& mode_rows);
 
   // Fills the six generator boxes with their items and start choices for voltage output.
   void SetUpGeneratorForVoltage();
@@ -62,7 +65,6 @@ class OutputsModule : public QObject {
   EngineCommands& engine_;
   Dialogs& dialogs_;
   QTabWidget* panel_ = nullptr;
-  QWidget* tvcc_panel_ = nullptr;
 
   QComboBox* wave_type_ = nullptr;
   QComboBox* dac_vpp_ = nullptr;
@@ -77,6 +79,7 @@ class OutputsModule : public QObject {
 
   QLineEdit* dac_input_ = nullptr;
   QLineEdit* dac_curr_ = nullptr;
+  QLabel* tvcc_label_ = nullptr;
   QComboBox* tvcc_ = nullptr;
 };
 

@@ -127,7 +127,6 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   auto* side = new QVBoxLayout;
   side->addWidget(scope_->RangePanel());
   side->addWidget(outputs_->Panel());
-  side->addWidget(outputs_->TvccPanel());  // until the mode panel offers it a place
   side->addWidget(readout_->Panel());
   side->addStretch(1);
   side->addWidget(calib_button);
@@ -139,6 +138,7 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   auto* below_chart = new QHBoxLayout;
   below_chart->addWidget(dio_->Panel());
   below_chart->addStretch(1);
+  outputs_->PlaceTvcc(*scope_->ModePanelLayout());
   below_chart->addWidget(scope_->ModePanel(), 0, Qt::AlignTop);
   grid->addLayout(below_chart, 1, 0);
   grid->setColumnStretch(0, 1);

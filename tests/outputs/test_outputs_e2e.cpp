@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointF>
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
@@ -18,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "link/register_map.h"
 #include "outputs/outputs_module.h"
+#include "scope/chart_view.h"
 #include "scope/scope_module.h"
 #include "shell/link_fixture.h"
 
@@ -90,36 +91,41 @@ class SimProcess {
 };
 
 // Vpp, RMS about the mean and the mean period (from rising crossings of the mean, with
-// hysteresis against the noise) of a sampled wave.
+// hysteresis against the noise) of a drawn trace: (time in us, level in V) points.
 struct WaveFigures {
   double vpp = 0;
   double rms = 0;
-  double period_s = 0;
+  double period_us = 0;
 };
 
-WaveFigures Measure(const std::vector<float>& wave, std::size_t samples, double rate) {
+WaveFigures Measure(const std::vector<QPointF>& trace) {
   WaveFigures f;
-  const auto [lo, hi] = std::minmax_element(wave.begin(), wave.begin() + samples);
-  f.vpp = *hi - *lo;
-  double mean = 0;
-  for (std::size_t k = 0; k < samples; ++k) mean += wave[k];
-  mean /= samples;
+  if (trace.empty()) return f;
+  double low = trace[0].y(), high = trace[0].y(), mean = 0;
+  for (const QPointF& p : trace) {
+    low = std::min(low, p.y());
+    high = std::max(high, p.y());
+    mean += p.y();
+  }
+  mean /= trace.size();
+  f.vpp = high - low;
   double square = 0;
-  for (std::size_t k = 0; k < samples; ++k) square += (wave[k] - mean) * (wave[k] - mean);
-  f.rms = std::sqrt(square / samples);
+  for (const QPointF& p : trace) square += (p.y() - mean) * (p.y() - mean);
+  f.rms = std::sqrt(square / trace.size());
   const double arm = mean - f.vpp / 4;
   bool armed = false;
   std::vector<double> crossings;
-  for (std::size_t k = 1; k < samples; ++k) {
-    if (wave[k] < arm) armed = true;
-    if (armed && wave[k - 1] < mean && wave[k] >= mean) {
-      const double share = (mean - wave[k - 1]) / (wave[k] - wave[k - 1]);
-      crossings.push_back((k - 1 + share) / rate);
+  for (std::size_t k = 1; k < trace.size(); ++k) {
+    const QPointF& a = trace[k - 1];
+    const QPointF& b = trace[k];
+    if (b.y() < arm) armed = true;
+    if (armed && a.y() < mean && b.y() >= mean) {
+      crossings.push_back(a.x() + (mean - a.y()) / (b.y() - a.y()) * (b.x() - a.x()));
       armed = false;
     }
   }
   if (crossings.size() >= 2) {
-    f.period_s = (crossings.back() - crossings.front()) / (crossings.size() - 1);
+    f.period_us = (crossings.back() - crossings.front()) / (crossings.size() - 1);
   }
   return f;
 }
@@ -136,13 +142,11 @@ class OutputsEndToEnd : public testing::LinkedWindows {
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
-  // Waits until the engine has taken what was posted, so that the next post does not
-  // replace it.
-  bool PostTaken() {
-    return testing::PumpUntil([&] { return !form1_->Commands().CommandPosted(); }, kDeadlineMs);
-  }
-  bool CaptureReady() {
-    return testing::PumpUntil([&] { return form1_->Commands().WaveReady(); }, kDeadlineMs);
+  std::vector<QPointF> Trace(int series) {
+    ChartView& chart = form1_->Scope().Chart1();
+    std::vector<QPointF> points;
+    for (int i = 0; i < chart.PointCount(series); ++i) points.push_back(chart.Point(series, i));
+    return points;
   }
 };
 
@@ -162,29 +166,27 @@ TEST_F(OutputsEndToEnd, SineFromTheGeneratorAppearsOnCh1OfTheCapture) {
   EXPECT_EQ(Find<QLabel>("LabelDacState")->text(), "输出已打开");
   EXPECT_TRUE(dialogs_.messages.isEmpty());
 
-  // 200 kHz over the 1024 samples of the start-up depth: five periods.
-  constexpr double kRate = 200000;
-  constexpr std::size_t kSamples = 1024;
-  ASSERT_TRUE(PostTaken());
-  form1_->Commands().PostWrite06H(reg::kSampleRate, 10);  // index 10: 200 kHz
-  ASSERT_TRUE(PostTaken());
-  ASSERT_EQ(form1_->Scope().SampleCount(), kSamples);
-
-  // The capture read-out of the engine; the first one may have started before the rate.
-  form1_->Inputs().SetAutoReadWave(true);
-  ASSERT_TRUE(CaptureReady());
-  form1_->Commands().ClearWaveReady();
-  ASSERT_TRUE(CaptureReady());
-  form1_->Inputs().SetAutoReadWave(false);
-  const std::vector<float> ch1(form_tcp_->Session().State().Ch1Wave.begin(),
-                               form_tcp_->Session().State().Ch1Wave.begin() + kSamples);
+  // "启动采集" at 200 kHz over the 1024 samples of the start-up depth: five periods.
+  ScopeModule& scope = form1_->Scope();
+  int drawn = 0;
+  QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
+  auto* rate = Find<QComboBox>("ComboBoxFreq");
+  rate->setCurrentIndex(rate->findText("200K"));
+  ASSERT_EQ(scope.SampleCount(), 1024u);
+  Find<QPushButton>("ButtonStartDSO")->click();
+  // The first capture may have been taken before the instrument had the new rate.
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 2; }, kDeadlineMs));
+  const std::vector<QPointF> ch1 = Trace(scope.WaveCH1());
+  Find<QPushButton>("ButtonStopDSO")->click();
+  ASSERT_EQ(ch1.size(), 1024u);
+  EXPECT_DOUBLE_EQ(ch1[1].x() - ch1[0].x(), 5.0) << "us between samples at 200 kHz";
 
   // The simulator adds up to 0.3 % of the +-13.8 V range to each sample; the capture holds
   // 5.12 periods, which moves the RMS a little off that of whole periods.
-  const WaveFigures f = Measure(ch1, kSamples, kRate);
+  const WaveFigures f = Measure(ch1);
   EXPECT_NEAR(f.vpp, 4.0, 0.15);
   EXPECT_NEAR(f.rms, 4.0 / 2 / std::sqrt(2.0), 0.05) << "a sine, not a square or triangle";
-  EXPECT_NEAR(f.period_s, 1e-3, 1e-3 * 0.01);
+  EXPECT_NEAR(f.period_us, 1000.0, 10.0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,8 +53,7 @@ class OutputsModuleTest : public testing::ShellTest {
   }
   template <typename T>
   T* Find(const char* name) {
-    T* found = outputs_->Panel()->findChild<T*>(QString::fromLatin1(name));
-    if (!found) found = outputs_->TvccPanel()->findChild<T*>(QString::fromLatin1(name));
+    T* found = host_->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
@@ -248,6 +248,15 @@ TEST_F(OutputsModuleTest, TvccPostsTheChosenItemInMillivolts) {
   emit tvcc->activated(tvcc->currentIndex());
   EXPECT_EQ(engine_.posts,
             (std::vector{testing::Write06H(0x0085, 3300), testing::Write06H(0x0085, 1800)}));
+
+  // Placed as a row of the mode panel, under its label.
+  auto* mode_panel = new QWidget(host_.get());
+  auto* rows = new QFormLayout(mode_panel);
+  outputs_->PlaceTvcc(*rows);
+  EXPECT_EQ(tvcc->parentWidget(), mode_panel);
+  auto* label = qobject_cast<QLabel*>(rows->labelForField(tvcc));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "TVCC输出电压（V）：");
 }
 
 TEST_F(OutputsModuleTest, TabsCaptionsAndAccessibleNames) {
@@ -283,12 +292,10 @@ TEST_F(OutputsModuleTest, TabsCaptionsAndAccessibleNames) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->accessibleName(), QString::fromUtf8(n.accessible)) << n.name;
   }
-  for (QWidget* root : {outputs_->Panel(), outputs_->TvccPanel()}) {
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-      if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
-          (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parent()))) {
-        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
-      }
+  for (QWidget* w : host_->findChildren<QWidget*>()) {
+    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+        (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parent()))) {
+      EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
     }
   }
 }
