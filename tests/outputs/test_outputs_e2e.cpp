@@ -1,21 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real windows against norvane-sim on loopback: the generator started from the output
-// panel shows up in the CH1 capture that the engine reads out.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// panel shows up in the CH1 trace of a capture taken with "启动采集".
 #include <QComboBox>
 #include <QLabel>
 #include <QPointF>
 #include <QPushButton>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,72 +14,12 @@
 #include "scope/chart_view.h"
 #include "scope/scope_module.h"
 #include "shell/link_fixture.h"
-
-extern char** environ;
+#include "support/sim_process.h"
 
 namespace velmax {
 namespace {
 
-constexpr int kDeadlineMs = 20000;  // generous: the machine may be busy
-
-// norvane-sim on 127.0.0.1 with a port of its own choice; stopped with SIGTERM at the end.
-class SimProcess {
- public:
-  SimProcess() {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {NORVANE_SIM_PATH, "--udp", "127.0.0.1:0", "--print-port", "0"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, NORVANE_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    out_ = out[0];
-    const std::string started = ReadUntil("norvane-sim: ready");
-    const std::size_t at = started.find("udp 127.0.0.1:");
-    if (at != std::string::npos) {
-      port_ = static_cast<std::uint16_t>(std::atoi(started.c_str() + at + 14));
-    }
-  }
-  ~SimProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-  std::uint16_t Port() const { return port_; }
-
- private:
-  std::string ReadUntil(const std::string& text) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-    while (seen_.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || out_ < 0) break;
-      pollfd fd{out_, POLLIN, 0};
-      if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
-      char chunk[512];
-      const ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) break;
-      seen_.append(chunk, static_cast<std::size_t>(n));
-    }
-    return seen_;
-  }
-
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::uint16_t port_ = 0;
-  std::string seen_;
-};
+constexpr int kDeadlineMs = testing::kSimDeadlineMs;
 
 // Vpp, RMS about the mean and the mean period (from rising crossings of the mean, with
 // hysteresis against the noise) of a drawn trace: (time in us, level in V) points.
@@ -152,7 +83,7 @@ class OutputsEndToEnd : public testing::LinkedWindows {
 
 TEST_F(OutputsEndToEnd, SineFromTheGeneratorAppearsOnCh1OfTheCapture) {
   if (std::string(NORVANE_SIM_PATH).empty()) GTEST_SKIP() << "built without norvane-sim";
-  SimProcess sim;
+  testing::SimProcess sim({"--print-port", "0"});
   ASSERT_NE(sim.Port(), 0) << "norvane-sim did not start";
   CreateWindows(sim.Port());
   ASSERT_EQ(Find<QLineEdit>("EditQzIPAddr")->text(), "127.0.0.1");
