@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real windows against norvane-sim on loopback: the generator started from the output
-// panel shows up in the CH1 trace of a capture taken with "启动采集".
+// panel shows up in the CH1 trace of a capture taken with "启动采集", and the DC and TVCC
+// outputs in the live readings.
 #include <QComboBox>
 #include <QLabel>
 #include <QPointF>
@@ -118,6 +119,39 @@ TEST_F(OutputsEndToEnd, SineFromTheGeneratorAppearsOnCh1OfTheCapture) {
   EXPECT_NEAR(f.vpp, 4.0, 0.15);
   EXPECT_NEAR(f.rms, 4.0 / 2 / std::sqrt(2.0), 0.05) << "a sine, not a square or triangle";
   EXPECT_NEAR(f.period_us, 1000.0, 10.0);
+}
+
+// The DC voltage preset and the TVCC choice, posted while captures run, reach the instrument:
+// its live readings of CH1 (the DAC output) and TVCC follow them.
+TEST_F(OutputsEndToEnd, DcPresetAndTvccShowInTheLiveReadings) {
+  if (std::string(NORVANE_SIM_PATH).empty()) GTEST_SKIP() << "built without norvane-sim";
+  testing::SimProcess sim({"--print-port", "0"});
+  ASSERT_NE(sim.Port(), 0) << "norvane-sim did not start";
+  CreateWindows(sim.Port());
+  auto reads = [&](const char* label, double volts) {
+    auto* shown = Find<QLabel>(label);
+    return testing::PumpUntil(
+        [&] {
+          const QString text = shown->text().trimmed();
+          return text.endsWith('V') && std::fabs(text.chopped(1).toDouble() - volts) < 0.05;
+        },
+        kDeadlineMs);
+  };
+  // The status poll follows each read-out.
+  Find<QPushButton>("ButtonStartDSO")->click();
+  for (auto* button : form1_->findChildren<QPushButton*>()) {
+    if (button->objectName().startsWith("ButtonDacVolt") && button->text() == "-3000") {
+      button->click();
+    }
+  }
+  EXPECT_TRUE(reads("LabelCH1_Volt", -3.0)) << Find<QLabel>("LabelCH1_Volt")->text().toStdString();
+
+  auto* tvcc = Find<QComboBox>("ComboBoxTVCC");
+  tvcc->setCurrentIndex(tvcc->findText("1.8"));
+  emit tvcc->activated(tvcc->currentIndex());
+  EXPECT_TRUE(reads("LabelTVCC_Volt", 1.8)) << Find<QLabel>("LabelTVCC_Volt")->text().toStdString();
+  Find<QPushButton>("ButtonStopDSO")->click();
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
 }
 
 }  // namespace
