@@ -183,8 +183,10 @@ void OutputsModule::SetUpGeneratorForVoltage() {
   Fill(sqr_count_, SqrCountItems(), QStringLiteral("无限（循环输出）"));
 }
 
+// The errors are shown here, in the boxes the application would use, rather than thrown out
+// of a handler that Qt's signal dispatch calls.
 bool OutputsModule::SendGeneratorBlock(std::uint8_t run) {
-  QWidget* owner = panel_ ? panel_->window() : nullptr;
+  QWidget* owner = panel_->window();
   try {
     const GeneratorTexts texts{ComboItemIndex(wave_type_), dac_vpp_->currentText(),
                                dac_offset_->currentText(), sqr_freq_->currentText(),
@@ -223,7 +225,7 @@ void OutputsModule::PostDcWord(std::uint16_t reg, std::uint16_t (*word_of)(const
   try {
     engine_.PostWrite06H(reg, word_of(edit->text()));
   } catch (const OutputRefused& refused) {
-    dialogs_.ShowMessage(panel_ ? panel_->window() : nullptr, refused.Message());
+    dialogs_.ShowMessage(panel_->window(), refused.Message());
   }
 }
 
