@@ -41,10 +41,11 @@ void SetStoredText(QLineEdit* edit, const QString& text) {
 void TForm1::FormCreate() {
   const QString already_running = settings_.Open(options_.folders);
   if (!already_running.isEmpty()) {
-    // Shown once the message loop runs, so that a close asked for by a signal before then
-    // never waits for anybody to answer it.
-    QTimer::singleShot(0, this,
-                       [this, already_running] { dialogs_.ShowMessage(this, already_running); });
+    // Shown once the message loop runs, and not at all when a signal closed the window
+    // before then: nobody may be there to answer it.
+    QTimer::singleShot(0, this, [this, already_running] {
+      if (!closed_) dialogs_.ShowMessage(this, already_running);
+    });
   }
 
   // 1-8: app.ini into the record and the Lua controls.
