@@ -55,10 +55,10 @@ class IniFile {
 
  private:
   struct Line {
-    QString key;     // empty for a line that is not a setting (comment, blank, stray text)
-    QString value;   // a setting's value
-    QString prefix;  // a setting's text before its value ("IPAddr = "); a whole other line
-    QString suffix;  // blanks after the value
+    QString key;       // empty for a line that is not a setting (comment, blank, stray text)
+    QString value;     // a setting's value
+    QString prefix;    // a setting's text before its value ("IPAddr = "); a whole other line
+    QString suffix;    // blanks after the value
     QByteArray bytes;  // as read, written back as long as nothing changed
     QByteArray end;    // the line end as read
     bool changed = false;

@@ -54,8 +54,8 @@ void TForm1::FormCreate() {
   if (ini_param_.CommInterface < 0 || ini_param_.CommInterface > 2) ini_param_.CommInterface = 2;
   SetStoredText(lua_->FileName(), ini.ReadString("Lua", "FileName1", ""));
   for (int n = 1; n <= LuaModule::kSlots; ++n) {
-    SetStoredText(lua_->Command(n), ini.ReadString("Lua", QString("LuaCmd%1").arg(n),
-                                                   DefaultCommand(n)));
+    SetStoredText(lua_->Command(n),
+                  ini.ReadString("Lua", QString("LuaCmd%1").arg(n), DefaultCommand(n)));
   }
   for (int n = 1; n <= LuaModule::kSlots; ++n) {
     SetStoredText(lua_->Note(n),

@@ -170,8 +170,9 @@ QString SettingsFiles::Open(const SettingsFolders& folders) {
   QString host;
   QString application;
   lock_->getLockInfo(&pid, &host, &application);
-  return QString("另一个Velmax（进程 %1）已在使用此处的设置：%2\n"
-                 "本窗口关闭时不保存设置，以免覆盖它的设置。")
+  return QString(
+             "另一个Velmax（进程 %1）已在使用此处的设置：%2\n"
+             "本窗口关闭时不保存设置，以免覆盖它的设置。")
       .arg(pid)
       .arg(QDir::toNativeSeparators(folder_ + '/' + kSettingsFileName));
 }

@@ -65,13 +65,12 @@ TextLines DecodeTextLines(const QByteArray& bytes) {
     raw.push_back(std::move(line));
   }
   // A byte-order mark says UTF-8 whatever the lines look like.
-  result.encoding = gb18030_only_line && result.bom.isEmpty() ? TextEncoding::kGb18030
-                                                              : TextEncoding::kUtf8;
+  result.encoding =
+      gb18030_only_line && result.bom.isEmpty() ? TextEncoding::kGb18030 : TextEncoding::kUtf8;
   result.lines.reserve(raw.size());
   for (RawLine& line : raw) {
     // In a GB18030 file only a line that GB18030 cannot read is UTF-8.
-    const bool as_utf8 =
-        line.utf8 && (result.encoding == TextEncoding::kUtf8 || !line.gb18030);
+    const bool as_utf8 = line.utf8 && (result.encoding == TextEncoding::kUtf8 || !line.gb18030);
     QString text = as_utf8 ? QString::fromUtf8(line.bytes) : FromCodePage(line.bytes);
     result.lines.push_back({std::move(line.bytes), std::move(line.end), std::move(text)});
   }

@@ -103,14 +103,13 @@ TEST_F(MainEntry, ASaveCutOffHalfWayLeavesTheOldFileWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::UdpPeer peer;
-    const QByteArray old = SettingsFor(peer, "[Lua]\r\nLuaUser1=" + QByteArray(64 * 1024, 'x') +
-                                                 "\r\nLuaNote1=old\r\n");
+    const QByteArray old = SettingsFor(
+        peer, "[Lua]\r\nLuaUser1=" + QByteArray(64 * 1024, 'x') + "\r\nLuaNote1=old\r\n");
     WriteFile("app.ini", old);
     QProcess process;
     StartAndWaitForTheFirstFrame(process, peer, c.ignore_file_size_signal);
     const rlimit limit{16 * 1024, 16 * 1024};
-    ASSERT_EQ(::prlimit(static_cast<pid_t>(process.processId()), RLIMIT_FSIZE, &limit, nullptr),
-              0);
+    ASSERT_EQ(::prlimit(static_cast<pid_t>(process.processId()), RLIMIT_FSIZE, &limit, nullptr), 0);
     Stop(process, SIGTERM);
     const QString error = QString::fromUtf8(process.readAllStandardError());
     if (c.ignore_file_size_signal) {

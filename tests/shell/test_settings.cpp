@@ -295,8 +295,13 @@ TEST_F(ShellSettings, AFileOfTheWindowsProgramStaysGb18030AndUnchangedLinesKeepT
   const QByteArray ambiguous = ToCodePage("LuaNote1=芯片");
   ASSERT_TRUE(IsValidUtf8(ambiguous));
   const QByteArray unchanged[] = {
-      "[Main]", "IPAddr = 127.0.0.1", "CommInterface=0", "; \x80\xff not text",
-      "[Lua]",  ambiguous,           ToCodePage("LuaCmd1=print(\"测试\")"),
+      "[Main]",
+      "IPAddr = 127.0.0.1",
+      "CommInterface=0",
+      "; \x80\xff not text",
+      "[Lua]",
+      ambiguous,
+      ToCodePage("LuaCmd1=print(\"测试\")"),
   };
   QByteArray file;
   for (const QByteArray& line : unchanged) file += line + "\r\n";
@@ -338,8 +343,7 @@ TEST_F(ShellSettings, AStrayByteDoesNotTurnAUtf8FileIntoMojibake) {
     form->close();
   }
   const QByteArray saved = ReadFile("app.ini");
-  EXPECT_TRUE(saved.startsWith("[Lua]\n" + QString("LuaNote1=中文注释\n").toUtf8() + stray +
-                               "\n"));
+  EXPECT_TRUE(saved.startsWith("[Lua]\n" + QString("LuaNote1=中文注释\n").toUtf8() + stray + "\n"));
   EXPECT_NE(saved.indexOf(QString("LuaNote2=第二\n").toUtf8()), -1);
   EXPECT_EQ(Saved(Folder()).ReadString("Lua", "LuaNote1", ""), "中文注释");
 }
@@ -415,7 +419,8 @@ TEST_F(ShellSettings, ASecondRunBesideTheSameFileSaysSoAndDoesNotSaveOverIt) {
   {
     auto second = Start();
     ASSERT_TRUE(testing::PumpUntil([&] { return !dialogs_.messages.isEmpty(); }));
-    EXPECT_NE(dialogs_.messages[0].indexOf("另一个Velmax"), -1) << dialogs_.messages[0].toStdString();
+    EXPECT_NE(dialogs_.messages[0].indexOf("另一个Velmax"), -1)
+        << dialogs_.messages[0].toStdString();
     EXPECT_NE(dialogs_.messages[0].indexOf("app.ini"), -1);
     second->Lua().Note(1)->setText("second");
     second->Lua().Script(1)->setPlainText("second's script");
