@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "lua/lua_module.h"
 #include "shell/ini_file.h"
 #include "shell/main_window.h"
 #include "shell_fixture.h"
@@ -136,6 +138,46 @@ TEST_F(MainEntry, ASaveCutOffHalfWayLeavesTheOldFileWhole) {
     form.close();
   }
   EXPECT_NE(ReadFile("app.ini").indexOf("LuaCmd1=test_gpio()"), -1);
+}
+
+// Two programs beside one app.ini: the one started second says so and saves nothing, and a
+// signal ends it without waiting for its box to be answered.
+TEST_F(MainEntry, ASecondProgramBesideTheSameFileSavesNothing) {
+  testing::UdpPeer peer;
+  WriteFile("app.ini", SettingsFor(peer, "[Lua]\r\nLuaNote1=first\r\n"));
+  QProcess first;
+  StartAndWaitForTheFirstFrame(first, peer, false);
+  Form1Options options;
+  options.folders.preferred = Folder();
+  options.folders.fallback = Folder() + "/config";
+  {
+    TForm1 second(Link(), dialogs_, options);
+    ASSERT_TRUE(testing::PumpUntil([&] { return !dialogs_.messages.isEmpty(); }));
+    EXPECT_NE(dialogs_.messages[0].indexOf(QString::number(first.processId())), -1)
+        << dialogs_.messages[0].toStdString();
+    second.Lua().Note(1)->setText("second");
+    second.close();
+  }
+  EXPECT_EQ(ReadFile("app.ini").indexOf("second"), -1);
+  Stop(first, SIGTERM);
+  EXPECT_EQ(first.exitCode(), 0);
+  EXPECT_NE(ReadFile("app.ini").indexOf("LuaNote1=first"), -1);
+
+  // And the other way round: the program started beside a held lock shows its box; the
+  // signal closes it and the program, which writes nothing.
+  const QByteArray before = SettingsFor(peer);
+  WriteFile("app.ini", before);
+  ASSERT_TRUE(QFile::remove(FilePath("LuaUser1.lua")));
+  {
+    TForm1 holder(Link(), dialogs_, options);
+    QProcess later;
+    StartAndWaitForTheFirstFrame(later, peer, false);
+    Stop(later, SIGTERM);
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_TRUE(ReadFile("app.ini") == before);
+    EXPECT_FALSE(QFile::exists(FilePath("LuaUser1.lua")));
+  }
 }
 
 }  // namespace
