@@ -156,7 +156,8 @@ SettingsFiles::~SettingsFiles() = default;
 QString SettingsFiles::Open(const SettingsFolders& folders) {
   folders_ = folders;
   folder_ = ChooseSettingsFolder(folders_);
-  lock_ = std::make_unique<QLockFile>(folder_ + '/' + kSettingsLockFileName);
+  const QString lock_path = folder_ + '/' + kSettingsLockFileName;
+  lock_ = std::make_unique<QLockFile>(lock_path);
   // Only a lock whose process has ended is stale, however long the holder has been running.
   lock_->setStaleLockTime(0);
   owner_ = true;
@@ -172,9 +173,11 @@ QString SettingsFiles::Open(const SettingsFolders& folders) {
   lock_->getLockInfo(&pid, &host, &application);
   return QString(
              "另一个Velmax（进程 %1）已在使用此处的设置：%2\n"
-             "本窗口关闭时不保存设置，以免覆盖它的设置。")
+             "本窗口关闭时不保存设置，以免覆盖它的设置。\n"
+             "若确实没有其他Velmax在运行，请删除 %3 后重新启动。")
       .arg(pid)
-      .arg(QDir::toNativeSeparators(folder_ + '/' + kSettingsFileName));
+      .arg(QDir::toNativeSeparators(folder_ + '/' + kSettingsFileName),
+           QDir::toNativeSeparators(lock_path));
 }
 
 QString SettingsFiles::ReadPath(const QString& name) const {
