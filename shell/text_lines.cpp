@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/text_lines.h"
 
-#include <algorithm>
-
 #include "shell/codepage.h"
 
 namespace velmax {
@@ -18,17 +16,42 @@ struct RawLine {
   bool gb18030 = false;
 };
 
-bool IsAscii(const QByteArray& bytes) {
-  return std::all_of(bytes.begin(), bytes.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 }  // namespace
 
 bool IsValidGb18030(const QByteArray& bytes) {
-  // The code page converter is a bijection on well-formed text; whatever it had to replace or
-  // guess at does not come back as the same bytes.
-  return IsAscii(bytes) || ToCodePage(FromCodePage(bytes)) == bytes;
+  // The grammar of GB18030, checked here rather than through the converter, which may pass
+  // stray bytes through: one byte 00-7F; two bytes 81-FE then 40-7E or 80-FE; four bytes
+  // 81-FE 30-39 81-FE 30-39 within the ranges that code the BMP and the planes above it.
+  const auto at = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+  const qsizetype n = bytes.size();
+  for (qsizetype i = 0; i < n;) {
+    const unsigned first = at(i);
+    if (first < 0x80) {
+      ++i;
+      continue;
+    }
+    if (first == 0x80 || first == 0xFF || i + 1 >= n) return false;
+    const unsigned second = at(i + 1);
+    if ((second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFE)) {
+      i += 2;
+      continue;
+    }
+    if (second < 0x30 || second > 0x39 || i + 3 >= n) return false;
+    const unsigned third = at(i + 2);
+    const unsigned fourth = at(i + 3);
+    if (third < 0x81 || third > 0xFE || fourth < 0x30 || fourth > 0x39) return false;
+    const long linear =
+        (((static_cast<long>(first) - 0x81) * 10 + (second - 0x30)) * 126 + (third - 0x81)) * 10 +
+        (fourth - 0x30);
+    const long kLastBmp = 39419;              // 84 31 A4 39
+    const long kFirstSupplementary = 189000;  // 90 30 81 30
+    const long kLastSupplementary = 1237575;  // E3 32 9A 35
+    if (linear > kLastBmp && (linear < kFirstSupplementary || linear > kLastSupplementary)) {
+      return false;
+    }
+    i += 4;
+  }
+  return true;
 }
 
 QByteArray EncodeText(const QString& text, TextEncoding encoding) {

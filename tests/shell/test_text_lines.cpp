@@ -21,12 +21,20 @@ TEST(TextLines, WhatGb18030Reads) {
       {ToCodePage("测试GPIO"), true},
       {ToCodePage("芯片"), true},
       {QString("中文").toUtf8(), true},  // UTF-8 bytes that also form GBK characters
-      {"\x81\x30\x81\x30", true},         // a four-byte character
+      {"\x81\x30\x81\x30", true},        // a four-byte character
       {"\x80", false},
       {"\xff", false},
       {"a\xb2", false},  // a lead byte without its trail byte
       {"\x81\x30", false},
+      {"\x84\x31\xA4\x39", true},   // the last four-byte code of the BMP
+      {"\x84\x31\xA5\x30", false},  // past it, before the planes above
+      {"\x90\x30\x81\x30", true},   // U+10000
+      {"\xE3\x32\x9A\x36", false},  // past U+10FFFF
   };
+  for (const auto& c : cases) {
+    if (c.gb18030)
+      EXPECT_EQ(ToCodePage(FromCodePage(c.bytes)), c.bytes) << c.bytes.toHex().toStdString();
+  }
   for (const auto& c : cases) {
     EXPECT_EQ(IsValidGb18030(c.bytes), c.gb18030) << c.bytes.toHex().toStdString();
   }
