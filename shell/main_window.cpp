@@ -171,8 +171,8 @@ void TForm1::WireEngineInputs() {
           [this](const QString& path) { Inputs().SetUpgradeFileName(path.toStdString()); });
 }
 
-// What the engine shows: lines from the engine thread arrive queued, the decoder's views run
-// during the parse on this thread.
+// What the engine shows: lines from the engine thread arrive queued, and so do the decoded
+// readings, as copies.
 void TForm1::WireEngineOutputs() {
   connect(&link_, &TFormTcp::SystemLine, system_, &SystemTab::AddLine);
   connect(&link_, &TFormTcp::LuaLine, lua_, &LuaModule::AddLine);
@@ -188,6 +188,14 @@ void TForm1::WireEngineOutputs() {
   connect(&link_, &TFormTcp::StatusReceived, dio_, &DioPanel::ShowStatus);
   connect(&link_, &TFormTcp::StatusReceived, readout_, &ReadoutPanel::ShowReadings);
   connect(&link_, &TFormTcp::RawReadingsReceived, readout_, &ReadoutPanel::ShowRawReadings);
+  // Which address or port box is unusable, until it is mended.
+  connect(&link_, &TFormTcp::LinkProblem, this, [this](const QString& text) {
+    if (text.isEmpty()) {
+      statusBar()->clearMessage();
+    } else {
+      statusBar()->showMessage(text);
+    }
+  });
 }
 
 ControlSnapshot& TForm1::Inputs() { return link_.Inputs(); }
