@@ -83,6 +83,7 @@ class TForm1 : public QMainWindow {
   void WireEngineInputs();
   void WireEngineOutputs();
   int SerialPortNo() const;
+  QString SerialPortPath() const;
 
   TFormTcp& link_;
   Dialogs& dialogs_;

@@ -76,6 +76,9 @@ void TForm1::FormCreate() {
   SetStoredText(system_->ScanPort(), QString::number(ini_param_.UDPPort));
   SetComboItemIndex(system_->CommPort(), ini_param_.CommInterface);
   link_.Serial().SetPortNo(ini_param_.SerialPortNo);
+  if (!ini_param_.SerialPortPath.isEmpty()) {
+    link_.Serial().SetPortName(ini_param_.SerialPortPath.toStdString());
+  }
 
   // 11-13: display, generator and the first range selection; the engine thread is not
   // running yet, so the last of these posts waits in PendingCommand.
@@ -95,6 +98,7 @@ void TForm1::FormClose() {
   } catch (const ConversionError&) {
     // Not a port: the stored one stays.
   }
+  ini_param_.SerialPortPath = SerialPortPath();
   WriteIniParam(ini, ini_param_);
   ini.WriteString("Lua", "FileName1", lua_->FileName()->text());
   for (int n = 1; n <= LuaModule::kSlots; ++n) {

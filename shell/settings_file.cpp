@@ -46,10 +46,15 @@ INI_PARAM_T ReadIniParam(const IniFile& ini) {
 }
 
 void WriteIniParam(IniFile& ini, const INI_PARAM_T& param) {
+  const INI_PARAM_T defaults;
   for (const IniParamKey& entry : kIniParamKeys) {
     std::visit(
         [&](auto field) {
           const auto& value = param.*field;
+          if (entry.only_when_set && value == defaults.*field &&
+              !ini.HasKey(entry.section, entry.key)) {
+            return;
+          }
           if constexpr (std::is_same_v<std::decay_t<decltype(value)>, int>) {
             ini.WriteInteger(entry.section, entry.key, value);
           } else {

@@ -31,6 +31,7 @@ struct INI_PARAM_T {
   QString IPAddr = "192.168.1.211";
   int UDPPort = 30010;
   int SerialPortNo = 1;
+  QString SerialPortPath;  // a chosen port path; empty: the path follows SerialPortNo
 };
 
 // Where each field of the record is stored. A new setting is a field above and one line here:
@@ -39,12 +40,16 @@ struct IniParamKey {
   const char* section;
   const char* key;
   std::variant<int INI_PARAM_T::*, QString INI_PARAM_T::*> field;
+  // A key that the files of the Windows program do not carry: written only when its value is
+  // not the default or the file has it already, so that such files do not grow it.
+  bool only_when_set = false;
 };
 inline const IniParamKey kIniParamKeys[] = {
     {"Main", "CommInterface", &INI_PARAM_T::CommInterface},
     {"Main", "IPAddr", &INI_PARAM_T::IPAddr},
     {"Main", "UDPPort", &INI_PARAM_T::UDPPort},
     {"Main", "SerialPortNo", &INI_PARAM_T::SerialPortNo},
+    {"Main", "SerialPortPath", &INI_PARAM_T::SerialPortPath, true},
 };
 
 // Every key of the table from the file; a missing key or an integer that is not one gives the

@@ -63,7 +63,8 @@ std::vector<std::uint8_t> Finish(std::vector<std::uint8_t> frame) {
 }
 
 std::vector<std::uint8_t> Exception(std::uint8_t function, std::uint8_t code) {
-  return Finish({reg::kSlaveAddress, static_cast<std::uint8_t>(function | 0x80), code});
+  return Finish(
+      {reg::kSlaveAddress, static_cast<std::uint8_t>(function | reg::kExceptionBit), code});
 }
 
 void PutFloatWords(std::vector<std::uint16_t>* regs, std::uint16_t at, float value) {
@@ -96,9 +97,10 @@ Instrument::Instrument(const InstrumentConfig& config, const SimClock& clock, Pr
   holding_[reg::kCh1Coupling] = 1;
   holding_[reg::kCh2Coupling] = 1;
   holding_[reg::kSampleRate] = 12;
-  holding_[0x0208] = 32767;
-  holding_[0x0209] = 50;
-  holding_[0x020D] = 3;
+  holding_[reg::kTriggerLevel] = 32767;
+  holding_[reg::kTriggerPosition] = 50;
+  holding_[reg::kChannelEnable] = 3;
+  holding_[reg::kAcquisitionRun] = 1;  // acquiring from power-up
   holding_[reg::kPresence] = 1;
   const auto& a = config_.bound_address;
   const bool loopback = a[0] == 127;
@@ -148,12 +150,14 @@ AcquisitionState Instrument::Acquisition() const {
   acq.range = {holding_[reg::kCh1Range], holding_[reg::kCh2Range]};
   acq.rate_index = holding_[reg::kSampleRate];
   acq.depth_index = holding_[reg::kCaptureDepth];
-  acq.trigger_level = holding_[0x0208];
-  acq.trigger_position = holding_[0x0209];
-  acq.trigger_mode = holding_[0x020A];
-  acq.trigger_channel = holding_[0x020B];
-  acq.trigger_edge = holding_[0x020C];
+  acq.trigger_level = holding_[reg::kTriggerLevel];
+  acq.trigger_position = holding_[reg::kTriggerPosition];
+  acq.trigger_mode = holding_[reg::kTriggerMode];
+  acq.trigger_channel = holding_[reg::kTriggerChannel];
+  acq.trigger_edge = holding_[reg::kTriggerEdge];
   acq.current_range = holding_[reg::kCurrentRange];
+  acq.measuring_mode = holding_[reg::kAcquisitionBlock];
+  acq.channel_enables = holding_[reg::kChannelEnable];
   return acq;
 }
 
@@ -443,8 +447,18 @@ std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
       dac_mode_ = DacMode::kDcVoltage;  // back to the DC level last set
     }
   }
+  // Each run start (the acquisition block ends with it) arms a single-trigger capture again.
+  if (written(reg::kAcquisitionRun) && value(reg::kAcquisitionRun) == 1) single_taken_ = false;
   if (written(reg::kStartReadout) && value(reg::kStartReadout) == 1) {
-    CaptureWaves(Outputs(), Acquisition(), NowSeconds(), &noise_, &ch1_, &ch2_);
+    // Stopped, or the single capture already taken: the read-out serves the last capture.
+    const AcquisitionState acq = Acquisition();
+    const bool running = holding_[reg::kAcquisitionRun] == 1;
+    const bool single = acq.trigger_mode == kTriggerSingle;
+    if (running && !(single && single_taken_)) {
+      CaptureWaves(Outputs(), acq, NowSeconds(), &noise_, &ch1_, &ch2_);
+      ++captures_;
+      if (single) single_taken_ = true;
+    }
     holding_[reg::kStartReadout] = 0;
   }
   if (written(reg::kCalibSwitch) && value(reg::kCalibSwitch) == reg::kCalibSwitchInitialise) {
