@@ -66,6 +66,7 @@ TEST_F(ShellSettings, FirstRunGivesEveryDefaultAndCloseWritesThem) {
   EXPECT_EQ(ini.ReadString("Main", "IPAddr", ""), "192.168.1.211");
   EXPECT_EQ(ini.ReadString("Main", "UDPPort", ""), "30010");
   EXPECT_EQ(ini.ReadString("Main", "SerialPortNo", ""), "1");
+  EXPECT_FALSE(ini.HasKey("Main", "SerialPortPath"));  // not a key of the Windows program's files
   EXPECT_TRUE(ini.HasKey("Lua", "FileName1"));
   EXPECT_EQ(ini.ReadString("Lua", "LuaCmd8", ""), "test_func8()");
   EXPECT_EQ(ini.ReadString("Lua", "LuaNote1", ""), "test_gpio()");
