@@ -12,6 +12,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -89,9 +90,19 @@ TFormCalib::TFormCalib(EngineCommands& engine, Dialogs& dialogs, DeviceState& st
   right_layout->addWidget(memo1_, 1);
   memo1_->setParent(right);
 
-  auto* layout = new QHBoxLayout(this);
+  // On a screen smaller than the window needs, its content scrolls instead of squeezing.
+  auto* content = new QWidget;
+  auto* layout = new QHBoxLayout(content);
   layout->addWidget(page_control_, 0);
   layout->addWidget(right, 1);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName("ScrollCalib");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
   resize(1440, 640);  // room for the 66 columns of the listing
 
   copy_watch_.setInterval(20);
@@ -219,9 +230,8 @@ void TFormCalib::ShowCalib() {
   if (!placed_ && parentWidget() != nullptr) {
     // Beside the main window where the screen has room, so it does not cover the chart.
     const QWidget* main = parentWidget()->window();
-    const QRect placed = PlaceBeside(size(), main->frameGeometry(), AvailableAreaOf(main));
-    resize(placed.size());
-    move(placed.topLeft());
+    const QSize frame_size = size().grownBy(FrameMarginsOf(this));
+    SetFrameGeometry(this, PlaceBeside(frame_size, main->frameGeometry(), AvailableAreaOf(main)));
     placed_ = true;
   }
   show();

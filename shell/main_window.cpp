@@ -53,7 +53,7 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
 
   EngineCommands& engine = link_.Commands();
   scope_ = new ScopeModule(engine, scope_tab);
-  outputs_ = new OutputsModule(engine, scope_tab);
+  outputs_ = new OutputsModule(engine, dialogs_, scope_tab);
   BuildScopeTab(scope_tab);
   auto* logic_layout = new QVBoxLayout(logic_tab);
   logic_layout->setContentsMargins(2, 2, 2, 2);
@@ -97,16 +97,15 @@ QWidget* TForm1::AddTab(const char* name, const QString& caption) {
 // The first size is the smaller of 1280 x 860 and the screen's available area, centred on
 // it; the size and place of the last close come back only where they still fit a screen.
 void TForm1::PlaceWindow() {
-  const QRect remembered = window_geometry_.geometry;
-  if (FitsAScreen(remembered, AvailableScreenAreas())) {
-    resize(remembered.size());
-    move(remembered.topLeft());
+  const QMargins frame = FrameMarginsOf(this);
+  const QRect remembered(window_geometry_.geometry.topLeft(),
+                         window_geometry_.geometry.size().grownBy(frame));
+  if (!window_geometry_.geometry.isEmpty() && FitsAScreen(remembered, AvailableScreenAreas())) {
+    SetFrameGeometry(this, remembered);
     if (window_geometry_.maximized) setWindowState(windowState() | Qt::WindowMaximized);
     return;
   }
-  const QRect first = FirstGeometry(kMainWindowSize, AvailableAreaOf(nullptr));
-  resize(first.size());
-  move(first.topLeft());
+  SetFrameGeometry(this, FirstGeometry(kMainWindowSize.grownBy(frame), AvailableAreaOf(nullptr)));
 }
 
 TForm1::WindowGeometry TForm1::CurrentWindowGeometry() const {
@@ -180,6 +179,7 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   auto* below_chart = new QHBoxLayout;
   below_chart->addWidget(dio_->Panel());
   below_chart->addStretch(1);
+  outputs_->PlaceTvcc(*scope_->ModePanelLayout());
   below_chart->addWidget(scope_->ModePanel(), 0, Qt::AlignTop);
   grid->addLayout(below_chart, 1, 0);
   grid->setColumnStretch(0, 1);

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace velmax {
@@ -46,6 +47,18 @@ QRect PlaceBeside(QSize size, const QRect& main, const QRect& available) {
     placed.moveTopLeft(QPoint(x, y));
   }
   return placed;
+}
+
+QMargins FrameMarginsOf(QWidget* window) {
+  window->winId();
+  const QWindow* handle = window->windowHandle();
+  return handle != nullptr ? handle->frameMargins() : QMargins();
+}
+
+void SetFrameGeometry(QWidget* window, const QRect& frame) {
+  const QMargins margins = FrameMarginsOf(window);
+  window->resize(frame.size().shrunkBy(margins));
+  window->move(frame.topLeft());  // a window's position is its frame's
 }
 
 QRect AvailableAreaOf(const QWidget* window) {

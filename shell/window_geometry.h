@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -27,6 +28,13 @@ QList<QRect> AvailableScreenAreas();
 // A place for a window of `size` beside `main` (its frame): right of it when the screen has
 // room there, else left of it, else centred on it. Kept inside `available`.
 QRect PlaceBeside(QSize size, const QRect& main, const QRect& available);
+
+// The margins the window system adds around `window` (creating its native window when it has
+// none yet): known at once on some platforms, 0 on others until the window is mapped.
+QMargins FrameMarginsOf(QWidget* window);
+
+// Puts `window` so that its frame, margins included, covers `frame`.
+void SetFrameGeometry(QWidget* window, const QRect& frame);
 
 // The available area of the screen that shows most of `window` (the primary screen when it
 // has none).

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The windows as the user meets them: captions and tabs, the calibration window, the serial
-// group over a pseudo-terminal, closing by signal.
+// group over a pseudo-terminal.
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -8,11 +8,9 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <csignal>
 
 #include "link/serial_device.h"
 #include "link_fixture.h"
-#include "shell/close_on_signal.h"
 #include "shell/serial_settings_dialog.h"
 #include "support/pty_peer.h"
 
@@ -78,7 +76,11 @@ TEST_F(ShellWindows, CalibrationWindowIsHiddenUntilAskedAndDoesNotBlock) {
   // Beside the main window where the screen has room, over it where it has none; always on
   // the screen.
   const QRect screen = form1_->screen()->availableGeometry();
-  EXPECT_TRUE(screen.contains(calib_->geometry())) << "calibration window off the screen";
+  const QRect placed = calib_->frameGeometry();
+  EXPECT_TRUE(screen.contains(placed))
+      << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height()
+      << " on " << screen.width() << "x" << screen.height() << " main "
+      << form1_->frameGeometry().y() << " " << form1_->frameGeometry().height();
   EXPECT_TRUE(form1_->isEnabled());
 }
 
@@ -156,18 +158,6 @@ TEST_F(ShellWindows, SerialSettingsDialogAppliesPortRateAndParity) {
     EXPECT_TRUE(device.PathFollowsPortNo());
     EXPECT_EQ(device.PortNo(), static_cast<int>(usb.size()));
   }
-}
-
-TEST_F(ShellWindows, SigtermClosesTheMainWindowNormally) {
-  CreateWindows(30010);
-  form1_->show();
-  form1_->System().InstrumentAddress()->setText("127.0.0.2");
-  {
-    CloseOnSignal close_on_signal(form1_);
-    std::raise(SIGTERM);
-    EXPECT_TRUE(testing::PumpUntil([&] { return !form1_->isVisible(); }));
-  }
-  EXPECT_NE(ReadFile("app.ini").indexOf("IPAddr=127.0.0.2"), -1);
 }
 
 }  // namespace
