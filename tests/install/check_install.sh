@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs the build folder given as the first argument into a temporary prefix, then checks
+# the installed files, the desktop entry (desktop-file-validate), `velmax-cli --help` when the
+# command line was built, and that the installed velmax keeps its settings in the user's
+# configuration folder rather than beside itself. velmax runs on the offscreen platform with
+# USB selected and the port closed, so it sends nothing; SIGTERM closes it the normal way.
+set -euo pipefail
+build="$1"
+work="$(mktemp -d)"
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for file in bin/velmax bin/norvane-sim share/applications/velmax.desktop \
+  share/icons/hicolor/scalable/apps/velmax.svg share/doc/velmax/README.md \
+  share/doc/velmax/LICENSE; do
+  [ -e "$prefix/$file" ] || fail "$file was not installed"
+done
+desktop-file-validate "$prefix/share/applications/velmax.desktop" || fail "desktop entry"
+grep -q '^Name\[zh_CN\]=' "$prefix/share/applications/velmax.desktop" || fail "no Chinese name"
+grep -q '^Categories=.*Electronics;' "$prefix/share/applications/velmax.desktop" ||
+  fail "not in Electronics"
+
+if [ -e "$build/cli/velmax-cli" ]; then
+  [ -x "$prefix/bin/velmax-cli" ] || fail "velmax-cli was built but not installed"
+  "$prefix/bin/velmax-cli" --help >/dev/null || fail "velmax-cli --help"
+else
+  echo "velmax-cli not built: its check skipped"
+fi
+
+# The installed velmax: settings in $XDG_CONFIG_HOME/Norvane, nothing beside the executable.
+config="$work/config/Norvane"
+mkdir -p "$config"
+printf '[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nBroadcastAddr=127.255.255.255\n' \
+  >"$config/app.ini"
+XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" HOME="$work" QT_QPA_PLATFORM=offscreen \
+  "$prefix/bin/velmax" >"$work/velmax.log" 2>&1 &
+pid=$!
+# Its lock file shows it running from its settings folder (the window is built by then).
+for _ in $(seq 1 600); do
+  [ -e "$config/app.ini.lock" ] && break
+  kill -0 "$pid" 2>/dev/null || { cat "$work/velmax.log" >&2; fail "velmax ended at start"; }
+  sleep 0.05
+done
+[ -e "$config/app.ini.lock" ] || fail "velmax did not take its settings folder within 30 s"
+kill -TERM "$pid"
+wait "$pid" || fail "velmax closed with status $?"
+pid=""
+grep -q '^\[Lua\]' "$config/app.ini" || fail "the settings were not saved in $config"
+[ ! -e "$prefix/bin/app.ini" ] || fail "app.ini written beside the installed executable"
+[ ! -e "$prefix/bin/LuaUser1.lua" ] || fail "a script file beside the installed executable"
+echo "install checks passed"
