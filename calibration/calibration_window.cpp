@@ -97,6 +97,7 @@ TFormCalib::TFormCalib(EngineCommands& engine, Dialogs& dialogs, DeviceState& st
   layout->addWidget(right, 1);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName("ScrollCalib");
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setWidget(content);

@@ -46,8 +46,8 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   chart1_->ReserveSeries(wave_ch1_, kMaxTracePoints);
   chart1_->ReserveSeries(wave_ch2_, kMaxTracePoints);
 
-  ch1_offset_ = MakeOffsetBar("CH1_Offset", QStringLiteral("CH1偏移"), panel_);
-  ch2_offset_ = MakeOffsetBar("CH2_Offset", QStringLiteral("CH2偏移"), panel_);
+  ch1_offset_ = MakeOffsetBar("CH1_Offset", QStringLiteral("CH1 偏移"), panel_);
+  ch2_offset_ = MakeOffsetBar("CH2_Offset", QStringLiteral("CH2 偏移"), panel_);
   connect(ch1_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH1_OffsetChange);
   connect(ch2_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH2_OffsetChange);
 

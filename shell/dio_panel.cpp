@@ -45,12 +45,16 @@ DioPanel::DioPanel(EngineCommands& commands, QWidget* parent_widget)
     caption->setAlignment(Qt::AlignCenter);
     shape_x_[line] = new ShapeIndicator(panel_);
     shape_x_[line]->setObjectName("ShapeX" + n);
+    shape_x_[line]->setAccessibleName("D" + n + " 状态");
     check_d_[line] = new QCheckBox(panel_);
     check_d_[line]->setObjectName("CheckBoxD" + n);
+    check_d_[line]->setAccessibleName("D" + n + " 输出");
     shape_y_[line] = new ShapeIndicator(panel_);
     shape_y_[line]->setObjectName("ShapeY" + n);
+    shape_y_[line]->setAccessibleName("D" + n + " 线圈状态");
     button_y_[line] = new QToolButton(panel_);
     button_y_[line]->setObjectName(kButtonPrefix + n);
+    button_y_[line]->setAccessibleName("D" + n + " 线圈");
     button_y_[line]->setFixedSize(22, 18);
 
     grid->addWidget(caption, 0, column, Qt::AlignCenter);

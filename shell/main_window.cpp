@@ -25,12 +25,14 @@
 #include "maintenance/maintenance_module.h"
 #include "outputs/outputs_module.h"
 #include "scope/scope_module.h"
+#include "shell/accessible_names.h"
 #include "shell/dio_panel.h"
 #include "shell/engine_bridge.h"
 #include "shell/link_state_text.h"
 #include "shell/readout_panel.h"
 #include "shell/serial_group.h"
 #include "shell/system_tab.h"
+#include "shell/tab_order.h"
 #include "shell/window_geometry.h"
 #include "widgets/combo_index.h"
 
@@ -75,6 +77,10 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   WireEngineInputs();
   BuildShortcuts();
   StartLinkStateLine();
+  // Once every module has built its controls: names, Tab's way through the tabs.
+  LetTabLeaveMultiLineBoxes(this, {lua_->Console()});
+  NameControlsFromCaptions(this);
+  OrderTabsAsShown(this);
   PlaceWindow();
 }
 
@@ -86,6 +92,7 @@ QWidget* TForm1::AddTab(const char* name, const QString& caption) {
   auto* scroll = new QScrollArea(page_control_);
   scroll->setObjectName(QString(name) + "Scroll");
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidgetResizable(true);
   auto* page = new QWidget;
   page->setObjectName(name);

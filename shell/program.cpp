@@ -4,6 +4,8 @@
 #include <QShortcut>
 
 #include "calibration/calibration_window.h"
+#include "shell/accessible_names.h"
+#include "shell/tab_order.h"
 
 namespace velmax {
 
@@ -18,6 +20,9 @@ Program::Program(Dialogs& dialogs, ProgramOptions options) {
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), form_calib_);
   escape->setObjectName("ShortcutCloseCalib");
   QObject::connect(escape, &QShortcut::activated, form_calib_, &QWidget::close);
+  LetTabLeaveMultiLineBoxes(form_calib_, {});
+  NameControlsFromCaptions(form_calib_);
+  OrderTabsAsShown(form_calib_);
   QObject::connect(form_tcp_.get(), &TFormTcp::CalibLine, form_calib_, &TFormCalib::AddLine);
   QObject::connect(form_tcp_.get(), &TFormTcp::CalibParamsReceived, form_calib_,
                    &TFormCalib::CalibParamsReceived);

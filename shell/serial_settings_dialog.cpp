@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "link/serial_device.h"
+#include "shell/accessible_names.h"
 #include "shell/convert.h"
 
 namespace velmax {
@@ -97,6 +98,7 @@ SerialSettingsDialog::SerialSettingsDialog(SerialDevice& device, QWidget* parent
   form->addRow("波特率：", baud_box_);
   form->addRow("奇偶校验：", parity_box_);
   form->addRow(buttons);
+  NameControlsFromCaptions(this);
 }
 
 void SerialSettingsDialog::Apply() {

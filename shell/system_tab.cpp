@@ -36,6 +36,7 @@ SystemTab::SystemTab(Dialogs& dialogs, QWidget* tab) : QObject(tab) {
 
   memo1_ = new QPlainTextEdit(tab);
   memo1_->setObjectName("Memo1");
+  memo1_->setAccessibleName("系统日志");
   auto* clear = new QPushButton("清屏", tab);
   clear->setObjectName("Button107");
   connect(clear, &QPushButton::clicked, this, &SystemTab::Button107Click);

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Accessible names, so that screen readers and UI automation find every control: a control
+// with a caption of its own is named by it; a box beside its label gets the label as its buddy
+// and the label's text as its name. Controls whose label does not say what they are (the
+// D-line boxes, the offset bars) are named where they are built.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace velmax {
+
+// A label's text as a name: without mnemonic marks and without the colon at its end.
+QString NameFromLabel(const QString& label_text);
+
+// Walks the controls under `root`: a button or tick box with text and no name is named by its
+// text; a label of a form row, or a label directly followed by a single box in a row of
+// its layout, becomes that box's buddy and names it. Names already given stay.
+void NameControlsFromCaptions(QWidget* root);
+
+}  // namespace velmax

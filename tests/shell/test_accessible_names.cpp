@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every control of every tab and window carries an accessible name. The controls are found by
+// walking the widgets, so a control added later is covered without touching this test: the
+// failure lists each one without a name, by object name and class.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTextEdit>
+
+#include "calibration/calibration_window.h"
+#include "link_fixture.h"
+#include "shell/serial_settings_dialog.h"
+
+namespace velmax {
+namespace {
+
+bool IsControl(const QWidget* w) {
+  return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
+         qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+         qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+         qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
+         qobject_cast<const QProgressBar*>(w);
+}
+
+// Parts of a compound control (an editable combo box's line edit, a text box's scroll bars, a
+// tab bar's scroll buttons) are named by the control they belong to.
+bool IsPartOfAnother(const QWidget* w, const QWidget* root) {
+  if (w->objectName().startsWith("qt_")) return true;
+  for (const QWidget* p = w->parentWidget(); p != nullptr && p != root; p = p->parentWidget()) {
+    if (p->objectName().endsWith("container") && p->objectName().startsWith("qt_scrollarea")) {
+      return true;
+    }
+    if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
+        qobject_cast<const QTabBar*>(p)) {
+      return true;
+    }
+    if (qobject_cast<const QAbstractScrollArea*>(p) && !qobject_cast<const QScrollArea*>(p)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Object name (class where it has none) -> accessible name, for the controls without a
+// caption of their own; a captioned button is listed under its caption when unnamed.
+QMap<QString, QString> NameTable(QWidget* root, QStringList& unnamed) {
+  QMap<QString, QString> table;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!IsControl(w) || IsPartOfAnother(w, root)) continue;
+    const QString id = (w->objectName().isEmpty() ? QString(w->metaObject()->className())
+                                                  : w->objectName()) +
+                       " in " + w->window()->objectName();
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    const bool captioned = button != nullptr && !button->text().trimmed().isEmpty();
+    if (w->accessibleName().trimmed().isEmpty()) {
+      if (!captioned) unnamed << id;
+      continue;
+    }
+    if (!captioned) table.insert(id, w->accessibleName());
+  }
+  return table;
+}
+
+class AccessibleNames : public testing::LinkedWindows {};
+
+TEST_F(AccessibleNames, EveryControlOfEveryTabAndWindowHasAName) {
+  CreateWindows(30010);
+  SerialSettingsDialog serial_dialog(form_tcp_->Serial(), form1_);
+  QStringList unnamed;
+  QMap<QString, QString> table = NameTable(form1_, unnamed);
+  const QMap<QString, QString> calib = NameTable(calib_, unnamed);
+  const QMap<QString, QString> serial = NameTable(&serial_dialog, unnamed);
+  table.insert(calib);
+  table.insert(serial);
+  EXPECT_TRUE(unnamed.isEmpty()) << unnamed.size() << " controls without a name:\n  "
+                                 << unnamed.join("\n  ").toStdString();
+
+  // The names say what the control is, not what it shows (a depth box is not "1K").
+  const struct {
+    const char* id;
+    const char* name;
+  } expected[] = {
+      {"CheckBoxD3 in Form1", "D3 输出"},
+      {"SpeedButtonY3 in Form1", "D3 线圈"},
+      {"ComboBoxSampleSize in Form1", "采样深度"},
+      {"CH1_Offset in Form1", "CH1 偏移"},
+      {"Memo1 in Form1", "系统日志"},
+      {"ComboBoxSerialBaud in SerialSettingsDialog", "波特率"},
+  };
+  for (const auto& e : expected) {
+    ASSERT_TRUE(table.contains(e.id)) << e.id;
+    EXPECT_EQ(table.value(e.id), QString(e.name)) << e.id;
+  }
+  EXPECT_GT(table.size(), 60) << "the walk found too few controls";
+}
+
+}  // namespace
+}  // namespace velmax
