@@ -316,3 +316,29 @@ TEST(CommEngine, StepWritesTakeEffectBetweenSteps) {
 
 }  // namespace
 }  // namespace velmax
+
+namespace velmax {
+namespace {
+
+// The engine's note of how its last exchange ended, for the status bar: none before the first,
+// answered when a reply (or an exception reply) came, unanswered when the limit ran out.
+TEST(CommEngine, NotesWhetherTheLastExchangeWasAnswered) {
+  using X = EngineCommands::Exchange;
+  EngineRig rig;
+  EXPECT_EQ(rig.engine.LastExchange(), X::kNone);
+  rig.engine.PostWrite06H(0x0143, 1);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.LastExchange() != X::kNone; }));
+  EXPECT_EQ(rig.engine.LastExchange(), X::kAnswered);
+
+  rig.FaultOn("01 06 01 44", testing::Fault::Drop);
+  rig.engine.PostWrite06H(0x0144, 1);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.LastExchange() == X::kUnanswered; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == 0; }));
+
+  rig.FaultOn("01 06 01 45", testing::Fault::Exception);
+  rig.engine.PostWrite06H(0x0145, 1);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.LastExchange() == X::kAnswered; }));
+}
+
+}  // namespace
+}  // namespace velmax

@@ -112,3 +112,29 @@ TEST_F(ShellLinkEndToEnd, StatusReplyColoursTheIndicatorsAndWritesTheReadouts) {
 
 }  // namespace
 }  // namespace velmax
+
+namespace velmax {
+namespace {
+
+// The status bar after "联机状态：": the network link with the instrument's address and port,
+// then whether the last exchange was answered: the start-up's write answered, a later write
+// that gets no answer before the engine's limit.
+TEST_F(ShellLinkEndToEnd, StatusBarSaysWhereTheLinkGoesAndWhetherItWasAnswered) {
+  CreateWindows(peer_.Port());
+  auto* state = Find<QLabel>("StatusLinkState");
+  ASSERT_NE(state, nullptr);
+  const QString where = QString("以太网 127.0.0.1:%1").arg(peer_.Port());
+  EXPECT_TRUE(testing::PumpUntil([&] { return state->text() == where + "，尚未通信"; }))
+      << state->text().toStdString();
+  EXPECT_FALSE(Echo().empty());
+  EXPECT_TRUE(testing::PumpUntil([&] { return state->text() == where + "，上次通信有应答"; }))
+      << state->text().toStdString();
+  Find<QCheckBox>("CheckBoxD3")->setChecked(true);
+  EXPECT_TRUE(NextDatagram(peer_).has_value());  // not answered
+  EXPECT_TRUE(testing::PumpUntil([&] { return state->text() == where + "，上次通信无应答"; }))
+      << state->text().toStdString();
+  EXPECT_EQ(state->accessibleName(), "联机状态：" + state->text());
+}
+
+}  // namespace
+}  // namespace velmax
