@@ -24,6 +24,14 @@ bool IsUncaptionedBox(const QWidget* w) {
          qobject_cast<const QTextEdit*>(w) || qobject_cast<const QAbstractSlider*>(w);
 }
 
+// In a grid or a row, only a label that introduces what follows ("采样深度：") names it; a
+// row number or a column heading does not.
+bool Introduces(const QLabel* label) {
+  if (label == nullptr) return false;
+  const QString text = label->text().trimmed();
+  return text.endsWith(QChar(0xFF1A)) || text.endsWith(':');
+}
+
 void Pair(QLabel* label, QWidget* box) {
   if (label == nullptr || box == nullptr || !IsUncaptionedBox(box)) return;
   if (label->buddy() == nullptr) label->setBuddy(box);
@@ -43,15 +51,15 @@ void PairInLayout(QLayout* layout) {
   } else if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
     for (int row = 0; row < grid->rowCount(); ++row) {
       for (int column = 0; column + 1 < grid->columnCount(); ++column) {
-        Pair(qobject_cast<QLabel*>(WidgetAt(grid->itemAtPosition(row, column))),
-             WidgetAt(grid->itemAtPosition(row, column + 1)));
+        auto* label = qobject_cast<QLabel*>(WidgetAt(grid->itemAtPosition(row, column)));
+        if (Introduces(label)) Pair(label, WidgetAt(grid->itemAtPosition(row, column + 1)));
       }
     }
   } else if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
-    if (box->direction() == QBoxLayout::LeftToRight) {
-      for (int i = 0; i + 1 < box->count(); ++i) {
-        Pair(qobject_cast<QLabel*>(WidgetAt(box->itemAt(i))), WidgetAt(box->itemAt(i + 1)));
-      }
+    // Beside it in a row, or just below it in a column.
+    for (int i = 0; i + 1 < box->count(); ++i) {
+      auto* label = qobject_cast<QLabel*>(WidgetAt(box->itemAt(i)));
+      if (Introduces(label)) Pair(label, WidgetAt(box->itemAt(i + 1)));
     }
   }
   for (int i = 0; i < layout->count(); ++i) PairInLayout(layout->itemAt(i)->layout());

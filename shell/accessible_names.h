@@ -15,8 +15,9 @@ namespace velmax {
 QString NameFromLabel(const QString& label_text);
 
 // Walks the controls under `root`: a button or tick box with text and no name is named by its
-// text; a label of a form row, or a label directly followed by a single box in a row of
-// its layout, becomes that box's buddy and names it. Names already given stay.
+// text; the label of a form row, or a label ending in a colon directly followed by a box (in
+// its grid row, or next in its row or column), becomes that box's buddy and names it. Names
+// already given stay.
 void NameControlsFromCaptions(QWidget* root);
 
 }  // namespace velmax
