@@ -94,6 +94,7 @@ TEST_F(AccessibleNames, EveryControlOfEveryTabAndWindowHasAName) {
       {"ComboBoxSampleSize in Form1", "采样深度"},
       {"CH1_Offset in Form1", "CH1 偏移"},
       {"Memo1 in Form1", "系统日志"},
+      {"EditLua1 in Form1", "LuaCmd 1 命令"},
       {"ComboBoxSerialBaud in SerialSettingsDialog", "波特率"},
   };
   for (const auto& e : expected) {
