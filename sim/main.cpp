@@ -246,6 +246,7 @@ bool Server::Open(std::string* error) {
                        static_cast<std::uint16_t>(local.tm_min),
                        static_cast<std::uint16_t>(std::min(local.tm_sec, 59))};
   config.noise_seed = options_.faults.seed;
+  config.lua.interrupt_fd = signal_fd_;  // a stop signal ends a Lua run at once
   instrument_ = std::make_unique<Instrument>(config, clock_, print_.get(), image_.get());
   faults_ = std::make_unique<FaultPlan>(options_.faults);
   std::cout << "norvane-sim: ready" << std::endl;
