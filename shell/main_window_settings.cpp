@@ -60,6 +60,9 @@ void TForm1::FormCreate() {
   lua_->Script(1)->setPlainText(UnescapeMultiLine(ini.ReadString("Lua", "LuaUser1", "")));
   lua_->Script(2)->setPlainText(UnescapeMultiLine(ini.ReadString("Lua", "LuaUser2", "")));
   lua_->WordWrap()->setChecked(ini.ReadInteger("Lua", "Wordwrap", 1) != 0);
+  const int print_port = ini.ReadInteger("Lua", "PrintPort", LuaModule::kDefaultPrintPort);
+  lua_->SetPrintPort(print_port > 0 && print_port <= 65535 ? static_cast<std::uint16_t>(print_port)
+                                                           : LuaModule::kDefaultPrintPort);
 
   // 9: the script files replace what app.ini held.
   const char* const scripts[2] = {kScript1FileName, kScript2FileName};
@@ -102,6 +105,7 @@ void TForm1::FormClose() {
   ini.WriteString("Lua", "LuaUser1", EscapeMultiLine(lua_->Script(1)->toPlainText()));
   ini.WriteString("Lua", "LuaUser2", EscapeMultiLine(lua_->Script(2)->toPlainText()));
   ini.WriteInteger("Lua", "Wordwrap", lua_->WordWrap()->isChecked() ? 1 : 0);
+  ini.WriteInteger("Lua", "PrintPort", lua_->PrintPort());
 
   // Each file on its own: one that fails neither stops the others nor damages the old file.
   QStringList problems;
