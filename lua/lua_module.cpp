@@ -281,7 +281,7 @@ void LuaModule::CheckBoxLuaWordWrapClick() {
                                                     : QPlainTextEdit::NoWrap);
 }
 
-QString LuaModule::ListenFailureText(int error_number) const {
+QString LuaModule::ListenFailureText(std::uint16_t port, int error_number) {
   QString cause;
   if (error_number == EACCES || error_number == EPERM) {
     cause = "没有权限：Linux上1024以下的端口只有特权程序才能打开";
@@ -291,15 +291,15 @@ QString LuaModule::ListenFailureText(int error_number) const {
     cause = "套接字错误";
   }
   QString text = QString("无法打开UDP监听端口%1：%2（%3）。")
-                     .arg(print_port_)
+                     .arg(port)
                      .arg(cause, QString::fromLocal8Bit(std::strerror(error_number)));
-  if (error_number == EACCES || error_number == EPERM || print_port_ < 1024) {
+  if (error_number == EACCES || error_number == EPERM || port < 1024) {
     text += QString(
                 "\n\n两种解决办法，任选其一：\n"
                 "1. 给程序加上打开低端口的能力：sudo setcap cap_net_bind_service=+ep %1\n"
                 "2. 放开非特权端口的范围：sudo sysctl net.ipv4.ip_unprivileged_port_start=%2")
                 .arg(QCoreApplication::applicationFilePath())
-                .arg(print_port_);
+                .arg(port);
   }
   return text;
 }
@@ -317,7 +317,7 @@ void LuaModule::CheckBoxUDP777Click() {
       const QSignalBlocker quiet(udp777_);
       udp777_->setChecked(false);
     }
-    dialogs_.ShowMessage(tab_->window(), ListenFailureText(error_number));
+    dialogs_.ShowMessage(tab_->window(), ListenFailureText(print_port_, error_number));
     return;
   }
   AddLine("UDP 777监听端口已打开");

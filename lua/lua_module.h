@@ -89,6 +89,10 @@ class LuaModule : public QObject {
   // Shows received datagrams, in order, with one change of the console for all of them.
   void ShowDatagrams(const std::vector<QByteArray>& datagrams);
 
+  // The message when the listener cannot bind `port`: the cause, and for a privileged port
+  // the two ways out (the capability on the executable, or the unprivileged port range).
+  static QString ListenFailureText(std::uint16_t port, int error_number);
+
   // Datagrams taken from the listener and not shown yet.
   std::size_t WaitingDatagrams() const { return waiting_.size(); }
 
@@ -100,7 +104,6 @@ class LuaModule : public QObject {
   // Runs the datagrams through PrintLineState and collects what they add at the console's end.
   void Collect(const QByteArray& datagram, QString* insert);
   void InsertAtEnd(const QString& insert);
-  QString ListenFailureText(int error_number) const;
 
   EngineCommands& engine_;
   Dialogs& dialogs_;
