@@ -2,6 +2,7 @@
 // The print console: datagram sequences through PrintLineState into MemoLuaOut, "清屏", and
 // the slot markers read from program files.
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -111,6 +112,22 @@ TEST_F(LuaConsole, ConsoleKeepsTheNewestLinesAndWrapsOnlyWhenTicked) {
   EXPECT_EQ(module_->Console()->lineWrapMode(), QPlainTextEdit::NoWrap);
   module_->WordWrap()->setChecked(true);
   EXPECT_EQ(module_->Console()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
+TEST_F(LuaConsole, EveryControlOfTheTabHasAnAccessibleName) {
+  int controls = 0;
+  for (QWidget* w : tab_->findChildren<QWidget*>()) {
+    if (!w->inherits("QAbstractButton") && !w->inherits("QLineEdit") &&
+        !w->inherits("QPlainTextEdit")) {
+      continue;
+    }
+    ++controls;
+    EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+  }
+  EXPECT_EQ(controls, 3 * kLuaSlots + 12);  // the slots, and the file, editor and console controls
+  EXPECT_EQ(module_->Note(3)->accessibleName(), "注释03");
+  EXPECT_EQ(module_->Command(12)->accessibleName(), "Lua程序12");
+  EXPECT_EQ(module_->FileName()->accessibleName(), "Lua文件路径");
 }
 
 TEST(LuaSlotMarkers, MarkersFillTheirSlots) {
