@@ -50,9 +50,10 @@ class LuaModule : public QObject {
   QPushButton* RunButton(int n) const { return run_buttons_.at(n - 1); }  // Button8 … Button41
   // n = 1 or 2
   QPlainTextEdit* Script(int n) const { return n == 1 ? script1_ : script2_; }  // MemoLuaTemp<n>
-  QCheckBox* WordWrap() const { return word_wrap_; }    // CheckBoxLuaWordWrap
-  QCheckBox* ListenBox() const { return udp777_; }      // CheckBoxUDP777
-  QPlainTextEdit* Console() const { return console_; }  // MemoLuaOut
+  QCheckBox* WordWrap() const { return word_wrap_; }            // CheckBoxLuaWordWrap
+  QCheckBox* ListenBox() const { return udp777_; }              // CheckBoxUDP777
+  QPlainTextEdit* Console() const { return console_; }          // MemoLuaOut
+  const PrintListener& Listener() const { return *listener_; }  // IdUDPServer1
 
   // [Lua] PrintPort of the settings file: the listener's port (777 unless a test moves it).
   void SetPrintPort(std::uint16_t port) { print_port_ = port; }

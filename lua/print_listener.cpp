@@ -88,6 +88,7 @@ void PrintListener::ReadLoop() {
       batch.emplace_back(buffer, static_cast<int>(n));
     }
     if (batch.empty()) continue;
+    const std::size_t count = batch.size();
     {
       std::lock_guard<std::mutex> lock(queue_mutex_);
       if (queue_.empty()) {
@@ -98,6 +99,7 @@ void PrintListener::ReadLoop() {
       }
     }
     batch.clear();
+    received_.fetch_add(count);
     if (!signalled_.exchange(true)) {
       QMetaObject::invokeMethod(this, &PrintListener::DatagramsArrived, Qt::QueuedConnection);
     }

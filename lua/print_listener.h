@@ -34,6 +34,9 @@ class PrintListener : public QObject {
   bool IsOpen() const { return socket_ >= 0; }
   std::uint16_t Port() const { return port_; }
 
+  // Datagrams taken off the socket since the listener was made (any thread).
+  std::uint64_t Received() const { return received_.load(); }
+
   // Every datagram received since the last call, oldest first (UI thread).
   std::vector<QByteArray> TakeDatagrams();
 
@@ -52,6 +55,7 @@ class PrintListener : public QObject {
   std::mutex queue_mutex_;
   std::vector<QByteArray> queue_;
   std::atomic<bool> signalled_{false};
+  std::atomic<std::uint64_t> received_{0};
 };
 
 }  // namespace velmax

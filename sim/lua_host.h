@@ -5,7 +5,8 @@
 // LuaLimits::cpu_ms: a finalizer that loops with hooks off, a reader function inside load or
 // a pattern match that runs for minutes in one C call are all stopped that way, and the next
 // run starts a fresh state with the default functions. A readable LuaLimits::interrupt_fd
-// (the simulator's stop signals) ends a run at once.
+// (the simulator's stop signals) ends a run at once. The child dies with the thread that
+// started it (norvane-sim has only one).
 #pragma once
 
 #include <sys/types.h>

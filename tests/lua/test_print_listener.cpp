@@ -3,14 +3,17 @@
 // with a message that names the cause, an open listener shows every datagram in order, and
 // closing it says so.
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
 #include <QWidget>
 #include <cerrno>
 #include <memory>
 
 #include "lua/lua_module.h"
+#include "lua/print_listener.h"
 #include "shell/engine_bridge.h"
 #include "shell/shell_fixture.h"
 #include "support/udp_peer.h"
@@ -73,20 +76,28 @@ TEST_F(LuaListener, EveryDatagramIsShownInOrderUntilTheListenerCloses) {
   module_->ListenBox()->click();
   ASSERT_TRUE(module_->ListenBox()->isChecked());
   testing::UdpPeer instrument;
-  // Bursts larger than one pass of the console, paced so that the kernel's buffer never fills.
-  constexpr int kBursts = 6;
-  constexpr int kPerBurst = 1000;
+  // The listener's reader takes the datagrams off the socket while the UI thread is busy
+  // sending; the console then gets more of them at once than one pass shows.
+  constexpr int kPerBurst = 100;
+  constexpr int kTotal = 3 * static_cast<int>(LuaModule::kDatagramsPerPass) / 2;
   int sent = 0;
-  for (int burst = 0; burst < kBursts; ++burst) {
-    for (int i = 0; i < kPerBurst; ++i, ++sent) {
+  while (sent < kTotal) {
+    for (int i = 0; i < kPerBurst && sent < kTotal; ++i, ++sent) {
       const std::string line = std::to_string(sent) + "\r\n";
       instrument.SendTo("127.0.0.1", module_->PrintPort(),
                         std::vector<std::uint8_t>(line.begin(), line.end()));
     }
-    ASSERT_TRUE(testing::PumpUntil([&] {
-      return module_->Console()->document()->lastBlock().text() == QString::number(sent - 1);
-    })) << burst;
+    // Paced by the reader, not by the UI thread, so that the kernel's buffer never fills.
+    QElapsedTimer waited;
+    waited.start();
+    while (module_->Listener().Received() < static_cast<std::uint64_t>(sent)) {
+      ASSERT_LT(waited.elapsed(), 10000) << sent;
+      QThread::msleep(1);
+    }
   }
+  ASSERT_TRUE(testing::PumpUntil([&] {
+    return module_->Console()->document()->lastBlock().text() == QString::number(sent - 1);
+  }));
   const QStringList lines = Lines();
   ASSERT_EQ(lines.size(), 1 + sent);
   for (int i = 0; i < sent; ++i) ASSERT_EQ(lines[i + 1], QString::number(i));
