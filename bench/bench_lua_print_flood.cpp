@@ -78,7 +78,7 @@ struct Round {
   bool complete = false;
 };
 
-Round Flood(bool word_wrap) {
+Round Flood(bool word_wrap, int prints, int padding) {
   Round round;
   const std::uint16_t print_port = FreeUdpPort();
   velmax::testing::SimProcess sim({"--print-port", std::to_string(print_port)});
@@ -112,12 +112,14 @@ Round Flood(bool word_wrap) {
 
   QElapsedTimer clock;
   clock.start();
-  SendLua(sim.Port(), "for i = 1, " + std::to_string(kPrints) + " do print(i) end");
-  const QString last = QString::number(kPrints);
+  // Each line is its number, then `padding` characters after a tab when asked for.
+  const std::string pad = padding > 0 ? ", ('x'):rep(" + std::to_string(padding) + ")" : "";
+  SendLua(sim.Port(), "for i = 1, " + std::to_string(prints) + " do print(i" + pad + ") end");
+  const QString last = QString::number(prints);
   QTextDocument* console = lua->Console()->document();
   while (clock.elapsed() < 60000) {
     QApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (console->lastBlock().text() == last && lua->WaitingDatagrams() == 0) {
+    if (console->lastBlock().text().section('\t', 0, 0) == last && lua->WaitingDatagrams() == 0) {
       round.complete = true;
       break;
     }
@@ -128,7 +130,7 @@ Round Flood(bool word_wrap) {
   int expected = -1;
   for (QTextBlock block = console->firstBlock(); block.isValid(); block = block.next()) {
     bool number = false;
-    const int value = block.text().toInt(&number);
+    const int value = block.text().section('\t', 0, 0).toInt(&number);
     if (!number) continue;
     if (expected >= 0 && value != expected) ++round.out_of_sequence;
     expected = value + 1;
@@ -148,16 +150,23 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::printf(
-      "print flood: %d datagrams from norvane-sim into MemoLuaOut (%d datagrams a pass,"
-      " %d lines kept)\n",
-      kPrints, static_cast<int>(velmax::LuaModule::kDatagramsPerPass),
-      velmax::LuaModule::kConsoleLines);
-  for (bool wrap : {true, false}) {
-    const Round r = Flood(wrap);
+      "print flood from norvane-sim into MemoLuaOut (at most %d datagrams or %d KiB a "
+      "pass, %d lines kept)\n",
+      static_cast<int>(velmax::LuaModule::kDatagramsPerPass),
+      static_cast<int>(velmax::LuaModule::kBytesPerPass / 1024), velmax::LuaModule::kConsoleLines);
+  struct Setup {
+    bool wrap;
+    int prints;
+    int padding;
+  };
+  for (const Setup& setup :
+       {Setup{true, kPrints, 0}, Setup{false, kPrints, 0}, Setup{true, 5000, 4000}}) {
+    const Round r = Flood(setup.wrap, setup.prints, setup.padding);
     std::printf(
-        "  word wrap %-3s: longest UI stall %6.1f ms, 99th percentile %5.1f ms, all shown after "
-        "%7.1f ms, console lines %d, gaps in the sequence %d%s\n",
-        wrap ? "on" : "off", r.max_stall_ms, r.p99_gap_ms, r.shown_after_ms, r.lines,
+        "  %6d prints (%s), word wrap %-3s: longest UI stall %6.1f ms, 99th percentile "
+        "%5.1f ms, all shown after %7.1f ms, console lines %d, gaps in the sequence %d%s\n",
+        setup.prints, setup.padding > 0 ? "number, tab, 4000 x" : "number only",
+        setup.wrap ? "on" : "off", r.max_stall_ms, r.p99_gap_ms, r.shown_after_ms, r.lines,
         r.out_of_sequence, r.complete ? "" : " (INCOMPLETE)");
   }
   return 0;

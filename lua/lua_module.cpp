@@ -330,7 +330,10 @@ void LuaModule::TakeListenerDatagrams() {
 
 void LuaModule::ShowWaitingPass() {
   QString insert;
-  for (std::size_t i = 0; i < kDatagramsPerPass && !waiting_.empty(); ++i) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < kDatagramsPerPass && bytes < kBytesPerPass && !waiting_.empty();
+       ++i) {
+    bytes += static_cast<std::size_t>(waiting_.front().size());
     Collect(waiting_.front(), &insert);
     waiting_.pop_front();
   }

@@ -38,6 +38,7 @@ class LuaModule : public QObject {
   // Datagrams shown per pass of the event loop; the rest wait for the next pass, so a print
   // flood never holds the window up.
   static constexpr std::size_t kDatagramsPerPass = 2000;
+  static constexpr std::size_t kBytesPerPass = 256 * 1024;  // long datagrams: fewer a pass
 
   // Builds every control under `tab` (the Lua tab) and lays them out on it.
   LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab);
