@@ -15,6 +15,7 @@
 #include "shell/codepage.h"
 #include "shell/engine_bridge.h"
 #include "shell/shell_fixture.h"
+#include "support/fake_engine_commands.h"
 
 namespace velmax {
 namespace {
@@ -128,6 +129,31 @@ TEST_F(LuaConsole, EveryControlOfTheTabHasAnAccessibleName) {
   EXPECT_EQ(module_->Note(3)->accessibleName(), "注释03");
   EXPECT_EQ(module_->Command(12)->accessibleName(), "Lua程序12");
   EXPECT_EQ(module_->FileName()->accessibleName(), "Lua文件路径");
+}
+
+TEST_F(LuaConsole, DownloadIsRefusedWhileTheEngineRunsOneAndPostedOtherwise) {
+  testing::FakeEngineCommands engine;
+  QWidget tab;
+  auto* lua = new LuaModule(engine, dialogs_, &tab);
+  WriteFile("p.lua", "--F01=a,b()\n");
+  lua->FileName()->setText(FilePath("p.lua"));
+  lua->Command(1)->setText("kept()");
+  for (int step : {300, 301, 302, 303}) {
+    SCOPED_TRACE(step);
+    engine.comm_step = step;
+    lua->Button34Click();
+    EXPECT_TRUE(engine.posts.empty());
+    EXPECT_EQ(lua->Command(1)->text(), "kept()");  // the file was not even read
+    EXPECT_EQ(lua->Console()->document()->lastBlock().text(),
+              "Lua程序正在下载，请等这次下载结束后再试");
+  }
+  engine.comm_step = 0;
+  lua->Button34Click();
+  ASSERT_EQ(engine.posts.size(), 1u);
+  EXPECT_EQ(engine.posts[0].kind, testing::RecordedCommand::Kind::kLuaDownload);
+  const std::string file = "--F01=a,b()\n";
+  EXPECT_EQ(engine.posts[0].bytes, std::vector<std::uint8_t>(file.begin(), file.end()));
+  EXPECT_EQ(lua->Command(1)->text(), "b()");
 }
 
 TEST(LuaSlotMarkers, MarkersFillTheirSlots) {

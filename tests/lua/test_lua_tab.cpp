@@ -155,7 +155,7 @@ TEST_F(LuaTab, OversizedMissingAndEmptyFiles) {
   EXPECT_EQ(Lua().Command(1)->text(), "");
 }
 
-TEST_F(LuaTab, MissingAcknowledgementEndsTheDownloadAndASecondPressIsRefusedMeanwhile) {
+TEST_F(LuaTab, MissingAcknowledgementEndsTheDownload) {
   Lua().FileName()->setText(WriteProgram(QByteArray(2500, 'p')));
   Find<QPushButton>("Button34")->click();
   const auto first = Acknowledged();
@@ -164,9 +164,6 @@ TEST_F(LuaTab, MissingAcknowledgementEndsTheDownloadAndASecondPressIsRefusedMean
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(ReadU32BE(second->bytes.data() + 6), 1024u);
 
-  // While the block waits, a second download is refused and the transfer goes on as it was.
-  Find<QPushButton>("Button34")->click();
-  EXPECT_TRUE(ConsoleHas("Lua程序正在下载，请等这次下载结束后再试"));
   EXPECT_TRUE(testing::PumpUntil([&] { return ConsoleHas("通信超时，下载失败"); }));
   EXPECT_FALSE(ConsoleHas("下载成功"));
 
