@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The print console: datagram sequences through PrintLineState into MemoLuaOut, "清屏", and
-// the slot markers read from program files.
+// the slot markers read from program files, the refused second download and the accessible
+// names of the tab.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
