@@ -27,6 +27,13 @@ class ImageSink {
   virtual void ImageReceived(const std::vector<std::uint8_t>& image) = 0;
 };
 
+// What the instrument keeps over a power cycle: its calibration block and the network
+// settings written to 0xFF0B-0xFF14.
+struct PersistentState {
+  CalibBlock calib{};
+  std::array<std::uint16_t, 10> network{};
+};
+
 struct InstrumentConfig {
   Mac mac{0x02, 0x4E, 0x56, 0x00, 0x00, 0x01};
   std::array<std::uint8_t, 4> bound_address{127, 0, 0, 1};
@@ -56,6 +63,11 @@ class Instrument {
   std::uint16_t Coils() const { return coils_; }
   bool InBootLoader() const { return boot_loader_; }
   std::uint32_t Resets() const { return resets_; }
+
+  PersistentState Persistent() const;
+  void RestorePersistent(const PersistentState& state);
+  // Counts the writes that may have changed Persistent(), so the program knows when to save.
+  std::uint64_t PersistentRevision() const { return persistent_revision_; }
 
  private:
   std::vector<std::uint8_t> ReadHolding(const std::uint8_t* f, std::size_t n);
@@ -92,6 +104,9 @@ class Instrument {
   std::array<std::uint16_t, 10> network_{};  // 0xFF0B-0xFF14 as last written
   std::uint16_t coils_ = 0;
   DacMode dac_mode_ = DacMode::kDcVoltage;
+  bool dac_by_code_ = false;   // the DAC follows 0x0080 / 0x0082 rather than 0x0081 / 0x0083
+  bool tvcc_by_code_ = false;  // TVCC follows 0x0084 rather than 0x0085
+  std::uint64_t persistent_revision_ = 0;
   std::vector<float> ch1_, ch2_;
   bool boot_loader_ = false;
   std::uint32_t resets_ = 0;

@@ -21,6 +21,7 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "sim/instrument.h"
 #include "sim/options.h"
 #include "sim/request_framer.h"
+#include "sim/state_file.h"
 
 namespace norvane {
 namespace {
@@ -106,6 +108,51 @@ class FileImageSink : public ImageSink {
   std::string path_;
 };
 
+// The --state file: read at start (a missing file is a first start), written beside itself
+// and renamed over after every write that may have changed it.
+class StateFileKeeper {
+ public:
+  explicit StateFileKeeper(std::string path) : path_(std::move(path)) {}
+
+  bool Restore(Instrument* instrument, std::string* error) {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return true;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PersistentState state;
+    std::string why;
+    if (!ParseState(text, &state, &why)) {
+      *error = "state file " + path_ + ": " + why;
+      return false;
+    }
+    instrument->RestorePersistent(state);
+    saved_revision_ = instrument->PersistentRevision();
+    std::cout << "norvane-sim: state restored from " << path_ << std::endl;
+    return true;
+  }
+
+  void SaveIfChanged(const Instrument& instrument) {
+    if (instrument.PersistentRevision() == saved_revision_) return;
+    saved_revision_ = instrument.PersistentRevision();
+    const std::string temporary = path_ + ".part";
+    {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out << FormatState(instrument.Persistent());
+      out.flush();
+      if (!out) {
+        std::cerr << "norvane-sim: cannot write " << temporary << std::endl;
+        return;
+      }
+    }
+    if (std::rename(temporary.c_str(), path_.c_str()) != 0) {
+      std::cerr << "norvane-sim: cannot write " << path_ << std::endl;
+    }
+  }
+
+ private:
+  std::string path_;
+  std::uint64_t saved_revision_ = 0;
+};
+
 struct Outgoing {
   std::uint64_t due_ms;
   bool to_pty;
@@ -143,6 +190,7 @@ class Server {
   std::unique_ptr<FileImageSink> image_;
   std::unique_ptr<Instrument> instrument_;
   std::unique_ptr<FaultPlan> faults_;
+  std::unique_ptr<StateFileKeeper> state_;
   RequestFramer framer_;
   std::deque<Outgoing> outgoing_;
   std::vector<std::uint8_t> datagram_ = std::vector<std::uint8_t>(65536);
@@ -248,6 +296,10 @@ bool Server::Open(std::string* error) {
   config.noise_seed = options_.faults.seed;
   config.lua.interrupt_fd = signal_fd_;  // a stop signal ends a Lua run at once
   instrument_ = std::make_unique<Instrument>(config, clock_, print_.get(), image_.get());
+  if (!options_.state_path.empty()) {
+    state_ = std::make_unique<StateFileKeeper>(options_.state_path);
+    if (!state_->Restore(instrument_.get(), error)) return false;
+  }
   faults_ = std::make_unique<FaultPlan>(options_.faults);
   std::cout << "norvane-sim: ready" << std::endl;
   return true;
@@ -276,6 +328,7 @@ void Server::Describe(const std::uint8_t* request, std::size_t n, const char* vi
 void Server::Answer(const std::uint8_t* request, std::size_t n, bool from_pty,
                     const sockaddr_in& from, std::vector<std::uint8_t> reply) {
   Describe(request, n, from_pty ? "pty" : AddressText(from).c_str(), reply);
+  if (state_) state_->SaveIfChanged(*instrument_);
   const FaultDecision fate = faults_->Apply(&reply);
   if (!reply.empty() && !fate.drop) {
     const std::uint64_t due = clock_.NowMs() + fate.delay_ms;

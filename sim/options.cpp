@@ -9,7 +9,7 @@ namespace norvane {
 const char kUsage[] =
     "usage: norvane-sim [--udp ADDR:PORT] [--pty PATH] [--print-port N]\n"
     "                   [--mac XX-XX-XX-XX-XX-XX] [--drop P] [--corrupt P] [--split P]\n"
-    "                   [--delay MS] [--seed N] [--image-out FILE] [-v]\n"
+    "                   [--delay MS] [--seed N] [--image-out FILE] [--state FILE] [-v]\n"
     "  --udp ADDR:PORT   UDP address to serve (default 127.0.0.1:30010; port 0 picks one)\n"
     "  --pty PATH        also serve a pseudo-terminal, its slave linked at PATH\n"
     "  --print-port N    host port that Lua print() sends to (default 777; 0: none)\n"
@@ -18,6 +18,7 @@ const char kUsage[] =
     "  --delay MS        delay every reply by MS milliseconds\n"
     "  --seed N          seed of the fault injection (default 1)\n"
     "  --image-out FILE  write each received firmware image to FILE\n"
+    "  --state FILE      keep the calibration block and network settings in FILE\n"
     "  -v                print one line per exchange\n";
 
 namespace {
@@ -119,6 +120,9 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions* options, std
     } else if (name == "--image-out") {
       ok = !value.empty();
       options->image_out = value;
+    } else if (name == "--state") {
+      ok = !value.empty();
+      options->state_path = value;
     } else {
       *error = "unknown option: " + name;
       return false;

@@ -19,6 +19,7 @@ struct SimOptions {
   std::array<std::uint8_t, 6> mac{0x02, 0x4E, 0x56, 0x00, 0x00, 0x01};
   FaultSettings faults;
   std::string image_out;
+  std::string state_path;  // empty: calibration and network settings start afresh each run
   bool verbose = false;
   bool help = false;
 };
