@@ -34,6 +34,7 @@ class SilentDialogs : public velmax::Dialogs {
  public:
   void ShowMessage(QWidget*, const QString& text) override { messages.push_back(text); }
   void ShowException(QWidget*, const QString& text) override { messages.push_back(text); }
+  bool AskYesNo(QWidget*, const QString&) override { return false; }
   QString OpenFileName(QWidget*, const QString&) override { return {}; }
   void SerialSettings(QWidget*, velmax::SerialDevice&) override {}
   void OpenUrl(const QString&) override {}
