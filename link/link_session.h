@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Everything of the device link behind one object, owned by TFormTcp: the serial device, the
 // UDP client, the request builder, the command engine, the reply parser with DeviceState, and
-// the engine thread that runs EngineCycle. The shutdown order: stop the thread, close the
+// the engine thread that runs EngineCycle. Replies are decoded on the engine thread; the UI
+// gets what it shows through EngineOutputs and ReplyView, and captures through
+// EngineCommands::ReadyCapture. The shutdown order: stop the thread, close the
 // port, close the socket.
 #pragma once
 
@@ -34,7 +36,8 @@ class LinkSession {
 
   EngineCommands& Commands();
   SerialDevice& Serial();
-  DeviceState& State();  // UI thread only
+  DeviceState& State();  // engine thread only (the decoder writes it)
+  class EngineThread& Thread();
   RequestBuilder& Builder();
   // Wakes the engine thread at once (a post or a control change).
   void Wake();
@@ -42,12 +45,6 @@ class LinkSession {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
-};
-
-// The system's millisecond tick count (CLOCK_MONOTONIC, 32 bits, wrapping).
-class SystemClock : public Clock {
- public:
-  std::uint32_t NowMs() const override;
 };
 
 }  // namespace velmax

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,7 +135,11 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   grid->setContentsMargins(2, 2, 2, 2);
   grid->addWidget(scope_->ChartPanel(), 0, 0);
   grid->addLayout(side, 0, 1, 2, 1);
-  grid->addWidget(dio_->Panel(), 1, 0, Qt::AlignLeft);
+  auto* below_chart = new QHBoxLayout;
+  below_chart->addWidget(dio_->Panel());
+  below_chart->addStretch(1);
+  below_chart->addWidget(scope_->ModePanel(), 0, Qt::AlignTop);
+  grid->addLayout(below_chart, 1, 0);
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(0, 1);
 }
@@ -158,6 +163,10 @@ void TForm1::WireEngineInputs() {
   connect(scope_, &ScopeModule::SampleCountChanged, this,
           [this](std::uint32_t samples) { Inputs().SetSampleCount(samples); });
   Inputs().SetSampleCount(scope_->SampleCount());
+  // The engine records the rate item with each capture it starts.
+  connect(scope_, &ScopeModule::SampleRateIndexChanged, this,
+          [this](int index) { Inputs().SetSampleRateIndex(index); });
+  Inputs().SetSampleRateIndex(scope_->SampleRateIndex());
 
   QCheckBox* auto_read = scope_->AutoReadWaveBox();
   connect(auto_read, &QCheckBox::toggled, this, [this](bool on) { Inputs().SetAutoReadWave(on); });
@@ -171,8 +180,8 @@ void TForm1::WireEngineInputs() {
           [this](const QString& path) { Inputs().SetUpgradeFileName(path.toStdString()); });
 }
 
-// What the engine shows: lines from the engine thread arrive queued, the decoder's views run
-// during the parse on this thread.
+// What the engine shows: lines from the engine thread arrive queued, and so do the decoded
+// readings, as copies.
 void TForm1::WireEngineOutputs() {
   connect(&link_, &TFormTcp::SystemLine, system_, &SystemTab::AddLine);
   connect(&link_, &TFormTcp::LuaLine, lua_, &LuaModule::AddLine);
@@ -188,6 +197,14 @@ void TForm1::WireEngineOutputs() {
   connect(&link_, &TFormTcp::StatusReceived, dio_, &DioPanel::ShowStatus);
   connect(&link_, &TFormTcp::StatusReceived, readout_, &ReadoutPanel::ShowReadings);
   connect(&link_, &TFormTcp::RawReadingsReceived, readout_, &ReadoutPanel::ShowRawReadings);
+  // Which address or port box is unusable, until it is mended.
+  connect(&link_, &TFormTcp::LinkProblem, this, [this](const QString& text) {
+    if (text.isEmpty()) {
+      statusBar()->clearMessage();
+    } else {
+      statusBar()->showMessage(text);
+    }
+  });
 }
 
 ControlSnapshot& TForm1::Inputs() { return link_.Inputs(); }
