@@ -50,6 +50,7 @@ void TForm1::FormCreate() {
   ini_param_.IPAddr = ini.ReadString("Main", "IPAddr", "192.168.1.211");
   ini_param_.UDPPort = ini.ReadInteger("Main", "UDPPort", 30010);
   ini_param_.SerialPortNo = ini.ReadInteger("Main", "SerialPortNo", 1);
+  ini_param_.SerialPortPath = ini.ReadString("Main", "SerialPortPath", "").trimmed();
   lua_->FileName()->setText(ini.ReadString("Lua", "FileName1", ""));
   for (int n = 1; n <= LuaModule::kSlots; ++n) {
     lua_->Command(n)->setText(ini.ReadString("Lua", QString("LuaCmd%1").arg(n), DefaultCommand(n)));
@@ -76,6 +77,9 @@ void TForm1::FormCreate() {
   system_->InstrumentAddress()->setText(ini_param_.IPAddr);
   SetComboItemIndex(system_->CommPort(), ini_param_.CommInterface);
   link_.Serial().SetPortNo(ini_param_.SerialPortNo);
+  if (!ini_param_.SerialPortPath.isEmpty()) {
+    link_.Serial().SetPortName(ini_param_.SerialPortPath.toStdString());
+  }
 
   // 11-13: display, generator and the first range selection; the engine thread is not
   // running yet, so the last of these posts waits in PendingCommand.
@@ -95,6 +99,10 @@ void TForm1::FormClose() {
   ini.WriteString("Main", "IPAddr", ini_param_.IPAddr);
   ini.WriteInteger("Main", "UDPPort", ini_param_.UDPPort);
   ini.WriteInteger("Main", "SerialPortNo", ini_param_.SerialPortNo);
+  ini_param_.SerialPortPath = SerialPortPath();
+  if (!ini_param_.SerialPortPath.isEmpty() || ini.HasKey("Main", "SerialPortPath")) {
+    ini.WriteString("Main", "SerialPortPath", ini_param_.SerialPortPath);
+  }
   ini.WriteString("Lua", "FileName1", lua_->FileName()->text());
   for (int n = 1; n <= LuaModule::kSlots; ++n) {
     ini.WriteString("Lua", QString("LuaCmd%1").arg(n), lua_->Command(n)->text());
