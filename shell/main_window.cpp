@@ -82,7 +82,6 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   StartLinkStateLine();
   // Once every module has built its controls: names, Tab's way through the tabs.
   LetTabLeaveMultiLineBoxes(this, {lua_->Console()});
-  NameLuaControls();
   NameControlsFromCaptions(this);
   OrderTabsAsShown(this);
   PlaceWindow();
@@ -214,23 +213,6 @@ void AddButtonShortcut(QWidget* window, QAbstractButton* button, const QKeySeque
 }
 
 }  // namespace
-
-// The Lua tab's boxes have no label of their own that says what each is: named here, by
-// the module's typed accessors, where the module has not named them itself.
-void TForm1::NameLuaControls() {
-  auto name = [](QWidget* box, const QString& text) {
-    if (box != nullptr && box->accessibleName().isEmpty()) box->setAccessibleName(text);
-  };
-  for (int n = 1; n <= LuaModule::kSlots; ++n) {
-    name(lua_->Command(n), QString("LuaCmd %1 命令").arg(n));
-    name(lua_->Note(n), QString("LuaCmd %1 注释").arg(n));
-  }
-  name(lua_->Script(1), "Lua编辑器 1");
-  name(lua_->Script(2), "Lua编辑器 2");
-  name(lua_->FileName(), "Lua文件路径");
-  name(lua_->Console(), "Lua打印输出");
-  name(lua_->WordWrap(), lua_->WordWrap()->text());
-}
 
 void TForm1::BuildShortcuts() {
   AddButtonShortcut(this, scope_->Acquisition().StartButton(), QKeySequence(Qt::Key_F5));

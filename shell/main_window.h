@@ -92,7 +92,6 @@ class TForm1 : public QMainWindow {
   QWidget* AddTab(const char* name, const QString& caption);
   void BuildMenuAndBars();
   void BuildShortcuts();
-  void NameLuaControls();
   void StartLinkStateLine();
   void ShowLinkState();
   void PlaceWindow();

@@ -94,12 +94,12 @@ TEST_F(AccessibleNames, EveryControlOfEveryTabAndWindowHasAName) {
       {"ComboBoxSampleSize in Form1", "采样深度"},
       {"CH1_Offset in Form1", "CH1 偏移"},
       {"Memo1 in Form1", "系统日志"},
-      {"EditLua1 in Form1", "LuaCmd 1 命令"},
+      {"EditLua1 in Form1", "Lua程序01"},
       {"ComboBoxSerialBaud in SerialSettingsDialog", "波特率"},
   };
   for (const auto& e : expected) {
     ASSERT_TRUE(table.contains(e.id)) << e.id;
-    EXPECT_EQ(table.value(e.id), QString(e.name)) << e.id;
+    EXPECT_EQ(table.value(e.id).toStdString(), e.name) << e.id;
   }
   EXPECT_GT(table.size(), 60) << "the walk found too few controls";
 }
