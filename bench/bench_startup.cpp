@@ -117,8 +117,7 @@ int main(int argc, char** argv) {
     const double elapsed_ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     child.waitForFinished(20000);
     if (!line.startsWith("painted")) {
-      std::fprintf(stderr, "run %d: the window was not painted (exit %d)\n", run,
-                   child.exitCode());
+      std::fprintf(stderr, "run %d: the window was not painted (exit %d)\n", run, child.exitCode());
       return 1;
     }
     times_ms.push_back(elapsed_ms);

@@ -5,8 +5,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -216,8 +216,7 @@ void AddButtonShortcut(QWidget* window, QAbstractButton* button, const QKeySeque
 
 void TForm1::BuildShortcuts() {
   AddButtonShortcut(this, scope_->Acquisition().StartButton(), QKeySequence(Qt::Key_F5));
-  AddButtonShortcut(this, scope_->Acquisition().StopButton(),
-                    QKeySequence(Qt::SHIFT | Qt::Key_F5));
+  AddButtonShortcut(this, scope_->Acquisition().StopButton(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
   AddButtonShortcut(this, capture_tools_->Export().ExportDataButton(),
                     QKeySequence(Qt::CTRL | Qt::Key_E));
   for (int i = 0; i < page_control_->count(); ++i) {

@@ -143,9 +143,9 @@ bool CtrlTabLeaves::eventFilter(QObject* watched, QEvent* event) {
   QWidget* next = box;
   do {
     next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
-  } while (next != box && !((next->focusPolicy() & Qt::TabFocus) && next->isVisible() &&
-                            next->isEnabled() && next->window() == box->window() &&
-                            next->focusProxy() == nullptr));
+  } while (next != box &&
+           !((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled() &&
+             next->window() == box->window() && next->focusProxy() == nullptr));
   if (next != box) next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   return true;
 }

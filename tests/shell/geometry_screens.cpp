@@ -75,9 +75,9 @@ TEST_F(ScreenGeometry, OpensOnTheScreenAndNoPanelSqueezesItsRows) {
   ShowAndSettle();
   const QRect available = Available();
   const QRect frame = form1_->frameGeometry();
-  EXPECT_TRUE(available.contains(frame)) << "window " << frame.x() << "," << frame.y() << " "
-                                         << frame.width() << "x" << frame.height() << " on "
-                                         << available.width() << "x" << available.height();
+  EXPECT_TRUE(available.contains(frame))
+      << "window " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+      << " on " << available.width() << "x" << available.height();
   EXPECT_LE(form1_->width(), kMainWindowSize.width());
   EXPECT_LE(form1_->height(), kMainWindowSize.height());
   // Centred where the screen is smaller than the wanted size in a direction.
@@ -95,8 +95,8 @@ TEST_F(ScreenGeometry, OpensOnTheScreenAndNoPanelSqueezesItsRows) {
     EXPECT_GE(page->width(), page->minimumSizeHint().width()) << tabs->tabText(i).toStdString();
     EXPECT_GE(page->height(), page->minimumSizeHint().height()) << tabs->tabText(i).toStdString();
     const QStringList overlaps = Overlaps(page);
-    EXPECT_TRUE(overlaps.isEmpty()) << tabs->tabText(i).toStdString() << ": "
-                                    << overlaps.join("; ").toStdString();
+    EXPECT_TRUE(overlaps.isEmpty())
+        << tabs->tabText(i).toStdString() << ": " << overlaps.join("; ").toStdString();
   }
 
   form1_->Button20Click();

@@ -56,9 +56,9 @@ QMap<QString, QString> NameTable(QWidget* root, QStringList& unnamed) {
   QMap<QString, QString> table;
   for (QWidget* w : root->findChildren<QWidget*>()) {
     if (!IsControl(w) || IsPartOfAnother(w, root)) continue;
-    const QString id = (w->objectName().isEmpty() ? QString(w->metaObject()->className())
-                                                  : w->objectName()) +
-                       " in " + w->window()->objectName();
+    const QString id =
+        (w->objectName().isEmpty() ? QString(w->metaObject()->className()) : w->objectName()) +
+        " in " + w->window()->objectName();
     auto* button = qobject_cast<QAbstractButton*>(w);
     const bool captioned = button != nullptr && !button->text().trimmed().isEmpty();
     if (w->accessibleName().trimmed().isEmpty()) {

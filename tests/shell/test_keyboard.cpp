@@ -4,8 +4,8 @@
 // Tab leaving the multi-line boxes except the Lua console, which Ctrl+Tab leaves.
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QShortcut>
+#include <QTabWidget>
 #include <QtTest/QTest>
 
 #include "calibration/calibration_window.h"
@@ -51,8 +51,7 @@ TEST_F(Keyboard, ShortcutsPressTheMainActionsAndSayItInTheirTooltips) {
   };
   for (const auto& action : actions) {
     const std::string caption = action.button->text().toStdString();
-    EXPECT_EQ(Clicks(action.button, [&] { QTest::keySequence(focus, action.keys); }), 1)
-        << caption;
+    EXPECT_EQ(Clicks(action.button, [&] { QTest::keySequence(focus, action.keys); }), 1) << caption;
     EXPECT_TRUE(action.button->toolTip().contains(action.keys.toString(QKeySequence::NativeText)))
         << caption << ": " << action.button->toolTip().toStdString();
     EXPECT_FALSE(action.button->text().contains('&')) << "no mnemonic added to " << caption;
@@ -122,9 +121,9 @@ TEST_F(Keyboard, TabFollowsTheScreenOnTheOscilloscopeTab) {
   for (QWidget* w : order) {
     if (w->objectName().startsWith("CheckBoxD")) d_lines << w->objectName();
   }
-  EXPECT_EQ(d_lines, QStringList({"CheckBoxD9", "CheckBoxD8", "CheckBoxD7", "CheckBoxD6",
-                                  "CheckBoxD5", "CheckBoxD4", "CheckBoxD3", "CheckBoxD2",
-                                  "CheckBoxD1", "CheckBoxD0"}));
+  EXPECT_EQ(d_lines,
+            QStringList({"CheckBoxD9", "CheckBoxD8", "CheckBoxD7", "CheckBoxD6", "CheckBoxD5",
+                         "CheckBoxD4", "CheckBoxD3", "CheckBoxD2", "CheckBoxD1", "CheckBoxD0"}));
   // Within a panel, each next control lies to the right in the same row, or in a lower row.
   for (int i = 0; i + 1 < order.size(); ++i) {
     QWidget* a = order[i];

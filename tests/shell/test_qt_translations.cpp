@@ -34,8 +34,7 @@ TEST_F(QtTranslationsTest, SerialDialogButtonsSpeakTheProgramsLanguage) {
     auto* buttons = dialog.findChild<QDialogButtonBox*>();
     ASSERT_NE(buttons, nullptr);
     const QString locale_name = c.locale.name();
-    EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text().remove('&'),
-              QString(c.ok).remove('&'))
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text().remove('&'), QString(c.ok).remove('&'))
         << locale_name.toStdString();
     EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove('&'),
               QString(c.cancel).remove('&'))

@@ -44,8 +44,8 @@ TEST(WindowRules, TheCalibrationWindowGoesBesideTheMainWindowWhereThereIsRoom) {
   const QRect over = PlaceBeside({1440, 640}, {160, 70, 1280, 860}, small);
   EXPECT_TRUE(small.contains(over));
   EXPECT_EQ(over.center(), QRect(160, 70, 1280, 860).center());
-  EXPECT_TRUE(QRect(0, 0, 800, 500).contains(PlaceBeside({1440, 640}, {0, 0, 800, 500},
-                                                          {0, 0, 800, 500})));
+  EXPECT_TRUE(
+      QRect(0, 0, 800, 500).contains(PlaceBeside({1440, 640}, {0, 0, 800, 500}, {0, 0, 800, 500})));
 }
 
 TEST(WindowRules, LinkLineSaysInterfaceWhereAndTheLastExchange) {
