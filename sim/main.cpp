@@ -234,6 +234,11 @@ bool Server::Open(std::string* error) {
   image_ = std::make_unique<FileImageSink>(options_.image_out);
   InstrumentConfig config;
   config.mac = options_.mac;
+  config.hardware_version = options_.hardware_version;
+  config.software_version = options_.software_version;
+  config.replug_after_upgrade = options_.replug_ms > 0;
+  config.next_mac = options_.next_mac;
+  config.next_software_version = options_.next_software_version;
   config.bound_address = options_.udp_address;
   config.port = port;
   const std::time_t now = std::time(nullptr);

@@ -9,7 +9,9 @@ namespace norvane {
 const char kUsage[] =
     "usage: norvane-sim [--udp ADDR:PORT] [--pty PATH] [--print-port N]\n"
     "                   [--mac XX-XX-XX-XX-XX-XX] [--drop P] [--corrupt P] [--split P]\n"
-    "                   [--delay MS] [--seed N] [--image-out FILE] [-v]\n"
+    "                   [--delay MS] [--seed N] [--image-out FILE] [--hw-version HEX]\n"
+    "                   [--sw-version HEX] [--replug MS] [--next-mac MAC]\n"
+    "                   [--next-sw-version HEX] [-v]\n"
     "  --udp ADDR:PORT   UDP address to serve (default 127.0.0.1:30010; port 0 picks one)\n"
     "  --pty PATH        also serve a pseudo-terminal, its slave linked at PATH\n"
     "  --print-port N    host port that Lua print() sends to (default 777; 0: none)\n"
@@ -18,6 +20,11 @@ const char kUsage[] =
     "  --delay MS        delay every reply by MS milliseconds\n"
     "  --seed N          seed of the fault injection (default 1)\n"
     "  --image-out FILE  write each received firmware image to FILE\n"
+    "  --hw-version HEX, --sw-version HEX   versions of the identity (default 0100, 0105)\n"
+    "  --replug MS       after a finished upgrade leave the pty for MS milliseconds, then\n"
+    "                    come back as the next instrument\n"
+    "  --next-mac MAC, --next-sw-version HEX   identity of that next instrument (default:\n"
+    "                    the MAC with its last byte plus one, the same software version)\n"
     "  -v                print one line per exchange\n";
 
 namespace {
@@ -52,6 +59,15 @@ bool ParseAddress(const std::string& text, std::array<std::uint8_t, 4>* out) {
     at = dot + 1;
   }
   *out = bytes;
+  return true;
+}
+
+bool ParseVersion(const std::string& text, std::uint16_t* out) {
+  if (text.empty() || text.size() > 4) return false;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 16);
+  if (*end != '\0' || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
+  *out = static_cast<std::uint16_t>(value);
   return true;
 }
 
@@ -116,6 +132,19 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions* options, std
     } else if (name == "--seed") {
       ok = ParseUnsigned(value, ~0ull, &number);
       options->faults.seed = number;
+    } else if (name == "--hw-version") {
+      ok = ParseVersion(value, &options->hardware_version);
+    } else if (name == "--sw-version") {
+      ok = ParseVersion(value, &options->software_version);
+    } else if (name == "--replug") {
+      ok = ParseUnsigned(value, 600000, &number) && number > 0;
+      options->replug_ms = static_cast<std::uint32_t>(number);
+    } else if (name == "--next-mac") {
+      ok = ParseMac(value, &options->next_mac);
+      options->next_mac_given = true;
+    } else if (name == "--next-sw-version") {
+      ok = ParseVersion(value, &options->next_software_version);
+      options->next_software_given = true;
     } else if (name == "--image-out") {
       ok = !value.empty();
       options->image_out = value;
@@ -128,6 +157,11 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions* options, std
       return false;
     }
   }
+  if (!options->next_mac_given) {
+    options->next_mac = options->mac;
+    options->next_mac[5] = static_cast<std::uint8_t>(options->mac[5] + 1);
+  }
+  if (!options->next_software_given) options->next_software_version = options->software_version;
   return true;
 }
 

@@ -17,6 +17,16 @@ struct SimOptions {
   std::string pty_path;            // empty: no serial link
   std::uint16_t print_port = 777;
   std::array<std::uint8_t, 6> mac{0x02, 0x4E, 0x56, 0x00, 0x00, 0x01};
+  std::uint16_t hardware_version = 0x0100;
+  std::uint16_t software_version = 0x0105;
+  // Milliseconds off the pty after a finished upgrade; 0: the instrument stays.
+  std::uint32_t replug_ms = 0;
+  // The identity of the instrument that comes back; by default the MAC with its last byte
+  // plus one and the same software version.
+  std::array<std::uint8_t, 6> next_mac{};
+  bool next_mac_given = false;
+  std::uint16_t next_software_version = 0;
+  bool next_software_given = false;
   FaultSettings faults;
   std::string image_out;
   bool verbose = false;
