@@ -125,7 +125,7 @@ TEST(SimUpgrade, TheEndOfTransferWaitsForEveryBlock) {
   EXPECT_EQ(sim.link.reply, WithCrc({0x01, 0x86, 0x04}));
   EXPECT_TRUE(sim.images.images.empty());
 
-  SendBlock(sim, image, 1);  // the host's retry
+  SendBlock(sim, image, 1);                   // the host's retry
   sim.host.Request06H(reg::kEraseSector, 0);  // erasing again loses what was written
   sim.host.Request06H(reg::kTransferEnd, 1);
   EXPECT_EQ(sim.link.reply, WithCrc({0x01, 0x86, 0x04}));
@@ -184,7 +184,8 @@ TEST(SimUpgrade, AfterAFinishedUpgradeTheInstrumentLeavesAndTheNextOneComesBack)
     sim.instrument.Replugged();
     EXPECT_FALSE(sim.instrument.InBootLoader());
     Describe(sim, 700);
-    EXPECT_EQ(sim.link.reply, WithCrc({0x01, 0x90, 0x04})) << "the next one starts in its application";
+    EXPECT_EQ(sim.link.reply, WithCrc({0x01, 0x90, 0x04}))
+        << "the next one starts in its application";
   }
 }
 
