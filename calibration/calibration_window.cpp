@@ -6,7 +6,8 @@
 
 namespace velmax {
 
-TFormCalib::TFormCalib(QWidget* main_window) : QWidget(main_window, Qt::Tool) {
+TFormCalib::TFormCalib(EngineCommands& engine, Dialogs& dialogs, QWidget* main_window)
+    : QWidget(main_window, Qt::Tool), engine_(engine), dialogs_(dialogs) {
   setObjectName("FormCalib");
   setWindowTitle("模拟量校准");
   memo1_ = new QPlainTextEdit(this);

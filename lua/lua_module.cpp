@@ -25,7 +25,8 @@ QPlainTextEdit* NewScriptEditor(const QString& name, QWidget* parent) {
 
 }  // namespace
 
-LuaModule::LuaModule(QWidget* tab) : QObject(tab) {
+LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
+    : QObject(tab), engine_(engine), dialogs_(dialogs) {
   auto* splitter = new QSplitter(Qt::Horizontal, tab);
   splitter->setObjectName("SplitterLua");
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "Lua小程序" tab: the program path box, the two script editors, the 16 command slots
-// (note and command) and the print console with its word-wrap switch, in three columns.
+// (note and command) and the print console with its word-wrap switch, in three columns. It
+// sends Lua commands and program downloads through EngineCommands; the engine's console lines
+// arrive through AddLine.
 #pragma once
 
 #include <QObject>
@@ -14,12 +16,16 @@ class QWidget;
 
 namespace velmax {
 
+class Dialogs;
+class EngineCommands;
+
 class LuaModule : public QObject {
   Q_OBJECT
  public:
   static constexpr int kSlots = 16;
 
-  explicit LuaModule(QWidget* tab);
+  // Builds every control under `tab` (the Lua tab) and lays them out on it.
+  LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab);
 
   QLineEdit* FileName() const { return file_name_; }  // RichEditFileName
   // n = 1 … 16
@@ -34,6 +40,8 @@ class LuaModule : public QObject {
   void CheckBoxLuaWordWrapClick();
 
  private:
+  EngineCommands& engine_;
+  Dialogs& dialogs_;
   QLineEdit* file_name_;
   std::array<QLineEdit*, kSlots> notes_{};
   std::array<QLineEdit*, kSlots> commands_{};

@@ -60,17 +60,14 @@ void Fill(QComboBox* box, const QStringList& items, const QString& chosen) {
 
 }  // namespace
 
-OutputsModule::OutputsModule(EngineCommands& engine, QObject* parent)
+OutputsModule::OutputsModule(EngineCommands& engine, QWidget* parent)
     : QObject(parent), engine_(engine) {
-  panel_ = new QTabWidget;
+  panel_ = new QTabWidget(parent);
   panel_->setObjectName(QStringLiteral("OutputsPanel"));
-  connect(panel_, &QObject::destroyed, this, [this] { panel_ = nullptr; });
   BuildGeneratorTab();
 }
 
-OutputsModule::~OutputsModule() {
-  if (panel_ && !panel_->parent()) delete panel_;
-}
+QWidget* OutputsModule::Panel() const { return panel_; }
 
 void OutputsModule::BuildGeneratorTab() {
   auto* tab = new QWidget(panel_);
@@ -91,8 +88,6 @@ void OutputsModule::BuildGeneratorTab() {
   form->addRow(QStringLiteral("波形个数："), sqr_count_);
   panel_->addTab(tab, QStringLiteral("方波/正弦/三角"));
 }
-
-QWidget* OutputsModule::Panel() { return panel_; }
 
 void OutputsModule::SetUpGeneratorForVoltage() {
   Fill(wave_type_,

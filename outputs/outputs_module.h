@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The signal output module: the DAC waveform generator's boxes on the output panel. It writes
-// through EngineCommands and reads nothing back from the instrument.
+// The signal output module: the output panel of the "示波器" tab with the DAC waveform
+// generator's boxes. It writes through EngineCommands and reads nothing back from the
+// instrument.
 #pragma once
 
 #include <QObject>
@@ -17,11 +18,10 @@ class OutputsModule : public QObject {
   Q_OBJECT
 
  public:
-  explicit OutputsModule(EngineCommands& engine, QObject* parent = nullptr);
-  ~OutputsModule() override;
+  // Builds the output panel under `parent` (the scope tab); the main window places it.
+  OutputsModule(EngineCommands& engine, QWidget* parent);
 
-  // The output panel, created without a parent; the main window places it and then owns it.
-  QWidget* Panel();
+  QWidget* Panel() const;  // the output panel
 
   // Fills the six generator boxes with their items and start choices for voltage output.
   void SetUpGeneratorForVoltage();

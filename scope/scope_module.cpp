@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scope/scope_module.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,8 +25,8 @@ const QStringList& RangeItems() {
   return items;
 }
 
-QScrollBar* MakeOffsetBar(const char* name) {
-  auto* bar = new QScrollBar(Qt::Vertical);
+QScrollBar* MakeOffsetBar(const char* name, QWidget* parent) {
+  auto* bar = new QScrollBar(Qt::Vertical, parent);
   bar->setObjectName(QString::fromLatin1(name));
   bar->setRange(0, 100);
   bar->setValue(ScopeModule::kOffsetMiddle);
@@ -34,31 +35,19 @@ QScrollBar* MakeOffsetBar(const char* name) {
 
 }  // namespace
 
-ScopeModule::ScopeModule(EngineCommands& engine, QObject* parent)
+ScopeModule::ScopeModule(EngineCommands& engine, QWidget* parent)
     : QObject(parent),
       engine_(engine),
       staging_times_(kMaxTracePoints),
       staging_levels_(kMaxTracePoints) {
-  BuildChartPanel();
-  BuildLogicChart();
-  BuildRangePanel();
+  BuildChartPanel(parent);
+  BuildLogicChart(parent);
+  BuildRangePanel(parent);
 }
 
-ScopeModule::~ScopeModule() {
-  // Widgets the main window never placed are still ours.
-  for (QWidget* w : {chart_panel_, static_cast<QWidget*>(chart2_), range_panel_}) {
-    if (w && !w->parent()) delete w;
-  }
-}
-
-void ScopeModule::BuildChartPanel() {
-  chart_panel_ = new QWidget;
+void ScopeModule::BuildChartPanel(QWidget* parent) {
+  chart_panel_ = new QWidget(parent);
   chart_panel_->setObjectName(QStringLiteral("ScopeChartPanel"));
-  // Whoever places the panel owns it from then on; forget it when they delete it.
-  connect(chart_panel_, &QObject::destroyed, this, [this] {
-    chart_panel_ = nullptr;
-    chart1_ = nullptr;
-  });
 
   chart1_ = new ChartView(chart_panel_);
   chart1_->setObjectName(QStringLiteral("Chart1"));
@@ -69,8 +58,8 @@ void ScopeModule::BuildChartPanel() {
   wave_ch1_ = chart1_->AddSeries(QStringLiteral("WaveCH1"), ChartAxis::Left, Qt::cyan);
   wave_ch2_ = chart1_->AddSeries(QStringLiteral("WaveCH2"), ChartAxis::Right, Qt::yellow);
 
-  ch1_offset_ = MakeOffsetBar("CH1_Offset");
-  ch2_offset_ = MakeOffsetBar("CH2_Offset");
+  ch1_offset_ = MakeOffsetBar("CH1_Offset", chart_panel_);
+  ch2_offset_ = MakeOffsetBar("CH2_Offset", chart_panel_);
 
   display_buttons_ = new QVBoxLayout;
   display_buttons_->setObjectName(QStringLiteral("ScopeDisplayButtons"));
@@ -85,10 +74,9 @@ void ScopeModule::BuildChartPanel() {
   row->addLayout(display_buttons_);
 }
 
-void ScopeModule::BuildLogicChart() {
-  chart2_ = new ChartView;
+void ScopeModule::BuildLogicChart(QWidget* parent) {
+  chart2_ = new ChartView(parent);
   chart2_->setObjectName(QStringLiteral("Chart2"));
-  connect(chart2_, &QObject::destroyed, this, [this] { chart2_ = nullptr; });
   chart2_->SetAxisShown(ChartAxis::Right, false);
   const QColor line(0, 230, 90);
   for (int k = 0; k < 14; ++k) {
@@ -96,10 +84,9 @@ void ScopeModule::BuildLogicChart() {
   }
 }
 
-void ScopeModule::BuildRangePanel() {
-  range_panel_ = new QWidget;
+void ScopeModule::BuildRangePanel(QWidget* parent) {
+  range_panel_ = new QWidget(parent);
   range_panel_->setObjectName(QStringLiteral("ScopeRangePanel"));
-  connect(range_panel_, &QObject::destroyed, this, [this] { range_panel_ = nullptr; });
 
   radio_ch1_gain_ = new RadioGroup(QStringLiteral("CH1量程"), RangeItems(), 2, range_panel_);
   radio_ch1_gain_->setObjectName(QStringLiteral("Radio_CH1Gain"));
@@ -116,6 +103,9 @@ void ScopeModule::BuildRangePanel() {
   connect(sample_size_, qOverload<int>(&QComboBox::currentIndexChanged), this,
           [this](int) { emit SampleCountChanged(SampleCount()); });
 
+  auto_read_wave_ = new QCheckBox(QStringLiteral("自动刷新波形"), range_panel_);
+  auto_read_wave_->setObjectName(QStringLiteral("CheckBoxAutoReadWave"));
+
   auto* groups = new QHBoxLayout;
   groups->addWidget(radio_ch1_gain_);
   groups->addWidget(radio_ch2_gain_);
@@ -126,12 +116,9 @@ void ScopeModule::BuildRangePanel() {
   column->setContentsMargins(0, 0, 0, 0);
   column->addLayout(groups);
   column->addLayout(depth);
+  column->addWidget(auto_read_wave_);
   column->addStretch(1);
 }
-
-QWidget* ScopeModule::ChartPanel() { return chart_panel_; }
-QWidget* ScopeModule::LogicChart() { return chart2_; }
-QWidget* ScopeModule::RangePanel() { return range_panel_; }
 
 void ScopeModule::SetStartupHeightState() {
   height_half_span_ = 10.0f;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The oscilloscope module: the waveform chart Chart1 with its channel offset bars, the logic
-// analyser chart Chart2, the input range groups and the capture depth. It posts its register
-// writes through EngineCommands and keeps no link state of its own.
+// analyser chart Chart2, the input range groups, the capture depth and the auto-refresh tick.
+// Its charts and panels sit on the "示波器" tab (Chart2 on "逻辑分析仪"). It posts its register
+// writes through EngineCommands and keeps no link state of its own; the main window hands the
+// sample count and the auto-refresh tick to the engine.
 #pragma once
 
 #include <QObject>
@@ -11,6 +13,7 @@
 
 #include "scope/chart_view.h"
 
+class QCheckBox;
 class QComboBox;
 class QScrollBar;
 class QVBoxLayout;
@@ -37,13 +40,16 @@ class ScopeModule : public QObject {
   // The longest capture a trace holds, and the size of the staging arrays.
   static constexpr std::size_t kMaxTracePoints = 262144;
 
-  explicit ScopeModule(EngineCommands& engine, QObject* parent = nullptr);
-  ~ScopeModule() override;
+  // Builds every control under `parent` (the scope tab); the main window places the panels
+  // in its layouts, which keeps them inside its widget tree.
+  ScopeModule(EngineCommands& engine, QWidget* parent);
 
-  // Widgets, created without a parent; the main window places them and then owns them.
-  QWidget* ChartPanel();  // Chart1 between CH1_Offset and CH2_Offset, and the display buttons
-  QWidget* LogicChart();  // Chart2
-  QWidget* RangePanel();  // Radio_CH1Gain, Radio_CH2Gain and ComboBoxSampleSize
+  // Chart1 between CH1_Offset and CH2_Offset, and the display buttons
+  QWidget* ChartPanel() const { return chart_panel_; }
+  QWidget* LogicChart() const { return chart2_; }  // Chart2
+  // Radio_CH1Gain, Radio_CH2Gain, ComboBoxSampleSize and CheckBoxAutoReadWave
+  QWidget* RangePanel() const { return range_panel_; }
+  QCheckBox* AutoReadWaveBox() const { return auto_read_wave_; }  // CheckBoxAutoReadWave
 
   ChartView& Chart1() { return *chart1_; }
   ChartView& Chart2() { return *chart2_; }
@@ -79,9 +85,9 @@ class ScopeModule : public QObject {
   void SampleCountChanged(std::uint32_t samples);
 
  private:
-  void BuildChartPanel();
-  void BuildLogicChart();
-  void BuildRangePanel();
+  void BuildChartPanel(QWidget* parent);
+  void BuildLogicChart(QWidget* parent);
+  void BuildRangePanel(QWidget* parent);
   void RangeSelected(RadioGroup& group, std::uint16_t reg, ChartAxis axis,
                      const QScrollBar& offset_bar);
 
@@ -101,6 +107,7 @@ class ScopeModule : public QObject {
   RadioGroup* radio_ch1_gain_ = nullptr;
   RadioGroup* radio_ch2_gain_ = nullptr;
   QComboBox* sample_size_ = nullptr;
+  QCheckBox* auto_read_wave_ = nullptr;
 
   float height_half_span_ = 10.0f;
   float height_centre_ = 0.0f;

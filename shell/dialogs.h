@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Everything modal or leaving the program goes through one interface: message boxes, the
-// file-open dialog, the serial settings dialog and opening a web page. The program installs
-// the Qt implementation; tests install a recorder so that nothing modal ever blocks a test and
-// every text can be checked.
+// file-open dialog, the serial settings dialog and opening a web page. It is handed to every
+// window and module that uses it: the program gives QtDialogs, each test its own recorder, so
+// that nothing modal ever blocks a test and every text can be checked.
 #pragma once
 
 #include <QString>
@@ -28,9 +28,14 @@ class Dialogs {
   virtual void OpenUrl(const QString& url) = 0;
 };
 
-// The process-wide dialogs. Defaults to the Qt implementation; InstallDialogs replaces it
-// (nullptr restores the default) and returns the previous one.
-Dialogs& AppDialogs();
-Dialogs* InstallDialogs(Dialogs* dialogs);
+// The real boxes and dialogs of Qt.
+class QtDialogs : public Dialogs {
+ public:
+  void ShowMessage(QWidget* owner, const QString& text) override;
+  void ShowException(QWidget* owner, const QString& text) override;
+  QString OpenFileName(QWidget* owner, const QString& filter) override;
+  void SerialSettings(QWidget* owner, SerialDevice& device) override;
+  void OpenUrl(const QString& url) override;
+};
 
 }  // namespace velmax

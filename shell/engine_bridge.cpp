@@ -1,111 +1,71 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/engine_bridge.h"
 
-#include <QLabel>
-#include <QPointer>
-#include <QTimer>
-
-#include "calibration/calibration_window.h"
-#include "lua/lua_module.h"
-#include "shell/dio_panel.h"
 #include "shell/queued_ui_thread.h"
-#include "shell/readout_panel.h"
-#include "shell/system_tab.h"
-#include "shell/main_window.h"
 
 namespace velmax {
 
-// What the engine shows: each effect is queued to the UI thread; the engine does not wait.
+// What the engine shows, from the engine thread: each effect is a signal, queued by Qt to the
+// receivers on the UI thread; the engine does not wait.
 class TFormTcp::Outputs : public EngineOutputs {
  public:
-  explicit Outputs(TForm1& form) : form_(&form) {}
+  explicit Outputs(TFormTcp& form) : form_(form) {}
 
   void AddSystemLine(const std::string& utf8) override {
-    Queue([text = QString::fromStdString(utf8)](TForm1& f) { f.System().AddLine(text); });
+    emit form_.SystemLine(QString::fromStdString(utf8));
   }
   void AddLuaLine(const std::string& utf8) override {
-    Queue([text = QString::fromStdString(utf8)](TForm1& f) { f.Lua().AddLine(text); });
+    emit form_.LuaLine(QString::fromStdString(utf8));
   }
-  void SetUpgradeLabel(const std::string& utf8) override { SetLabel("LabelUpgrade", utf8); }
-  void SetUpgradeTimeLabel(const std::string& utf8) override { SetLabel("LabelUPDTime", utf8); }
-  void SetUpgradeTimer(bool on) override {
-    Queue([on](TForm1& f) {
-      if (on) {
-        f.UpgradeTimer()->start();
-      } else {
-        f.UpgradeTimer()->stop();
-      }
-    });
+  void SetUpgradeLabel(const std::string& utf8) override {
+    emit form_.UpgradeStage(QString::fromStdString(utf8));
   }
-  // The counter is an atomic: read and reset from the engine thread directly.
-  void ResetUpgradeTimerCount() override { counter_form_->ResetUpgradeTimerCount(); }
-  int UpgradeTimerCount() const override { return counter_form_->UpgradeTimerCount(); }
+  void SetUpgradeTimeLabel(const std::string& utf8) override {
+    emit form_.UpgradeTime(QString::fromStdString(utf8));
+  }
+  void SetUpgradeTimer(bool on) override { emit form_.UpgradeTimerSwitched(on); }
+  void ResetUpgradeTimerCount() override { form_.ResetUpgradeTimerCount(); }
+  int UpgradeTimerCount() const override { return form_.UpgradeTimerCount(); }
 
  private:
-  template <typename Effect>
-  void Queue(Effect effect) {
-    QPointer<TForm1> form = form_;
-    if (!form) return;
-    QMetaObject::invokeMethod(
-        form_.data(),
-        [form, effect] {
-          if (form) effect(*form);
-        },
-        Qt::QueuedConnection);
-  }
-  void SetLabel(const char* name, const std::string& utf8) {
-    Queue([name, text = QString::fromStdString(utf8)](TForm1& f) {
-      if (auto* label = f.findChild<QLabel*>(name)) label->setText(text);
-    });
-  }
-
-  QPointer<TForm1> form_;
-  TForm1* counter_form_ = form_.data();
+  TFormTcp& form_;
 };
 
-// What the reply decoder shows; it runs on the UI thread, so the widgets change directly.
+// What the reply decoder shows; it runs on the UI thread, so the receivers run directly.
 class TFormTcp::View : public ReplyView {
  public:
-  View(TForm1& form, TFormCalib& calib) : form_(form), calib_(calib) {}
+  explicit View(TFormTcp& form) : form_(form) {}
 
-  void ShowStatus(const DeviceState& state) override {
-    form_.Dio().ShowStatus(state);
-    form_.Readout().ShowReadings(state);
-  }
-  void ShowRawReadings(const DeviceState& state) override {
-    form_.Readout().ShowRawReadings(state);
-  }
-  void ShowSearchReply(const DeviceState&) override {}  // the search list comes with its group
+  void ShowStatus(const DeviceState& state) override { emit form_.StatusReceived(state); }
+  void ShowRawReadings(const DeviceState& state) override { emit form_.RawReadingsReceived(state); }
+  void ShowSearchReply(const DeviceState& state) override { emit form_.SearchReplyReceived(state); }
   void AddCalibLine(const std::string& utf8) override {
-    calib_.AddLine(QString::fromStdString(utf8));
+    emit form_.CalibLine(QString::fromStdString(utf8));
   }
   void AddSystemLine(const std::string& utf8) override {
-    form_.System().AddLine(QString::fromStdString(utf8));
+    emit form_.SystemLine(QString::fromStdString(utf8));
   }
 
  private:
-  TForm1& form_;
-  TFormCalib& calib_;
+  TFormTcp& form_;
 };
 
-TFormTcp::TFormTcp(TForm1& form1, TFormCalib& calib, FormTcpOptions options) : form1_(form1) {
+TFormTcp::TFormTcp(FormTcpOptions options) {
   setObjectName("FormTcp");
   ui_thread_ = std::make_unique<QueuedUiThread>(this);
-  outputs_ = std::make_unique<Outputs>(form1);
-  view_ = std::make_unique<View>(form1, calib);
-  session_ = std::make_unique<LinkSession>(form1.Inputs(), *outputs_, *ui_thread_, *view_, clock_,
-                                           options.link);
-  // What the main window's start-up posted goes to the engine before its thread starts.
-  form1.AttachLink(session_->Commands(), session_->Serial());
-  form1.Inputs().SetOnChange([this] { session_->Wake(); });
-  session_->Start();
+  outputs_ = std::make_unique<Outputs>(*this);
+  view_ = std::make_unique<View>(*this);
+  session_ =
+      std::make_unique<LinkSession>(inputs_, *outputs_, *ui_thread_, *view_, clock_, options.link);
+  inputs_.SetOnChange([this] { session_->Wake(); });
 }
 
 TFormTcp::~TFormTcp() { Stop(); }
 
+void TFormTcp::Start() { session_->Start(); }
+
 void TFormTcp::Stop() {
-  if (!session_) return;
-  form1_.Inputs().SetOnChange(nullptr);
+  inputs_.SetOnChange(nullptr);
   ui_thread_->Cancel();
   session_->Stop();
 }

@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The communication form TFormTcp: never shown. Its creation makes the device link (serial
-// device, UDP client, command engine, reply parser) and starts the engine thread; it shows
-// what the engine reports in the main window and the calibration window.
+// The communication form TFormTcp: never shown. It is made before any window: it owns what the
+// engine reads of the controls (ControlSnapshot), the link session (serial device, UDP client,
+// command engine, reply parser, engine thread) and the bridge of the engine's effects to the UI
+// thread. Windows take its EngineCommands at construction and post into the real engine from
+// their first line on; Start() runs the engine thread once the windows are built. What the
+// engine shows arrives as the signals below, which the windows connect to their controls.
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <atomic>
 #include <memory>
 
+#include "link/device_state.h"
 #include "link/link_session.h"
+#include "shell/control_snapshot.h"
 
 namespace velmax {
 
-class TForm1;
-class TFormCalib;
 class QueuedUiThread;
 
 struct FormTcpOptions {
@@ -22,18 +27,45 @@ struct FormTcpOptions {
 class TFormTcp : public QObject {
   Q_OBJECT
  public:
-  TFormTcp(TForm1& form1, TFormCalib& calib, FormTcpOptions options = {});
+  explicit TFormTcp(FormTcpOptions options = {});
   ~TFormTcp() override;  // stops the engine thread
 
   LinkSession& Session() { return *session_; }
+  EngineCommands& Commands() { return session_->Commands(); }
+  SerialDevice& Serial() { return session_->Serial(); }
+  // What the engine reads of the controls; the windows keep it current.
+  ControlSnapshot& Inputs() { return inputs_; }
+
+  // Starts the engine thread (Thread1); what was posted before waits in PendingCommand.
+  void Start();
   // Ends the engine thread; safe to call twice.
   void Stop();
+
+  // The tick counter (Tag) of TimerUpgrade: counted on the UI thread, read and reset by the
+  // engine thread.
+  void CountUpgradeSecond() { upgrade_seconds_.fetch_add(1); }
+  int UpgradeTimerCount() const { return upgrade_seconds_.load(); }
+  void ResetUpgradeTimerCount() { upgrade_seconds_.store(0); }
+
+ signals:
+  // Emitted on the engine thread: receivers on the UI thread get them queued.
+  void SystemLine(const QString& line);    // a new last line of Memo1 (system-settings tab)
+  void LuaLine(const QString& line);       // a new last line of MemoLuaOut
+  void UpgradeStage(const QString& text);  // LabelUpgrade
+  void UpgradeTime(const QString& text);   // LabelUPDTime
+  void UpgradeTimerSwitched(bool on);      // TimerUpgrade enabled
+  // Emitted on the UI thread while a reply is decoded: receivers run at once.
+  void StatusReceived(const DeviceState& state);
+  void RawReadingsReceived(const DeviceState& state);
+  void SearchReplyReceived(const DeviceState& state);
+  void CalibLine(const QString& line);  // a new last line of the calibration window's log
 
  private:
   class Outputs;
   class View;
 
-  TForm1& form1_;
+  ControlSnapshot inputs_;
+  std::atomic<int> upgrade_seconds_{0};
   std::unique_ptr<QueuedUiThread> ui_thread_;
   std::unique_ptr<Outputs> outputs_;
   std::unique_ptr<View> view_;

@@ -20,17 +20,20 @@
 #include "calibration/calibration_window.h"
 #include "link/serial_device.h"
 #include "lua/lua_module.h"
+#include "maintenance/maintenance_module.h"
 #include "outputs/outputs_module.h"
 #include "scope/scope_module.h"
-#include "widgets/combo_index.h"
 #include "shell/dio_panel.h"
+#include "shell/engine_bridge.h"
 #include "shell/readout_panel.h"
 #include "shell/serial_group.h"
 #include "shell/system_tab.h"
+#include "widgets/combo_index.h"
 
 namespace velmax {
 
-TForm1::TForm1(Form1Options options) : options_(std::move(options)) {
+TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
+    : link_(link), dialogs_(dialogs), options_(std::move(options)) {
   setObjectName("Form1");
   setWindowTitle("Norvane多功能开发工具");
   BuildMenuAndBars();
@@ -39,34 +42,39 @@ TForm1::TForm1(Form1Options options) : options_(std::move(options)) {
   page_control_->setObjectName("PageControl1");
   setCentralWidget(page_control_);
 
-  auto* scope_tab = new QWidget;
+  auto* scope_tab = new QWidget(page_control_);
   scope_tab->setObjectName("TabSheetScope");
-  auto* logic_tab = new QWidget;
+  auto* logic_tab = new QWidget(page_control_);
   logic_tab->setObjectName("TabSheetLogic");
-  auto* lua_tab = new QWidget;
+  auto* lua_tab = new QWidget(page_control_);
   lua_tab->setObjectName("TabSheetLua");
-  auto* system_tab = new QWidget;
+  auto* system_tab = new QWidget(page_control_);
   system_tab->setObjectName("TabSheetSystem");
   page_control_->addTab(scope_tab, "示波器");
   page_control_->addTab(logic_tab, "逻辑分析仪");
   page_control_->addTab(lua_tab, "Lua小程序");
   page_control_->addTab(system_tab, "系统设置");
 
-  scope_ = new ScopeModule(relay_, this);
-  outputs_ = new OutputsModule(relay_, this);
+  EngineCommands& engine = link_.Commands();
+  scope_ = new ScopeModule(engine, scope_tab);
+  outputs_ = new OutputsModule(engine, scope_tab);
   BuildScopeTab(scope_tab);
   auto* logic_layout = new QVBoxLayout(logic_tab);
   logic_layout->setContentsMargins(2, 2, 2, 2);
   logic_layout->addWidget(scope_->LogicChart());
-  lua_ = new LuaModule(lua_tab);
-  system_ = new SystemTab(system_tab);
+  lua_ = new LuaModule(engine, dialogs_, lua_tab);
+  system_ = new SystemTab(dialogs_, system_tab);
+  system_->Serial().AttachDevice(link_.Serial());
+  maintenance_ = new MaintenanceModule(engine, dialogs_, system_tab);
+  system_->AddLeftGroup(maintenance_->UpgradeGroup());
 
   timer_upgrade_ = new QTimer(this);
   timer_upgrade_->setObjectName("TimerUpgrade");
   timer_upgrade_->setInterval(1000);
-  connect(timer_upgrade_, &QTimer::timeout, this, [this] { upgrade_seconds_.fetch_add(1); });
+  connect(timer_upgrade_, &QTimer::timeout, this, [this] { link_.CountUpgradeSecond(); });
   timer_upgrade_->start();
 
+  WireEngineOutputs();
   FormCreate();
   WireEngineInputs();
 
@@ -109,7 +117,7 @@ void TForm1::BuildMenuAndBars() {
 
 void TForm1::BuildScopeTab(QWidget* tab) {
   readout_ = new ReadoutPanel(tab);
-  dio_ = new DioPanel(relay_, tab);
+  dio_ = new DioPanel(link_.Commands(), tab);
 
   auto* calib_button = new QPushButton("模拟量校准", tab);
   calib_button->setObjectName("Button20");
@@ -133,55 +141,71 @@ void TForm1::BuildScopeTab(QWidget* tab) {
 
 void TForm1::WireEngineInputs() {
   QComboBox* comm_port = system_->CommPort();
-  auto comm_changed = [this, comm_port] { inputs_.SetCommPortIndex(ComboItemIndex(comm_port)); };
+  auto comm_changed = [this, comm_port] { Inputs().SetCommPortIndex(ComboItemIndex(comm_port)); };
   connect(comm_port, &QComboBox::currentIndexChanged, this, comm_changed);
   connect(comm_port, &QComboBox::editTextChanged, this, comm_changed);
   comm_changed();
 
   QLineEdit* address = system_->InstrumentAddress();
   connect(address, &QLineEdit::textChanged, this,
-          [this](const QString& text) { inputs_.SetInstrumentAddress(text.toStdString()); });
-  inputs_.SetInstrumentAddress(address->text().toStdString());
+          [this](const QString& text) { Inputs().SetInstrumentAddress(text.toStdString()); });
+  Inputs().SetInstrumentAddress(address->text().toStdString());
   QLineEdit* port = system_->ScanPort();
   connect(port, &QLineEdit::textChanged, this,
-          [this](const QString& text) { inputs_.SetInstrumentPort(text.toStdString()); });
-  inputs_.SetInstrumentPort(port->text().toStdString());
+          [this](const QString& text) { Inputs().SetInstrumentPort(text.toStdString()); });
+  Inputs().SetInstrumentPort(port->text().toStdString());
 
   connect(scope_, &ScopeModule::SampleCountChanged, this,
-          [this](std::uint32_t samples) { inputs_.SetSampleCount(samples); });
-  inputs_.SetSampleCount(scope_->SampleCount());
+          [this](std::uint32_t samples) { Inputs().SetSampleCount(samples); });
+  Inputs().SetSampleCount(scope_->SampleCount());
 
-  // Tick boxes of modules that read nothing else across: found by their names.
-  if (auto* box = findChild<QCheckBox*>("CheckBoxAutoReadWave")) {
-    connect(box, &QCheckBox::toggled, this, [this](bool on) { inputs_.SetAutoReadWave(on); });
-    inputs_.SetAutoReadWave(box->isChecked());
-  }
-  if (auto* box = findChild<QCheckBox*>("CheckBoxAutoUpgrade")) {
-    connect(box, &QCheckBox::toggled, this, [this](bool on) { inputs_.SetAutoUpgrade(on); });
-    inputs_.SetAutoUpgrade(box->isChecked());
-  }
+  QCheckBox* auto_read = scope_->AutoReadWaveBox();
+  connect(auto_read, &QCheckBox::toggled, this, [this](bool on) { Inputs().SetAutoReadWave(on); });
+  Inputs().SetAutoReadWave(auto_read->isChecked());
+
+  QCheckBox* auto_upgrade = maintenance_->AutoUpgradeBox();
+  connect(auto_upgrade, &QCheckBox::toggled, this,
+          [this](bool on) { Inputs().SetAutoUpgrade(on); });
+  Inputs().SetAutoUpgrade(auto_upgrade->isChecked());
+  connect(maintenance_, &MaintenanceModule::UpgradeFileChosen, this,
+          [this](const QString& path) { Inputs().SetUpgradeFileName(path.toStdString()); });
 }
 
-void TForm1::AttachLink(EngineCommands& commands, SerialDevice& serial) {
-  serial_ = &serial;
-  serial_->SetPortNo(ini_param_.SerialPortNo);
-  system_->Serial().AttachDevice(serial);
-  relay_.Bind(commands);
+// What the engine shows: lines from the engine thread arrive queued, the decoder's views run
+// during the parse on this thread.
+void TForm1::WireEngineOutputs() {
+  connect(&link_, &TFormTcp::SystemLine, system_, &SystemTab::AddLine);
+  connect(&link_, &TFormTcp::LuaLine, lua_, &LuaModule::AddLine);
+  connect(&link_, &TFormTcp::UpgradeStage, maintenance_->UpgradeLabel(), &QLabel::setText);
+  connect(&link_, &TFormTcp::UpgradeTime, maintenance_->UpgradeTimeLabel(), &QLabel::setText);
+  connect(&link_, &TFormTcp::UpgradeTimerSwitched, timer_upgrade_, [this](bool on) {
+    if (on) {
+      timer_upgrade_->start();
+    } else {
+      timer_upgrade_->stop();
+    }
+  });
+  connect(&link_, &TFormTcp::StatusReceived, dio_, &DioPanel::ShowStatus);
+  connect(&link_, &TFormTcp::StatusReceived, readout_, &ReadoutPanel::ShowReadings);
+  connect(&link_, &TFormTcp::RawReadingsReceived, readout_, &ReadoutPanel::ShowRawReadings);
 }
 
-int TForm1::SerialPortNo() const { return serial_ ? serial_->PortNo() : ini_param_.SerialPortNo; }
+ControlSnapshot& TForm1::Inputs() { return link_.Inputs(); }
+EngineCommands& TForm1::Commands() { return link_.Commands(); }
+int TForm1::UpgradeTimerCount() const { return link_.UpgradeTimerCount(); }
+void TForm1::ResetUpgradeTimerCount() { link_.ResetUpgradeTimerCount(); }
+
+int TForm1::SerialPortNo() const { return link_.Serial().PortNo(); }
 
 void TForm1::Button20Click() {
   if (calib_ != nullptr) calib_->ShowCalib();
 }
 
 bool TForm1::FormCloseQuery() {
-  if (serial_ != nullptr) {
-    try {
-      serial_->SetActive(false);
-    } catch (const std::exception&) {
-      // Closing never fails the close of the window.
-    }
+  try {
+    link_.Serial().SetActive(false);
+  } catch (const std::exception&) {
+    // Closing never fails the close of the window.
   }
   return true;
 }

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window TForm1: menu, tool bar, status bar and the four tabs, composed of the
-// subsystem modules. Its creation reads the settings file and fills the controls (FormCreate);
-// its close closes the serial port and saves the settings and the two script files.
+// subsystem modules. It is built on the link TFormTcp, which exists first: every module gets
+// the EngineCommands it posts through, and the main window connects what the engine shows to
+// the modules and keeps the engine's view of the controls (ControlSnapshot) current. Its
+// creation reads the settings file and fills the controls (FormCreate); its close closes the
+// serial port and saves the settings and the two script files.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
-#include <atomic>
 
 #include "shell/control_snapshot.h"
-#include "shell/engine_commands_relay.h"
 #include "shell/settings_file.h"
 
 class QComboBox;
@@ -18,15 +19,17 @@ class QTimer;
 
 namespace velmax {
 
+class Dialogs;
 class DioPanel;
 class EngineCommands;
 class LuaModule;
+class MaintenanceModule;
 class OutputsModule;
 class ReadoutPanel;
 class ScopeModule;
-class SerialDevice;
 class SystemTab;
 class TFormCalib;
+class TFormTcp;
 
 // The settings record kept between start and close.
 struct INI_PARAM_T {
@@ -43,16 +46,16 @@ struct Form1Options {
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TForm1(Form1Options options = {});
+  // `link` is made first and started after the windows; `dialogs` shows every box.
+  TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options = {});
   ~TForm1() override;
 
-  // The link exists once TFormTcp is created: what was posted during start-up goes to its
-  // engine, and the serial port number read from the settings goes to its serial device.
-  void AttachLink(EngineCommands& commands, SerialDevice& serial);
+  // The calibration window, made after the main window (and owned by it): "模拟量校准"
+  // shows it.
   void SetCalibWindow(TFormCalib* calib) { calib_ = calib; }
 
-  ControlSnapshot& Inputs() { return inputs_; }
-  EngineCommands& Commands() { return relay_; }
+  ControlSnapshot& Inputs();
+  EngineCommands& Commands();
   const INI_PARAM_T& IniParam() const { return ini_param_; }
   const QString& SettingsFolder() const { return settings_folder_; }
 
@@ -62,13 +65,14 @@ class TForm1 : public QMainWindow {
   SystemTab& System() const { return *system_; }
   ScopeModule& Scope() const { return *scope_; }
   OutputsModule& Outputs() const { return *outputs_; }
+  MaintenanceModule& Maintenance() const { return *maintenance_; }
   QTabWidget* PageControl() const { return page_control_; }
   TFormCalib* Calib() const { return calib_; }
 
   // TimerUpgrade: counts seconds while enabled (its Tag).
   QTimer* UpgradeTimer() const { return timer_upgrade_; }
-  int UpgradeTimerCount() const { return upgrade_seconds_.load(); }
-  void ResetUpgradeTimerCount() { upgrade_seconds_.store(0); }
+  int UpgradeTimerCount() const;
+  void ResetUpgradeTimerCount();
 
   void Button20Click();  // "模拟量校准"
   bool FormCloseQuery();
@@ -82,17 +86,17 @@ class TForm1 : public QMainWindow {
   void BuildScopeTab(QWidget* tab);
   void FormCreate();
   void WireEngineInputs();
+  void WireEngineOutputs();
   int SerialPortNo() const;
   // Writes one file of the settings folder; on failure tries the fallback folder. Returns
   // the problem to report, empty when the file was written where it belongs.
   QString SaveSettingsFile(const QString& name, const QByteArray& bytes);
 
+  TFormTcp& link_;
+  Dialogs& dialogs_;
   Form1Options options_;
   QString settings_folder_;
   INI_PARAM_T ini_param_;
-  ControlSnapshot inputs_;
-  EngineCommandsRelay relay_;
-  SerialDevice* serial_ = nullptr;
   TFormCalib* calib_ = nullptr;
 
   QTabWidget* page_control_ = nullptr;
@@ -102,8 +106,8 @@ class TForm1 : public QMainWindow {
   ReadoutPanel* readout_ = nullptr;
   LuaModule* lua_ = nullptr;
   SystemTab* system_ = nullptr;
+  MaintenanceModule* maintenance_ = nullptr;
   QTimer* timer_upgrade_ = nullptr;
-  std::atomic<int> upgrade_seconds_{0};
   bool closed_ = false;
 };
 

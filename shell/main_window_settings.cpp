@@ -11,11 +11,12 @@
 #include "lua/lua_module.h"
 #include "outputs/outputs_module.h"
 #include "scope/scope_module.h"
-#include "widgets/combo_index.h"
 #include "shell/dialogs.h"
+#include "shell/engine_bridge.h"
 #include "shell/ini_file.h"
-#include "shell/system_tab.h"
 #include "shell/main_window.h"
+#include "shell/system_tab.h"
+#include "widgets/combo_index.h"
 
 namespace velmax {
 
@@ -68,12 +69,13 @@ void TForm1::FormCreate() {
       lua_->Script(i + 1)->setPlainText(ScriptFileText(file.readAll()));
   }
 
-  // 10: address, link selection; the port number reaches the serial device when it exists.
+  // 10: address, link selection, serial port number.
   system_->InstrumentAddress()->setText(ini_param_.IPAddr);
   SetComboItemIndex(system_->CommPort(), ini_param_.CommInterface);
+  link_.Serial().SetPortNo(ini_param_.SerialPortNo);
 
-  // 11-13: display, generator and the first range selection; the engine is not running yet,
-  // so the last of these posts waits for it.
+  // 11-13: display, generator and the first range selection; the engine thread is not
+  // running yet, so the last of these posts waits in PendingCommand.
   scope_->SetStartupHeightState();
   outputs_->SetUpGeneratorForVoltage();
   scope_->LoadStartupTraces();
@@ -110,7 +112,7 @@ void TForm1::FormClose() {
                                              ScriptFileBytes(lua_->Script(i)->toPlainText()));
     if (!problem.isEmpty()) problems << problem;
   }
-  if (!problems.isEmpty()) AppDialogs().ShowMessage(this, problems.join("\n\n"));
+  if (!problems.isEmpty()) dialogs_.ShowMessage(this, problems.join("\n\n"));
 }
 
 QString TForm1::SaveSettingsFile(const QString& name, const QByteArray& bytes) {

@@ -5,16 +5,20 @@
 
 namespace velmax {
 
-Program::Program(ProgramOptions options) {
-  form1_ = std::make_unique<TForm1>(std::move(options.form1));
-  form_calib_ = new TFormCalib(form1_.get());
+Program::Program(Dialogs& dialogs, ProgramOptions options) {
+  form_tcp_ = std::make_unique<TFormTcp>(std::move(options.form_tcp));
+  form1_ = std::make_unique<TForm1>(*form_tcp_, dialogs, std::move(options.form1));
+  form_calib_ = new TFormCalib(form_tcp_->Commands(), dialogs, form1_.get());
   form1_->SetCalibWindow(form_calib_);
-  form_tcp_ = std::make_unique<TFormTcp>(*form1_, *form_calib_, std::move(options.form_tcp));
+  QObject::connect(form_tcp_.get(), &TFormTcp::CalibLine, form_calib_, &TFormCalib::AddLine);
 }
 
 Program::~Program() {
-  form_tcp_.reset();
+  form_tcp_->Stop();
   form1_.reset();
+  form_tcp_.reset();
 }
+
+void Program::Start() { form_tcp_->Start(); }
 
 }  // namespace velmax

@@ -32,7 +32,8 @@ QString ParityName(SerialParity parity) {
 
 }  // namespace
 
-SerialGroup::SerialGroup(QWidget* parent_widget) : QObject(parent_widget) {
+SerialGroup::SerialGroup(Dialogs& dialogs, QWidget* parent_widget)
+    : QObject(parent_widget), dialogs_(dialogs) {
   group_ = new QGroupBox("设置串口", parent_widget);
   group_->setObjectName("GroupBoxSerial");
   auto* settings = new QPushButton("设置串口", group_);
@@ -73,7 +74,7 @@ void SerialGroup::ShowPortStatus() {
 
 void SerialGroup::Button92Click() {
   if (device_ == nullptr) return;
-  AppDialogs().SerialSettings(group_->window(), *device_);
+  dialogs_.SerialSettings(group_->window(), *device_);
   ShowPortStatus();
 }
 
@@ -82,7 +83,7 @@ void SerialGroup::SetActive(bool active) {
   try {
     device_->SetActive(active);
   } catch (const std::exception& error) {
-    AppDialogs().ShowMessage(group_->window(), QString::fromUtf8(error.what()));
+    dialogs_.ShowMessage(group_->window(), QString::fromUtf8(error.what()));
   }
   ShowPortStatus();
 }

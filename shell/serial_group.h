@@ -14,13 +14,14 @@ class QWidget;
 
 namespace velmax {
 
+class Dialogs;
 class SerialDevice;
 enum class SerialParity;
 
 class SerialGroup : public QObject {
   Q_OBJECT
  public:
-  explicit SerialGroup(QWidget* parent_widget);
+  SerialGroup(Dialogs& dialogs, QWidget* parent_widget);
 
   QGroupBox* Group() const { return group_; }
   void AttachDevice(SerialDevice& device) { device_ = &device; }
@@ -36,6 +37,7 @@ class SerialGroup : public QObject {
  private:
   void SetActive(bool active);
 
+  Dialogs& dialogs_;
   SerialDevice* device_ = nullptr;
   QGroupBox* group_;
   QLabel* label_port_;

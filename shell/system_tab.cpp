@@ -14,7 +14,7 @@
 
 namespace velmax {
 
-SystemTab::SystemTab(QWidget* tab) : QObject(tab) {
+SystemTab::SystemTab(Dialogs& dialogs, QWidget* tab) : QObject(tab) {
   auto* interface_group = new QGroupBox("通信接口", tab);
   interface_group->setObjectName("GroupBoxInterface");
   comm_port_ = new QComboBox(interface_group);
@@ -31,7 +31,7 @@ SystemTab::SystemTab(QWidget* tab) : QObject(tab) {
   form->addRow("Norvane IP地址：", ip_addr_);
   form->addRow("UDP扫描端口：", scan_port_);
 
-  serial_ = new SerialGroup(tab);
+  serial_ = new SerialGroup(dialogs, tab);
 
   memo1_ = new QPlainTextEdit(tab);
   memo1_->setObjectName("Memo1");

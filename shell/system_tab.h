@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "系统设置" tab: the communication interface group (link selection, instrument address and
 // UDP port), the serial-port group and the log Memo1 with its "清屏". The maintenance groups
-// (firmware upgrade, network search) are added into the two columns by their modules.
+// (firmware upgrade, network search) are placed into the two columns by the main window. It
+// sends nothing itself: the link selection, address and port are the engine's inputs, which
+// the main window keeps current.
 #pragma once
 
 #include <QObject>
@@ -15,12 +17,14 @@ class QWidget;
 
 namespace velmax {
 
+class Dialogs;
 class SerialGroup;
 
 class SystemTab : public QObject {
   Q_OBJECT
  public:
-  explicit SystemTab(QWidget* tab);
+  // Builds the groups under `tab` and lays them out on it.
+  SystemTab(Dialogs& dialogs, QWidget* tab);
 
   QComboBox* CommPort() const { return comm_port_; }         // ComboBoxCommPort
   QLineEdit* InstrumentAddress() const { return ip_addr_; }  // EditQzIPAddr

@@ -2,6 +2,7 @@
 #include "shell/velmax_application.h"
 
 #include <exception>
+#include <iostream>
 
 #include "shell/dialogs.h"
 
@@ -24,7 +25,12 @@ bool VelmaxApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
-    AppDialogs().ShowException(activeWindow(), CurrentExceptionText());
+    const QString text = CurrentExceptionText();
+    if (dialogs_ != nullptr) {
+      dialogs_->ShowException(activeWindow(), text);
+    } else {
+      std::cerr << text.toStdString() << std::endl;
+    }
     return true;
   }
 }

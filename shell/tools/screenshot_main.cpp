@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <cstdio>
 
+#include "shell/dialogs.h"
 #include "shell/program.h"
 #include "shell/velmax_application.h"
 
@@ -59,7 +60,10 @@ int main(int argc, char** argv) {
   options.form1.folders.preferred = settings.path();
   options.form1.folders.fallback = settings.path();
   options.form_tcp.link.broadcast_address = "127.255.255.255";
-  velmax::Program program(options);
+  velmax::QtDialogs dialogs;
+  app.SetDialogs(&dialogs);
+  velmax::Program program(dialogs, options);
+  program.Start();
   velmax::TForm1& form = program.Form1();
   form.show();
   QElapsedTimer wait;

@@ -28,7 +28,8 @@ class GeneratorSetupTest : public ::testing::Test {
     return box;
   }
   testing::FakeEngineCommands engine;
-  OutputsModule outputs{engine};
+  QWidget host;
+  OutputsModule outputs{engine, &host};
 };
 
 TEST_F(GeneratorSetupTest, BoxesHoldTheirItemsAndStartChoices) {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "link/register_map.h"
-#include "widgets/radio_group.h"
 #include "scope/scope_module.h"
 #include "support/fake_engine_commands.h"
 #include "support/qt_test_app.h"
+#include "widgets/radio_group.h"
 
 namespace velmax {
 namespace {
@@ -46,7 +46,8 @@ class ScopeModuleTest : public ::testing::Test {
   }
 
   FakeEngineCommands engine;
-  ScopeModule scope{engine};
+  QWidget host;
+  ScopeModule scope{engine, &host};
 };
 
 TEST_F(ScopeModuleTest, WidgetsCarryTheirNamesAndStartValues) {
@@ -190,7 +191,8 @@ class RangeRuleTest : public ::testing::TestWithParam<RangeCase> {};
 TEST_P(RangeRuleTest, ChoosingARangePostsItsIndexAndPlacesTheAxis) {
   const RangeCase& rc = GetParam();
   FakeEngineCommands engine;
-  ScopeModule scope(engine);
+  QWidget host;
+  ScopeModule scope(engine, &host);
   const char* group_name = rc.channel == 1 ? "Radio_CH1Gain" : "Radio_CH2Gain";
   const char* bar_name = rc.channel == 1 ? "CH1_Offset" : "CH2_Offset";
   auto* group = scope.RangePanel()->findChild<RadioGroup*>(group_name);
@@ -269,15 +271,11 @@ TEST_F(ScopeModuleTest, SampleCountFollowsTheDepthBox) {
   EXPECT_EQ(reported, (std::vector<std::uint32_t>{4096, 16384, 2048, 8192}));
 }
 
-TEST_F(ScopeModuleTest, PlacedWidgetsBelongToTheirNewParent) {
-  // The main window takes the panels over; the module must not delete them a second time.
-  auto window = std::make_unique<QWidget>();
-  scope.ChartPanel()->setParent(window.get());
-  scope.LogicChart()->setParent(window.get());
-  window.reset();
-  EXPECT_EQ(scope.ChartPanel(), nullptr);
-  EXPECT_EQ(scope.LogicChart(), nullptr);
-  EXPECT_NE(scope.RangePanel(), nullptr);
+TEST_F(ScopeModuleTest, ItsWidgetsLiveUnderTheGivenParentFromTheStart) {
+  EXPECT_EQ(scope.parent(), &host);
+  for (QWidget* w : {scope.ChartPanel(), scope.LogicChart(), scope.RangePanel()}) {
+    EXPECT_EQ(w->parentWidget(), &host) << w->objectName().toStdString();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The three windows created in the program's order around a real link, with the settings
-// folder and the instrument's address and port under the test's control.
+// The program's objects created in their order around a real link, with the settings folder
+// and the instrument's address and port under the test's control.
 #pragma once
 
 #include <QLineEdit>
@@ -9,9 +9,10 @@
 
 #include "calibration/calibration_window.h"
 #include "link/modbus_frames.h"
-#include "shell/system_tab.h"
-#include "shell/main_window.h"
 #include "shell/engine_bridge.h"
+#include "shell/main_window.h"
+#include "shell/program.h"
+#include "shell/system_tab.h"
 #include "shell_fixture.h"
 #include "support/recording_sink.h"
 #include "support/udp_peer.h"
@@ -28,23 +29,22 @@ inline std::vector<std::uint8_t> WithCrc(std::vector<std::uint8_t> bytes) {
 
 class LinkedWindows : public ShellTest {
  protected:
-  // Creates TForm1 (reading app.ini from the test's folder), points EditScanPort at
-  // `scan_port` before anything can be sent, then TFormCalib and TFormTcp.
+  // Creates TFormTcp, TForm1 (reading app.ini from the test's folder) and TFormCalib, points
+  // EditScanPort at `scan_port` before anything can be sent, then starts the engine thread.
   void CreateWindows(std::uint16_t scan_port) {
-    Form1Options options;
-    options.folders.preferred = Folder();
-    options.folders.fallback = Folder();
-    form1_ = std::make_unique<TForm1>(options);
+    ProgramOptions options;
+    options.form1.folders.preferred = Folder();
+    options.form1.folders.fallback = Folder();
+    options.form_tcp.link.broadcast_address = "127.255.255.255";
+    program_ = std::make_unique<Program>(dialogs_, options);
+    form1_ = &program_->Form1();
+    calib_ = &program_->FormCalib();
+    form_tcp_ = &program_->FormTcp();
     form1_->System().ScanPort()->setText(QString::number(scan_port));
-    calib_ = new TFormCalib(form1_.get());
-    form1_->SetCalibWindow(calib_);
-    FormTcpOptions tcp_options;
-    tcp_options.link.broadcast_address = "127.255.255.255";
-    form_tcp_ = std::make_unique<TFormTcp>(*form1_, *calib_, tcp_options);
+    program_->Start();
   }
   void TearDown() override {
-    form_tcp_.reset();
-    form1_.reset();
+    program_.reset();
     ShellTest::TearDown();
   }
 
@@ -61,9 +61,10 @@ class LinkedWindows : public ShellTest {
     return got;
   }
 
-  std::unique_ptr<TForm1> form1_;
+  std::unique_ptr<Program> program_;
+  TForm1* form1_ = nullptr;
   TFormCalib* calib_ = nullptr;
-  std::unique_ptr<TFormTcp> form_tcp_;
+  TFormTcp* form_tcp_ = nullptr;
 };
 
 }  // namespace velmax::testing

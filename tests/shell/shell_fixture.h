@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the shell's widget tests share: one application object on the offscreen platform,
-// a Dialogs recorder (nothing modal ever opens), a temporary settings folder and event
-// pumping with generous deadlines.
+// a Dialogs recorder handed to the windows (nothing modal ever opens), a link that is never
+// started, a temporary settings folder and event pumping with generous deadlines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,9 +13,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 #include "link/serial_device.h"
 #include "shell/dialogs.h"
+#include "shell/engine_bridge.h"
 #include "shell/velmax_application.h"
 
 namespace velmax::testing {
@@ -69,9 +71,24 @@ class ShellTest : public ::testing::Test {
   void SetUp() override {
     EnsureApplication();
     ASSERT_TRUE(folder_.isValid());
-    previous_ = InstallDialogs(&dialogs_);
+    app_ = static_cast<VelmaxApplication*>(QCoreApplication::instance());
+    app_->SetDialogs(&dialogs_);
   }
-  void TearDown() override { InstallDialogs(previous_); }
+  void TearDown() override {
+    app_->SetDialogs(nullptr);
+    link_.reset();
+  }
+
+  // A link whose engine thread never runs: windows built on it post into its engine, and
+  // nothing is ever sent.
+  TFormTcp& Link() {
+    if (!link_) {
+      FormTcpOptions options;
+      options.link.broadcast_address = "127.255.255.255";
+      link_ = std::make_unique<TFormTcp>(options);
+    }
+    return *link_;
+  }
 
   QString Folder() const { return folder_.path(); }
   QString FilePath(const QString& name) const { return folder_.path() + '/' + name; }
@@ -89,7 +106,8 @@ class ShellTest : public ::testing::Test {
 
  private:
   QTemporaryDir folder_;
-  Dialogs* previous_ = nullptr;
+  VelmaxApplication* app_ = nullptr;
+  std::unique_ptr<TFormTcp> link_;
 };
 
 }  // namespace velmax::testing

@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer: conversions, code page, the INI class, stored text forms, the combo
-// item index, the exception box of the application object and the start-up relay.
+// item index, the exception box of the application object.
 #include <QComboBox>
 #include <QLocale>
 #include <QWidget>
 #include <random>
 
 #include "shell/codepage.h"
-#include "widgets/combo_index.h"
 #include "shell/convert.h"
-#include "shell/engine_commands_relay.h"
 #include "shell/ini_file.h"
 #include "shell/serial_group.h"
 #include "shell/settings_file.h"
 #include "shell_fixture.h"
 #include "support/fake_engine_commands.h"
+#include "widgets/combo_index.h"
 
 namespace velmax {
 namespace {
@@ -203,24 +202,6 @@ TEST_F(ExceptionBox, HandlerExceptionsReachTheBoxAndTheProgramGoesOn) {
   ASSERT_EQ(dialogs_.exceptions.size(), 2);
   EXPECT_EQ(dialogs_.exceptions[0], "“abc”不是有效的整数");
   EXPECT_EQ(dialogs_.exceptions[1], "");  // not an exception: an empty message
-}
-
-TEST(StartupRelay, KeepsTheLastPostUntilBoundThenForwards) {
-  EngineCommandsRelay relay;
-  testing::FakeEngineCommands engine;
-  relay.PostWrite06H(0x0202, 0);
-  const std::uint8_t bit = 1;
-  relay.PostWrite0FH(3, 1, &bit);
-  const std::uint8_t text[] = {'x'};
-  relay.Immediate65H(text, 1);  // nothing can go out yet
-  EXPECT_TRUE(relay.CommandPosted());
-  relay.Bind(engine);
-  ASSERT_EQ(engine.posts.size(), 1u);
-  EXPECT_EQ(engine.posts[0].kind, testing::RecordedCommand::Kind::kWrite0FH);
-  EXPECT_EQ(engine.posts[0].bytes, std::vector<std::uint8_t>{1});
-  EXPECT_TRUE(engine.immediate.empty());
-  relay.PostWrite06H(0x0143, 1);
-  EXPECT_EQ(engine.pending, testing::Write06H(0x0143, 1));
 }
 
 }  // namespace

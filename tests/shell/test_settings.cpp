@@ -11,8 +11,8 @@
 #include "lua/lua_module.h"
 #include "shell/codepage.h"
 #include "shell/ini_file.h"
-#include "shell/system_tab.h"
 #include "shell/main_window.h"
+#include "shell/system_tab.h"
 #include "shell_fixture.h"
 #include "support/fake_engine_commands.h"
 
@@ -28,7 +28,7 @@ class ShellSettings : public testing::ShellTest {
     return StartWith(options);
   }
   std::unique_ptr<TForm1> StartWith(const Form1Options& options) {
-    auto form = std::make_unique<TForm1>(options);
+    auto form = std::make_unique<TForm1>(Link(), dialogs_, options);
     return form;
   }
   IniFile Saved(const QString& folder) {

@@ -144,7 +144,7 @@ TEST_F(ShellWindows, SigtermClosesTheMainWindowNormally) {
   form1_->show();
   form1_->System().InstrumentAddress()->setText("127.0.0.2");
   {
-    CloseOnSignal close_on_signal(form1_.get());
+    CloseOnSignal close_on_signal(form1_);
     std::raise(SIGTERM);
     EXPECT_TRUE(testing::PumpUntil([&] { return !form1_->isVisible(); }));
   }

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How the program is put together: the link exists before the windows, every module builds
+// its controls, with their object names, inside the window that owns them, and the main window
+// wires the engine's reads and effects to the modules by typed connections.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QTimer>
+#include <memory>
+
+#include "calibration/calibration_window.h"
+#include "link/serial_device.h"
+#include "lua/lua_module.h"
+#include "maintenance/maintenance_module.h"
+#include "shell/program.h"
+#include "shell/serial_group.h"
+#include "shell/system_tab.h"
+#include "shell_fixture.h"
+
+namespace velmax {
+namespace {
+
+class ProgramStructure : public testing::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    before_ = Unowned();
+    ProgramOptions options;
+    options.form1.folders.preferred = Folder();
+    options.form1.folders.fallback = Folder();
+    options.form_tcp.link.broadcast_address = "127.255.255.255";
+    program_ = std::make_unique<Program>(dialogs_, options);  // never started: nothing is sent
+  }
+  void TearDown() override {
+    program_.reset();
+    ShellTest::TearDown();
+  }
+  TForm1& Form() { return program_->Form1(); }
+  // Widgets that no other widget owns.
+  static QSet<QWidget*> Unowned() {
+    QSet<QWidget*> set;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->parentWidget() == nullptr) set.insert(w);
+    }
+    return set;
+  }
+  // Widgets of that name in the main window itself (the calibration window is its child).
+  int CountInMainWindow(const QString& name) {
+    int count = 0;
+    for (QWidget* w : Form().findChildren<QWidget*>(name)) count += w->window() == &Form();
+    return count;
+  }
+
+  std::unique_ptr<Program> program_;
+  QSet<QWidget*> before_;
+};
+
+// Object names that screen tests and users' tools rely on, each present exactly once.
+TEST_F(ProgramStructure, EveryModuleBuildsItsControlsWithTheirNames) {
+  QStringList names = {
+      "PageControl1", "TabSheetScope", "TabSheetLogic", "TabSheetLua", "TabSheetSystem",
+      "StatusBar1", "Button20",
+      // oscilloscope
+      "Chart1", "Chart2", "CH1_Offset", "CH2_Offset", "Radio_CH1Gain", "Radio_CH2Gain",
+      "ComboBoxSampleSize", "CheckBoxAutoReadWave",
+      // outputs
+      "ComboBoxWaveType", "ComboBoxDacVpp", "ComboBoxDacOffset", "ComboBoxSqrFreq", "ComboBoxDuty",
+      "ComboBoxSqrCount",
+      // readings and digital lines
+      "GroupBoxReadings", "LabelCH1_Volt", "LabelNTC_Temp", "Panel4",
+      // Lua
+      "RichEditFileName", "MemoLuaTemp1", "MemoLuaTemp2", "CheckBoxLuaWordWrap", "MemoLuaOut",
+      // system settings and maintenance
+      "ComboBoxCommPort", "EditQzIPAddr", "EditScanPort", "Memo1", "Button107", "Button92",
+      "Button101", "Button102", "LabelPort", "CheckBoxAutoUpgrade", "LabelUpgrade", "LabelUPDTime"};
+  for (int n = 0; n <= 9; ++n) {
+    names << QString("ShapeX%1").arg(n) << QString("ShapeY%1").arg(n)
+          << QString("CheckBoxD%1").arg(n) << QString("SpeedButtonY%1").arg(n);
+  }
+  for (int n = 1; n <= LuaModule::kSlots; ++n) {
+    names << QString("EditLua%1").arg(n) << QString("EditLuaNote%1").arg(n);
+  }
+  for (const QString& name : names) {
+    EXPECT_EQ(CountInMainWindow(name), 1) << name.toStdString();
+  }
+  EXPECT_NE(Form().findChild<QTimer*>("TimerUpgrade"), nullptr);
+  EXPECT_EQ(program_->FormCalib().findChildren<QPlainTextEdit*>("Memo1").size(), 1);
+}
+
+TEST_F(ProgramStructure, NoWidgetIsLeftWithoutAnOwner) {
+  QSet<QWidget*> added = Unowned();
+  added.subtract(before_);
+  EXPECT_EQ(added, QSet<QWidget*>{&Form()});
+  EXPECT_EQ(program_->FormCalib().parentWidget(), &Form());
+}
+
+TEST_F(ProgramStructure, StartUpPostsWaitInTheEngineUntilItsThreadStarts) {
+  // The range writes of FormCreate went straight into the engine that already exists.
+  EXPECT_TRUE(program_->FormTcp().Commands().CommandPosted());
+  EXPECT_EQ(program_->FormTcp().Serial().PortNo(), Form().IniParam().SerialPortNo);
+}
+
+TEST_F(ProgramStructure, ControlsReachTheEngineInputsThroughTypedWiring) {
+  ControlSnapshot& inputs = program_->FormTcp().Inputs();
+  auto* auto_read = Form().findChild<QCheckBox*>("CheckBoxAutoReadWave");
+  auto* auto_upgrade = Form().findChild<QCheckBox*>("CheckBoxAutoUpgrade");
+  auto* depth = Form().findChild<QComboBox*>("ComboBoxSampleSize");
+  ASSERT_TRUE(auto_read && auto_upgrade && depth);
+  EXPECT_FALSE(inputs.AutoReadWave());
+  auto_read->setChecked(true);
+  EXPECT_TRUE(inputs.AutoReadWave());
+  EXPECT_FALSE(inputs.AutoUpgrade());
+  auto_upgrade->setChecked(true);
+  EXPECT_TRUE(inputs.AutoUpgrade());
+  EXPECT_EQ(inputs.SampleCount(), 1024u);
+  depth->setCurrentIndex(2);
+  EXPECT_EQ(inputs.SampleCount(), 4096u);
+  Form().System().CommPort()->setCurrentIndex(0);
+  EXPECT_EQ(inputs.CommPortIndex(), 0);
+  Form().System().InstrumentAddress()->setText("127.0.0.1");
+  Form().System().ScanPort()->setText("40001");
+  EXPECT_EQ(inputs.InstrumentAddress(), "127.0.0.1");
+  EXPECT_EQ(inputs.InstrumentPort(), "40001");
+  emit Form().Maintenance().UpgradeFileChosen("/tmp/image.bin");
+  EXPECT_EQ(inputs.UpgradeFileName(), "/tmp/image.bin");
+}
+
+TEST_F(ProgramStructure, WhatTheEngineShowsReachesTheModulesControls) {
+  TFormTcp& link = program_->FormTcp();
+  emit link.SystemLine("system line");
+  emit link.LuaLine("lua line");
+  emit link.UpgradeStage("1.传送文件信息");
+  emit link.UpgradeTime("耗时：3秒");
+  emit link.CalibLine("calib line");
+  emit link.UpgradeTimerSwitched(false);
+  EXPECT_EQ(Form().System().Log()->toPlainText(), "system line");
+  EXPECT_EQ(Form().Lua().Console()->toPlainText(), "lua line");
+  EXPECT_EQ(Form().findChild<QLabel*>("LabelUpgrade")->text(), "1.传送文件信息");
+  EXPECT_EQ(Form().findChild<QLabel*>("LabelUPDTime")->text(), "耗时：3秒");
+  EXPECT_EQ(program_->FormCalib().Log()->toPlainText(), "calib line");
+  EXPECT_FALSE(Form().UpgradeTimer()->isActive());
+  emit link.UpgradeTimerSwitched(true);
+  EXPECT_TRUE(Form().UpgradeTimer()->isActive());
+}
+
+TEST_F(ProgramStructure, EachWindowShowsItsBoxesThroughTheDialogsItWasGiven) {
+  Form().System().Serial().Button92Click();
+  EXPECT_EQ(dialogs_.serial_dialogs, 1);
+}
+
+}  // namespace
+}  // namespace velmax
