@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/aimed_faults.h"
 #include "sim/fault_plan.h"
+#include "sim/wire_pacer.h"
 
 namespace norvane {
 
@@ -19,8 +21,8 @@ struct SimOptions {
   std::array<std::uint8_t, 6> mac{0x02, 0x4E, 0x56, 0x00, 0x00, 0x01};
   std::uint16_t hardware_version = 0x0100;
   std::uint16_t software_version = 0x0105;
-  // Milliseconds off the pty after a finished upgrade; 0: the instrument stays.
-  std::uint32_t replug_ms = 0;
+  // Off the pty after a finished upgrade (for unplug_for_ms), back as the next instrument.
+  bool unplug_after_upgrade = false;
   // The identity of the instrument that comes back; by default the MAC with its last byte
   // plus one and the same software version.
   std::array<std::uint8_t, 6> next_mac{};
@@ -28,6 +30,10 @@ struct SimOptions {
   std::uint16_t next_software_version = 0;
   bool next_software_given = false;
   FaultSettings faults;
+  WireSettings wire;                  // --rate for both links; --piece and --gap on the pty
+  std::vector<AimedFault> aimed;      // --fault, in the order given
+  std::uint64_t unplug_after_ms = 0;  // 0: the pty stays plugged
+  std::uint64_t unplug_for_ms = 2000;
   std::string image_out;
   bool verbose = false;
   bool help = false;

@@ -53,7 +53,7 @@ TEST(SimOptions, ParsesTheDocumentedCommandLine) {
   EXPECT_EQ(defaults.print_port, 777);
   EXPECT_EQ(defaults.hardware_version, 0x0100);
   EXPECT_EQ(defaults.software_version, 0x0105);
-  EXPECT_EQ(defaults.replug_ms, 0u);
+  EXPECT_FALSE(defaults.unplug_after_upgrade);
   EXPECT_EQ(defaults.next_mac, (std::array<std::uint8_t, 6>{0x02, 0x4E, 0x56, 0x00, 0x00, 0x02}));
   EXPECT_EQ(defaults.next_software_version, 0x0105);
 }
@@ -62,12 +62,12 @@ TEST(SimOptions, IdentityAndReplugOptions) {
   SimOptions options;
   std::string error;
   ASSERT_TRUE(ParseOptions({"--mac", "02-00-00-00-00-10", "--hw-version", "0a01", "--sw-version",
-                            "0206", "--replug", "800"},
+                            "0206", "--unplug-after-upgrade"},
                            &options, &error))
       << error;
   EXPECT_EQ(options.hardware_version, 0x0A01);
   EXPECT_EQ(options.software_version, 0x0206);
-  EXPECT_EQ(options.replug_ms, 800u);
+  EXPECT_TRUE(options.unplug_after_upgrade);
   EXPECT_EQ(options.next_mac, (std::array<std::uint8_t, 6>{0x02, 0, 0, 0, 0, 0x11}));
   EXPECT_EQ(options.next_software_version, 0x0206);
 
@@ -93,7 +93,6 @@ TEST(SimOptions, RefusesBadValues) {
                                                      {"--seed"},
                                                      {"--hw-version", "12345"},
                                                      {"--sw-version", "-1"},
-                                                     {"--replug", "0"},
                                                      {"--next-mac", "02-11"},
                                                      {"--frobnicate", "1"}};
   for (const auto& args : bad) {

@@ -323,4 +323,66 @@ TEST(SimProcess, SplitAndDelayedRepliesArriveInTwoPiecesThatMakeTheWholeReply) {
   }
 }
 
+// Reads from an open host port until `expected` bytes came or the deadline passed.
+std::vector<std::uint8_t> ReadReply(velmax::SerialDevice& port, std::size_t expected) {
+  std::vector<std::uint8_t> reply;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+  while (reply.size() < expected && std::chrono::steady_clock::now() < end && port.Active()) {
+    pollfd fd{port.Descriptor(), POLLIN, 0};
+    poll(&fd, 1, 100);
+    std::uint8_t chunk[4096];
+    const std::size_t n = port.Read(chunk, sizeof chunk);
+    reply.insert(reply.end(), chunk, chunk + n);
+  }
+  return reply;
+}
+
+// A pulled cable: the host's port hangs up and the path goes away; the instrument comes back
+// behind the same path under another /dev/pts number, with the registers it had.
+TEST(SimProcess, UnplugHangsUpThePortAndReplugComesBackAtTheSamePathWithItsState) {
+  char folder_template[] = "/tmp/norvane-sim-test-XXXXXX";
+  const std::string folder = mkdtemp(folder_template);
+  const std::string pty_path = folder + "/ttyNorvane";
+  SimProcess sim(
+      {"--print-port", "0", "--pty", pty_path, "--unplug-after", "1.5", "--unplug-for", "1"});
+  ASSERT_NE(sim.Port(), 0);
+  char first_target[256] = {};
+  ASSERT_GT(readlink(pty_path.c_str(), first_target, sizeof first_target - 1), 0);
+
+  velmax::SerialDevice port;
+  port.SetPortName(pty_path);
+  port.SetActive(true);
+  velmax::testing::RecordingSink sink;
+  velmax::RequestBuilder host(sink);
+  host.Request06H(reg::kDacVoltMv, 1234);
+  port.Write(sink.Frames().back().bytes.data(), sink.Frames().back().bytes.size());
+  EXPECT_EQ(ReadReply(port, 8), sink.Frames().back().bytes);
+
+  sim.ReadUntil("norvane-sim: pty unplugged");
+  // The next read finds the port gone.
+  pollfd fd{port.Descriptor(), POLLIN, 0};
+  ASSERT_EQ(poll(&fd, 1, kDeadlineMs), 1);
+  std::uint8_t chunk[16];
+  EXPECT_THROW(port.Read(chunk, sizeof chunk), velmax::SerialError);
+  EXPECT_FALSE(port.Active());
+  struct stat link {};
+  EXPECT_NE(lstat(pty_path.c_str(), &link), 0) << "the path disappears while unplugged";
+
+  ASSERT_NE(sim.ReadUntil("norvane-sim: pty replugged").find("replugged"), std::string::npos);
+  char second_target[256] = {};
+  ASSERT_GT(readlink(pty_path.c_str(), second_target, sizeof second_target - 1), 0);
+  EXPECT_STRNE(first_target, second_target) << "a new device number, as after re-enumeration";
+  port.SetActive(true);
+  ASSERT_TRUE(port.Active());
+  host.Request03H(reg::kDacVoltMv, 1);
+  port.Write(sink.Frames().back().bytes.data(), sink.Frames().back().bytes.size());
+  const std::vector<std::uint8_t> reply = ReadReply(port, 7);
+  ASSERT_EQ(reply.size(), 7u);
+  EXPECT_EQ(velmax::ReadU16BE(reply.data() + 3), 1234) << "the instrument kept its state";
+
+  port.SetActive(false);
+  EXPECT_EQ(sim.Stop(), 0);
+  rmdir(folder.c_str());
+}
+
 }  // namespace
