@@ -112,11 +112,22 @@ void DeviceLink::BroadcastFrame(const std::uint8_t* bytes, std::size_t n) {
   const std::int32_t port = ParsePortText(inputs_.InstrumentPort());
   udp_port_.store(port);
   broadcast_outstanding_.store(true);
+  const std::string broadcast = BroadcastAddress();
   std::uint32_t address = 0;
-  if (!UdpClient::ParseIPv4(broadcast_address_, &address)) {
-    throw LinkAddressError("'" + broadcast_address_ + "' is not a valid broadcast address");
+  if (!UdpClient::ParseIPv4(broadcast, &address)) {
+    throw LinkAddressError("'" + broadcast + "' is not a valid broadcast address");
   }
   udp_.Broadcast(address, static_cast<std::uint16_t>(port & 0xFFFF), bytes, n);
+}
+
+void DeviceLink::SetBroadcastAddress(const std::string& address) {
+  std::lock_guard<std::mutex> lock(broadcast_mutex_);
+  broadcast_address_ = address;
+}
+
+std::string DeviceLink::BroadcastAddress() const {
+  std::lock_guard<std::mutex> lock(broadcast_mutex_);
+  return broadcast_address_;
 }
 
 void DeviceLink::SerialWrite(const std::uint8_t* bytes, std::size_t n) {

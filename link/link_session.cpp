@@ -71,6 +71,10 @@ void LinkSession::Stop() { impl_->thread.Stop(); }
 EngineCommands& LinkSession::Commands() { return impl_->engine; }
 SerialDevice& LinkSession::Serial() { return impl_->serial; }
 DeviceState& LinkSession::State() { return impl_->state; }
+void LinkSession::SetBroadcastAddress(const std::string& address) {
+  impl_->link.SetBroadcastAddress(address);
+}
+std::string LinkSession::BroadcastAddress() const { return impl_->link.BroadcastAddress(); }
 RequestBuilder& LinkSession::Builder() { return impl_->builder; }
 void LinkSession::Wake() { impl_->thread.Wake(); }
 

@@ -35,6 +35,9 @@ class LinkSession {
   EngineCommands& Commands();
   SerialDevice& Serial();
   DeviceState& State();  // UI thread only
+  // The address of the search and network-settings broadcasts (LinkSettings at first).
+  void SetBroadcastAddress(const std::string& address);
+  std::string BroadcastAddress() const;
   RequestBuilder& Builder();
   // Wakes the engine thread at once (a post or a control change).
   void Wake();

@@ -13,6 +13,7 @@
 #include "shell/control_snapshot.h"
 #include "shell/settings_file.h"
 
+class QAction;
 class QComboBox;
 class QTabWidget;
 class QTimer;
@@ -37,6 +38,11 @@ struct INI_PARAM_T {
   QString IPAddr = "192.168.1.211";
   int UDPPort = 30010;
   int SerialPortNo = 1;
+  // Where the search and the network settings are broadcast; by default the link's own
+  // (255.255.255.255 in the program).
+  QString BroadcastAddr;
+  QString ManualUrl;  // the two help pages; empty: this project's own
+  QString SourceUrl;
 };
 
 struct Form1Options {
@@ -107,6 +113,8 @@ class TForm1 : public QMainWindow {
   LuaModule* lua_ = nullptr;
   SystemTab* system_ = nullptr;
   MaintenanceModule* maintenance_ = nullptr;
+  QAction* help_manual_ = nullptr;  // N9
+  QAction* help_source_ = nullptr;  // N10
   QTimer* timer_upgrade_ = nullptr;
   bool closed_ = false;
 };

@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 
 #include "lua/lua_module.h"
+#include "maintenance/dotted_quad.h"
+#include "maintenance/maintenance_module.h"
 #include "outputs/outputs_module.h"
 #include "scope/scope_module.h"
 #include "shell/dialogs.h"
@@ -50,6 +52,10 @@ void TForm1::FormCreate() {
   ini_param_.IPAddr = ini.ReadString("Main", "IPAddr", "192.168.1.211");
   ini_param_.UDPPort = ini.ReadInteger("Main", "UDPPort", 30010);
   ini_param_.SerialPortNo = ini.ReadInteger("Main", "SerialPortNo", 1);
+  ini_param_.BroadcastAddr = ini.ReadString(
+      "Main", "BroadcastAddr", QString::fromStdString(link_.Session().BroadcastAddress()));
+  ini_param_.ManualUrl = ini.ReadString("Help", "ManualUrl", kDefaultManualUrl);
+  ini_param_.SourceUrl = ini.ReadString("Help", "SourceUrl", kDefaultSourceUrl);
   lua_->FileName()->setText(ini.ReadString("Lua", "FileName1", ""));
   for (int n = 1; n <= LuaModule::kSlots; ++n) {
     lua_->Command(n)->setText(ini.ReadString("Lua", QString("LuaCmd%1").arg(n), DefaultCommand(n)));
@@ -71,6 +77,12 @@ void TForm1::FormCreate() {
 
   // 10: address, link selection, serial port number.
   system_->InstrumentAddress()->setText(ini_param_.IPAddr);
+  maintenance_->ApplySettings(
+      {ini_param_.BroadcastAddr, ini_param_.ManualUrl, ini_param_.SourceUrl});
+  DottedQuad broadcast{};
+  if (ParseDottedQuad(ini_param_.BroadcastAddr.toStdString(), &broadcast)) {
+    link_.Session().SetBroadcastAddress(ini_param_.BroadcastAddr.trimmed().toStdString());
+  }
   SetComboItemIndex(system_->CommPort(), ini_param_.CommInterface);
   link_.Serial().SetPortNo(ini_param_.SerialPortNo);
 
@@ -92,6 +104,11 @@ void TForm1::FormClose() {
   ini.WriteString("Main", "IPAddr", ini_param_.IPAddr);
   ini.WriteInteger("Main", "UDPPort", ini_param_.UDPPort);
   ini.WriteInteger("Main", "SerialPortNo", ini_param_.SerialPortNo);
+  const MaintenanceSettings maintenance = maintenance_->Settings();
+  ini_param_.BroadcastAddr = maintenance.broadcast_address;
+  ini.WriteString("Main", "BroadcastAddr", ini_param_.BroadcastAddr);
+  ini.WriteString("Help", "ManualUrl", maintenance.manual_url);
+  ini.WriteString("Help", "SourceUrl", maintenance.source_url);
   ini.WriteString("Lua", "FileName1", lua_->FileName()->text());
   for (int n = 1; n <= LuaModule::kSlots; ++n) {
     ini.WriteString("Lua", QString("LuaCmd%1").arg(n), lua_->Command(n)->text());
