@@ -210,16 +210,19 @@ CyclePace DeviceLink::EngineCycle() {
     const bool usb = UsbSelected();
     if (usb && !serial_.Active()) {
       if (EngineWaiter* waiter = waiter_.load()) waiter->Pause(kClosedPortPauseMs);
-      if (inputs_.AutoUpgrade()) {
-        // Brings the port back once the instrument has re-enumerated during a batch upgrade.
-        try {
-          serial_.Reinitialise();
-        } catch (...) {
-        }
+      if (!inputs_.AutoUpgrade()) return CyclePace::kAgain;
+      // Brings the port back once the instrument has re-enumerated during a batch upgrade.
+      try {
+        serial_.Reinitialise();
+      } catch (...) {
       }
-      return CyclePace::kAgain;
+      if (serial_.Active()) return CyclePace::kAgain;
+      // A pulled cable closes the port. The batch upgrade's steps go on meanwhile: their
+      // requests are dropped, so the probes go unanswered and the engine sees the instrument
+      // removed and waits for the next one, as it does on a port that stays open.
+    } else {
+      arrived = PollLinks(usb);
     }
-    arrived = PollLinks(usb);
   } catch (...) {
     outputs_.AddSystemLine(kReadFailedLine);
   }

@@ -481,7 +481,9 @@ int Instrument::MsUntilUnplug() const {
 }
 
 void Instrument::Replugged() {
-  firmware_.Abandon();
+  // Plugged in, an instrument waits in its boot loader for an image (batch programming sends
+  // no boot command); a reset starts its application.
+  firmware_.EnterBootLoader();
   upgraded_ = false;
   reset_after_upgrade_ = false;
   upgraded_version_ = 0;

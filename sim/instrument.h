@@ -74,7 +74,7 @@ class Instrument {
   bool UnplugDue() const;
   // Milliseconds until UnplugDue may become true by time alone; -1 when not waiting for it.
   int MsUntilUnplug() const;
-  // The serial link is back with the next instrument, which runs its application.
+  // The serial link is back with the next instrument, which starts in its boot loader.
   void Replugged();
 
  private:

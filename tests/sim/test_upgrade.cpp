@@ -182,10 +182,9 @@ TEST(SimUpgrade, AfterAFinishedUpgradeTheInstrumentLeavesAndTheNextOneComesBack)
     sim.clock.Advance(1);
     EXPECT_TRUE(sim.instrument.UnplugDue());
     sim.instrument.Replugged();
-    EXPECT_FALSE(sim.instrument.InBootLoader());
+    EXPECT_TRUE(sim.instrument.InBootLoader()) << "batch mode sends no boot command";
     Describe(sim, 700);
-    EXPECT_EQ(sim.link.reply, WithCrc({0x01, 0x90, 0x04}))
-        << "the next one starts in its application";
+    EXPECT_EQ(sim.link.reply, WithCrc({0x01, 0x10, 0xFF, 0x88, 0x00, 0x05}));
   }
 }
 
