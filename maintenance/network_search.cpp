@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "link/device_state.h"
 #include "link/engine_commands.h"
 #include "link/engine_io.h"
 #include "link/register_map.h"
@@ -166,6 +165,7 @@ void NetworkSearch::Button2Click() {
   }
   emit BroadcastAddressChanged(Q(AddressText(address)));
   devices_.DeviceCount = 0;
+  records_.clear();
   list_->clear();
   ClearDetails();
   engine_.PostDeviceSearch();
@@ -175,13 +175,15 @@ void NetworkSearch::Button2Click() {
 void NetworkSearch::Button3Click() {
   devices_.DeviceCount = 0;
   devices_.DeviceTable.fill(DeviceRecord{});
+  records_.clear();
   list_->clear();
   ClearDetails();
 }
 
 void NetworkSearch::ShowSearchReply(const DeviceState& devices) {
-  if (devices.DeviceCount <= 0) return;
+  if (devices.DeviceCount <= 0 || devices.DeviceCount > kDeviceTableSize) return;
   const DeviceRecord& record = devices.DeviceTable[devices.DeviceCount - 1];
+  records_.push_back(record);
   const QTime now = now_();
   const QString line = Q(SearchLine({now.hour(), now.minute(), now.second()}, record));
   list_->addItem(line);
@@ -196,8 +198,8 @@ void NetworkSearch::ShowSearchReply(const DeviceState& devices) {
 
 void NetworkSearch::ListBox1Click() {
   const int row = list_->currentRow();
-  if (row < 0 || row >= devices_.DeviceCount) return;
-  const DeviceRecord& r = devices_.DeviceTable[row];
+  if (row < 0 || row >= static_cast<int>(records_.size())) return;
+  const DeviceRecord& r = records_[row];
   edits_[kCpuID]->setText(Q(CpuIdText(r.CpuID)));
   edits_[kMac]->setText(Q(MacText(r.Mac)));
   edits_[kHardVer]->setText(Q(VersionText(r.HardVer)));
@@ -214,7 +216,7 @@ void NetworkSearch::ListBox1Click() {
 void NetworkSearch::Button1Click() {
   QWidget* owner = group_->window();
   const int row = list_->currentRow();
-  if (row < 0 || row >= devices_.DeviceCount) {
+  if (row < 0 || row >= static_cast<int>(records_.size())) {
     dialogs_.ShowMessage(owner, "请选择一个终端");
     return;
   }
@@ -236,7 +238,7 @@ void NetworkSearch::Button1Click() {
       NetworkSettingsWords(address, mask, gateway, static_cast<std::uint16_t>(port), system_address,
                            static_cast<std::uint32_t>(system_port));
   // The MAC as received, not the text of EditMac.
-  engine_.ImmediateBroadcast10H(devices_.DeviceTable[row].Mac, reg::kNetworkSettings,
+  engine_.ImmediateBroadcast10H(records_[row].Mac, reg::kNetworkSettings,
                                 reg::kNetworkSettingsCount, words.data());
   result_->setText("---");
 }

@@ -9,6 +9,9 @@
 #include <QTime>
 #include <array>
 #include <functional>
+#include <vector>
+
+#include "link/device_state.h"
 
 class QComboBox;
 class QGroupBox;
@@ -23,13 +26,12 @@ namespace velmax {
 class Dialogs;
 class EngineCommands;
 class EngineInputs;
-struct DeviceState;
 
 class NetworkSearch : public QObject {
   Q_OBJECT
  public:
-  // `devices` is the reply decoder's DeviceState (UI thread); `inputs` the engine's view of
-  // the link selection and the auto-refresh tick.
+  // `devices` is the reply decoder's DeviceState, whose DeviceCount a search and "清屏" reset
+  // (UI thread); `inputs` the engine's view of the link selection and the auto-refresh tick.
   NetworkSearch(EngineCommands& engine, Dialogs& dialogs, const EngineInputs& inputs,
                 DeviceState& devices, QWidget* parent);
 
@@ -66,6 +68,8 @@ class NetworkSearch : public QObject {
   const EngineInputs& inputs_;
   DeviceState& devices_;
   std::function<QTime()> now_;
+  // Record i of the table as it was shown in line i of ListBox1.
+  std::vector<DeviceRecord> records_;
 
   QGroupBox* group_ = nullptr;
   QListWidget* list_ = nullptr;
