@@ -160,6 +160,11 @@ TEST_F(SearchWindow, SettingsDatagramOfTheExampleAndTheChecksInOrder) {
   instrument.Reply(*search, ExampleReply());
   ASSERT_TRUE(PumpUntil([&] { return List()->count() == 1; }));
   EXPECT_EQ(form1_->System().InstrumentAddress()->text(), "127.0.0.1");
+  // A second answer of the same instrument is a second line and record.
+  instrument.Reply(*search, ExampleReply());
+  ASSERT_TRUE(PumpUntil([&] { return List()->count() == 2; }));
+  EXPECT_EQ(Result(), "已扫描到: 2");
+  EXPECT_EQ(List()->item(0)->text(), List()->item(1)->text());
 
   auto fill = [&](const char* ip, const char* port, const char* sys_port) {
     Edit("EditLocalIP")->setText(ip);

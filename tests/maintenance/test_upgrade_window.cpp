@@ -167,6 +167,14 @@ TEST_F(UpgradeWindow, WithoutTheBootLoaderTheDescriptionGetsNoAnswer) {
   SimProcess sim("127.0.0.1:0", {"--pty", PtyPath(), "--image-out", ImageOut()});
   ASSERT_TRUE(sim.Running());
   CreateAndOpen();
+  // No file yet: the engine waits in its first step until "终止升级".
+  Click("Button103");
+  ASSERT_TRUE(WaitForStage("请打开文件！", 20000));
+  EXPECT_EQ(form1_->Commands().CommStep(), 2000);
+  Click("ButtonStopUpgrade");
+  EXPECT_EQ(Memo1Lines().last(), "升级已终止");
+  ASSERT_TRUE(PumpUntil([&] { return form1_->Commands().CommStep() == 0; }));
+
   LoadImage(Image(700, 3), "app.bin");
   Click("Button103");  // "2.进入Boot" was not pressed
   ASSERT_TRUE(WaitForStage("设备无应答", 20000)) << stages_.join(" | ").toStdString();
