@@ -76,6 +76,7 @@ FirmwareUpgrade::FirmwareUpgrade(EngineCommands& engine, Dialogs& dialogs,
   grid->addWidget(label_upgrade_, 3, 0, 1, 2);
   grid->addWidget(progress_, 3, 2);
   grid->addWidget(label_upd_time_, 4, 0, 1, 3);
+  for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
 }
 
 void FirmwareUpgrade::Button105Click() {

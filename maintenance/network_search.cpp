@@ -123,6 +123,9 @@ NetworkSearch::NetworkSearch(EngineCommands& engine, Dialogs& dialogs, const Eng
   auto* column = new QVBoxLayout(group_);
   column->addLayout(buttons);
   column->addWidget(result_);
+  // A few lines of instruments; Memo1 below keeps the room for the log.
+  list_->setMinimumHeight(60);
+  list_->setMaximumHeight(130);
   column->addWidget(list_, 1);
   column->addWidget(form_);
   column->addWidget(write_, 0, Qt::AlignRight);
