@@ -203,8 +203,9 @@ TEST_F(SearchWindow, SettingsDatagramOfTheExampleAndTheChecksInOrder) {
   EXPECT_THROW(Search().Button1Click(), ConversionError);
   EXPECT_FALSE(capture.Receive(std::chrono::milliseconds(200)).has_value());
 
-  // The example, byte for byte, to the loopback broadcast address.
+  // The example, byte for byte, to the loopback broadcast address; the MAC is the one received.
   fill("192.168.1.211", "30010", "30000");
+  Edit("EditMac")->setText("AA-BB-CC-DD-EE-FF");
   Click("Button1");
   EXPECT_TRUE(dialogs_.messages.isEmpty());
   const std::optional<Datagram> settings = NextDatagram(capture);
@@ -223,6 +224,30 @@ TEST_F(SearchWindow, SettingsDatagramOfTheExampleAndTheChecksInOrder) {
     EXPECT_TRUE(dialogs_.messages.isEmpty()) << ports.first;
     ASSERT_TRUE(NextDatagram(capture).has_value()) << ports.first;
   }
+}
+
+TEST_F(SearchWindow, TheTableHoldsTwoHundredInstruments) {
+  UdpPeer capture("127.255.255.255");
+  UdpPeer instrument;
+  Create(capture.Port());
+  Click("Button2");
+  const std::optional<Datagram> search = NextDatagram(capture);
+  ASSERT_TRUE(search.has_value());
+  for (int i = 0; i < 201; ++i) instrument.Reply(*search, ExampleReply());
+  ASSERT_TRUE(PumpUntil([&] { return List()->count() == 200; }));
+  PumpUntil([] { return false; }, 300);  // the 201st is ignored, not late
+  EXPECT_EQ(List()->count(), 200);
+  EXPECT_EQ(Result(), "已扫描到: 200");
+  EXPECT_EQ(form_tcp_->Session().State().DeviceCount, 200);
+
+  // A new search starts the table again.
+  Click("Button2");
+  const std::optional<Datagram> again = NextDatagram(capture);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(List()->count(), 0);
+  instrument.Reply(*again, ExampleReply());
+  ASSERT_TRUE(PumpUntil([&] { return List()->count() == 1; }));
+  EXPECT_EQ(Result(), "已扫描到: 1");
 }
 
 TEST_F(SearchWindow, SearchOnlyWithTheNetworkLinkAndAValidBroadcastAddress) {
