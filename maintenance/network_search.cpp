@@ -159,20 +159,25 @@ void NetworkSearch::Button2Click() {
     emit SystemLine("通信接口选择以太网或WiFi再开始扫描");
     return;
   }
-  // The address goes to the link only once it is one: a broadcast to an unusable address
-  // would fail at every engine cycle instead.
-  DottedQuad address{};
-  if (!ParseDottedQuad(BroadcastAddress().toStdString(), &address)) {
-    dialogs_.ShowMessage(group_->window(), "广播地址格式错误");
-    return;
-  }
-  emit BroadcastAddressChanged(Q(AddressText(address)));
+  if (!TakeBroadcastAddress()) return;
   devices_.DeviceCount = 0;
   records_.clear();
   list_->clear();
   ClearDetails();
   engine_.PostDeviceSearch();
   emit SystemLine("开始自动搜索Norvane...");
+}
+
+bool NetworkSearch::TakeBroadcastAddress() {
+  // The address goes to the link only once it is one: a broadcast to an unusable address
+  // would fail at every engine cycle instead.
+  DottedQuad address{};
+  if (!ParseDottedQuad(BroadcastAddress().toStdString(), &address)) {
+    dialogs_.ShowMessage(group_->window(), "广播地址格式错误");
+    return false;
+  }
+  emit BroadcastAddressChanged(Q(AddressText(address)));
+  return true;
 }
 
 void NetworkSearch::Button3Click() {
@@ -236,6 +241,8 @@ void NetworkSearch::Button1Click() {
   if (!quad(kSysIP, &system_address)) return dialogs_.ShowMessage(owner, "管理系统IP地址格式错误");
   const int system_port = StrToInt(edits_[kSysPort]->text());
   if (system_port > 65535) return dialogs_.ShowMessage(owner, "管理系统端口号格式错误");
+
+  if (!TakeBroadcastAddress()) return;  // the settings go where the search went
 
   const std::array<std::uint16_t, 10> words =
       NetworkSettingsWords(address, mask, gateway, static_cast<std::uint16_t>(port), system_address,

@@ -61,6 +61,8 @@ class NetworkSearch : public QObject {
 
  private:
   void ClearDetails();
+  // Hands a valid box text to the link; shows "广播地址格式错误" otherwise.
+  bool TakeBroadcastAddress();
   QLineEdit* AddEdit(const char* object_name, const char* label, bool editable);
 
   EngineCommands& engine_;
