@@ -2,7 +2,6 @@
 #include "maintenance/maintenance_module.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
