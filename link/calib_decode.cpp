@@ -121,6 +121,7 @@ void DecodeCalibParams(const std::uint8_t* data, CalibParams& params, ReplyView&
   view.AddCalibLine(FourFloats("NtcRes    = ", p.NtcRes[0], p.NtcRes[1]));
   view.AddCalibLine(FourFloats(continuation, p.NtcRes[2], p.NtcRes[3]));
   view.AddCalibLine("");
+  view.CalibParamsDecoded(params);
 }
 
 void LogWrite06H(std::uint16_t r, std::uint16_t value, ReplyView& view) {

@@ -22,6 +22,8 @@ class ReplyView {
   // A line for the calibration window's log (exception replies, write confirmations, the
   // listing of the calibration block).
   virtual void AddCalibLine(const std::string& utf8) = 0;
+  // The calibration block was decoded into `params` and listed.
+  virtual void CalibParamsDecoded(const CalibParams& params) { static_cast<void>(params); }
   // A line for Memo1 of the system-settings tab ("分析数据异常").
   virtual void AddSystemLine(const std::string& utf8) = 0;
 };

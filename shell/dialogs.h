@@ -20,6 +20,8 @@ class Dialogs {
   virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
   // The application's standard box for an error that no handler caught.
   virtual void ShowException(QWidget* owner, const QString& text) = 0;
+  // A question with Yes and No, No the default; true only when the user chose Yes.
+  virtual bool AskYesNo(QWidget* owner, const QString& text) = 0;
   // The file-open dialog; an empty result means the user cancelled.
   virtual QString OpenFileName(QWidget* owner, const QString& filter) = 0;
   // The serial layer's settings dialog: port, rate, parity; applies the choice to `device`.
@@ -33,6 +35,7 @@ class QtDialogs : public Dialogs {
  public:
   void ShowMessage(QWidget* owner, const QString& text) override;
   void ShowException(QWidget* owner, const QString& text) override;
+  bool AskYesNo(QWidget* owner, const QString& text) override;
   QString OpenFileName(QWidget* owner, const QString& filter) override;
   void SerialSettings(QWidget* owner, SerialDevice& device) override;
   void OpenUrl(const QString& url) override;

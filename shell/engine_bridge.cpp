@@ -42,6 +42,7 @@ class TFormTcp::View : public ReplyView {
   void AddCalibLine(const std::string& utf8) override {
     emit form_.CalibLine(QString::fromStdString(utf8));
   }
+  void CalibParamsDecoded(const CalibParams&) override { emit form_.CalibParamsReceived(); }
   void AddSystemLine(const std::string& utf8) override {
     emit form_.SystemLine(QString::fromStdString(utf8));
   }

@@ -59,6 +59,7 @@ class TFormTcp : public QObject {
   void RawReadingsReceived(const DeviceState& state);
   void SearchReplyReceived(const DeviceState& state);
   void CalibLine(const QString& line);  // a new last line of the calibration window's log
+  void CalibParamsReceived();           // CalibParams of the link's DeviceState are new
 
  private:
   class Outputs;

@@ -19,6 +19,12 @@ void QtDialogs::ShowException(QWidget* owner, const QString& text) {
   QMessageBox::critical(owner, QApplication::applicationName(), text);
 }
 
+bool QtDialogs::AskYesNo(QWidget* owner, const QString& text) {
+  return QMessageBox::question(owner, QApplication::applicationName(), text,
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
 QString QtDialogs::OpenFileName(QWidget* owner, const QString& filter) {
   return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
 }

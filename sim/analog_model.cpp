@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "link/modbus_frames.h"
 
@@ -13,6 +14,19 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kSenseOhms = 100.0;
 constexpr double kTestSignalHz = 1000.0;
 constexpr double kTestSignalHigh = 2.0;
+
+// Full scales of the front end's inputs (their ADC codes span 0-65535) and the outputs' scales.
+constexpr double kLoadVoltFull = 30.0;    // V
+constexpr double kLoadCurr1Full = 120.0;  // mA
+constexpr double kLoadCurr2Full = 1200.0;
+constexpr double kTvccVoltFull = 6.6;    // V
+constexpr double kTvccCurrFull = 300.0;  // mA
+constexpr double kNtcFull = 100.0;       // kohm
+constexpr double kDacTopCode = 4095.0;
+constexpr double kTvccTopCode = 127.0;
+// The TVCC regulator: a higher code gives a lower voltage (the calibration window's defaults).
+constexpr double kTvccLowCode = 127.0, kTvccLowVolts = 1.26;
+constexpr double kTvccHighCode = 36.0, kTvccHighVolts = 4.44;
 
 // Register offsets of the calibration groups inside the block.
 constexpr int kCh1 = 0x00, kCh2 = 0x40, kLoadVolt = 0x80, kLoadCurr1 = 0x88, kLoadCurr2 = 0x98,
@@ -41,29 +55,53 @@ void PutLinear(CalibBlock* block, int at, int points, float low, float high) {
   }
 }
 
-// The ADC code that the calibration points give for an engineering value: the segment that
-// holds the value, or the nearest one outside.
-double RawFrom(const CalibBlock& block, int at, int points, double value) {
-  int segment = 0;
-  for (int k = 0; k + 1 < points; ++k) {
-    segment = k;
-    const double y_next = GetFloat(block, at + 4 * (k + 1) + 2);
-    if (value <= y_next) break;
+struct Point {
+  double x, y;
+};
+
+// Piecewise linear through the points in the order of x; outside them the end segments go
+// on. Points of one x give the first one's y.
+double Interpolate(std::array<Point, 4> p, int n, double x) {
+  // Insertion by x, bounded by the index: whatever the host wrote (NaN too) cannot upset it.
+  for (int i = 1; i < n; ++i) {
+    for (int j = i; j > 0 && p[j].x < p[j - 1].x; --j) std::swap(p[j], p[j - 1]);
   }
-  const double x1 = GetFloat(block, at + 4 * segment), y1 = GetFloat(block, at + 4 * segment + 2);
-  const double x2 = GetFloat(block, at + 4 * segment + 4),
-               y2 = GetFloat(block, at + 4 * segment + 6);
-  if (!(std::fabs(y2 - y1) > 1e-12)) return x1;
-  return x1 + (value - y1) * (x2 - x1) / (y2 - y1);
+  if (n == 1) return p[0].y;
+  int k = 0;
+  while (k + 2 < n && x > p[k + 1].x) ++k;
+  const double dx = p[k + 1].x - p[k].x;
+  if (!(std::fabs(dx) > 1e-12)) return p[k].y;
+  return p[k].y + (x - p[k].x) * (p[k + 1].y - p[k].y) / dx;
 }
 
-double RawFromIntegers(const CalibBlock& block, int at, double value) {
-  const double x1 = static_cast<std::int16_t>(block[at]);
-  const double y1 = static_cast<std::int16_t>(block[at + 1]);
-  const double x2 = static_cast<std::int16_t>(block[at + 6]);
-  const double y2 = static_cast<std::int16_t>(block[at + 7]);
-  if (y2 == y1) return x1;
-  return x1 + (value - y1) * (x2 - x1) / (y2 - y1);
+std::array<Point, 4> FloatPoints(const CalibBlock& block, int at, int points, bool inverse) {
+  std::array<Point, 4> p{};
+  for (int k = 0; k < points; ++k) {
+    const double x = GetFloat(block, at + 4 * k), y = GetFloat(block, at + 4 * k + 2);
+    p[k] = inverse ? Point{y, x} : Point{x, y};
+  }
+  return p;
+}
+
+std::array<Point, 4> IntPoints(const CalibBlock& block, int at, bool inverse) {
+  std::array<Point, 4> p{};
+  for (int k = 0; k < 4; ++k) {
+    const double x = static_cast<std::int16_t>(block[at + 2 * k]);
+    const double y = static_cast<std::int16_t>(block[at + 2 * k + 1]);
+    p[k] = inverse ? Point{y, x} : Point{x, y};
+  }
+  return p;
+}
+
+// The engineering value that the calibration points give for a raw ADC code.
+double Calibrated(const CalibBlock& block, int at, int points, double raw) {
+  return Interpolate(FloatPoints(block, at, points, false), points, raw);
+}
+
+// The front end: a signal between low and high spans the 16-bit ADC codes; beyond them the
+// converter saturates.
+double AdcCode(double value, double low, double high) {
+  return std::clamp((value - low) / (high - low) * 65535.0, 0.0, 65535.0);
 }
 
 double Phase(double t, double hz) {
@@ -71,13 +109,21 @@ double Phase(double t, double hz) {
   return cycles - std::floor(cycles);
 }
 
+// A generator level in volts as the DAC puts it out: the code its calibration gives, through
+// the hardware.
+double GeneratorVolts(const OutputState& out, double volts) {
+  std::array<Point, 4> p{};
+  for (int k = 0; k < 4; ++k) p[k] = {out.volt_points[k].value, out.volt_points[k].code};
+  return DacMillivolts(Interpolate(p, 4, volts * 1000.0)) / 1000.0;
+}
+
 // The DAC output in volts at time t.
 double DacVolts(const OutputState& out, double t) {
   switch (out.mode) {
     case DacMode::kDcVoltage:
-      return out.dc_mv / 1000.0;
+      return DacMillivolts(out.dac_code) / 1000.0;
     case DacMode::kDcCurrent:
-      return out.dc_ua * 1e-6 * kSenseOhms;
+      return DacMicroamps(out.dac_code) * 1e-6 * kSenseOhms;
     case DacMode::kGenerator:
       break;
   }
@@ -85,19 +131,23 @@ double DacVolts(const OutputState& out, double t) {
   const double phase = out.frequency_hz > 0 ? Phase(t, out.frequency_hz) : 0.0;
   switch (out.wave_type) {
     case 1:
-      return (low + high) / 2 + (high - low) / 2 * std::sin(2 * kPi * phase);
+      return GeneratorVolts(out, (low + high) / 2 + (high - low) / 2 * std::sin(2 * kPi * phase));
     case 2:
-      return phase < std::clamp(out.duty, std::int16_t{0}, std::int16_t{100}) / 100.0 ? high : low;
+      return GeneratorVolts(
+          out,
+          phase < std::clamp(out.duty, std::int16_t{0}, std::int16_t{100}) / 100.0 ? high : low);
     case 3:
-      return phase < 0.5 ? low + (high - low) * 2 * phase : high - (high - low) * (2 * phase - 1);
+      return GeneratorVolts(out, phase < 0.5 ? low + (high - low) * 2 * phase
+                                             : high - (high - low) * (2 * phase - 1));
     default:
-      return 0.0;
+      return GeneratorVolts(out, 0.0);
   }
 }
 
 double DacMeanVolts(const OutputState& out) {
   if (out.mode != DacMode::kGenerator) return DacVolts(out, 0);
-  const double low = out.low_mv / 1000.0, high = out.high_mv / 1000.0;
+  const double low = GeneratorVolts(out, out.low_mv / 1000.0);
+  const double high = GeneratorVolts(out, out.high_mv / 1000.0);
   switch (out.wave_type) {
     case 1:
     case 3:
@@ -107,7 +157,7 @@ double DacMeanVolts(const OutputState& out) {
       return out.frequency_hz > 0 ? low + (high - low) * duty : high;
     }
     default:
-      return 0.0;
+      return GeneratorVolts(out, 0.0);
   }
 }
 
@@ -178,54 +228,102 @@ CalibBlock TheoreticalCalibration() {
     PutLinear(&block, kCh1 + 8 * range, 2, -full, full);
     PutLinear(&block, kCh2 + 8 * range, 2, -full, full);
   }
-  PutLinear(&block, kLoadVolt, 2, 0.0f, 30.0f);
-  PutLinear(&block, kLoadCurr1, 4, 0.0f, 120.0f);
-  PutLinear(&block, kLoadCurr2, 4, 0.0f, 1200.0f);
-  PutLinear(&block, kTvccVolt, 2, 0.0f, 6.6f);
-  PutLinear(&block, kTvccCurr, 4, 0.0f, 300.0f);
-  PutFloat(&block, kTvccSet, 0.0f);
-  PutFloat(&block, kTvccSet + 2, 1.0f);
-  PutFloat(&block, kTvccSet + 4, 127.0f);
-  PutFloat(&block, kTvccSet + 6, 5.5f);
+  PutLinear(&block, kLoadVolt, 2, 0.0f, static_cast<float>(kLoadVoltFull));
+  PutLinear(&block, kLoadCurr1, 4, 0.0f, static_cast<float>(kLoadCurr1Full));
+  PutLinear(&block, kLoadCurr2, 4, 0.0f, static_cast<float>(kLoadCurr2Full));
+  PutLinear(&block, kTvccVolt, 2, 0.0f, static_cast<float>(kTvccVoltFull));
+  PutLinear(&block, kTvccCurr, 4, 0.0f, static_cast<float>(kTvccCurrFull));
+  PutFloat(&block, kTvccSet, static_cast<float>(kTvccLowCode));
+  PutFloat(&block, kTvccSet + 2, static_cast<float>(kTvccLowVolts));
+  PutFloat(&block, kTvccSet + 4, static_cast<float>(kTvccHighCode));
+  PutFloat(&block, kTvccSet + 6, static_cast<float>(kTvccHighVolts));
   const std::int16_t volt[8] = {0, -10000, 1365, -3333, 2730, 3333, 4095, 10000};
   const std::int16_t curr[8] = {0, 0, 1365, 7000, 2730, 14000, 4095, 21000};
   for (int i = 0; i < 8; ++i) {
     block[kDac10V + i] = static_cast<std::uint16_t>(volt[i]);
     block[kDac20mA + i] = static_cast<std::uint16_t>(curr[i]);
   }
-  PutLinear(&block, kNtcRes, 4, 0.0f, 100.0f);
+  PutLinear(&block, kNtcRes, 4, 0.0f, static_cast<float>(kNtcFull));
   return block;
+}
+
+double DacMillivolts(double code) {
+  return -10000.0 + std::clamp(code, 0.0, kDacTopCode) * 20000.0 / kDacTopCode;
+}
+
+double DacMicroamps(double code) {
+  return std::clamp(code, 0.0, kDacTopCode) * 21000.0 / kDacTopCode;
+}
+
+double TvccVolts(double code) {
+  const double slope = (kTvccLowVolts - kTvccHighVolts) / (kTvccLowCode - kTvccHighCode);
+  return kTvccHighVolts + (std::clamp(code, 0.0, kTvccTopCode) - kTvccHighCode) * slope;
+}
+
+double DacVoltCode(const CalibBlock& calib, double millivolts) {
+  return Interpolate(IntPoints(calib, kDac10V, true), 4, millivolts);
+}
+
+double DacCurrCode(const CalibBlock& calib, double microamps) {
+  return Interpolate(IntPoints(calib, kDac20mA, true), 4, microamps);
+}
+
+double TvccCode(const CalibBlock& calib, double volts) {
+  return Interpolate(FloatPoints(calib, kTvccSet, 2, true), 2, volts);
+}
+
+std::array<OutputPoint, 4> DacVoltPoints(const CalibBlock& calib) {
+  std::array<OutputPoint, 4> points{};
+  const std::array<Point, 4> p = IntPoints(calib, kDac10V, false);
+  for (int k = 0; k < 4; ++k) points[k] = {p[k].x, p[k].y};
+  return points;
 }
 
 Readings MeasureReadings(const OutputState& out, const AcquisitionState& acq,
                          const CalibBlock& calib, double now_s, SeededRandom* noise) {
-  Readings r;
+  // The signals at the inputs.
   const double ch1 = DacMeanVolts(out);
   const double ch2 = kTestSignalHigh / 2;
   const double load_volt = 12.0;
-  const double load_ma = out.mode == DacMode::kDcCurrent ? out.dc_ua / 1000.0 : 0.0;
-  const double tvcc = out.tvcc_mv / 1000.0;
+  const double load_ma =
+      out.mode == DacMode::kDcCurrent ? DacMicroamps(out.dac_code) / 1000.0 : 0.0;
+  const double tvcc = TvccVolts(out.tvcc_code);
   const double tvcc_ma = tvcc / 0.33;
   // An NTC of 10 kohm at 25 degrees (B = 3950) at a room temperature drifting by half a degree.
   const double celsius = 25.0 + 0.5 * std::sin(2 * kPi * now_s / 60.0);
   const double kelvin = celsius + 273.15;
   const double ntc_kohm = 10.0 * std::exp(3950.0 * (1.0 / kelvin - 1.0 / 298.15));
-  r.values = {Noisy(ch1, 0.002, noise),      Noisy(ch2, 0.002, noise),
-              Noisy(load_volt, 0.01, noise), Noisy(load_ma, 0.01, noise),
-              Noisy(tvcc, 0.002, noise),     Noisy(tvcc_ma, 0.01, noise),
-              Noisy(ntc_kohm, 0.002, noise), Noisy(celsius, 0.01, noise),
-              Noisy(32.0, 0.05, noise),      Noisy(5.0, 0.005, noise)};
-  const int curr_group = acq.current_range == 0 ? kLoadCurr1 : kLoadCurr2;
-  const double raw[9] = {RawFrom(calib, kCh1 + 8 * std::min<int>(acq.range[0], 7), 2, r.values[0]),
-                         RawFrom(calib, kCh2 + 8 * std::min<int>(acq.range[1], 7), 2, r.values[1]),
-                         RawFrom(calib, kLoadVolt, 2, r.values[2]),
-                         RawFrom(calib, curr_group, 4, r.values[3]),
-                         RawFrom(calib, kTvccVolt, 2, r.values[4]),
-                         RawFrom(calib, kTvccCurr, 4, r.values[5]),
-                         RawFrom(calib, kNtcRes, 4, r.values[6]),
-                         RawFromIntegers(calib, kDac10V, out.dc_mv),
-                         RawFrom(calib, kTvccSet, 2, tvcc)};
-  for (int i = 0; i < 9; ++i) r.raw[i] = static_cast<float>(std::round(raw[i]));
+
+  // Their ADC codes, with the noise of the front end.
+  const double full1 = FullScaleVolts(acq.range[0]), full2 = FullScaleVolts(acq.range[1]);
+  const bool low_current = acq.current_range == 0;
+  const double raw[7] = {
+      AdcCode(Noisy(ch1, 0.002, noise), -full1, full1),
+      AdcCode(Noisy(ch2, 0.002, noise), -full2, full2),
+      AdcCode(Noisy(load_volt, 0.01, noise), 0.0, kLoadVoltFull),
+      AdcCode(Noisy(load_ma, 0.01, noise), 0.0, low_current ? kLoadCurr1Full : kLoadCurr2Full),
+      AdcCode(Noisy(tvcc, 0.002, noise), 0.0, kTvccVoltFull),
+      AdcCode(Noisy(tvcc_ma, 0.01, noise), 0.0, kTvccCurrFull),
+      AdcCode(Noisy(ntc_kohm, 0.002, noise), 0.0, kNtcFull)};
+
+  // The readings are what the calibration points make of the codes.
+  Readings r;
+  const int ch1_group = kCh1 + 8 * std::min<int>(acq.range[0], 7);
+  const int ch2_group = kCh2 + 8 * std::min<int>(acq.range[1], 7);
+  const int curr_group = low_current ? kLoadCurr1 : kLoadCurr2;
+  r.values = {static_cast<float>(Calibrated(calib, ch1_group, 2, raw[0])),
+              static_cast<float>(Calibrated(calib, ch2_group, 2, raw[1])),
+              static_cast<float>(Calibrated(calib, kLoadVolt, 2, raw[2])),
+              static_cast<float>(Calibrated(calib, curr_group, 4, raw[3])),
+              static_cast<float>(Calibrated(calib, kTvccVolt, 2, raw[4])),
+              static_cast<float>(Calibrated(calib, kTvccCurr, 4, raw[5])),
+              static_cast<float>(Calibrated(calib, kNtcRes, 4, raw[6])),
+              Noisy(celsius, 0.01, noise),
+              Noisy(32.0, 0.05, noise),
+              Noisy(5.0, 0.005, noise)};
+  for (int i = 0; i < 7; ++i) r.raw[i] = static_cast<float>(raw[i]);
+  r.raw[7] = static_cast<float>(out.dac_code);
+  r.raw[8] = static_cast<float>(out.tvcc_code);
   return r;
 }
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the instrument's inputs see: the live readings of the status block, the raw ADC codes
-// that belong to them by the calibration points, and the two-channel captures. CH1 is wired
-// to the DAC output (waveform generator, DC voltage or DC current into a 100-ohm sense), CH2
-// to a fixed 1 kHz square test signal of 0 to 2 V.
+// What the instrument's inputs see and its outputs drive. The front end turns each input
+// signal into a raw ADC code, and the live readings are the calibration points applied to
+// those codes; the DAC and TVCC setting codes drive the outputs, and a set-point in mV or uA
+// becomes a code through the output's calibration points. CH1 is wired to the DAC output
+// (waveform generator, DC voltage or DC current into a 100-ohm sense), CH2 to a fixed 1 kHz
+// square test signal of 0 to 2 V. The captures show the signals themselves.
 #pragma once
 
 #include <array>
@@ -18,12 +20,18 @@ constexpr std::uint32_t kMaxCaptureSamples = 131072;  // 512 blocks of 256 at 0x
 
 enum class DacMode { kDcVoltage, kGenerator, kDcCurrent };
 
+// A calibration point of an output: setting code x, measured output y.
+struct OutputPoint {
+  double code = 0;
+  double value = 0;
+};
+
 struct OutputState {
   DacMode mode = DacMode::kDcVoltage;
-  std::int16_t dc_mv = 0;
-  std::uint16_t dc_ua = 0;
-  std::uint16_t tvcc_mv = 3300;
-  std::uint16_t wave_type = 0;  // 0 none, 1 sine, 2 square, 3 triangle
+  double dac_code = 2047.5;                  // DC voltage or current: the code that drives the DAC
+  double tvcc_code = 80.0;                   // the TVCC setting code
+  std::array<OutputPoint, 4> volt_points{};  // Dac10V: code -> mV, for the generator's levels
+  std::uint16_t wave_type = 0;               // 0 none, 1 sine, 2 square, 3 triangle
   std::int16_t low_mv = 0;
   std::int16_t high_mv = 0;
   std::int32_t frequency_hz = 0;
@@ -45,8 +53,21 @@ struct AcquisitionState {
 
 using CalibBlock = std::array<std::uint16_t, kCalibRegisters>;
 
-// The theoretical calibration points that 0xBFFF = 0x5AA5 fills in.
+// The theoretical calibration points that 0xBFFF = 0x5AA5 fills in: the lines of the front
+// end below, so that with them every reading equals its signal.
 CalibBlock TheoreticalCalibration();
+
+// The hardware's own transfers of the output codes (codes beyond the DAC's 0-4095 and the
+// TVCC regulator's 0-127 are held at the end of the scale).
+double DacMillivolts(double code);
+double DacMicroamps(double code);
+double TvccVolts(double code);
+
+// The codes the instrument sets for a requested output, by its calibration points.
+double DacVoltCode(const CalibBlock& calib, double millivolts);
+double DacCurrCode(const CalibBlock& calib, double microamps);
+double TvccCode(const CalibBlock& calib, double volts);
+std::array<OutputPoint, 4> DacVoltPoints(const CalibBlock& calib);
 
 double FullScaleVolts(std::uint16_t range);
 double SampleRate(std::uint16_t rate_index);

@@ -120,9 +120,18 @@ double Instrument::NowSeconds() const { return static_cast<double>(clock_.NowMs(
 OutputState Instrument::Outputs() const {
   OutputState out;
   out.mode = dac_mode_;
-  out.dc_mv = static_cast<std::int16_t>(holding_[reg::kDacVoltMv]);
-  out.dc_ua = holding_[reg::kDacCurrUa];
-  out.tvcc_mv = holding_[reg::kTvccMv];
+  // A raw code drives its output as it is; a set-point becomes a code by the calibration.
+  if (dac_mode_ == DacMode::kDcCurrent) {
+    out.dac_code =
+        dac_by_code_ ? holding_[reg::kDacCurrCode] : DacCurrCode(calib_, holding_[reg::kDacCurrUa]);
+  } else {
+    out.dac_code = dac_by_code_
+                       ? holding_[reg::kDacVoltCode]
+                       : DacVoltCode(calib_, static_cast<std::int16_t>(holding_[reg::kDacVoltMv]));
+  }
+  out.tvcc_code =
+      tvcc_by_code_ ? holding_[reg::kTvccCode] : TvccCode(calib_, holding_[reg::kTvccMv] / 1000.0);
+  out.volt_points = DacVoltPoints(calib_);
   out.wave_type = holding_[reg::kGeneratorBlock + 1] & 0xFF;
   out.low_mv = static_cast<std::int16_t>(holding_[reg::kGeneratorBlock + 2]);
   out.high_mv = static_cast<std::int16_t>(holding_[reg::kGeneratorBlock + 3]);
@@ -411,8 +420,22 @@ std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
   if (clock_written) rtc_.Set(time);
 
   std::uint8_t code = 0;
-  if (written(reg::kDacVoltMv)) dac_mode_ = DacMode::kDcVoltage;
-  if (written(reg::kDacCurrUa)) dac_mode_ = DacMode::kDcCurrent;
+  // The output follows whichever of its registers was written last: the raw code (as the
+  // calibration window sends it) or the set-point.
+  for (const std::uint16_t r : {reg::kDacVoltCode, reg::kDacVoltMv}) {
+    if (written(r)) {
+      dac_mode_ = DacMode::kDcVoltage;
+      dac_by_code_ = r == reg::kDacVoltCode;
+    }
+  }
+  for (const std::uint16_t r : {reg::kDacCurrCode, reg::kDacCurrUa}) {
+    if (written(r)) {
+      dac_mode_ = DacMode::kDcCurrent;
+      dac_by_code_ = r == reg::kDacCurrCode;
+    }
+  }
+  if (written(reg::kTvccCode)) tvcc_by_code_ = true;
+  if (written(reg::kTvccMv)) tvcc_by_code_ = false;
   if (written(kRunWord)) {
     if (value(kRunWord) == 1) {
       dac_mode_ = DacMode::kGenerator;
@@ -426,6 +449,10 @@ std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
   }
   if (written(reg::kCalibSwitch) && value(reg::kCalibSwitch) == reg::kCalibSwitchInitialise) {
     calib_ = TheoreticalCalibration();
+  }
+  if (written(reg::kCalibSwitch) || (first <= kCalibLast && end > reg::kCalibBlock) ||
+      (first <= kNetworkLast && end > reg::kNetworkSettings)) {
+    ++persistent_revision_;
   }
   bool description_written = false;
   for (std::uint16_t r = reg::kImageDescription; r <= kDescriptionLast; ++r) {
@@ -457,6 +484,13 @@ std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
     }
   }
   return code;
+}
+
+PersistentState Instrument::Persistent() const { return {calib_, network_}; }
+
+void Instrument::RestorePersistent(const PersistentState& state) {
+  calib_ = state.calib;
+  network_ = state.network;
 }
 
 void Instrument::SoftReset() {

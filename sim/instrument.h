@@ -27,6 +27,13 @@ class ImageSink {
   virtual void ImageReceived(const std::vector<std::uint8_t>& image) = 0;
 };
 
+// What the instrument keeps over a power cycle: its calibration block and the network
+// settings written to 0xFF0B-0xFF14.
+struct PersistentState {
+  CalibBlock calib{};
+  std::array<std::uint16_t, 10> network{};
+};
+
 struct InstrumentConfig {
   Mac mac{0x02, 0x4E, 0x56, 0x00, 0x00, 0x01};
   std::uint16_t hardware_version = 0x0100;
@@ -77,6 +84,11 @@ class Instrument {
   // The serial link is back with the next instrument, which starts in its boot loader.
   void Replugged();
 
+  PersistentState Persistent() const;
+  void RestorePersistent(const PersistentState& state);
+  // Counts the writes that may have changed Persistent(), so the program knows when to save.
+  std::uint64_t PersistentRevision() const { return persistent_revision_; }
+
  private:
   std::vector<std::uint8_t> ReadHolding(const std::uint8_t* f, std::size_t n);
   std::vector<std::uint8_t> WriteSingle(const std::uint8_t* f, std::size_t n);
@@ -112,9 +124,12 @@ class Instrument {
   std::array<std::uint16_t, 10> network_{};  // 0xFF0B-0xFF14 as last written
   std::uint16_t coils_ = 0;
   DacMode dac_mode_ = DacMode::kDcVoltage;
+  bool dac_by_code_ = false;   // the DAC follows 0x0080 / 0x0082 rather than 0x0081 / 0x0083
+  bool tvcc_by_code_ = false;  // TVCC follows 0x0084 rather than 0x0085
+  std::uint64_t persistent_revision_ = 0;
   std::vector<float> ch1_, ch2_;
   std::uint32_t resets_ = 0;
-  bool upgraded_ = false;         // an image was taken since the last replug
+  bool upgraded_ = false;  // an image was taken since the last replug
   bool reset_after_upgrade_ = false;
   std::uint64_t transfer_end_ms_ = 0;
   std::uint16_t upgraded_version_ = 0;  // what a reset after a finished upgrade reports

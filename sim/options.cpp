@@ -9,7 +9,7 @@ namespace norvane {
 const char kUsage[] =
     "usage: norvane-sim [--udp ADDR:PORT] [--pty PATH] [--print-port N]\n"
     "                   [--mac XX-XX-XX-XX-XX-XX] [--drop P] [--corrupt P] [--split P]\n"
-    "                   [--delay MS] [--seed N] [--image-out FILE] [-v]\n"
+    "                   [--delay MS] [--seed N] [--image-out FILE] [--state FILE] [-v]\n"
     "                   [--rate BYTES_PER_S] [--piece N] [--gap MS[-MS]] [--fault SPEC]...\n"
     "                   [--unplug-after S] [--unplug-for S] [--unplug-after-upgrade]\n"
     "                   [--hw-version HEX] [--sw-version HEX] [--next-mac MAC]\n"
@@ -22,6 +22,7 @@ const char kUsage[] =
     "  --delay MS        delay every reply by MS milliseconds\n"
     "  --seed N          seed of the fault injection (default 1)\n"
     "  --image-out FILE  write each received firmware image to FILE\n"
+    "  --state FILE      keep the calibration block and network settings in FILE\n"
     "  -v                print one line per exchange\n"
     "  --rate B          pace replies at B bytes/s (200000 for 2,000,000 bit/s), both links\n"
     "  --piece N         pty: write replies in pieces of N bytes (64: a USB packet)\n"
@@ -200,6 +201,9 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions* options, std
     } else if (name == "--image-out") {
       ok = !value.empty();
       options->image_out = value;
+    } else if (name == "--state") {
+      ok = !value.empty();
+      options->state_path = value;
     } else {
       *error = "unknown option: " + name;
       return false;

@@ -35,6 +35,7 @@ struct SimOptions {
   std::uint64_t unplug_after_ms = 0;  // 0: the pty stays plugged
   std::uint64_t unplug_for_ms = 2000;
   std::string image_out;
+  std::string state_path;  // empty: calibration and network settings start afresh each run
   bool verbose = false;
   bool help = false;
 };

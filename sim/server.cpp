@@ -16,9 +16,11 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "link/modbus_frames.h"
 #include "link/register_map.h"
+#include "sim/state_file.h"
 
 namespace norvane {
 
@@ -120,6 +122,51 @@ class FileImageSink : public ImageSink {
   std::string path_;
 };
 
+// The --state file: read at start (a missing file is a first start), written beside itself
+// and renamed over after every write that may have changed it.
+class StateFileKeeper {
+ public:
+  explicit StateFileKeeper(std::string path) : path_(std::move(path)) {}
+
+  bool Restore(Instrument* instrument, std::string* error) {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return true;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PersistentState state;
+    std::string why;
+    if (!ParseState(text, &state, &why)) {
+      *error = "state file " + path_ + ": " + why;
+      return false;
+    }
+    instrument->RestorePersistent(state);
+    saved_revision_ = instrument->PersistentRevision();
+    std::cout << "norvane-sim: state restored from " << path_ << std::endl;
+    return true;
+  }
+
+  void SaveIfChanged(const Instrument& instrument) {
+    if (instrument.PersistentRevision() == saved_revision_) return;
+    saved_revision_ = instrument.PersistentRevision();
+    const std::string temporary = path_ + ".part";
+    {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out << FormatState(instrument.Persistent());
+      out.flush();
+      if (!out) {
+        std::cerr << "norvane-sim: cannot write " << temporary << std::endl;
+        return;
+      }
+    }
+    if (std::rename(temporary.c_str(), path_.c_str()) != 0) {
+      std::cerr << "norvane-sim: cannot write " << path_ << std::endl;
+    }
+  }
+
+ private:
+  std::string path_;
+  std::uint64_t saved_revision_ = 0;
+};
+
 Server::Server(const SimOptions& options, const SimClock& clock)
     : options_(options),
       clock_(clock),
@@ -200,6 +247,10 @@ bool Server::Open(std::string* error) {
                        static_cast<std::uint16_t>(std::min(local.tm_sec, 59))};
   config.noise_seed = options_.faults.seed;
   instrument_ = std::make_unique<Instrument>(config, clock_, print_.get(), image_.get());
+  if (!options_.state_path.empty()) {
+    state_ = std::make_unique<StateFileKeeper>(options_.state_path);
+    if (!state_->Restore(instrument_.get(), error)) return false;
+  }
   faults_ = std::make_unique<FaultPlan>(options_.faults);
   std::cout << "norvane-sim: ready" << std::endl;
   return true;
@@ -295,6 +346,7 @@ void Server::Serve(const std::uint8_t* request, std::size_t n, bool from_pty,
   }
   reply = AimedFaults::Shape(aimed, request, n, std::move(reply));
   Describe(request, n, from_pty ? "pty" : AddressText(from).c_str(), reply);
+  if (state_) state_->SaveIfChanged(*instrument_);
   const FaultDecision fate = faults_->Apply(&reply);
   const bool work = instrument_->HasPendingWork();
   if (reply.empty() || fate.drop || aimed.drop) {

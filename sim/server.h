@@ -30,6 +30,7 @@ namespace norvane {
 
 class UdpPrintSink;
 class FileImageSink;
+class StateFileKeeper;
 
 class Server {
  public:
@@ -85,6 +86,7 @@ class Server {
   std::unique_ptr<FileImageSink> image_;
   std::unique_ptr<Instrument> instrument_;
   std::unique_ptr<FaultPlan> faults_;
+  std::unique_ptr<StateFileKeeper> state_;
   AimedFaults aimed_;
   WirePacer pty_wire_;
   WirePacer udp_wire_;

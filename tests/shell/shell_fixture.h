@@ -36,6 +36,10 @@ class RecordingDialogs : public Dialogs {
  public:
   void ShowMessage(QWidget*, const QString& text) override { messages << text; }
   void ShowException(QWidget*, const QString& text) override { exceptions << text; }
+  bool AskYesNo(QWidget*, const QString& text) override {
+    questions << text;
+    return next_answer_yes;
+  }
   QString OpenFileName(QWidget*, const QString& filter) override {
     file_filters << filter;
     return next_file_name;
@@ -48,6 +52,8 @@ class RecordingDialogs : public Dialogs {
 
   QStringList messages;
   QStringList exceptions;
+  QStringList questions;
+  bool next_answer_yes = false;  // what the next question is answered
   QStringList file_filters;
   QStringList urls;
   QString next_file_name;
