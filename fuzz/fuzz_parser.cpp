@@ -72,6 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   h.state.DeviceCount = size % 7 == 0 ? kDeviceTableSize - 1 : 0;
   const std::size_t cut = size ? data[size - 1] % size : 0;
 
+  // Echo-shaped answers are awaited too: a write, a firmware block, a Lua command.
+  const std::uint8_t block[512] = {};
+  h.builder.Request06H(0x0143, 1);
+  h.rx.RxLength = 0;
+  Feed(h, data, size);
+  h.builder.Request15H(0x0C, 3, 512, 512, block);
+  h.rx.RxLength = 0;
+  Feed(h, data, size);
+  h.parser.ParseReceived(true);
+
   for (const Request& r : kRequests) {
     h.builder.Request03H(r.reg, r.count);
     h.rx.RxLength = 0;
@@ -79,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.rx.RxLength = 0;
     Feed(h, data, cut);
     Feed(h, data + cut, size - cut);
+    // The inter-byte gap: what is left is judged and nothing of it stays.
+    h.parser.ParseReceived(true);
+    if (h.rx.RxLength != 0) std::abort();
 
     // Exact-size copy, so that any read beyond the frame is caught.
     std::unique_ptr<std::uint8_t[]> frame(new std::uint8_t[size ? size : 1]);

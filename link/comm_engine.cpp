@@ -7,42 +7,14 @@
 #include <cstring>
 
 #include "link/elapsed.h"
+#include "link/engine_steps.h"
 #include "link/register_map.h"
 
 namespace velmax {
-namespace {
 
-// The step numbers of the engine's tables.
-enum Step : int {
-  kIdle = 0,
-  kWaitDrawn = 100,
-  kStartReadout = 101,
-  kWaitReadoutStarted = 102,
-  kAskCh1Block = 103,
-  kWaitCh1Block = 104,
-  kFirstCh2Block = 105,
-  kAskCh2Block = 106,
-  kWaitCh2Block = 107,
-  kCaptureDone = 108,
-  kLuaStart = 300,
-  kLuaSendBlock = 301,
-  kLuaWaitBlock = 302,
-  kLuaDone = 303,
-  kAskStatus = 400,
-  kWaitStatus = 401,
-  kAskRaw = 500,
-  kWaitRaw = 501,
-  kPostedRead = 1000,
-  kPostedReadWait = 1001,
-  kPosted06H = 1100,
-  kPosted06HWait = 1101,
-  kPosted10H = 1200,
-  kPosted10HWait = 1201,
-  kPosted0FH = 1300,
-  kPosted0FHWait = 1301,
-  kSearch = 4000,
-  kSearchWait = 4001,
-};
+using namespace step;
+
+namespace {
 
 constexpr std::uint32_t kPostedLimitMs = 1000;
 constexpr std::uint32_t kReadoutStartLimitMs = 1000;
@@ -50,17 +22,18 @@ constexpr std::uint32_t kCh1BlockLimitMs = 2000;
 constexpr std::uint32_t kShortLimitMs = 100;  // CH2 blocks, status poll, search window
 constexpr std::uint32_t kLuaBlockLimitMs = 500;
 constexpr std::uint32_t kLuaBlockBytes = 1024;
-constexpr std::uint16_t kWaveBlockCount = 512;  // registers per block request
+constexpr std::uint16_t kWaveBlockCount = reg::kWaveBlockRegisters;
 
 }  // namespace
 
 CommEngine::CommEngine(RequestBuilder& builder, EngineInputs& inputs, EngineOutputs& outputs,
-                       const Clock& clock, LinkControl& link)
+                       const Clock& clock, LinkControl& link, DeviceState& state)
     : builder_(builder),
       inputs_(inputs),
       outputs_(outputs),
       clock_(clock),
       link_(link),
+      state_(state),
       staged_program_(kProgramCapacity),
       immediates_(kImmediateQueueSize),
       program_(kProgramCapacity) {}
@@ -76,6 +49,8 @@ void CommEngine::Post(int step, std::uint16_t reg, std::uint16_t value, std::uin
     pending_.Value = value;
     pending_.Count = count;
     if (data) std::copy_n(data, std::min(words, kRequestDataWords), pending_.Data.begin());
+    // The confirmation belongs to the next 10H post alone; a post that replaces it loses it.
+    pending_.Confirm = step == kPosted10H && confirm_armed_.exchange(false);
     pending_.Posted = 1;
   }
   link_.Wake();
@@ -109,6 +84,7 @@ void CommEngine::PostLuaDownload(const std::uint8_t* program, std::uint32_t leng
     if (length) std::memcpy(staged_program_.data(), program, length);
     staged_length_ = length;
     pending_.Step = kLuaStart;
+    pending_.Confirm = false;
     pending_.Posted = 1;
   }
   link_.Wake();
@@ -118,6 +94,7 @@ void CommEngine::PostDeviceSearch() {
   {
     std::lock_guard<std::mutex> lock(pending_mutex_);
     pending_.Step = kSearch;
+    pending_.Confirm = false;
     pending_.Posted = 1;
   }
   link_.Wake();
@@ -243,13 +220,13 @@ bool CommEngine::IsWaitingStep(int step) {
     case kPosted10HWait:
     case kPosted0FHWait:
     case kSearchWait:
-    case 2001:
-    case 2003:
-    case 2005:
-    case 2007:
-    case 2009:
-    case 2022:
-    case 2026:
+    case kUpgradeWaitDescription:
+    case kUpgradeWaitErase:
+    case kUpgradeWaitBlock:
+    case kUpgradeWaitEnd:
+    case kUpgradeWaitReset:
+    case kUpgradeWaitUnplugProbe:
+    case kUpgradeWaitReplugProbe:
       return true;
     default:
       return false;
@@ -258,7 +235,7 @@ bool CommEngine::IsWaitingStep(int step) {
 
 bool CommEngine::ServeImmediates() {
   if (immediate_in_flight_) {
-    const bool expired = ElapsedMs(clock_.NowMs(), immediate_stamp_) > kImmediateLimitMs;
+    const bool expired = Expired(immediate_stamp_, kImmediateLimitMs);
     if (!Replied() && !expired) return false;
     immediate_in_flight_ = false;
   }
@@ -274,6 +251,7 @@ bool CommEngine::ServeImmediates() {
   SendImmediate(immediate_out_);
   immediate_stamp_ = clock_.NowMs();
   immediate_in_flight_ = true;
+  wait_ms_ = static_cast<int>(kImmediateLimitMs) + 1;
   return false;
 }
 
@@ -283,7 +261,7 @@ void CommEngine::ApplyRequestedStep() {
   std::lock_guard<std::mutex> lock(step_request_mutex_);
   if (!step_requested_) return;
   step_requested_ = false;
-  if (requested_step_ == 2000 && image_staged_) {
+  if (requested_step_ == kUpgradeStart && image_staged_) {
     image_ = std::move(staged_image_);
     staged_image_.clear();
     image_staged_ = false;
@@ -293,9 +271,39 @@ void CommEngine::ApplyRequestedStep() {
 }
 
 void CommEngine::CommTask() {
+  wait_ms_ = kWaitUntilWoken;
+  const int before = comm_step_.load();
   ApplyRequestedStep();
-  if (!ServeImmediates()) return;
-  RunStep(comm_step_.load());
+  if (ServeImmediates()) RunStep(comm_step_.load());
+  const int after = comm_step_.load();
+  if (after != before && IsWaitingStep(after)) {
+    // A request just went out: its waiting step, run once now, says when its limit comes,
+    // so the thread sleeps until the answer instead of cycling once more to learn that.
+    wait_ms_ = kWaitUntilWoken;
+    RunStep(after);
+    if (comm_step_.load() != after) wait_ms_ = 0;
+  } else if (after != before) {
+    wait_ms_ = 0;
+  } else if (after == kIdle && (CommandPosted() || QueuedImmediates() > 0)) {
+    wait_ms_ = 0;
+  }
+}
+
+void CommEngine::SetConfirmNextWrite() {
+  {
+    // Set just after its post: the 10H write still waiting in the slot is the one meant.
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    if (pending_.Posted && pending_.Step == kPosted10H) {
+      pending_.Confirm = true;
+      return;
+    }
+  }
+  confirm_armed_.store(true);
+}
+
+void CommEngine::ClearWaveReady() {
+  wave_ready_.store(false);
+  link_.Wake();  // step 100 waits for this
 }
 
 void CommEngine::RunStep(int step) {
@@ -309,7 +317,7 @@ void CommEngine::RunStep(int step) {
     StepLua(step);
   } else if (step >= kPostedRead && step <= kPosted0FHWait) {
     StepPosted(step);
-  } else if (step >= 2000 && step <= 2099) {
+  } else if (step >= kUpgradeFirst && step <= kUpgradeLast) {
     StepUpgrade(step);
   } else if (step == kSearch) {
     builder_.Broadcast03H(kAllInstruments, reg::kIdentityBlock, reg::kIdentityBlockCount);
@@ -333,6 +341,7 @@ void CommEngine::StepIdle() {
       taken_.Register = pending_.Register;
       taken_.Value = pending_.Value;
       taken_.Count = pending_.Count;
+      taken_.Confirm = pending_.Confirm;
       const std::size_t words = std::min<std::size_t>(pending_.Count, kRequestDataWords);
       std::copy_n(pending_.Data.begin(), words, taken_.Data.begin());
       if (posted_step == kLuaStart) {
@@ -350,6 +359,10 @@ void CommEngine::StepIdle() {
   if (inputs_.AutoReadWave()) Goto(kWaitDrawn);
 }
 
+std::uint32_t CommEngine::CaptureBlocks() const {
+  return std::min(inputs_.SampleCount(), reg::kMaxCaptureSamples) / reg::kSamplesPerBlock;
+}
+
 bool CommEngine::AbortIfPosted() {
   if (!CommandPosted()) return false;
   Goto(kIdle);
@@ -357,7 +370,6 @@ bool CommEngine::AbortIfPosted() {
 }
 
 void CommEngine::StepWave(int step) {
-  const std::uint32_t blocks = inputs_.SampleCount() / reg::kSamplesPerBlock;
   switch (step) {
     case kWaitDrawn:
       // The display may leave a capture undrawn for long (both channels switched off): a
@@ -367,6 +379,9 @@ void CommEngine::StepWave(int step) {
       return;
     case kStartReadout:
       if (AbortIfPosted()) return;
+      // The capture is drawn with the depth and rate it was taken with.
+      filling_blocks_ = CaptureBlocks();
+      filling_rate_index_ = inputs_.SampleRateIndex();
       builder_.Request06H(reg::kStartReadout, 1);
       Stamp();
       Goto(kWaitReadoutStarted);
@@ -398,7 +413,7 @@ void CommEngine::StepWave(int step) {
       // ReplyOk too, and the engine then waits on for the block, up to its limit.
       if (Replied() && builder_.WaveBlockStored(WaveBlock)) {
         ++WaveBlock;
-        if (WaveBlock < base + blocks) {
+        if (WaveBlock < base + filling_blocks_) {
           next = step - 1;
         } else {
           next = ch1 ? kFirstCh2Block : kCaptureDone;
@@ -413,6 +428,12 @@ void CommEngine::StepWave(int step) {
       Goto(kAskCh2Block);
       return;
     case kCaptureDone:
+      // Step 100 waited for WaveReady 0, so the display holds no capture now: the filled
+      // buffers and the handed-over ones change places, and the display gets this one whole.
+      std::swap(state_.Ch1Wave, ready_.Ch1);
+      std::swap(state_.Ch2Wave, ready_.Ch2);
+      ready_.SampleCount = filling_blocks_ * reg::kSamplesPerBlock;
+      ready_.SampleRateIndex = filling_rate_index_;
       wave_ready_.store(true);
       Goto(kAskStatus);
       return;
@@ -501,13 +522,17 @@ void CommEngine::StepPosted(int step) {
     case kPosted10HWait:
     case kPosted0FHWait: {
       int next = step;
+      bool confirm = false;
       if (Replied()) {
         next = kIdle;
-        if (step == kPosted10HWait && confirm_next_write_.exchange(false)) {
-          outputs_.AddLuaLine("写寄存器成功");
-        }
+        confirm = step == kPosted10HWait && taken_.Confirm;
       }
-      if (TimedOut(kPostedLimitMs)) next = kIdle;
+      if (TimedOut(kPostedLimitMs)) {
+        next = kIdle;
+        confirm = false;
+      }
+      if (next == kIdle) taken_.Confirm = false;  // never carried over to a later write
+      if (confirm) outputs_.AddLuaLine("写寄存器成功");
       Goto(next);
       return;
     }
@@ -519,9 +544,18 @@ void CommEngine::StepPosted(int step) {
   Goto(step + 1);
 }
 
-bool CommEngine::TimedOut(std::uint32_t limit_ms) const {
-  return ElapsedMs(clock_.NowMs(), stamp_) > limit_ms;
+// A limit is over when more than limit_ms have passed since the stamp, or at once when the
+// instrument answered with an exception. Each check notes when the limit would run out, so
+// the engine thread can sleep until then.
+bool CommEngine::Expired(std::uint32_t stamp, std::uint32_t limit_ms) {
+  const std::uint32_t elapsed = ElapsedMs(clock_.NowMs(), stamp);
+  if (elapsed > limit_ms || builder_.ReplyFailed()) return true;
+  const int left = static_cast<int>(limit_ms - elapsed) + 1;
+  if (wait_ms_ < 0 || left < wait_ms_) wait_ms_ = left;
+  return false;
 }
+
+bool CommEngine::TimedOut(std::uint32_t limit_ms) { return Expired(stamp_, limit_ms); }
 
 void CommEngine::Stamp() { stamp_ = clock_.NowMs(); }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "link/device_state.h"
 #include "link/engine_commands.h"
 #include "link/engine_io.h"
 #include "link/link_control.h"
@@ -28,6 +29,7 @@ struct PendingCommand {
   std::uint16_t Value = 0;
   std::uint16_t Count = 0;
   std::array<std::uint16_t, kRequestDataWords> Data{};
+  bool Confirm = false;  // a 10H write that prints "写寄存器成功" when acknowledged
 };
 
 class CommEngine : public EngineCommands {
@@ -36,13 +38,21 @@ class CommEngine : public EngineCommands {
   static constexpr std::size_t kImmediateQueueSize = 64;
   static constexpr std::uint32_t kImmediateLimitMs = 1000;  // as a posted write
 
+  static constexpr int kWaitUntilWoken = -1;
+
+  // `state` holds the wave buffers the read-out fills (the reply parser writes them); a
+  // finished capture is swapped out of it into the handed-over record.
   CommEngine(RequestBuilder& builder, EngineInputs& inputs, EngineOutputs& outputs,
-             const Clock& clock, LinkControl& link);
+             const Clock& clock, LinkControl& link, DeviceState& state);
 
   // One step, on the engine thread, after the bytes received in this cycle were parsed.
   // An error raised by a send (an unusable address or port text) leaves the step as it was
-  // and propagates to the caller, which logs "执行UserCmd异常"; the step runs again next time.
+  // and propagates to the caller, which logs "执行UserCmd异常"; the step runs again later.
   void CommTask();
+  // After CommTask: how long the engine thread may sleep unless woken or bytes arrive. 0 to
+  // run again at once, kWaitUntilWoken when only a post, a control change, a drawn capture
+  // or arriving bytes can move the engine, else the milliseconds to the step's limit.
+  int WaitMs() const { return wait_ms_; }
 
   // EngineCommands, UI thread.
   void PostRead03H(std::uint16_t reg, std::uint16_t count) override;
@@ -72,8 +82,9 @@ class CommEngine : public EngineCommands {
   int CommStep() const override { return comm_step_.load(); }
 
   bool WaveReady() const override { return wave_ready_.load(); }
-  void ClearWaveReady() override { wave_ready_.store(false); }
-  void SetConfirmNextWrite() override { confirm_next_write_.store(true); }
+  const Capture& ReadyCapture() const override { return ready_; }
+  void ClearWaveReady() override;
+  void SetConfirmNextWrite() override;
   void SetUpgradeImage(std::vector<std::uint8_t> image) override;
 
   // For tests and the display: immediates waiting to go out.
@@ -98,6 +109,7 @@ class CommEngine : public EngineCommands {
     std::uint16_t Value = 0;
     std::uint16_t Count = 0;
     std::array<std::uint16_t, kRequestDataWords> Data{};
+    bool Confirm = false;
   };
 
   void Post(int step, std::uint16_t reg, std::uint16_t value, std::uint16_t count,
@@ -132,8 +144,10 @@ class CommEngine : public EngineCommands {
 
   // Common pattern of the waiting steps.
   bool Replied() const { return builder_.ReplyOk() != 0; }
-  bool TimedOut(std::uint32_t limit_ms) const;
-  bool UpgradeTimedOut(std::uint32_t limit_ms) const;
+  bool Expired(std::uint32_t stamp, std::uint32_t limit_ms);
+  bool TimedOut(std::uint32_t limit_ms);
+  bool UpgradeTimedOut(std::uint32_t limit_ms);
+  std::uint32_t CaptureBlocks() const;
   void Stamp();
   void UpgradeStamp();
   void Goto(int step) { comm_step_.store(step); }
@@ -147,10 +161,16 @@ class CommEngine : public EngineCommands {
   EngineOutputs& outputs_;
   const Clock& clock_;
   LinkControl& link_;
+  DeviceState& state_;
 
   std::atomic<int> comm_step_{0};
   std::atomic<bool> wave_ready_{false};
-  std::atomic<bool> confirm_next_write_{false};
+  std::atomic<bool> confirm_armed_{false};
+  int wait_ms_ = kWaitUntilWoken;
+
+  Capture ready_;                     // the capture handed to the display
+  std::uint32_t filling_blocks_ = 0;  // blocks per channel of the read-out running
+  int filling_rate_index_ = 0;
 
   mutable std::mutex pending_mutex_;  // PendingCommand and the staged program
   PendingCommand pending_;

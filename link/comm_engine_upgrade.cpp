@@ -6,32 +6,14 @@
 
 #include "link/comm_engine.h"
 #include "link/elapsed.h"
+#include "link/engine_steps.h"
 #include "link/register_map.h"
 
 namespace velmax {
-namespace {
 
-enum UpgradeStep : int {
-  kStart = 2000,
-  kWaitDescription = 2001,
-  kErase = 2002,
-  kWaitErase = 2003,
-  kSendBlock = 2004,
-  kWaitBlock = 2005,
-  kEndTransfer = 2006,
-  kWaitEnd = 2007,
-  kReset = 2008,
-  kWaitReset = 2009,
-  kAwaitUnplug = 2020,
-  kProbeUnplug = 2021,
-  kWaitUnplugProbe = 2022,
-  kAwaitReplug = 2023,
-  kReopen = 2024,
-  kProbeReplug = 2025,
-  kWaitReplugProbe = 2026,
-  kFailed = 2098,
-  kDone = 2099,
-};
+using namespace step;
+
+namespace {
 
 constexpr std::uint32_t kDescriptionLimitMs = 500;
 constexpr std::uint32_t kEraseLimitMs = 5000;
@@ -62,84 +44,84 @@ void CommEngine::Show(const std::string& text) {
 
 void CommEngine::Log(const std::string& text) { outputs_.AddSystemLine(text); }
 
-bool CommEngine::UpgradeTimedOut(std::uint32_t limit_ms) const {
-  return ElapsedMs(clock_.NowMs(), upgrade_stamp_) > limit_ms;
+bool CommEngine::UpgradeTimedOut(std::uint32_t limit_ms) {
+  return Expired(upgrade_stamp_, limit_ms);
 }
 
 void CommEngine::UpgradeStamp() { upgrade_stamp_ = clock_.NowMs(); }
 
 void CommEngine::StepUpgrade(int step) {
-  if (step != kStart) no_image_shown_ = false;
+  if (step != kUpgradeStart) no_image_shown_ = false;
   switch (step) {
-    case kStart:
+    case kUpgradeStart:
       UpgradeStart();
       return;
-    case kWaitDescription:
+    case kUpgradeWaitDescription:
       UpgradeWaitDescription();
       return;
-    case kErase:
+    case kUpgradeErase:
       builder_.Request06H(reg::kEraseSector, static_cast<std::uint16_t>(upgrade_sector_));
       UpgradeStamp();
-      Goto(kWaitErase);
+      Goto(kUpgradeWaitErase);
       return;
-    case kWaitErase:
+    case kUpgradeWaitErase:
       UpgradeWaitErase();
       return;
-    case kSendBlock:
+    case kUpgradeSendBlock:
       UpgradeSendBlock();
       return;
-    case kWaitBlock:
+    case kUpgradeWaitBlock:
       UpgradeWaitBlock();
       return;
-    case kEndTransfer:
+    case kUpgradeEndTransfer:
       builder_.Request06H(reg::kTransferEnd, 1);
       UpgradeStamp();
-      Goto(kWaitEnd);
+      Goto(kUpgradeWaitEnd);
       return;
-    case kWaitEnd:
+    case kUpgradeWaitEnd:
       UpgradeWaitEnd();
       return;
-    case kReset:
+    case kUpgradeReset:
       builder_.Request06H(reg::kReset, reg::kResetProcessor);
       UpgradeStamp();
-      Goto(kWaitReset);
+      Goto(kUpgradeWaitReset);
       return;
-    case kWaitReset:
+    case kUpgradeWaitReset:
       UpgradeWaitReset();
       return;
-    case kAwaitUnplug:
+    case kUpgradeAwaitUnplug:
       Show("6.等待USB线移除");
       upgrade_retries_ = 0;
-      Goto(kProbeUnplug);
+      Goto(kUpgradeProbeUnplug);
       return;
-    case kProbeUnplug:
-    case kProbeReplug:
+    case kUpgradeProbeUnplug:
+    case kUpgradeProbeReplug:
       builder_.Request03H(reg::kPresence, 1);
       UpgradeStamp();
       Goto(step + 1);
       return;
-    case kWaitUnplugProbe:
+    case kUpgradeWaitUnplugProbe:
       UpgradeWaitUnplug();
       return;
-    case kAwaitReplug:
+    case kUpgradeAwaitReplug:
       Show("7.等待USB线插上");
       upgrade_retries_ = 0;
-      Goto(kReopen);
+      Goto(kUpgradeReopen);
       return;
-    case kReopen:
+    case kUpgradeReopen:
       link_.ReopenSerial();
       upgrade_retries_ = 0;
-      Goto(kProbeReplug);
+      Goto(kUpgradeProbeReplug);
       return;
-    case kWaitReplugProbe:
+    case kUpgradeWaitReplugProbe:
       UpgradeWaitReplug();
       return;
-    case kFailed:
-    case kDone:
+    case kUpgradeFailed:
+    case kUpgradeDone:
       UpgradeFinish();
       return;
     default:
-      Goto(0);  // no such step
+      Goto(kIdle);  // no such step
       return;
   }
 }
@@ -156,24 +138,25 @@ void CommEngine::UpgradeStart() {
   no_image_shown_ = false;
   Log("程序文件名:" + WithoutFolder(inputs_.UpgradeFileName()));
   const std::uint16_t words[reg::kImageDescriptionCount] = {
-      0x0000, 0x0802, 0x0000, static_cast<std::uint16_t>(z >> 16), static_cast<std::uint16_t>(z)};
+      0x0000, reg::kImageDescriptionTarget, 0x0000, static_cast<std::uint16_t>(z >> 16),
+      static_cast<std::uint16_t>(z)};
   builder_.Request10H(reg::kImageDescription, reg::kImageDescriptionCount, words);
   UpgradeStamp();
   outputs_.ResetUpgradeTimerCount();
   Show("1.传送文件信息");
-  Goto(kWaitDescription);
+  Goto(kUpgradeWaitDescription);
 }
 
 void CommEngine::UpgradeWaitDescription() {
   if (UpgradeTimedOut(kDescriptionLimitMs)) {
     Show("设备无应答");
-    Goto(kFailed);
+    Goto(kUpgradeFailed);
   } else if (Replied()) {
     Show(" -- 文件信息传送OK");
     upgrade_sector_ = 0;
     Log("2.开始擦除Flash");
     upgrade_retries_ = 0;
-    Goto(kErase);
+    Goto(kUpgradeErase);
   }
 }
 
@@ -183,16 +166,16 @@ void CommEngine::UpgradeWaitErase() {
   if (UpgradeTimedOut(kEraseLimitMs)) {
     Log(Printf(" --擦除失败, %lld", upgrade_sector_));
     ++upgrade_retries_;
-    Goto(upgrade_retries_ < kTries ? kErase : kFailed);
+    Goto(upgrade_retries_ < kTries ? kUpgradeErase : kUpgradeFailed);
   } else if (Replied()) {
     Log(Printf(" --擦除扇区成功, %lld", upgrade_sector_));
     ++upgrade_sector_;
     if (upgrade_sector_ < sectors) {
-      Goto(kErase);
+      Goto(kUpgradeErase);
     } else {
       upgrade_retries_ = 0;
       Log("3.开始传输程序文件...");
-      Goto(kSendBlock);
+      Goto(kUpgradeSendBlock);
     }
   }
 }
@@ -209,7 +192,7 @@ void CommEngine::UpgradeSendBlock() {
   builder_.Request15H(reg::kFirmwareLengthByte, static_cast<std::uint16_t>(upgrade_block_),
                       reg::kFirmwareBlockBytes, valid, bytes);
   UpgradeStamp();
-  Goto(kWaitBlock);
+  Goto(kUpgradeWaitBlock);
 }
 
 // In the waiting steps below the timeout rule runs first and the reply rule second. Their
@@ -218,109 +201,109 @@ void CommEngine::UpgradeSendBlock() {
 // of a block back into the erase steps.
 void CommEngine::UpgradeWaitBlock() {
   const std::uint32_t z = static_cast<std::uint32_t>(image_.size());
-  int next = kWaitBlock;
+  int next = kUpgradeWaitBlock;
   if (UpgradeTimedOut(kBlockLimitMs)) {
     Show(" --应答超时");
     if (++upgrade_retries_ >= kTries) {
       Show(" --程序写入异常");
-      Goto(kFailed);
+      Goto(kUpgradeFailed);
       return;
     }
-    next = kSendBlock;
+    next = kUpgradeSendBlock;
   }
   if (Replied()) {
     ++upgrade_block_;
     if (upgrade_block_ > z / reg::kFirmwareBlockBytes) {
       outputs_.SetUpgradeTimer(false);
       upgrade_retries_ = 0;
-      next = kEndTransfer;
+      next = kUpgradeEndTransfer;
     } else {
       outputs_.SetUpgradeTimer(true);
       const long long percent = static_cast<long long>(upgrade_block_) * 51200 / z;
       outputs_.SetUpgradeLabel(Printf("进度：%lld%%", percent));
       outputs_.SetUpgradeTimeLabel(Printf("耗时：%lld秒", outputs_.UpgradeTimerCount()));
       upgrade_retries_ = 0;
-      next = kSendBlock;
+      next = kUpgradeSendBlock;
     }
   }
   Goto(next);
 }
 
 void CommEngine::UpgradeWaitEnd() {
-  int next = kWaitEnd;
+  int next = kUpgradeWaitEnd;
   if (UpgradeTimedOut(kEndLimitMs)) {
     if (++upgrade_retries_ >= kTries) {
       Log("程序写入异常");
-      Goto(kFailed);
+      Goto(kUpgradeFailed);
       return;
     }
-    next = kEndTransfer;
+    next = kUpgradeEndTransfer;
   }
   if (Replied()) {
     Log("4.程序传输完成");
     upgrade_retries_ = 0;
-    next = inputs_.AutoUpgrade() ? kAwaitUnplug : kReset;
+    next = inputs_.AutoUpgrade() ? kUpgradeAwaitUnplug : kUpgradeReset;
   }
   Goto(next);
 }
 
 void CommEngine::UpgradeWaitReset() {
-  int next = kWaitReset;
+  int next = kUpgradeWaitReset;
   if (UpgradeTimedOut(kResetLimitMs)) {
     if (++upgrade_retries_ >= kTries) {
       Show("复位失败");
-      Goto(kFailed);
+      Goto(kUpgradeFailed);
       return;
     }
-    next = kReset;
+    next = kUpgradeReset;
   }
   if (Replied()) {
     Show("5.升级成功，已复位");
-    next = kDone;
+    next = kUpgradeDone;
   }
   Goto(next);
 }
 
 void CommEngine::UpgradeWaitUnplug() {
-  int next = kWaitUnplugProbe;
+  int next = kUpgradeWaitUnplugProbe;
   if (UpgradeTimedOut(kProbeLimitMs)) {
     if (++upgrade_retries_ >= kTries) {
       Show("-USB线已经移除");
-      Goto(kAwaitReplug);
+      Goto(kUpgradeAwaitReplug);
       return;
     }
-    next = kProbeUnplug;
+    next = kUpgradeProbeUnplug;
   }
-  if (Replied()) next = kProbeUnplug;  // still there: ask again
+  if (Replied()) next = kUpgradeProbeUnplug;  // still there: ask again
   Goto(next);
 }
 
 void CommEngine::UpgradeWaitReplug() {
-  int next = kWaitReplugProbe;
+  int next = kUpgradeWaitReplugProbe;
   if (UpgradeTimedOut(kProbeLimitMs)) {
     if (++upgrade_retries_ >= kReplugProbes) {
       if (inputs_.AutoUpgrade()) {
-        Goto(kReopen);
+        Goto(kUpgradeReopen);
       } else {
         ClearPosted();
-        Goto(0);
+        Goto(kIdle);
       }
       return;
     }
-    next = kProbeReplug;
+    next = kUpgradeProbeReplug;
   }
-  if (Replied()) next = kStart;  // the next instrument, same image
+  if (Replied()) next = kUpgradeStart;  // the next instrument, same image
   Goto(next);
 }
 
 void CommEngine::UpgradeFinish() {
   if (inputs_.AutoUpgrade()) {
-    Goto(kAwaitUnplug);
+    Goto(kUpgradeAwaitUnplug);
     return;
   }
   // A command posted during the upgrade is dropped.
   ClearPosted();
-  Goto(0);
+  Goto(kIdle);
 }
 
 }  // namespace velmax

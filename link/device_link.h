@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "link/engine_commands.h"
 #include "link/engine_io.h"
 #include "link/link_control.h"
 #include "link/request_builder.h"
@@ -30,14 +31,10 @@ class EngineWaiter {
   virtual void Pause(int ms) = 0;
 };
 
-// What the engine thread does after a cycle.
-enum class CyclePace {
-  kAgain,  // bytes arrived or the engine moved to another step: run the next cycle at once
-  kWait,   // a step waits for a reply or a time limit: wait for activity, at most 1 ms
-  kRest,   // the engine is idle with nothing to do; everything that can change that (a post,
-           // an immediate send, a CommStep write, a control change, arriving bytes) wakes
-           // the thread, so it may wait longer
-};
+// What a cycle tells the engine thread: how long it may wait for activity (arriving bytes,
+// a wake-up) before the next cycle. 0 runs the next cycle at once; kWaitUntilWoken waits for
+// activity only.
+constexpr int kWaitUntilWoken = -1;
 
 class DeviceLink : public FrameSink, public LinkControl {
  public:
@@ -45,6 +42,13 @@ class DeviceLink : public FrameSink, public LinkControl {
   static constexpr std::size_t kReadBufferSize = 16384;
   static constexpr std::size_t kSerialReadMax = 2048;
   static constexpr int kClosedPortPauseMs = 100;
+  // A reply that stops short of its length is judged when no byte has come for this long.
+  // A USB serial port delivers a reply in 64-byte packets, one per 1 ms frame of the bus,
+  // and a loaded host may hold a packet back for several milliseconds; 20 ms is well past
+  // any gap inside one reply and far below every time limit of the engine (100 ms and up).
+  static constexpr int kInterByteGapMs = 20;
+  // An unusable address or port text: the step is tried again at most this often.
+  static constexpr int kAddressRetryMs = 100;
 
   DeviceLink(SerialDevice& serial, UdpClient& udp, EngineInputs& inputs, EngineOutputs& outputs,
              UiThread& ui, RxBuffer& rx, std::string broadcast_address = "255.255.255.255");
@@ -52,10 +56,13 @@ class DeviceLink : public FrameSink, public LinkControl {
   DeviceLink(const DeviceLink&) = delete;
   DeviceLink& operator=(const DeviceLink&) = delete;
 
-  // What a cycle runs besides polling: the reply parser (run on the UI thread) and one step
-  // of the command engine, which tells how the thread should go on.
-  void SetCycleWork(std::function<void()> parse_received, std::function<CyclePace()> comm_task);
+  // What a cycle runs besides polling, both on the engine thread: the reply parser (its
+  // argument says no more bytes of a frame still arriving will come) and one step of the
+  // command engine, which returns how long the thread may wait.
+  void SetCycleWork(std::function<void(bool flush)> parse_received, std::function<int()> comm_task);
   void SetWaiter(EngineWaiter* waiter);
+  // The millisecond tick of the inter-byte gap and the address retry; the system's by default.
+  void SetClock(const Clock* clock);
   // Text lines decoded from the instrument's 8-bit code page go out as UTF-8; the default
   // decodes GB18030. The UI may install its own.
   void SetConsoleDecoder(std::function<std::string(const std::uint8_t*, std::size_t)> decode);
@@ -74,9 +81,9 @@ class DeviceLink : public FrameSink, public LinkControl {
   void ReopenSerial() override;
   void Wake() override;
 
-  // One pass of the engine thread: kAgain when bytes arrived, else what the step said.
-  CyclePace EngineCycle();
-  // UI thread: shows ConsoleText as lines of MemoLuaOut and empties it.
+  // One pass of the engine thread; returns how long the thread may wait (see above).
+  int EngineCycle();
+  // Shows ConsoleText as lines of MemoLuaOut (queued to the UI thread) and empties it.
   void SerialTextToConsole();
 
   // Descriptors whose readability ends the engine thread's wait: the selected link's, and
@@ -94,9 +101,15 @@ class DeviceLink : public FrameSink, public LinkControl {
   bool UsbSelected() const { return inputs_.CommPortIndex() == kUsbIndex; }
   std::uint32_t InstrumentAddressOrThrow() const;
   bool Acceptable(const UdpEndpoint& sender) const;
-  void HandOver(const std::uint8_t* bytes, std::size_t n);
+  void HandOver(const std::uint8_t* bytes, std::size_t n, bool flush);
   bool PollLinks(bool usb);
+  void DrainInput();
+  int GapWait();
+  int RunCommTask();
+  void ReportAddressProblem(const LinkAddressError& error);
+  void ClearAddressProblemIfMended();
   std::string DecodeLine(const std::uint8_t* bytes, std::size_t n);
+  std::uint32_t Now() const { return clock_->NowMs(); }
 
   SerialDevice& serial_;
   UdpClient& udp_;
@@ -107,8 +120,8 @@ class DeviceLink : public FrameSink, public LinkControl {
   mutable std::mutex broadcast_mutex_;
   std::string broadcast_address_;
 
-  std::function<void()> parse_received_;
-  std::function<CyclePace()> comm_task_;
+  std::function<void(bool)> parse_received_;
+  std::function<int()> comm_task_;
   std::function<std::string(const std::uint8_t*, std::size_t)> decode_;
   std::atomic<EngineWaiter*> waiter_{nullptr};
 
@@ -122,8 +135,13 @@ class DeviceLink : public FrameSink, public LinkControl {
   std::array<std::uint8_t, kReadBufferSize> console_text_{};
   std::size_t console_length_ = 0;
 
-  std::mutex iconv_mutex_;
-  void* iconv_ = nullptr;  // iconv_t of GB18030 -> UTF-8, opened once
+  SystemClock system_clock_;
+  const Clock* clock_ = &system_clock_;
+  std::uint32_t last_serial_byte_ms_ = 0;  // engine thread
+  bool input_empty_ = false;    // engine thread: this cycle's read of the link found nothing
+  bool retry_pending_ = false;  // engine thread: an address error waits it out
+  std::uint32_t retry_stamp_ = 0;
+  std::string address_problem_;  // engine thread: the box and text last reported, or empty
 };
 
 }  // namespace velmax

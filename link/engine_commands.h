@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "link/capture.h"
 #include "link/request_builder.h"
 
 namespace velmax {
@@ -16,7 +18,17 @@ namespace velmax {
 // port and a frame would go out over UDP.
 class LinkAddressError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  enum class Box { kAddress, kPort, kBroadcast };
+  LinkAddressError(Box box, const std::string& text, const std::string& what)
+      : std::runtime_error(what), box_(box), text_(text) {}
+  explicit LinkAddressError(const std::string& what)
+      : LinkAddressError(Box::kAddress, std::string(), what) {}
+  Box WhichBox() const { return box_; }
+  const std::string& Text() const { return text_; }  // the unusable text
+
+ private:
+  Box box_;
+  std::string text_;
 };
 
 class EngineCommands {
@@ -42,18 +54,22 @@ class EngineCommands {
   // or port text raises LinkAddressError here.
   virtual void Immediate06H(std::uint16_t reg, std::uint16_t value) = 0;
   virtual void Immediate10H(std::uint16_t reg, std::uint16_t count, const std::uint16_t* words) = 0;
-  virtual void ImmediateBroadcast10H(const MacAddress& mac, std::uint16_t reg,
-                                     std::uint16_t count, const std::uint16_t* words) = 0;
+  virtual void ImmediateBroadcast10H(const MacAddress& mac, std::uint16_t reg, std::uint16_t count,
+                                     const std::uint16_t* words) = 0;
   virtual void Immediate65H(const std::uint8_t* text, std::uint32_t length) = 0;
 
   // The two direct writes of CommStep ("3.开始下载" 2000, "终止升级" 0), applied between steps.
   virtual void RequestCommStep(int step) = 0;
   virtual int CommStep() const = 0;
 
-  // A capture of both channels waits to be drawn.
+  // A capture of both channels waits to be drawn: ReadyCapture() holds it, whole, until
+  // ClearWaveReady(). The next read-out fills another buffer, so it never writes into the
+  // samples being drawn.
   virtual bool WaveReady() const = 0;
+  virtual const Capture& ReadyCapture() const = 0;
   virtual void ClearWaveReady() = 0;
-  // The next acknowledged posted 10H write prints "写寄存器成功" in the Lua console.
+  // The next posted 10H write prints "写寄存器成功" in the Lua console when it is
+  // acknowledged; a later write never does, nor the same one when it times out.
   virtual void SetConfirmNextWrite() = 0;
   // The firmware image of the upgrade (at most 2,097,152 bytes); an empty image is Z = 0.
   virtual void SetUpgradeImage(std::vector<std::uint8_t> image) = 0;

@@ -17,15 +17,22 @@ class Clock {
   virtual std::uint32_t NowMs() const = 0;
 };
 
+// The system's millisecond tick count (CLOCK_MONOTONIC, 32 bits, wrapping).
+class SystemClock : public Clock {
+ public:
+  std::uint32_t NowMs() const override;
+};
+
 // Snapshots of the controls the engine reads. The UI writes them whenever a control changes;
 // the engine thread only reads, and never touches a widget.
 class EngineInputs {
  public:
   virtual ~EngineInputs() = default;
-  virtual int CommPortIndex() const = 0;        // ComboBoxCommPort item index; 2 selects USB
-  virtual bool AutoReadWave() const = 0;        // CheckBoxAutoReadWave
-  virtual bool AutoUpgrade() const = 0;         // CheckBoxAutoUpgrade
-  virtual std::uint32_t SampleCount() const = 0; // samples S of the ComboBoxSampleSize item
+  virtual int CommPortIndex() const = 0;              // ComboBoxCommPort item index; 2 selects USB
+  virtual bool AutoReadWave() const = 0;              // CheckBoxAutoReadWave
+  virtual bool AutoUpgrade() const = 0;               // CheckBoxAutoUpgrade
+  virtual std::uint32_t SampleCount() const = 0;      // samples S of the ComboBoxSampleSize item
+  virtual int SampleRateIndex() const = 0;            // sample-rate item, recorded with a capture
   virtual std::string InstrumentAddress() const = 0;  // EditQzIPAddr text
   virtual std::string InstrumentPort() const = 0;     // EditScanPort text
   virtual std::string UpgradeFileName() const = 0;    // file chosen in OpenDialog1
@@ -36,13 +43,18 @@ class EngineInputs {
 class EngineOutputs {
  public:
   virtual ~EngineOutputs() = default;
-  virtual void AddSystemLine(const std::string& utf8) = 0;  // Memo1 of the system-settings tab
-  virtual void AddLuaLine(const std::string& utf8) = 0;     // MemoLuaOut
-  virtual void SetUpgradeLabel(const std::string& utf8) = 0; // LabelUpgrade
-  virtual void SetUpgradeTimeLabel(const std::string& utf8) = 0; // LabelUPDTime
-  virtual void SetUpgradeTimer(bool on) = 0;                 // TimerUpgrade Enabled
-  virtual void ResetUpgradeTimerCount() = 0;                 // TimerUpgrade Tag = 0
-  virtual int UpgradeTimerCount() const = 0;                 // TimerUpgrade Tag, seconds
+  virtual void AddSystemLine(const std::string& utf8) = 0;    // Memo1 of the system-settings tab
+  virtual void AddLuaLine(const std::string& utf8) = 0;       // MemoLuaOut
+  virtual void SetUpgradeLabel(const std::string& utf8) = 0;  // LabelUpgrade
+  virtual void SetUpgradeTimeLabel(const std::string& utf8) = 0;  // LabelUPDTime
+  virtual void SetUpgradeTimer(bool on) = 0;                      // TimerUpgrade Enabled
+  virtual void ResetUpgradeTimerCount() = 0;                      // TimerUpgrade Tag = 0
+  virtual int UpgradeTimerCount() const = 0;                      // TimerUpgrade Tag, seconds
+  // What is wrong with the link's address or port box, for the status bar; empty when both
+  // are usable again.
+  virtual void ShowLinkProblem(const std::string& /*utf8*/) {}
+  // The cause of an error whose user line is fixed ("执行UserCmd异常", "读取数据异常").
+  virtual void AddDiagnosticLine(const std::string& /*text*/) {}
 };
 
 // "Run this on the UI thread and wait until it has run." The program blocks on a queued call;

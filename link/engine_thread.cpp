@@ -57,7 +57,9 @@ void EngineThread::DrainWake() {
 void EngineThread::Pause(int ms) {
   if (stop_.load()) return;
   pollfd pfd{wake_fd_, POLLIN, 0};
-  if (::poll(&pfd, 1, ms) > 0) DrainWake();
+  const int ready = ::poll(&pfd, 1, ms);
+  wakeups_.fetch_add(1, std::memory_order_relaxed);
+  if (ready > 0) DrainWake();
 }
 
 bool EngineThread::WaitForActivity(int max_ms) {
@@ -68,6 +70,7 @@ bool EngineThread::WaitForActivity(int max_ms) {
   pfds[0] = {wake_fd_, POLLIN, 0};
   for (std::size_t i = 0; i < links; ++i) pfds[i + 1] = {link_fds[i], POLLIN, 0};
   const int ready = ::poll(pfds, links + 1, max_ms);
+  wakeups_.fetch_add(1, std::memory_order_relaxed);
   if (ready <= 0) return false;
   if (pfds[0].revents & POLLIN) DrainWake();
   return true;
@@ -75,9 +78,9 @@ bool EngineThread::WaitForActivity(int max_ms) {
 
 void EngineThread::Run() {
   while (!stop_.load()) {
-    const CyclePace pace = link_.EngineCycle();
-    if (pace == CyclePace::kAgain || stop_.load()) continue;
-    WaitForActivity(pace == CyclePace::kRest ? kRestWaitMs : kIdleWaitMs);
+    const int wait_ms = link_.EngineCycle();
+    if (wait_ms == 0 || stop_.load()) continue;
+    WaitForActivity(wait_ms);
   }
 }
 

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The engine thread Thread1: EngineCycle back to back. When a cycle found nothing to do it
-// waits in poll() for the link to become readable, for Wake() (a post, an immediate send, a
-// control change) or for 1 ms, whichever comes first, so every time limit of the engine keeps
-// its millisecond meaning. While the engine rests in its idle step, where no limit runs and
-// every event that could move it wakes the thread, the wait is up to kRestWaitMs: an idle
-// program then costs next to no CPU.
+// sleeps in poll() until the link becomes readable, Wake() is called (a post, an immediate
+// send, a control change, a drawn capture) or the running step's time limit comes, whichever
+// is first. An idle engine with nothing to do has no limit running and does not wake at all.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -17,9 +16,6 @@ namespace velmax {
 
 class EngineThread : public EngineWaiter {
  public:
-  static constexpr int kIdleWaitMs = 1;
-  static constexpr int kRestWaitMs = 20;
-
   explicit EngineThread(DeviceLink& link);
   ~EngineThread() override;  // stops the thread
   EngineThread(const EngineThread&) = delete;
@@ -35,9 +31,11 @@ class EngineThread : public EngineWaiter {
   // Waits on the wake-up descriptor only.
   void Pause(int ms) override;
 
-  // Waits until a descriptor of the link is readable, Wake() is called, or max_ms pass.
-  // Returns true when something ended the wait before the time ran out.
+  // Waits until a descriptor of the link is readable, Wake() is called, or max_ms pass
+  // (-1: no limit). Returns true when something ended the wait before the time ran out.
   bool WaitForActivity(int max_ms);
+  // How often the thread has come out of a wait, for the benchmarks.
+  std::uint64_t Wakeups() const { return wakeups_.load(std::memory_order_relaxed); }
 
  private:
   void Run();
@@ -47,6 +45,7 @@ class EngineThread : public EngineWaiter {
   int wake_fd_ = -1;
   std::atomic<bool> stop_{false};
   std::atomic<bool> running_{false};
+  std::atomic<std::uint64_t> wakeups_{0};
   std::mutex control_mutex_;  // Start and Stop
   std::thread thread_;
 };

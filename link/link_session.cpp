@@ -28,19 +28,14 @@ struct LinkSession::Impl {
       : link(serial, udp, inputs, outputs, ui, rx, settings.broadcast_address),
         builder(link),
         parser(builder, state, view, rx),
-        engine(builder, inputs, outputs, clock, link),
+        engine(builder, inputs, outputs, clock, link, state),
         thread(link) {
+    link.SetClock(&clock);
     link.SetWaiter(&thread);
-    link.SetCycleWork([this] { parser.ParseReceived(); },
-                      [this, &inputs] {
-                        const int before = engine.CommStep();
+    link.SetCycleWork([this](bool flush) { parser.ParseReceived(flush); },
+                      [this] {
                         engine.CommTask();
-                        const int after = engine.CommStep();
-                        if (after != before) return CyclePace::kAgain;
-                        const bool resting = after == 0 && !inputs.AutoReadWave() &&
-                                             !engine.CommandPosted() &&
-                                             engine.QueuedImmediates() == 0;
-                        return resting ? CyclePace::kRest : CyclePace::kWait;
+                        return engine.WaitMs();
                       });
   }
   ~Impl() {
@@ -71,10 +66,12 @@ void LinkSession::Stop() { impl_->thread.Stop(); }
 EngineCommands& LinkSession::Commands() { return impl_->engine; }
 SerialDevice& LinkSession::Serial() { return impl_->serial; }
 DeviceState& LinkSession::State() { return impl_->state; }
+EngineThread& LinkSession::Thread() { return impl_->thread; }
 void LinkSession::SetBroadcastAddress(const std::string& address) {
   impl_->link.SetBroadcastAddress(address);
 }
 std::string LinkSession::BroadcastAddress() const { return impl_->link.BroadcastAddress(); }
+void LinkSession::ForgetDevices() { impl_->parser.ForgetDevices(); }
 RequestBuilder& LinkSession::Builder() { return impl_->builder; }
 void LinkSession::Wake() { impl_->thread.Wake(); }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Everything of the device link behind one object, owned by TFormTcp: the serial device, the
 // UDP client, the request builder, the command engine, the reply parser with DeviceState, and
-// the engine thread that runs EngineCycle. The shutdown order: stop the thread, close the
+// the engine thread that runs EngineCycle. Replies are decoded on the engine thread; the UI
+// gets what it shows through EngineOutputs and ReplyView, and captures through
+// EngineCommands::ReadyCapture. The shutdown order: stop the thread, close the
 // port, close the socket.
 #pragma once
 
@@ -34,9 +36,12 @@ class LinkSession {
 
   EngineCommands& Commands();
   SerialDevice& Serial();
-  DeviceState& State();  // UI thread only
+  DeviceState& State();  // engine thread only (the decoder writes it)
+  class EngineThread& Thread();
   // The address of the search and network-settings broadcasts (LinkSettings at first).
   void SetBroadcastAddress(const std::string& address);
+  // The instruments found are forgotten (DeviceCount 0) before the next search reply.
+  void ForgetDevices();
   std::string BroadcastAddress() const;
   RequestBuilder& Builder();
   // Wakes the engine thread at once (a post or a control change).
@@ -45,12 +50,6 @@ class LinkSession {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
-};
-
-// The system's millisecond tick count (CLOCK_MONOTONIC, 32 bits, wrapping).
-class SystemClock : public Clock {
- public:
-  std::uint32_t NowMs() const override;
 };
 
 }  // namespace velmax

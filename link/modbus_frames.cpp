@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "link/register_map.h"
+
 namespace velmax {
 namespace {
 
@@ -73,7 +75,7 @@ bool IntactAt(const std::uint8_t* bytes, std::size_t n, std::size_t length) {
 // A Modbus exception reply (bit 7 of the function code) is 5 bytes; anything else of an
 // unknown kind waits for more bytes.
 int ExceptionRule(const std::uint8_t* bytes, std::size_t n) {
-  if ((bytes[1] & 0x80) == 0) return 0;
+  if ((bytes[1] & reg::kExceptionBit) == 0) return 0;
   if (n < 5) return 0;
   return CrcOk(bytes, 5) ? 5 : -1;
 }
@@ -96,46 +98,47 @@ int FindFrame(const std::uint8_t* bytes, std::size_t n) {
   if (n < 2) return 0;
   const std::uint8_t function = bytes[1];
   switch (function) {
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x04: {
+    case reg::kFnReadCoils:
+    case reg::kFnReadDiscreteInputs:
+    case reg::kFnReadHolding:
+    case reg::kFnReadInput: {
       if (n < 3) return 0;
       const std::size_t c = bytes[2];
       if (IntactAt(bytes, n, c + 5)) return static_cast<int>(c + 5);
       return EightByteRule(bytes, n);
     }
-    case 0x05:
-    case 0x06:
+    case reg::kFnWriteSingleCoil:
+    case reg::kFnWriteSingle:
       return EightByteRule(bytes, n);
-    case 0x10: {
+    case reg::kFnWriteMultiple: {
       if (n < 6) return 0;
       const std::size_t q = ReadU16BE(bytes + 4);
       if (q != 0 && IntactAt(bytes, n, 2 * q + 9)) return static_cast<int>(2 * q + 9);
       return EightByteRule(bytes, n);
     }
-    case 0x0F: {
+    case reg::kFnWriteCoils: {
       if (n < 6) return 0;
       const std::size_t q = ReadU16BE(bytes + 4);
       const std::size_t k = (q + 7) / 8;
       if (q != 0 && IntactAt(bytes, n, k + 9)) return static_cast<int>(k + 9);
       return EightByteRule(bytes, n);
     }
-    case 0x60:
+    case reg::kFnInstrument60:
       return LengthRule(bytes, n, 19);
-    case 0x61: {
+    case reg::kFnWavePush: {
       if (n < 9) return ExceptionRule(bytes, n);
       const std::size_t m = ReadU16BE(bytes + 7);
       return LengthRule(bytes, n, 4 * m + 11);
     }
-    case 0x64: {
+    case reg::kFnLuaProgramBlock: {
       if (IntactAt(bytes, n, 5)) return 5;
       if (n < 14) return ExceptionRule(bytes, n);
       const std::uint64_t length = static_cast<std::uint64_t>(ReadU32BE(bytes + 10)) + 16;
-      if (n >= length) return CrcOk(bytes, static_cast<std::size_t>(length)) ? static_cast<int>(length) : -1;
+      if (n >= length)
+        return CrcOk(bytes, static_cast<std::size_t>(length)) ? static_cast<int>(length) : -1;
       return ExceptionRule(bytes, n);
     }
-    case 0x65: {
+    case reg::kFnLuaCommand: {
       if (IntactAt(bytes, n, 5)) return 5;
       if (n < 4) return ExceptionRule(bytes, n);
       return LengthRule(bytes, n, static_cast<std::size_t>(ReadU16BE(bytes + 2)) + 6);

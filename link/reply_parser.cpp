@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "link/calib_decode.h"
 #include "link/modbus_frames.h"
@@ -14,9 +15,7 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 3;  // slave, function, byte count
 constexpr std::size_t kCrcBytes = 2;
-constexpr std::size_t kMacBytes = 6;
-constexpr std::size_t kSearchFrameBytes = 47;  // 03H reply of the 21-register identity block
-constexpr std::size_t kSearchRecordBytes = kMacBytes + kSearchFrameBytes;
+constexpr std::size_t kSearchFrameBytes = reg::kIdentityReplyBytes;
 constexpr std::size_t kStatusDataBytes = 2 * reg::kStatusBlockCount;
 constexpr std::size_t kRawDataBytes = 2 * reg::kRawReadingsCount;
 constexpr std::size_t kPushHeaderBytes = 9;  // slave, 61, channel, start index, count
@@ -37,26 +36,26 @@ bool CanStillComplete(const std::uint8_t* bytes, std::size_t n) {
   if (n < 2) return true;
   const std::uint8_t function = bytes[1];
   switch (function) {
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x04:
-    case 0x05:
-    case 0x06:
-    case 0x0F:
-    case 0x10:
-    case 0x60:
+    case reg::kFnReadCoils:
+    case reg::kFnReadDiscreteInputs:
+    case reg::kFnReadHolding:
+    case reg::kFnReadInput:
+    case reg::kFnWriteSingleCoil:
+    case reg::kFnWriteSingle:
+    case reg::kFnWriteCoils:
+    case reg::kFnWriteMultiple:
+    case reg::kFnInstrument60:
       return true;  // decided by the 8th or the 19th byte at the latest
-    case 0x61:
+    case reg::kFnWavePush:
       return n < kPushHeaderBytes ||
              4u * ReadU16BE(bytes + 7) + kPushHeaderBytes + kCrcBytes <= RxBuffer::kCapacity;
-    case 0x64:
+    case reg::kFnLuaProgramBlock:
       return n < 14 ||
              static_cast<std::uint64_t>(ReadU32BE(bytes + 10)) + 16 <= RxBuffer::kCapacity;
-    case 0x65:
+    case reg::kFnLuaCommand:
       return n < 4 || static_cast<std::size_t>(ReadU16BE(bytes + 2)) + 6 <= RxBuffer::kCapacity;
     default:
-      return (function & 0x80) != 0;  // an exception reply is 5 bytes
+      return (function & reg::kExceptionBit) != 0;  // an exception reply is 5 bytes
   }
 }
 
@@ -65,77 +64,89 @@ bool CanStillComplete(const std::uint8_t* bytes, std::size_t n) {
 ReplyParser::ReplyParser(RequestBuilder& builder, DeviceState& state, ReplyView& view, RxBuffer& rx)
     : builder_(builder), state_(state), view_(view), rx_(rx) {}
 
-void ReplyParser::ParseReceived() {
+void ReplyParser::ParseReceived(bool flush) {
   if (rx_.RxLength <= 0) return;
   try {
-    ParseBuffer();
-  } catch (const std::exception&) {
+    ParseBuffer(flush);
+  } catch (const std::exception& error) {
     view_.AddSystemLine("分析数据异常");
+    view_.AddDiagnosticLine(std::string("reply parse: ") + error.what());
   }
 }
 
-void ReplyParser::ParseBuffer() {
-  std::uint8_t* bytes = rx_.Data();
-  const auto length = static_cast<std::size_t>(rx_.RxLength);
+// Length of the frame at the start of the buffer: > 0 a complete intact frame, 0 more bytes
+// may still make one, -1 no frame starts here. The awaited reply is measured by the request
+// (a wave block's byte-count byte is 0, 1024 modulo 256, and cannot measure it), anything
+// else by the frame rules.
+int ReplyParser::FrameAt(const ReplyExpectation& expected, const std::uint8_t* bytes,
+                         std::size_t n) const {
+  if (bytes[0] != reg::kSlaveAddress) return -1;
+  if (n < 2) return 0;
+  if (expected.length != 0) {
+    std::size_t length = 0;
+    if (bytes[1] == expected.Function()) {
+      length = expected.length;
+    } else if (bytes[1] == (expected.Function() | reg::kExceptionBit)) {
+      length = reg::kExceptionReplyBytes;
+    }
+    if (length != 0) {
+      if (n < length) return length <= RxBuffer::kCapacity ? 0 : -1;
+      return CrcOk(bytes, length) ? static_cast<int>(length) : -1;
+    }
+  }
+  const int found = FindFrame(bytes, n);
+  if (found == 0 && !CanStillComplete(bytes, n)) return -1;
+  return found;
+}
 
-  // The usual case: one reply arrived in one read or one datagram.
-  if (CrcOk(bytes, length)) {
-    DispatchFrame(bytes, length);
+void ReplyParser::ParseBuffer(bool flush) {
+  const ReplyExpectation expected = builder_.Expected();
+  // A datagram that is one intact frame of a kind the frame rules cannot measure.
+  if (flush && rx_.RxLength >= 2 && rx_.Data()[1] != expected.Function() &&
+      CrcOk(rx_.Data(), static_cast<std::size_t>(rx_.RxLength)) &&
+      FindFrame(rx_.Data(), static_cast<std::size_t>(rx_.RxLength)) <= 0) {
+    TakeFrame(expected, rx_.Data(), static_cast<std::size_t>(rx_.RxLength));
     rx_.RxLength = 0;
     return;
   }
-  if (length >= kSearchRecordBytes && CrcOk(bytes + kMacBytes, kSearchFrameBytes)) {
-    ParseSearchRecords();
+  // Resynchronise byte by byte: bytes before a frame (a stray byte, the tail of a reply cut
+  // short, a MAC prefix) are skipped one at a time, and every frame of the read is taken.
+  while (rx_.RxLength > 0) {
+    const int found = FrameAt(expected, rx_.Data(), static_cast<std::size_t>(rx_.RxLength));
+    if (found > 0) {
+      TakeFrame(expected, rx_.Data(), static_cast<std::size_t>(found));
+      rx_.Consume(static_cast<std::size_t>(found));
+    } else if (found < 0 || flush) {
+      rx_.Consume(1);
+    } else {
+      return;  // a frame still arriving
+    }
+  }
+}
+
+// Only the answer to the request in flight is acted on; a late, doubled or stray frame is
+// dropped, so it can never be counted as the answer to a later request. Pushed wave runs
+// carry their own place and are stored whenever they come.
+void ReplyParser::TakeFrame(const ReplyExpectation& expected, const std::uint8_t* frame,
+                            std::size_t length) {
+  if (length >= 2 && frame[1] == reg::kFnWavePush) {
+    StoreWavePush(frame, length);
     return;
   }
-  // Frames start with the slave address; FindFrame is asked only about such bytes, also
-  // for what follows a frame.
-  while (rx_.RxLength > 0) {
-    if (rx_.Data()[0] != reg::kSlaveAddress) {
-      rx_.RxLength = 0;
-      return;
-    }
-    const int found = FindFrame(rx_.Data(), static_cast<std::size_t>(rx_.RxLength));
-    if (found == 0) {
-      // Keep a partial frame for the next read, but not bytes that can never be cut.
-      if (!CanStillComplete(rx_.Data(), static_cast<std::size_t>(rx_.RxLength))) rx_.RxLength = 0;
-      return;
-    }
-    if (found < 0) {
-      rx_.RxLength = 0;
-      return;
-    }
-    DispatchFrame(rx_.Data(), static_cast<std::size_t>(found));
-    rx_.Consume(static_cast<std::size_t>(found));
+  if (expected.IsException(frame, length)) {
+    char line[32];
+    std::snprintf(line, sizeof line, "执行异常 0x%X", frame[1]);
+    view_.AddCalibLine(line);
+    view_.AddSystemLine(line);
+    view_.AddDiagnosticLine(std::string("exception reply, code ") + std::to_string(frame[2]));
+    builder_.SetReplyFailed();
+    return;
   }
+  if (!expected.Answers(frame, length)) return;
+  DispatchFrame(frame, length);
 }
 
-// Replies to the MAC-prefixed search: records of a 6-byte MAC and a 47-byte frame.
-void ReplyParser::ParseSearchRecords() {
-  const std::size_t records = static_cast<std::size_t>(rx_.RxLength) / kSearchRecordBytes;
-  for (std::size_t i = 0; i < records; ++i) {
-    const std::uint8_t* frame = rx_.Data() + kSearchRecordBytes * i + kMacBytes;
-    if (!CrcOk(frame, kSearchFrameBytes)) continue;
-    switch (frame[1]) {
-      case reg::kFnReadHolding:
-        DispatchReply(frame, kSearchFrameBytes);
-        builder_.SetReplyOk(1);
-        break;
-      case reg::kFnWriteSingle:
-        Log06H(frame, kSearchFrameBytes);
-        builder_.SetReplyOk(1);
-        break;
-      case reg::kFnWriteMultiple:
-        Log10H(frame, kSearchFrameBytes);
-        builder_.SetReplyOk(1);
-        break;
-      default:
-        break;
-    }
-  }
-  rx_.RxLength = 0;
-}
-
+// Acts on one intact frame by its function code.
 void ReplyParser::DispatchFrame(const std::uint8_t* frame, std::size_t length) {
   if (length < 2) return;
   const std::uint8_t function = frame[1];
@@ -154,22 +165,23 @@ void ReplyParser::DispatchFrame(const std::uint8_t* frame, std::size_t length) {
       return;
     case reg::kFnWriteCoils:
     case reg::kFnFirmwareBlock:
-    case 0x60:
+    case reg::kFnInstrument60:
     case reg::kFnLuaProgramBlock:
     case reg::kFnLuaCommand:
-    case 0x66:
-    case 0x67:
+    case reg::kFnInstrument66:
+    case reg::kFnInstrument67:
       builder_.SetReplyOk(1);
       return;
     case reg::kFnWavePush:
       StoreWavePush(frame, length);
       return;
-    case 0x83:
-    case 0x86:
-    case 0x90: {
+    case reg::kExReadHolding:
+    case reg::kExWriteSingle:
+    case reg::kExWriteMultiple: {
       char line[32];
       std::snprintf(line, sizeof line, "执行异常 0x%X", function);
       view_.AddCalibLine(line);
+      view_.AddSystemLine(line);
       return;
     }
     default:
@@ -179,8 +191,9 @@ void ReplyParser::DispatchFrame(const std::uint8_t* frame, std::size_t length) {
 
 void ReplyParser::DispatchReply(const std::uint8_t* frame, std::size_t length) {
   if (length < kHeaderBytes) return;
-  const RequestContext request = builder_.LastRequest();
-  const std::uint16_t r = request.Register;
+  // Register and count only: the context's 1024 data words are not needed here.
+  const std::uint16_t r = builder_.LastRegister();
+  const std::uint16_t asked = builder_.LastCount();
   const std::uint8_t byte_count = frame[2];
   const std::size_t data_bytes = DataBytes(length);
   const std::uint8_t* data = frame + kHeaderBytes;
@@ -209,10 +222,10 @@ void ReplyParser::DispatchReply(const std::uint8_t* frame, std::size_t length) {
     StoreSearchReply(frame);
   } else if (InBlockRange(r, reg::kCh1WaveBlock)) {
     if (byte_count != 0) return;  // 1024 data bytes, modulo 256
-    StoreWaveBlock(state_.Ch1Wave, r - reg::kCh1WaveBlock, r, request.Count, frame, length);
+    StoreWaveBlock(state_.Ch1Wave, r - reg::kCh1WaveBlock, r, asked, frame, length);
   } else if (InBlockRange(r, reg::kCh2WaveBlock)) {
     if (byte_count != 0) return;
-    StoreWaveBlock(state_.Ch2Wave, r - reg::kCh2WaveBlock, r, request.Count, frame, length);
+    StoreWaveBlock(state_.Ch2Wave, r - reg::kCh2WaveBlock, r, asked, frame, length);
   }
 }
 
@@ -250,19 +263,21 @@ void ReplyParser::StoreWavePush(const std::uint8_t* frame, std::size_t length) {
 
 // One instrument's identity block; a full table ignores the reply altogether.
 void ReplyParser::StoreSearchReply(const std::uint8_t* frame) {
+  if (forget_devices_.exchange(false)) state_.DeviceCount = 0;
   if (state_.DeviceCount >= kDeviceTableSize || state_.DeviceCount < 0) return;
+  namespace id = reg::identity;
   const std::uint8_t* data = frame + kHeaderBytes;
   DeviceRecord& record = state_.DeviceTable[static_cast<std::size_t>(state_.DeviceCount)];
-  std::copy_n(data, record.CpuID.size(), record.CpuID.begin());
-  record.HardVer = ReadU16BE(data + 12);
-  record.SoftVer = ReadU16BE(data + 14);
-  std::copy_n(data + 16, record.Mac.size(), record.Mac.begin());
-  std::copy_n(data + 22, record.LocalIP.size(), record.LocalIP.begin());
-  std::copy_n(data + 26, record.NetMask.size(), record.NetMask.begin());
-  std::copy_n(data + 30, record.GateWay.size(), record.GateWay.begin());
-  record.LocalPort = ReadU16BE(data + 34);
-  std::copy_n(data + 36, record.SysIP.size(), record.SysIP.begin());
-  record.SysPort = ReadU16BE(data + 40);
+  std::copy_n(data + id::kCpuId, record.CpuID.size(), record.CpuID.begin());
+  record.HardVer = ReadU16BE(data + id::kHardVer);
+  record.SoftVer = ReadU16BE(data + id::kSoftVer);
+  std::copy_n(data + id::kMac, record.Mac.size(), record.Mac.begin());
+  std::copy_n(data + id::kLocalIp, record.LocalIP.size(), record.LocalIP.begin());
+  std::copy_n(data + id::kNetMask, record.NetMask.size(), record.NetMask.begin());
+  std::copy_n(data + id::kGateway, record.GateWay.size(), record.GateWay.begin());
+  record.LocalPort = ReadU16BE(data + id::kLocalPort);
+  std::copy_n(data + id::kSysIp, record.SysIP.size(), record.SysIP.begin());
+  record.SysPort = ReadU16BE(data + id::kSysPort);
   ++state_.DeviceCount;
   view_.ShowSearchReply(state_);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the reply decoder shows. The decoder runs on the UI thread (the engine thread waits for
-// it), so implementations update their widgets directly.
+// What the reply decoder shows. The decoder runs on the engine thread: implementations copy
+// what they show (a snapshot of the readings, a line) and queue it to the UI thread. The
+// state passed in is valid only during the call.
 #pragma once
 
 #include <string>
@@ -24,8 +25,10 @@ class ReplyView {
   virtual void AddCalibLine(const std::string& utf8) = 0;
   // The calibration block was decoded into `params` and listed.
   virtual void CalibParamsDecoded(const CalibParams& params) { static_cast<void>(params); }
-  // A line for Memo1 of the system-settings tab ("分析数据异常").
+  // A line for Memo1 of the system-settings tab ("分析数据异常", exception replies).
   virtual void AddSystemLine(const std::string& utf8) = 0;
+  // The cause of an error whose user line is fixed, for a diagnostic log.
+  virtual void AddDiagnosticLine(const std::string& /*text*/) {}
 };
 
 }  // namespace velmax

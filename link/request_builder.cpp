@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "modbus_frames.h"
+#include "register_map.h"
 
 namespace velmax {
 namespace {
 
-constexpr std::uint8_t kSlave = 0x01;
+constexpr std::uint8_t kSlave = reg::kSlaveAddress;
 constexpr std::size_t kFrameBufferSize = 2048;
 
 using FrameBuffer = std::array<std::uint8_t, kFrameBufferSize>;
@@ -38,6 +39,35 @@ void RequestBuilder::SetLastRequest(std::uint16_t reg, std::uint16_t value, std:
   Record(reg, &value, &count, data, words);
 }
 
+bool ReplyExpectation::Answers(const std::uint8_t* frame, std::size_t n) const {
+  if (length == 0 || n != length) return false;
+  return std::equal(head.begin(), head.begin() + head_bytes, frame);
+}
+
+bool ReplyExpectation::IsException(const std::uint8_t* frame, std::size_t n) const {
+  return length != 0 && n == reg::kExceptionReplyBytes && frame[0] == reg::kSlaveAddress &&
+         frame[1] == (Function() | reg::kExceptionBit);
+}
+
+void RequestBuilder::Await(std::uint32_t length, std::initializer_list<std::uint8_t> head,
+                           bool search) {
+  {
+    std::lock_guard<std::mutex> lock(context_mutex_);
+    expected_ = ReplyExpectation{};
+    expected_.length = static_cast<std::uint16_t>(length);
+    expected_.head_bytes = static_cast<std::uint8_t>(std::min(head.size(), expected_.head.size()));
+    std::copy_n(head.begin(), expected_.head_bytes, expected_.head.begin());
+    expected_.search = search;
+  }
+  reply_failed_.store(false);
+  reply_ok_.store(0);
+}
+
+ReplyExpectation RequestBuilder::Expected() const {
+  std::lock_guard<std::mutex> lock(context_mutex_);
+  return expected_;
+}
+
 RequestContext RequestBuilder::LastRequest() const {
   std::lock_guard<std::mutex> lock(context_mutex_);
   return context_;
@@ -55,17 +85,21 @@ std::uint16_t RequestBuilder::LastCount() const {
 
 void RequestBuilder::Request03H(std::uint16_t reg, std::uint16_t count) {
   Record(reg, nullptr, &count, nullptr, 0);
-  reply_ok_.store(0);
+  Await(reg::ReadReplyBytes(count),
+        {kSlave, reg::kFnReadHolding, static_cast<std::uint8_t>(2 * count)});
   std::uint8_t frame[8];
-  PutHeader(frame, 0x03, reg, count);
+  PutHeader(frame, reg::kFnReadHolding, reg, count);
   sink_.SendFrame(frame, AppendCrc(frame, 0, 6));
 }
 
 void RequestBuilder::Request06H(std::uint16_t reg, std::uint16_t value) {
   Record(reg, &value, nullptr, nullptr, 0);
-  reply_ok_.store(0);
+  Await(reg::kEchoReplyBytes,
+        {kSlave, reg::kFnWriteSingle, static_cast<std::uint8_t>((reg) >> 8),
+         static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>((value) >> 8),
+         static_cast<std::uint8_t>(value)});
   std::uint8_t frame[8];
-  PutHeader(frame, 0x06, reg, value);
+  PutHeader(frame, reg::kFnWriteSingle, reg, value);
   sink_.SendFrame(frame, AppendCrc(frame, 0, 6));
 }
 
@@ -73,10 +107,14 @@ void RequestBuilder::Request10H(std::uint16_t reg, std::uint16_t count,
                                 const std::uint16_t* words) {
   if (count > kMaxWriteRegisters) return;
   Record(reg, nullptr, &count, words, count);
-  reply_ok_.store(0);
+  Await(reg::kEchoReplyBytes,
+        {kSlave, reg::kFnWriteMultiple, static_cast<std::uint8_t>((reg) >> 8),
+         static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>((count) >> 8),
+         static_cast<std::uint8_t>(count)});
   FrameBuffer frame;
-  PutHeader(frame.data(), 0x10, reg, count);
-  frame[6] = static_cast<std::uint8_t>(2 * count);  // byte count modulo 256, as the instrument expects
+  PutHeader(frame.data(), reg::kFnWriteMultiple, reg, count);
+  frame[6] =
+      static_cast<std::uint8_t>(2 * count);  // byte count modulo 256, as the instrument expects
   std::size_t at = 7;
   for (std::uint16_t i = 0; i < count; ++i, at += 2) WriteU16BE(words[i], &frame[at]);
   sink_.SendFrame(frame.data(), AppendCrc(frame.data(), 0, at));
@@ -87,9 +125,12 @@ void RequestBuilder::Request0FH(std::uint16_t first_coil, std::uint16_t count,
   if (count > kMaxWriteCoils) return;
   const std::size_t k = (static_cast<std::size_t>(count) + 7) / 8;
   Record(first_coil, nullptr, &count, elements, k);
-  reply_ok_.store(0);
+  Await(reg::kEchoReplyBytes,
+        {kSlave, reg::kFnWriteCoils, static_cast<std::uint8_t>((first_coil) >> 8),
+         static_cast<std::uint8_t>(first_coil), static_cast<std::uint8_t>((count) >> 8),
+         static_cast<std::uint8_t>(count)});
   FrameBuffer frame;
-  PutHeader(frame.data(), 0x0F, first_coil, count);
+  PutHeader(frame.data(), reg::kFnWriteCoils, first_coil, count);
   frame[6] = static_cast<std::uint8_t>(k);
   for (std::size_t i = 0; i < k; ++i) frame[7 + i] = static_cast<std::uint8_t>(elements[i]);
   sink_.SendFrame(frame.data(), AppendCrc(frame.data(), 0, 7 + k));
@@ -97,10 +138,12 @@ void RequestBuilder::Request0FH(std::uint16_t first_coil, std::uint16_t count,
 
 void RequestBuilder::Broadcast03H(const MacAddress& mac, std::uint16_t reg, std::uint16_t count) {
   Record(reg, nullptr, &count, nullptr, 0);
-  reply_ok_.store(0);
+  // Every instrument answers; each identity reply of the window is taken.
+  Await(reg::ReadReplyBytes(count),
+        {kSlave, reg::kFnReadHolding, static_cast<std::uint8_t>(2 * count)}, true);
   std::uint8_t frame[14];
   std::copy(mac.begin(), mac.end(), frame);
-  PutHeader(frame + 6, 0x03, reg, count);
+  PutHeader(frame + 6, reg::kFnReadHolding, reg, count);
   sink_.BroadcastFrame(frame, AppendCrc(frame, 6, 12));
 }
 
@@ -108,10 +151,13 @@ void RequestBuilder::Broadcast10H(const MacAddress& mac, std::uint16_t reg, std:
                                   const std::uint16_t* words) {
   if (count > kMaxBroadcastRegisters) return;
   Record(reg, nullptr, &count, words, count);
-  reply_ok_.store(0);
+  Await(reg::kEchoReplyBytes,
+        {kSlave, reg::kFnWriteMultiple, static_cast<std::uint8_t>((reg) >> 8),
+         static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>((count) >> 8),
+         static_cast<std::uint8_t>(count)});
   std::uint8_t frame[256];
   std::copy(mac.begin(), mac.end(), frame);
-  PutHeader(frame + 6, 0x10, reg, count);
+  PutHeader(frame + 6, reg::kFnWriteMultiple, reg, count);
   frame[12] = static_cast<std::uint8_t>(2 * count);
   std::size_t at = 13;
   for (std::uint16_t i = 0; i < count; ++i, at += 2) WriteU16BE(words[i], frame + at);
@@ -121,10 +167,10 @@ void RequestBuilder::Broadcast10H(const MacAddress& mac, std::uint16_t reg, std:
 void RequestBuilder::Request64H(std::uint32_t total, std::uint32_t offset, std::uint32_t length,
                                 const std::uint8_t* bytes) {
   if (length > kMaxBlockBytes) return;
-  reply_ok_.store(0);
+  Await(reg::kLuaReplyBytes, {kSlave, reg::kFnLuaProgramBlock});
   FrameBuffer frame;
   frame[0] = kSlave;
-  frame[1] = 0x64;
+  frame[1] = reg::kFnLuaProgramBlock;
   WriteU32BE(total, &frame[2]);
   WriteU32BE(offset, &frame[6]);
   WriteU32BE(length, &frame[10]);
@@ -134,10 +180,10 @@ void RequestBuilder::Request64H(std::uint32_t total, std::uint32_t offset, std::
 
 void RequestBuilder::Request65H(const std::uint8_t* text, std::uint32_t length) {
   if (length > kMaxBlockBytes) return;
-  reply_ok_.store(0);
+  Await(reg::kLuaReplyBytes, {kSlave, reg::kFnLuaCommand});
   FrameBuffer frame;
   frame[0] = kSlave;
-  frame[1] = 0x65;
+  frame[1] = reg::kFnLuaCommand;
   // The instrument reads the length from bits 8-23, a layout its firmware fixes.
   frame[2] = static_cast<std::uint8_t>(length >> 8);
   frame[3] = static_cast<std::uint8_t>(length >> 16);
@@ -150,14 +196,16 @@ void RequestBuilder::Request15H(std::uint8_t length_byte, std::uint16_t record,
                                 std::uint16_t area_length, std::uint16_t valid,
                                 const std::uint8_t* bytes) {
   if (area_length > kMaxFirmwareArea) return;
-  reply_ok_.store(0);
+  // The acknowledgement repeats the record number: only the block in flight counts.
+  Await(reg::kFirmwareReplyBytes,
+        {kSlave, reg::kFnFirmwareBlock, static_cast<std::uint8_t>((record) >> 8),
+         static_cast<std::uint8_t>(record)});
   FrameBuffer frame{};  // padding past the valid bytes is sent as zeros
   frame[0] = kSlave;
-  frame[1] = 0x15;
+  frame[1] = reg::kFnFirmwareBlock;
   frame[2] = length_byte;
-  frame[3] = 0x06;
-  frame[4] = 0x00;
-  frame[5] = 0x01;
+  frame[3] = reg::kFirmwareBlockTag;
+  WriteU16BE(reg::kFirmwareRecordType, &frame[4]);
   WriteU16BE(record, &frame[6]);
   WriteU16BE(valid, &frame[8]);
   const std::size_t copied = std::min<std::size_t>(valid, area_length);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 
 namespace velmax {
@@ -29,15 +30,31 @@ struct RequestContext {
   std::array<std::uint16_t, kRequestDataWords> Data{};
 };
 
+// The answer the request in flight awaits: its length and the bytes it must start with
+// (slave, function, and what the reply repeats of the request). A reply carries no request
+// identity, so this is what tells the answer from a late, doubled or stray frame.
+struct ReplyExpectation {
+  std::uint16_t length = 0;  // bytes of the whole reply, CRC included; 0: nothing awaited
+  std::uint8_t head_bytes = 0;
+  std::array<std::uint8_t, 6> head{};
+  bool search = false;  // identity replies of every instrument, also MAC-prefixed
+
+  std::uint8_t Function() const { return head[1]; }
+  // True when the frame of `n` bytes (CRC already checked) is the awaited answer.
+  bool Answers(const std::uint8_t* frame, std::size_t n) const;
+  // True when it is the exception reply to the awaited request.
+  bool IsException(const std::uint8_t* frame, std::size_t n) const;
+};
+
 using MacAddress = std::array<std::uint8_t, 6>;
 constexpr MacAddress kAllInstruments{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // Largest counts whose frames fit the builders' buffers.
-constexpr std::uint16_t kMaxWriteRegisters = 1019;   // 10H: 9 + 2 * 1019 = 2047 bytes
-constexpr std::uint16_t kMaxWriteCoils = 2040;       // 0FH: byte count held in one byte
-constexpr std::uint16_t kMaxBroadcastRegisters = 120; // MAC-prefixed 10H within 255 bytes
-constexpr std::uint32_t kMaxBlockBytes = 2032;       // 64H and 65H payloads
-constexpr std::uint16_t kMaxFirmwareArea = 2036;     // 15H: 12 + area within 2048 bytes
+constexpr std::uint16_t kMaxWriteRegisters = 1019;     // 10H: 9 + 2 * 1019 = 2047 bytes
+constexpr std::uint16_t kMaxWriteCoils = 2040;         // 0FH: byte count held in one byte
+constexpr std::uint16_t kMaxBroadcastRegisters = 120;  // MAC-prefixed 10H within 255 bytes
+constexpr std::uint32_t kMaxBlockBytes = 2032;         // 64H and 65H payloads
+constexpr std::uint16_t kMaxFirmwareArea = 2036;       // 15H: 12 + area within 2048 bytes
 
 // Builds one frame per call, records the request in LastRequest, clears ReplyOk and hands
 // the frame to the sink. Safe to call from the engine thread and the UI thread at once: the
@@ -72,6 +89,11 @@ class RequestBuilder {
 
   std::uint8_t ReplyOk() const { return reply_ok_.load(); }
   void SetReplyOk(std::uint8_t value) { reply_ok_.store(value); }
+  // The instrument answered the request in flight with an exception: the exchange is over.
+  bool ReplyFailed() const { return reply_failed_.load(); }
+  void SetReplyFailed() { reply_failed_.store(true); }
+
+  ReplyExpectation Expected() const;
 
   // A reply carries no register, so ReplyOk alone cannot tell a wave block from a late or
   // stray echo. The decoder notes the block it stored in full (before it sets ReplyOk); the
@@ -86,11 +108,15 @@ class RequestBuilder {
  private:
   void Record(std::uint16_t reg, const std::uint16_t* value, const std::uint16_t* count,
               const std::uint16_t* data, std::size_t words);
+  // Clears ReplyOk and the exception mark and sets what the new request awaits.
+  void Await(std::uint32_t length, std::initializer_list<std::uint8_t> head, bool search = false);
 
   FrameSink& sink_;
   mutable std::mutex context_mutex_;
   RequestContext context_;
   std::atomic<std::uint8_t> reply_ok_{0};
+  std::atomic<bool> reply_failed_{false};
+  ReplyExpectation expected_;  // under context_mutex_
   static constexpr std::uint32_t kStoredMark = 0x10000;
   std::atomic<std::uint32_t> wave_block_stored_{0};
 };

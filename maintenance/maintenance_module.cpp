@@ -19,11 +19,11 @@ const char kDefaultSourceUrl[] = "https://github.com/velmax-project/velmax";
 
 MaintenanceModule::MaintenanceModule(EngineCommands& engine, Dialogs& dialogs,
                                      const EngineInputs& inputs, SerialDevice& serial,
-                                     DeviceState& devices, QWidget* parent)
+                                     std::function<void()> forget_devices, QWidget* parent)
     : QObject(parent),
       engine_(engine),
       dialogs_(dialogs),
-      search_(new NetworkSearch(engine, dialogs, inputs, devices, parent)),
+      search_(new NetworkSearch(engine, dialogs, inputs, std::move(forget_devices), parent)),
       upgrade_(new FirmwareUpgrade(engine, dialogs, inputs, serial, parent)),
       local_time_([] { return QDateTime::currentDateTime(); }) {
   connect(search_, &NetworkSearch::SystemLine, this, &MaintenanceModule::SystemLine);
@@ -70,9 +70,11 @@ void MaintenanceModule::ButtonSetClockClick() {
       static_cast<std::uint16_t>(date.year()),   static_cast<std::uint16_t>(date.month()),
       static_cast<std::uint16_t>(date.day()),    static_cast<std::uint16_t>(time.hour()),
       static_cast<std::uint16_t>(time.minute()), static_cast<std::uint16_t>(time.second())};
+  // Armed before the post, which takes it along: set after it, the engine thread may already
+  // have taken the write, and the confirmation would wait for some later one.
+  engine_.SetConfirmNextWrite();
   engine_.PostWrite10H(reg::kClock, reg::kClockCount, words);
   emit LuaLine("同步时钟");
-  engine_.SetConfirmNextWrite();
 }
 
 void MaintenanceModule::Button106Click() {

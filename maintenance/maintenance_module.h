@@ -41,9 +41,9 @@ class MaintenanceModule : public QObject {
   Q_OBJECT
  public:
   // Builds the controls under `parent` (the system-settings tab); the main window places the
-  // two groups.
+  // two groups. `forget_devices` empties the reply decoder's table of instruments found.
   MaintenanceModule(EngineCommands& engine, Dialogs& dialogs, const EngineInputs& inputs,
-                    SerialDevice& serial, DeviceState& devices, QWidget* parent);
+                    SerialDevice& serial, std::function<void()> forget_devices, QWidget* parent);
 
   QWidget* UpgradeGroup() const;      // "固件升级"
   QWidget* SearchGroup() const;       // "以太网和WiFi搜索"

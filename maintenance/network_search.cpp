@@ -57,12 +57,12 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 }  // namespace
 
 NetworkSearch::NetworkSearch(EngineCommands& engine, Dialogs& dialogs, const EngineInputs& inputs,
-                             DeviceState& devices, QWidget* parent)
+                             std::function<void()> forget_devices, QWidget* parent)
     : QObject(parent),
       engine_(engine),
       dialogs_(dialogs),
       inputs_(inputs),
-      devices_(devices),
+      forget_devices_(std::move(forget_devices)),
       now_([] { return QTime::currentTime(); }) {
   group_ = new QGroupBox("以太网和WiFi搜索", parent);
   group_->setObjectName("GroupBoxSearch");
@@ -160,7 +160,7 @@ void NetworkSearch::Button2Click() {
     return;
   }
   if (!TakeBroadcastAddress()) return;
-  devices_.DeviceCount = 0;
+  forget_devices_();
   records_.clear();
   list_->clear();
   ClearDetails();
@@ -181,8 +181,7 @@ bool NetworkSearch::TakeBroadcastAddress() {
 }
 
 void NetworkSearch::Button3Click() {
-  devices_.DeviceCount = 0;
-  devices_.DeviceTable.fill(DeviceRecord{});
+  forget_devices_();
   records_.clear();
   list_->clear();
   ClearDetails();

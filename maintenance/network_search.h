@@ -30,10 +30,11 @@ class EngineInputs;
 class NetworkSearch : public QObject {
   Q_OBJECT
  public:
-  // `devices` is the reply decoder's DeviceState, whose DeviceCount a search and "清屏" reset
-  // (UI thread); `inputs` the engine's view of the link selection and the auto-refresh tick.
+  // `forget_devices` has the reply decoder forget the instruments found (DeviceCount 0) before
+  // it stores the next search reply; `inputs` is the engine's view of the link selection and
+  // the auto-refresh tick.
   NetworkSearch(EngineCommands& engine, Dialogs& dialogs, const EngineInputs& inputs,
-                DeviceState& devices, QWidget* parent);
+                std::function<void()> forget_devices, QWidget* parent);
 
   QGroupBox* Group() const { return group_; }
   QListWidget* List() const { return list_; }             // ListBox1
@@ -68,7 +69,7 @@ class NetworkSearch : public QObject {
   EngineCommands& engine_;
   Dialogs& dialogs_;
   const EngineInputs& inputs_;
-  DeviceState& devices_;
+  std::function<void()> forget_devices_;
   std::function<QTime()> now_;
   // Record i of the table as it was shown in line i of ListBox1.
   std::vector<DeviceRecord> records_;

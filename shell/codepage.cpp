@@ -1,30 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Qt strings over the link's GB18030 codec, so the whole program has one.
 #include "shell/codepage.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include <string>
+
+#include "link/gb18030.h"
 
 namespace velmax {
 
 QByteArray ToCodePage(const QString& text) {
-  QStringEncoder encoder("GB18030");
-  if (!encoder.isValid()) return text.toLatin1();
-  QByteArray bytes = encoder.encode(text);
-  return bytes;
+  const std::string bytes = Utf8ToGb18030(text.toStdString());
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 QString FromCodePage(const QByteArray& bytes) {
-  QStringDecoder decoder("GB18030");
-  if (!decoder.isValid()) return QString::fromLatin1(bytes);
-  QString text = decoder.decode(bytes);
-  return text;
+  return QString::fromStdString(
+      Gb18030ToUtf8(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                    static_cast<std::size_t>(bytes.size())));
 }
 
 bool IsValidUtf8(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
-  const QString text = decoder.decode(bytes);
-  (void)text;
-  return !decoder.hasError();
+  return IsValidUtf8(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                     static_cast<std::size_t>(bytes.size()));
 }
 
 }  // namespace velmax

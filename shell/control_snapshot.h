@@ -18,6 +18,7 @@ class ControlSnapshot : public EngineInputs {
   bool AutoReadWave() const override { return auto_read_wave_.load(); }
   bool AutoUpgrade() const override { return auto_upgrade_.load(); }
   std::uint32_t SampleCount() const override { return sample_count_.load(); }
+  int SampleRateIndex() const override { return sample_rate_index_.load(); }
   std::string InstrumentAddress() const override;
   std::string InstrumentPort() const override;
   std::string UpgradeFileName() const override;
@@ -26,6 +27,7 @@ class ControlSnapshot : public EngineInputs {
   void SetAutoReadWave(bool on);
   void SetAutoUpgrade(bool on);
   void SetSampleCount(std::uint32_t count);
+  void SetSampleRateIndex(int index) { sample_rate_index_.store(index); }
   void SetInstrumentAddress(const std::string& text);
   void SetInstrumentPort(const std::string& text);
   void SetUpgradeFileName(const std::string& text);
@@ -42,6 +44,7 @@ class ControlSnapshot : public EngineInputs {
   std::atomic<bool> auto_read_wave_{false};
   std::atomic<bool> auto_upgrade_{false};
   std::atomic<std::uint32_t> sample_count_{0};
+  std::atomic<int> sample_rate_index_{0};
   mutable std::mutex text_mutex_;
   std::string address_;
   std::string port_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/engine_bridge.h"
 
+#include <QPointer>
+
 #include "shell/queued_ui_thread.h"
 
 namespace velmax {
@@ -26,29 +28,80 @@ class TFormTcp::Outputs : public EngineOutputs {
   void SetUpgradeTimer(bool on) override { emit form_.UpgradeTimerSwitched(on); }
   void ResetUpgradeTimerCount() override { form_.ResetUpgradeTimerCount(); }
   int UpgradeTimerCount() const override { return form_.UpgradeTimerCount(); }
+  void ShowLinkProblem(const std::string& utf8) override {
+    emit form_.LinkProblem(QString::fromStdString(utf8));
+  }
+  void AddDiagnosticLine(const std::string& text) override {
+    qWarning("velmax link: %s", text.c_str());
+  }
 
  private:
   TFormTcp& form_;
 };
 
-// What the reply decoder shows; it runs on the UI thread, so the receivers run directly.
+// What the reply decoder shows. The decoder runs on the engine thread: the values shown are
+// copied into a queued effect, which writes them into a UI-side copy of the readings and
+// emits the signal there, so the receivers run on the UI thread and never see the engine's
+// own state.
 class TFormTcp::View : public ReplyView {
  public:
-  explicit View(TFormTcp& form) : form_(form) {}
+  explicit View(TFormTcp& form) : form_(&form) {}
 
-  void ShowStatus(const DeviceState& state) override { emit form_.StatusReceived(state); }
-  void ShowRawReadings(const DeviceState& state) override { emit form_.RawReadingsReceived(state); }
-  void ShowSearchReply(const DeviceState& state) override { emit form_.SearchReplyReceived(state); }
+  void ShowStatus(const DeviceState& state) override {
+    Queue([dio = state.DioWords, readings = state.Readings](TFormTcp& f, DeviceState& shown) {
+      shown.DioWords = dio;
+      shown.Readings = readings;
+      emit f.StatusReceived(shown);
+    });
+  }
+  void ShowRawReadings(const DeviceState& state) override {
+    Queue([raw = state.RawReadings](TFormTcp& f, DeviceState& shown) {
+      shown.RawReadings = raw;
+      emit f.RawReadingsReceived(shown);
+    });
+  }
+  void ShowSearchReply(const DeviceState& state) override {
+    Queue([table = state.DeviceTable, count = state.DeviceCount](TFormTcp& f, DeviceState& shown) {
+      shown.DeviceTable = table;
+      shown.DeviceCount = count;
+      emit f.SearchReplyReceived(shown);
+    });
+  }
   void AddCalibLine(const std::string& utf8) override {
-    emit form_.CalibLine(QString::fromStdString(utf8));
+    emit form_->CalibLine(QString::fromStdString(utf8));
   }
-  void CalibParamsDecoded(const CalibParams&) override { emit form_.CalibParamsReceived(); }
+  void CalibParamsDecoded(const CalibParams& params) override {
+    Queue([params](TFormTcp& f, DeviceState& shown) {
+      shown.Calib = params;
+      emit f.CalibParamsReceived();
+    });
+  }
   void AddSystemLine(const std::string& utf8) override {
-    emit form_.SystemLine(QString::fromStdString(utf8));
+    emit form_->SystemLine(QString::fromStdString(utf8));
   }
+  void AddDiagnosticLine(const std::string& text) override {
+    qWarning("velmax reply: %s", text.c_str());
+  }
+
+  DeviceState& Shown() { return *shown_; }
 
  private:
-  TFormTcp& form_;
+  // The effect may run after this view is gone: it holds only what it needs.
+  template <typename Effect>
+  void Queue(Effect effect) {
+    QPointer<TFormTcp> form = form_;
+    if (!form) return;
+    QMetaObject::invokeMethod(
+        form.data(),
+        [form, shown = shown_, effect] {
+          if (form) effect(*form, *shown);
+        },
+        Qt::QueuedConnection);
+  }
+
+  QPointer<TFormTcp> form_;
+  // Written on the UI thread only; holds the wave buffers too, unused.
+  std::shared_ptr<DeviceState> shown_ = std::make_shared<DeviceState>();
 };
 
 TFormTcp::TFormTcp(FormTcpOptions options) {
@@ -62,6 +115,8 @@ TFormTcp::TFormTcp(FormTcpOptions options) {
 }
 
 TFormTcp::~TFormTcp() { Stop(); }
+
+DeviceState& TFormTcp::ShownState() { return view_->Shown(); }
 
 void TFormTcp::Start() { session_->Start(); }
 

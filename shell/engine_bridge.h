@@ -31,6 +31,9 @@ class TFormTcp : public QObject {
   ~TFormTcp() override;  // stops the engine thread
 
   LinkSession& Session() { return *session_; }
+  // The UI thread's copy of what the decoder showed last (readings, raw readings, search
+  // table, calibration block); the link's own state belongs to the engine thread.
+  DeviceState& ShownState();
   EngineCommands& Commands() { return session_->Commands(); }
   SerialDevice& Serial() { return session_->Serial(); }
   // What the engine reads of the controls; the windows keep it current.
@@ -54,7 +57,9 @@ class TFormTcp : public QObject {
   void UpgradeStage(const QString& text);  // LabelUpgrade
   void UpgradeTime(const QString& text);   // LabelUPDTime
   void UpgradeTimerSwitched(bool on);      // TimerUpgrade enabled
-  // Emitted on the UI thread while a reply is decoded: receivers run at once.
+  // What is wrong with EditQzIPAddr or EditScanPort, for the status bar; empty once mended.
+  void LinkProblem(const QString& text);
+  // Emitted on the UI thread with a copy of what the engine thread decoded.
   void StatusReceived(const DeviceState& state);
   void RawReadingsReceived(const DeviceState& state);
   void SearchReplyReceived(const DeviceState& state);

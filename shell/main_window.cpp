@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,7 +67,7 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   system_ = new SystemTab(dialogs_, system_tab);
   system_->Serial().AttachDevice(link_.Serial());
   maintenance_ = new MaintenanceModule(engine, dialogs_, link_.Inputs(), link_.Serial(),
-                                       link_.Session().State(), system_tab);
+                                       [this] { link_.Session().ForgetDevices(); }, system_tab);
   system_->AddLeftGroup(maintenance_->UpgradeGroup());
   system_->AddRightGroup(maintenance_->SearchGroup());
   connect(help_manual_, &QAction::triggered, maintenance_, &MaintenanceModule::N9Click);
@@ -140,7 +141,11 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   grid->setContentsMargins(2, 2, 2, 2);
   grid->addWidget(scope_->ChartPanel(), 0, 0);
   grid->addLayout(side, 0, 1, 2, 1);
-  grid->addWidget(dio_->Panel(), 1, 0, Qt::AlignLeft);
+  auto* below_chart = new QHBoxLayout;
+  below_chart->addWidget(dio_->Panel());
+  below_chart->addStretch(1);
+  below_chart->addWidget(scope_->ModePanel(), 0, Qt::AlignTop);
+  grid->addLayout(below_chart, 1, 0);
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(0, 1);
 }
@@ -164,6 +169,10 @@ void TForm1::WireEngineInputs() {
   connect(scope_, &ScopeModule::SampleCountChanged, this,
           [this](std::uint32_t samples) { Inputs().SetSampleCount(samples); });
   Inputs().SetSampleCount(scope_->SampleCount());
+  // The engine records the rate item with each capture it starts.
+  connect(scope_, &ScopeModule::SampleRateIndexChanged, this,
+          [this](int index) { Inputs().SetSampleRateIndex(index); });
+  Inputs().SetSampleRateIndex(scope_->SampleRateIndex());
 
   QCheckBox* auto_read = scope_->AutoReadWaveBox();
   connect(auto_read, &QCheckBox::toggled, this, [this](bool on) { Inputs().SetAutoReadWave(on); });
@@ -177,8 +186,8 @@ void TForm1::WireEngineInputs() {
           [this](const QString& path) { Inputs().SetUpgradeFileName(path.toStdString()); });
 }
 
-// What the engine shows: lines from the engine thread arrive queued, the decoder's views run
-// during the parse on this thread.
+// What the engine shows: lines from the engine thread arrive queued, and so do the decoded
+// readings, as copies.
 void TForm1::WireEngineOutputs() {
   connect(&link_, &TFormTcp::SystemLine, system_, &SystemTab::AddLine);
   connect(&link_, &TFormTcp::LuaLine, lua_, &LuaModule::AddLine);
@@ -204,6 +213,14 @@ void TForm1::WireEngineOutputs() {
           [this](const QString& address) {
             link_.Session().SetBroadcastAddress(address.toStdString());
           });
+  // Which address or port box is unusable, until it is mended.
+  connect(&link_, &TFormTcp::LinkProblem, this, [this](const QString& text) {
+    if (text.isEmpty()) {
+      statusBar()->clearMessage();
+    } else {
+      statusBar()->showMessage(text);
+    }
+  });
 }
 
 ControlSnapshot& TForm1::Inputs() { return link_.Inputs(); }

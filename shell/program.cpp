@@ -9,7 +9,7 @@ Program::Program(Dialogs& dialogs, ProgramOptions options) {
   form_tcp_ = std::make_unique<TFormTcp>(std::move(options.form_tcp));
   form1_ = std::make_unique<TForm1>(*form_tcp_, dialogs, std::move(options.form1));
   form_calib_ =
-      new TFormCalib(form_tcp_->Commands(), dialogs, form_tcp_->Session().State(), form1_.get());
+      new TFormCalib(form_tcp_->Commands(), dialogs, form_tcp_->ShownState(), form1_.get());
   form1_->SetCalibWindow(form_calib_);
   QObject::connect(form_tcp_.get(), &TFormTcp::CalibLine, form_calib_, &TFormCalib::AddLine);
   QObject::connect(form_tcp_.get(), &TFormTcp::CalibParamsReceived, form_calib_,

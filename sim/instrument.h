@@ -73,6 +73,9 @@ class Instrument {
   std::uint16_t Coils() const { return coils_; }
   bool InBootLoader() const { return firmware_.InBootLoader(); }
   std::uint32_t Resets() const { return resets_; }
+  std::uint32_t Captures() const { return captures_; }  // captures taken since start
+  // The samples of the last capture (kMaxCaptureSamples each, zeros beyond its depth).
+  const std::vector<float>& Wave(int channel) const { return channel == 0 ? ch1_ : ch2_; }
 
   // Time after the end of a transfer at which the cable is pulled when no reset comes (batch
   // mode sends none).
@@ -133,6 +136,8 @@ class Instrument {
   bool reset_after_upgrade_ = false;
   std::uint64_t transfer_end_ms_ = 0;
   std::uint16_t upgraded_version_ = 0;  // what a reset after a finished upgrade reports
+  std::uint32_t captures_ = 0;
+  bool single_taken_ = false;  // a single-trigger capture was taken since the last run start
   std::string pending_text_;
   bool program_ready_ = false;
 };

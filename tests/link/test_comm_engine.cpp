@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/elapsed.h"
+#include "link/engine_steps.h"
 #include "support/engine_fakes.h"
 
 namespace velmax {
@@ -22,10 +23,11 @@ std::vector<std::uint8_t> Bytes(const std::vector<std::uint8_t>& v, std::size_t 
 }
 
 // True when both channels hold the first `samples` samples of the given capture.
-bool CaptureIs(const DeviceState& state, int capture, std::uint32_t samples) {
+bool CaptureIs(const Capture& handed, int capture, std::uint32_t samples) {
+  if (handed.SampleCount != samples) return false;
   for (std::uint32_t i = 0; i < samples; ++i) {
-    if (state.Ch1Wave[i] != PeerSample(capture, 1, i)) return false;
-    if (state.Ch2Wave[i] != PeerSample(capture, 2, i)) return false;
+    if (handed.Ch1[i] != PeerSample(capture, 1, i)) return false;
+    if (handed.Ch2[i] != PeerSample(capture, 2, i)) return false;
   }
   return true;
 }
@@ -47,14 +49,15 @@ TEST(CommEngine, ReadsA1KCaptureFrameByFrameThenPollsTheStatus) {
   EngineRig rig;
   rig.inputs.auto_read_wave = true;
   rig.inputs.sample_count = 1024;
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.WaveReady() && rig.engine.CommStep() == 100; }));
+  ASSERT_TRUE(rig.RunUntil(
+      [&] { return rig.engine.WaveReady() && rig.engine.CommStep() == step::kWaitDrawn; }));
 
   const std::vector<std::string> expected = {
       "01 06 02 1C 00 01", "01 03 20 00 02 00", "01 03 20 01 02 00", "01 03 20 02 02 00",
       "01 03 20 03 02 00", "01 03 40 00 02 00", "01 03 40 01 02 00", "01 03 40 02 02 00",
       "01 03 40 03 02 00", "01 03 00 08 00 18", "01 03 00 40 00 12"};
   EXPECT_EQ(rig.FrameHeads(), expected);
-  EXPECT_TRUE(CaptureIs(rig.state, 1, 1024));
+  EXPECT_TRUE(CaptureIs(rig.engine.ReadyCapture(), 1, 1024));
   EXPECT_EQ(rig.view.status_shown, 1);
   EXPECT_EQ(rig.view.raw_shown, 1);
 
@@ -69,14 +72,15 @@ TEST(CommEngine, ReadsA1KCaptureFrameByFrameThenPollsTheStatus) {
 TEST(CommEngine, APostIsTakenWhileACaptureWaitsToBeDrawn) {
   EngineRig rig;
   rig.inputs.auto_read_wave = true;
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.WaveReady() && rig.engine.CommStep() == 100; }));
+  ASSERT_TRUE(rig.RunUntil(
+      [&] { return rig.engine.WaveReady() && rig.engine.CommStep() == step::kWaitDrawn; }));
   const std::size_t before = FramesSent(rig);
   rig.engine.PostWrite06H(0x0143, 1);
   ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == before + 1; }));
   for (int i = 0; i < 50; ++i) rig.Cycle();
   EXPECT_EQ(rig.FrameHeads().back(), "01 06 01 43 00 01");
   EXPECT_EQ(FramesSent(rig), before + 1);  // no new read-out before the capture is drawn
-  EXPECT_EQ(rig.engine.CommStep(), 100);
+  EXPECT_EQ(rig.engine.CommStep(), step::kWaitDrawn);
 }
 
 TEST(CommEngine, StaysSilentWithoutAutoRefreshOrAPost) {
@@ -86,7 +90,7 @@ TEST(CommEngine, StaysSilentWithoutAutoRefreshOrAPost) {
     rig.clock.Advance(1);
   }
   EXPECT_EQ(FramesSent(rig), 0u);
-  EXPECT_EQ(rig.engine.CommStep(), 0);
+  EXPECT_EQ(rig.engine.CommStep(), step::kIdle);
 }
 
 TEST(CommEngine, LastPostWins) {
@@ -95,7 +99,8 @@ TEST(CommEngine, LastPostWins) {
   rig.engine.PostWrite06H(0x0144, 0);
   EXPECT_TRUE(rig.engine.CommandPosted());
   EXPECT_EQ(rig.link.wakes, 2);
-  ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 1 && rig.engine.CommStep() == 0; }));
+  ASSERT_TRUE(
+      rig.RunUntil([&] { return FramesSent(rig) == 1 && rig.engine.CommStep() == step::kIdle; }));
   for (int i = 0; i < 20; ++i) rig.Cycle();
   EXPECT_EQ(rig.FrameHeads(), std::vector<std::string>{"01 06 01 44 00 00"});
   EXPECT_FALSE(rig.engine.CommandPosted());
@@ -116,7 +121,8 @@ TEST(CommEngine, PostedCommandsGoOutAsBuilt) {
   for (const auto& c : cases) {
     rig.sink.Clear();
     c.post();
-    ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 1 && rig.engine.CommStep() == 0; }));
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return FramesSent(rig) == 1 && rig.engine.CommStep() == step::kIdle; }));
     const std::string head = c.head;
     EXPECT_EQ(rig.FrameHeads(64)[0].substr(0, head.size()), head);
   }
@@ -128,8 +134,8 @@ TEST(CommEngine, ConfirmNextWritePrintsOnceForTheNextAcknowledgedWrite) {
   rig.engine.SetConfirmNextWrite();
   for (int round = 0; round < 2; ++round) {
     rig.engine.PostWrite10H(0x0180, 6, words);
-    ASSERT_TRUE(
-        rig.RunUntil([&] { return !rig.engine.CommandPosted() && rig.engine.CommStep() == 0; }));
+    ASSERT_TRUE(rig.RunUntil(
+        [&] { return !rig.engine.CommandPosted() && rig.engine.CommStep() == step::kIdle; }));
   }
   EXPECT_EQ(rig.outputs.lua_lines, std::vector<std::string>{"写寄存器成功"});
 }
@@ -211,7 +217,7 @@ TEST(CommEngine, EveryWaitEndsAtItsLimit) {
     EXPECT_EQ(rig.engine.CommStep(), waiting);
     rig.clock.now = sent_at + c.limit + 1;
     rig.Cycle();
-    EXPECT_EQ(rig.engine.CommStep(), 0);
+    EXPECT_EQ(rig.engine.CommStep(), step::kIdle);
     EXPECT_EQ(rig.engine.WaveReady(), c.wave_ready);
     EXPECT_EQ(rig.outputs.lua_lines, c.lua_lines);
     EXPECT_TRUE(rig.outputs.system_lines.empty());
@@ -225,13 +231,13 @@ TEST(CommEngine, TimeLimitsHoldAcrossTheWrapOfTheTickCount) {
   rig.engine.PostWrite06H(0x0143, 1);
   rig.Cycle();  // takes
   rig.Cycle();  // sends at 0xFFFFFF00
-  ASSERT_EQ(rig.engine.CommStep(), 1101);
+  ASSERT_EQ(rig.engine.CommStep(), step::kPosted06HWait);
   rig.clock.now = 745;  // (0xFFFFFFFF - 0xFFFFFF00) + 745 = 1000: not yet over
   rig.Cycle();
-  EXPECT_EQ(rig.engine.CommStep(), 1101);
+  EXPECT_EQ(rig.engine.CommStep(), step::kPosted06HWait);
   rig.clock.now = 746;
   rig.Cycle();
-  EXPECT_EQ(rig.engine.CommStep(), 0);
+  EXPECT_EQ(rig.engine.CommStep(), step::kIdle);
 }
 
 TEST(CommEngine, LuaProgramGoesOutInBlocksOfAtMost1024Bytes) {
@@ -292,7 +298,7 @@ TEST(CommEngine, DeviceSearchBroadcastsAndTakesEveryAnswer) {
   EXPECT_TRUE(frames[0].broadcast);
   EXPECT_EQ(frames[0].bytes, testing::Hex("FF FF FF FF FF FF 01 03 FF 00 00 15 B4 11"));
   EXPECT_EQ(rig.state.DeviceTable[1].Mac[5], 1);
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == 0; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kIdle; }));
 }
 
 TEST(CommEngine, StepWritesTakeEffectBetweenSteps) {
@@ -301,11 +307,11 @@ TEST(CommEngine, StepWritesTakeEffectBetweenSteps) {
   rig.engine.PostWrite06H(0x0143, 1);
   rig.Cycle();
   rig.Cycle();
-  ASSERT_EQ(rig.engine.CommStep(), 1101);
-  rig.engine.RequestCommStep(0);
-  EXPECT_EQ(rig.engine.CommStep(), 1101);  // not until the engine's next step
+  ASSERT_EQ(rig.engine.CommStep(), step::kPosted06HWait);
+  rig.engine.RequestCommStep(step::kIdle);
+  EXPECT_EQ(rig.engine.CommStep(), step::kPosted06HWait);  // not until the engine's next step
   rig.Cycle();
-  EXPECT_EQ(rig.engine.CommStep(), 0);
+  EXPECT_EQ(rig.engine.CommStep(), step::kIdle);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "link/engine_steps.h"
 #include "support/engine_fakes.h"
 
 namespace velmax {
@@ -22,8 +23,9 @@ using testing::PeerSample;
 constexpr float kNotStored = -1.0f;  // the peer never reports a negative sample
 
 // The limits of the steps that wait for an answer during the read-out and a posted write.
-const std::map<int, std::uint32_t> kWaitLimits = {{102, 1000}, {104, 2000}, {107, 100},
-                                                  {401, 100},  {501, 100},  {1101, 1000}};
+const std::map<int, std::uint32_t> kWaitLimits = {
+    {step::kWaitReadoutStarted, 1000}, {step::kWaitCh1Block, 2000}, {step::kWaitCh2Block, 100},
+    {step::kWaitStatus, 100},          {step::kWaitRaw, 100},       {step::kPosted06HWait, 1000}};
 
 struct Outcome {
   int captures = 0;
@@ -93,10 +95,11 @@ Outcome RunFaulty(EngineRig& rig, int cycles) {
     if (rig.engine.WaveReady()) {
       ++out.captures;
       bool missing = false, exact = true;
+      const Capture& c = rig.engine.ReadyCapture();
       for (std::uint32_t s = 0; s < samples; ++s) {
-        missing |= rig.state.Ch1Wave[s] == kNotStored || rig.state.Ch2Wave[s] == kNotStored;
-        exact &= rig.state.Ch1Wave[s] == PeerSample(capture_started, 1, s) &&
-                 rig.state.Ch2Wave[s] == PeerSample(capture_started, 2, s);
+        missing |= c.Ch1[s] == kNotStored || c.Ch2[s] == kNotStored;
+        exact &= c.Ch1[s] == PeerSample(capture_started, 1, s) &&
+                 c.Ch2[s] == PeerSample(capture_started, 2, s);
       }
       EXPECT_FALSE(missing) << "capture " << out.captures << " cycle " << i;
       out.exact_captures += exact;
@@ -159,9 +162,9 @@ TEST(EngineFaults, AShortBlockIsNotCountedAndTheReadoutRunsIntoItsLimit) {
   const auto short_reply = testing::ReadReply(data);
   rig.rx.Append(short_reply.data(), short_reply.size());
   rig.parser.ParseReceived();
-  EXPECT_EQ(rig.builder.ReplyOk(), 1);
+  EXPECT_EQ(rig.builder.ReplyOk(), 0) << "a reply shorter than the block asked is no answer";
   const std::uint32_t sent_at = rig.clock.now - 1;
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == 0; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kIdle; }));
   EXPECT_EQ(rig.clock.now - 1 - sent_at, 2001u);
   EXPECT_FALSE(rig.engine.WaveReady());
 }

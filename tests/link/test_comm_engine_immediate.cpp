@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/engine_steps.h"
 #include "support/engine_fakes.h"
 
 namespace velmax {
@@ -20,10 +21,10 @@ using testing::PeerSample;
 
 const std::uint16_t kAcquisition[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1};
 
-bool CaptureIs(const DeviceState& state, int capture, std::uint32_t samples) {
+bool CaptureIs(const Capture& handed, int capture, std::uint32_t samples) {
   for (std::uint32_t i = 0; i < samples; ++i) {
-    if (state.Ch1Wave[i] != PeerSample(capture, 1, i)) return false;
-    if (state.Ch2Wave[i] != PeerSample(capture, 2, i)) return false;
+    if (handed.Ch1[i] != PeerSample(capture, 1, i)) return false;
+    if (handed.Ch2[i] != PeerSample(capture, 2, i)) return false;
   }
   return true;
 }
@@ -115,7 +116,7 @@ TEST(ImmediateSend, WaitsForTheBlockInFlightAndIsNeverTakenForIt) {
   EXPECT_EQ(heads[2], "01 03 20 01 02 00");
   EXPECT_EQ(heads[3], "01 10 01 FF 00 10");
   EXPECT_EQ(heads[4], "01 03 20 02 02 00");
-  EXPECT_TRUE(CaptureIs(rig.state, 1, 1024));
+  EXPECT_TRUE(CaptureIs(rig.engine.ReadyCapture(), 1, 1024));
 }
 
 TEST(ImmediateSend, ALateEchoIsNotCountedAsTheNextBlock) {
@@ -130,16 +131,17 @@ TEST(ImmediateSend, ALateEchoIsNotCountedAsTheNextBlock) {
   ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 3; }));
   rig.engine.Immediate10H(0x01FF, 16, kAcquisition);
   ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.WaveReady(); }));
-  EXPECT_TRUE(CaptureIs(rig.state, 1, 1024));
+  EXPECT_TRUE(CaptureIs(rig.engine.ReadyCapture(), 1, 1024));
 }
 
 TEST(ImmediateSend, GoesOutBetweenATakenCommandAndItsSendWhichKeepsItsOwnCopy) {
   EngineRig rig;
   rig.engine.PostWrite06H(0x0143, 1);
   rig.engine.CommTask();  // takes the command: LastRequest names 0x0143
-  ASSERT_EQ(rig.engine.CommStep(), 1100);
+  ASSERT_EQ(rig.engine.CommStep(), step::kPosted06H);
   rig.engine.Immediate06H(0x020E, 0);
-  ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 2 && rig.engine.CommStep() == 0; }));
+  ASSERT_TRUE(
+      rig.RunUntil([&] { return FramesSent(rig) == 2 && rig.engine.CommStep() == step::kIdle; }));
   EXPECT_EQ(rig.FrameHeads(), (std::vector<std::string>{"01 06 02 0E 00 00", "01 06 01 43 00 01"}));
 }
 
@@ -157,7 +159,8 @@ TEST(ImmediateSend, ASendThatRaisesInTheEngineIsDroppedNotRepeated) {
   testing::FakeOutputs outputs;
   testing::FakeLinkControl link;
   RequestBuilder builder(sink);
-  CommEngine engine(builder, inputs, outputs, clock, link);
+  DeviceState state;
+  CommEngine engine(builder, inputs, outputs, clock, link, state);
   engine.Immediate06H(0x020E, 0);
   EXPECT_THROW(engine.CommTask(), LinkAddressError);
   engine.CommTask();
@@ -166,7 +169,7 @@ TEST(ImmediateSend, ASendThatRaisesInTheEngineIsDroppedNotRepeated) {
   engine.PostWrite06H(0x0143, 1);
   engine.CommTask();
   EXPECT_THROW(engine.CommTask(), LinkAddressError);
-  EXPECT_EQ(engine.CommStep(), 1100);
+  EXPECT_EQ(engine.CommStep(), step::kPosted06H);
   EXPECT_THROW(engine.CommTask(), LinkAddressError);
   EXPECT_EQ(sink.sends, 3);
 }
@@ -191,7 +194,8 @@ TEST(ImmediateSend, PostsAndImmediatesFromAnotherThreadWhileTheEngineRuns) {
   testing::FakeInputs inputs;
   testing::FakeOutputs outputs;
   RequestBuilder builder(sink);
-  CommEngine engine(builder, inputs, outputs, clock, link);
+  DeviceState state;
+  CommEngine engine(builder, inputs, outputs, clock, link, state);
 
   constexpr int kRounds = 2000;
   std::atomic<bool> done{false};
@@ -217,7 +221,7 @@ TEST(ImmediateSend, PostsAndImmediatesFromAnotherThreadWhileTheEngineRuns) {
     }
     clock.Advance(1);
     if (done && engine.QueuedImmediates() == 0 && !engine.CommandPosted() &&
-        engine.CommStep() == 0) {
+        engine.CommStep() == step::kIdle) {
       break;
     }
   }

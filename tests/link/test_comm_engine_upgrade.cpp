@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "link/engine_steps.h"
 #include "support/engine_fakes.h"
 
 namespace velmax {
@@ -25,7 +26,7 @@ std::vector<std::uint8_t> Image(std::size_t size) {
 // "3.开始下载": the image, then the step write, which the engine applies at its next step.
 void StartUpgrade(EngineRig& rig, std::vector<std::uint8_t> image) {
   rig.engine.SetUpgradeImage(std::move(image));
-  rig.engine.RequestCommStep(2000);
+  rig.engine.RequestCommStep(step::kUpgradeStart);
   rig.Cycle();
 }
 
@@ -61,7 +62,7 @@ TEST(Upgrade, SendsA1024ByteImageAsBlocks0To2AndResets) {
   EngineRig rig;
   const auto image = Image(1024);
   StartUpgrade(rig, image);
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == 0; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kIdle; }));
 
   const std::vector<std::string> heads = rig.FrameHeads(17);
   ASSERT_EQ(heads.size(), 7u);
@@ -89,7 +90,7 @@ TEST(Upgrade, ErasesTwoSectorsFor131073BytesAndEndsWithAOneByteBlock) {
   EngineRig rig;
   const auto image = Image(131073);
   StartUpgrade(rig, image);
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == 0; }, 200000));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kIdle; }, 200000));
   const auto erases = FramesWithFunction(rig, 0x06);
   ASSERT_EQ(erases.size(), 4u);  // sectors 0 and 1, end of transfer, reset
   EXPECT_EQ(HexHead(erases[0].bytes), "01 06 FF 8D 00 00");
@@ -103,7 +104,7 @@ TEST(Upgrade, ProgressAfterTheTenthBlockOfA10240ByteImageIsFiftyPercent) {
   EngineRig rig;
   rig.outputs.timer_count = 0;
   StartUpgrade(rig, Image(10240));
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == 0; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kIdle; }));
   ASSERT_GE(rig.outputs.upgrade_labels.size(), 12u);
   EXPECT_EQ(rig.outputs.upgrade_labels[2 + 9], "进度：50%");
 }
@@ -115,12 +116,12 @@ TEST(Upgrade, WithoutAnImageShowsPleaseOpenAFileAndWaitsUntilStopped) {
     rig.Cycle();
     rig.clock.Advance(10);
   }
-  EXPECT_EQ(rig.engine.CommStep(), 2000);
+  EXPECT_EQ(rig.engine.CommStep(), step::kUpgradeStart);
   EXPECT_EQ(rig.outputs.upgrade_labels, std::vector<std::string>{"请打开文件！"});
   EXPECT_TRUE(rig.sink.Frames().empty());
-  rig.engine.RequestCommStep(0);
+  rig.engine.RequestCommStep(step::kIdle);
   rig.Cycle();
-  EXPECT_EQ(rig.engine.CommStep(), 0);
+  EXPECT_EQ(rig.engine.CommStep(), step::kIdle);
 }
 
 // Every failure path ends the upgrade at idle with its message, after the number of tries.
@@ -144,7 +145,7 @@ TEST(Upgrade, FailuresEndTheUpgradeAfterTheirTries) {
     rig.FaultOn(c.dropped, Fault::Drop);
     rig.engine.PostWrite06H(0x0143, 1);  // posted during the upgrade: dropped at the end
     StartUpgrade(rig, Image(1024));
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == 0; }));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kIdle; }));
     std::size_t sent = 0;
     for (const auto& head : rig.FrameHeads(8)) sent += head.rfind(c.dropped, 0) == 0;
     EXPECT_EQ(sent, c.tries);
@@ -166,7 +167,7 @@ TEST(Upgrade, AnAcknowledgementSeenAfterTheLimitStillMovesToTheNextBlock) {
   rig.clock.Advance(1001);
   rig.Cycle();
   EXPECT_EQ(Count(rig.outputs.system_lines, " --应答超时"), 1u);
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == 0; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kIdle; }));
   ExpectBlocks(rig, Image(1024));
   EXPECT_EQ(FramesWithFunction(rig, 0x06).size(), 3u);  // one erase, end, reset
   EXPECT_EQ(rig.outputs.system_lines.back(), "5.升级成功，已复位");
@@ -176,9 +177,9 @@ TEST(Upgrade, StopEndsItAtOnce) {
   EngineRig rig;
   StartUpgrade(rig, Image(4096));
   ASSERT_TRUE(rig.RunUntil([&] { return FramesWithFunction(rig, 0x15).size() == 2; }));
-  rig.engine.RequestCommStep(0);
+  rig.engine.RequestCommStep(step::kIdle);
   rig.Cycle();
-  EXPECT_EQ(rig.engine.CommStep(), 0);
+  EXPECT_EQ(rig.engine.CommStep(), step::kIdle);
   const std::size_t sent = rig.sink.Frames().size();
   for (int i = 0; i < 100; ++i) rig.Cycle();
   EXPECT_EQ(rig.sink.Frames().size(), sent);
@@ -188,7 +189,7 @@ TEST(Upgrade, BatchModeWaitsForUnplugAndReplugThenUpgradesTheNextInstrument) {
   EngineRig rig;
   rig.inputs.auto_upgrade = true;
   StartUpgrade(rig, Image(1024));
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == 2022; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kUpgradeWaitUnplugProbe; }));
   EXPECT_EQ(rig.outputs.upgrade_labels.back(), "6.等待USB线移除");
   EXPECT_EQ(FramesWithFunction(rig, 0x06).size(), 2u);  // erase, end: no reset in batch mode
 
@@ -209,7 +210,7 @@ TEST(Upgrade, BatchModeWaitsForUnplugAndReplugThenUpgradesTheNextInstrument) {
   ASSERT_TRUE(rig.RunUntil([&] { return FramesWithFunction(rig, 0x10).size() == 2; }));
   EXPECT_EQ(Count(rig.outputs.system_lines, "程序文件名:app.bin"), 2u);
   rig.inputs.auto_upgrade = false;  // unticked: this one ends with a reset
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == 0; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kIdle; }));
   EXPECT_EQ(FramesWithFunction(rig, 0x15).size(), 6u);
   EXPECT_EQ(rig.outputs.system_lines.back(), "5.升级成功，已复位");
 }
@@ -218,13 +219,13 @@ TEST(Upgrade, BatchModeUntickedWhileWaitingForReplugEndsAfterTenProbes) {
   EngineRig rig;
   rig.inputs.auto_upgrade = true;
   StartUpgrade(rig, Image(512));
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == 2022; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kUpgradeWaitUnplugProbe; }));
   rig.peer.present = false;
   ASSERT_TRUE(rig.RunUntil([&] { return rig.link.reopens == 1; }));
   rig.inputs.auto_upgrade = false;
   rig.engine.PostWrite06H(0x0143, 1);
   const std::size_t probes_before = FramesWithFunction(rig, 0x03).size();
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == 0; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kIdle; }));
   EXPECT_EQ(FramesWithFunction(rig, 0x03).size() - probes_before, 10u);
   EXPECT_FALSE(rig.engine.CommandPosted());
 }

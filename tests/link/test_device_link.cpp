@@ -8,6 +8,7 @@
 
 #include "link/device_link.h"
 #include "link/engine_commands.h"
+#include "support/engine_fakes.h"
 #include "support/fake_link_io.h"
 #include "support/pty_peer.h"
 #include "support/udp_peer.h"
@@ -30,7 +31,7 @@ struct LinkFixture : ::testing::Test {
     inputs.SetPort(peer.Port());
     link.SetWaiter(&waiter);
     link.SetCycleWork(
-        [this] {
+        [this](bool) {
           parsed.emplace_back(rx.Data(), rx.Data() + rx.RxLength);
           rx.RxLength = 0;
         },
@@ -64,7 +65,7 @@ struct LinkFixture : ::testing::Test {
   std::vector<Bytes> parsed;
   int steps = 0;
   bool step_error = false;
-  CyclePace step_pace = CyclePace::kWait;
+  int step_pace = 1;
 };
 
 const Bytes kFrame{0x01, 0x06, 0x01, 0x43, 0x00, 0x01, 0xB8, 0x22};
@@ -195,7 +196,7 @@ TEST_F(LinkFixture, UsbWithThePortClosedPausesWithoutSteppingAndDropsFrames) {
   inputs.comm_port_index = DeviceLink::kUsbIndex;
   link.SendFrame(kFrame.data(), kFrame.size());  // dropped without a message
   link.SerialWrite(kFrame.data(), kFrame.size());
-  EXPECT_EQ(link.EngineCycle(), CyclePace::kAgain);
+  EXPECT_EQ(link.EngineCycle(), 0);
   EXPECT_EQ(steps, 0);
   EXPECT_EQ(waiter.pauses, 1);
   EXPECT_EQ(waiter.last_pause_ms, DeviceLink::kClosedPortPauseMs);
@@ -298,13 +299,82 @@ TEST_F(LinkFixture, PollDescriptorsFollowTheSelectedLink) {
 }
 
 TEST_F(LinkFixture, ArrivingBytesMakeTheNextCycleFollowAtOnceElseTheStepDecides) {
-  step_pace = CyclePace::kRest;
-  EXPECT_EQ(link.EngineCycle(), CyclePace::kRest);
+  step_pace = kWaitUntilWoken;
+  EXPECT_EQ(link.EngineCycle(), kWaitUntilWoken);
   peer.SendTo("127.0.0.1", udp.LocalPort(), {0x01, 0x06});
   ASSERT_TRUE(WaitReadable(udp.Descriptor()));
-  EXPECT_EQ(link.EngineCycle(), CyclePace::kAgain);
+  EXPECT_EQ(link.EngineCycle(), 0);
   step_error = true;  // a failing step waits rather than rests
-  EXPECT_EQ(link.EngineCycle(), CyclePace::kWait);
+  EXPECT_EQ(link.EngineCycle(), 1);
+}
+
+// An unusable address or port text: the step is tried again at most every 100 ms, Memo1 gets
+// its line once until the text changes, the status bar names the box, and the cause goes to
+// the diagnostic log. Mended, the status bar clears.
+TEST_F(LinkFixture, AnUnusableAddressOrPortIsReportedOnceAndRetriedAtMostEvery100Ms) {
+  FakeClock clock;
+  link.SetClock(&clock);
+  int sends = 0;
+  link.SetCycleWork([](bool) {},
+                    [&] {
+                      ++sends;
+                      link.SendFrame(kFrame.data(), kFrame.size());
+                      return 1;
+                    });
+  struct Case {
+    std::string address, port, problem;
+  } const cases[] = {
+      {"127.0.0.1 ", "", "Norvane IP地址无效：“127.0.0.1 ”"},
+      {"999.1.1.1", "", "Norvane IP地址无效：“999.1.1.1”"},
+      {"127.0.0.1", "abc", "端口号无效：“abc”"},
+  };
+  std::size_t lines = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address + "|" + c.port);
+    inputs.SetAddress(c.address);
+    inputs.SetPort(c.port.empty() ? std::to_string(peer.Port()) : c.port);
+    sends = 0;
+    for (int i = 0; i < 100; ++i) {  // one second in cycles of 10 ms
+      link.EngineCycle();
+      clock.Advance(10);
+    }
+    EXPECT_LE(sends, 11);
+    EXPECT_GE(sends, 9);
+    EXPECT_EQ(outputs.SystemLines().size(), ++lines);
+    EXPECT_EQ(outputs.SystemLines().back(), "执行UserCmd异常");
+    EXPECT_EQ(outputs.LinkProblems().back(), c.problem);
+    EXPECT_NE(outputs.Diagnostics().back().find("not a valid"), std::string::npos);
+  }
+  inputs.SetAddress("127.0.0.1");
+  inputs.SetPort(peer.Port());
+  for (int i = 0; i < 20; ++i) {
+    link.EngineCycle();
+    clock.Advance(10);
+  }
+  EXPECT_EQ(outputs.LinkProblems().back(), "");
+  EXPECT_EQ(outputs.SystemLines().size(), lines);
+  ASSERT_TRUE(peer.Receive());
+}
+
+// A serial reply cut short is judged once no byte has come for the inter-byte gap, not
+// before, and the thread is told to wake for it.
+TEST_F(LinkFixture, ACutReplyIsJudgedAfterTheInterByteGap) {
+  FakeClock clock;
+  link.SetClock(&clock);
+  std::vector<bool> flushes;
+  link.SetCycleWork([&](bool flush) { flushes.push_back(flush); }, [] { return kWaitUntilWoken; });
+  inputs.comm_port_index = DeviceLink::kUsbIndex;
+  OpenSerialOnPty();
+  pty.Write(Bytes{0x01, 0x03, 0x00});
+  CycleWhenReadable(serial.Descriptor());
+  EXPECT_EQ(flushes, std::vector<bool>{false});
+  clock.Advance(DeviceLink::kInterByteGapMs - 5);
+  EXPECT_EQ(link.EngineCycle(), 5);
+  clock.Advance(5);
+  EXPECT_EQ(link.EngineCycle(), 0);
+  EXPECT_EQ(flushes, (std::vector<bool>{false, true}));
+  EXPECT_EQ(rx.RxLength, 0);
+  EXPECT_EQ(link.EngineCycle(), kWaitUntilWoken) << "nothing left to wait for";
 }
 
 TEST_F(LinkFixture, WakeReachesTheWaiter) {

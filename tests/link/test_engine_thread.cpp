@@ -29,7 +29,7 @@ struct ThreadFixture : ::testing::Test {
     inputs.SetPort(peer.Port());
     link.SetWaiter(&thread);
     link.SetCycleWork(
-        [this] {
+        [this](bool) {
           std::lock_guard<std::mutex> lock(mutex);
           parsed.emplace_back(rx.Data(), rx.Data() + rx.RxLength);
           rx.RxLength = 0;
@@ -39,7 +39,7 @@ struct ThreadFixture : ::testing::Test {
           std::lock_guard<std::mutex> lock(mutex);
           ++steps;
           changed.notify_all();
-          return CyclePace::kWait;
+          return 1;
         });
   }
   ~ThreadFixture() override { thread.Stop(); }

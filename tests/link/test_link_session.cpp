@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "link/engine_steps.h"
 #include "link/link_session.h"
 #include "link/modbus_frames.h"
 #include "support/fake_link_io.h"
@@ -78,18 +79,18 @@ TEST_F(SessionFixture, PostedAndImmediateWritesGoOutAndTheirEchoesEndTheExchange
 
   commands.PostWrite06H(0x0143, 1);
   EXPECT_EQ(EchoOne(), Request06H(0x0143, 1));
-  ASSERT_TRUE(
-      Eventually([&] { return session.Builder().ReplyOk() == 1 && commands.CommStep() == 0; }));
+  ASSERT_TRUE(Eventually(
+      [&] { return session.Builder().ReplyOk() == 1 && commands.CommStep() == step::kIdle; }));
 
   commands.Immediate06H(0x020E, 0);
   EXPECT_EQ(EchoOne(), Request06H(0x020E, 0));
-  ASSERT_TRUE(
-      Eventually([&] { return session.Builder().ReplyOk() == 1 && commands.CommStep() == 0; }));
+  ASSERT_TRUE(Eventually(
+      [&] { return session.Builder().ReplyOk() == 1 && commands.CommStep() == step::kIdle; }));
 
   commands.PostWrite06H(0x0144, 0);
   EXPECT_EQ(EchoOne(), Request06H(0x0144, 0));
-  ASSERT_TRUE(
-      Eventually([&] { return session.Builder().ReplyOk() == 1 && commands.CommStep() == 0; }));
+  ASSERT_TRUE(Eventually(
+      [&] { return session.Builder().ReplyOk() == 1 && commands.CommStep() == step::kIdle; }));
   EXPECT_TRUE(outputs.SystemLines().empty());
 
   session.Stop();
@@ -114,8 +115,9 @@ TEST_F(SessionFixture, PostWaitsWhileUsbIsClosedAndGoesOutOnceThePortOpens) {
   session.Wake();
   EXPECT_EQ(pty.Read(8), Request06H(0xFF7F, 1));
   pty.Write(Request06H(0xFF7F, 1));
-  ASSERT_TRUE(Eventually(
-      [&] { return session.Builder().ReplyOk() == 1 && session.Commands().CommStep() == 0; }));
+  ASSERT_TRUE(Eventually([&] {
+    return session.Builder().ReplyOk() == 1 && session.Commands().CommStep() == step::kIdle;
+  }));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // decode by the register of the last request, and the bounds of every decode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,10 +26,15 @@ using testing::WithCrc;
 
 class ReplyParserTest : public ::testing::Test {
  protected:
-  // Puts bytes into RxBuffer as one read and parses them.
+  // Puts bytes into RxBuffer as one whole datagram and parses them.
   void Receive(const std::vector<std::uint8_t>& bytes) {
     rx.Append(bytes.data(), bytes.size());
-    parser.ParseReceived();
+    parser.ParseReceived(true);
+  }
+  // One piece of a serial stream: more may follow.
+  void ReceivePiece(const std::vector<std::uint8_t>& bytes) {
+    rx.Append(bytes.data(), bytes.size());
+    parser.ParseReceived(false);
   }
   // As if the engine had just asked for count registers at reg.
   void Asked(std::uint16_t reg, std::uint16_t count) {
@@ -71,24 +79,33 @@ TEST_F(ReplyParserTest, StatusReplyFillsDioWordsAndReadings) {
   EXPECT_EQ(view.status_shown, 1);
 }
 
-TEST_F(ReplyParserTest, RepliesOfTheWrongSizeAreNotDecodedYetCountAsAnswered) {
+// A reply of another size than the request asked for answers another request: it is not
+// decoded and does not end the wait.
+TEST_F(ReplyParserTest, RepliesOfTheWrongSizeAreNeitherDecodedNorTakenAsTheAnswer) {
   struct Case {
     const char* name;
     std::uint16_t reg, count;
     std::vector<std::uint8_t> reply;
   } const cases[] = {
-      {"status with byte count 46", 0x0008, 24, StatusReply(0x0201, 46)},
-      {"raw readings with 32 bytes", 0x0040, 18, ReadReply(Floats(8, 1.0f))},
-      {"calibration block with byte count 0xD2", 0xC000, 232,
+      {"status with byte count 46", reg::kStatusBlock, reg::kStatusBlockCount,
+       StatusReply(0x0201, 46)},
+      {"status with byte count 50", reg::kStatusBlock, reg::kStatusBlockCount,
+       StatusReply(0x0201, 50)},
+      {"raw readings with 32 bytes", reg::kRawReadings, reg::kRawReadingsCount,
+       ReadReply(Floats(8, 1.0f))},
+      {"calibration block with byte count 0xD2", reg::kCalibBlock, reg::kCalibBlockCount,
        ReadReply(std::vector<std::uint8_t>(466))},
-      {"identity block of 40 bytes", 0xFF00, 21, ReadReply(std::vector<std::uint8_t>(40))},
-      {"wave block with byte count 4", 0x2000, 512, ReadReply(Floats(1, 9.0f))},
+      {"identity block of 40 bytes", reg::kIdentityBlock, reg::kIdentityBlockCount,
+       ReadReply(std::vector<std::uint8_t>(40))},
+      {"wave block with byte count 4", reg::kCh1WaveBlock, 512, ReadReply(Floats(1, 9.0f))},
+      {"wave block of 64 singles (byte count 0 too)", reg::kCh1WaveBlock, 512,
+       ReadReply(Floats(64, 9.0f))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Asked(c.reg, c.count);
     Receive(c.reply);
-    EXPECT_EQ(builder.ReplyOk(), 1);
+    EXPECT_EQ(builder.ReplyOk(), 0);
     EXPECT_EQ(rx.RxLength, 0);
   }
   EXPECT_EQ(state.DioWords[0], 0);
@@ -97,7 +114,7 @@ TEST_F(ReplyParserTest, RepliesOfTheWrongSizeAreNotDecodedYetCountAsAnswered) {
   EXPECT_EQ(state.DeviceCount, 0);
   EXPECT_EQ(view.status_shown + view.raw_shown + view.search_shown, 0);
   EXPECT_TRUE(view.calib_lines.empty());
-  EXPECT_FALSE(builder.WaveBlockStored(0x2000));
+  EXPECT_FALSE(builder.WaveBlockStored(reg::kCh1WaveBlock));
 }
 
 TEST_F(ReplyParserTest, RawReadingsFillNineSingles) {
@@ -125,15 +142,64 @@ TEST_F(ReplyParserTest, WaveBlocksLandAt256TimesTheirIndex) {
   EXPECT_TRUE(builder.WaveBlockStored(0x4001));
 }
 
-TEST_F(ReplyParserTest, AShortWaveReplyStoresOnlyTheSamplesItHolds) {
-  Asked(0x2001, 512);
-  // 64 singles: 256 data bytes, so the byte-count byte reads 0 like a full block's.
-  Receive(ReadReply(Floats(64, 1.0f)));
+// A USB serial port delivers a 1029-byte block in 64-byte packets. The block's byte-count
+// byte is 0 (1024 modulo 256): it is measured by the request, taken once whole, and not
+// before.
+TEST_F(ReplyParserTest, AWaveBlockInPiecesIsTakenOnceItsLengthHasCome) {
+  Asked(reg::kCh1WaveBlock + 1, 512);
+  const auto block = ReadReply(Floats(256, 1.0f));
+  ASSERT_EQ(block.size(), reg::ReadReplyBytes(512));
+  for (std::size_t at = 0; at < block.size(); at += 64) {
+    EXPECT_EQ(builder.ReplyOk(), 0) << at;
+    ReceivePiece({block.begin() + at, block.begin() + std::min(at + 64, block.size())});
+  }
   EXPECT_EQ(builder.ReplyOk(), 1);
+  EXPECT_EQ(rx.RxLength, 0);
   EXPECT_EQ(state.Ch1Wave[256], 1.0f);
-  EXPECT_EQ(state.Ch1Wave[319], 64.0f);
-  EXPECT_EQ(state.Ch1Wave[320], 0.0f);
-  EXPECT_FALSE(builder.WaveBlockStored(0x2001));  // the engine does not count it
+  EXPECT_EQ(state.Ch1Wave[511], 256.0f);
+  EXPECT_TRUE(builder.WaveBlockStored(reg::kCh1WaveBlock + 1));
+}
+
+// Stray bytes, a doubled answer, a late answer of another request, and two frames in one
+// read, each against the request in flight.
+TEST_F(ReplyParserTest, OnlyTheAnswerToTheRequestInFlightIsTaken) {
+  const auto echo = WithCrc(Hex("01 06 01 43 00 01"));
+  const auto other_echo = WithCrc(Hex("01 06 01 43 00 00"));
+  const auto status = StatusReply(0x0005);
+  auto join = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool taken;
+  } const cases[] = {
+      {"stray byte before the echo", join({{0x55}, echo}), true},
+      {"stray slave address before the echo", join({{0x01}, echo}), true},
+      {"three stray bytes, one of them 01 06", join({{0x01, 0x06, 0x7F}, echo}), true},
+      {"the echo of another value", other_echo, false},
+      {"a status reply while the write is awaited", status, false},
+      {"late status reply, then the echo in the same read", join({status, echo}), true},
+      {"the echo twice in one read", join({echo, echo}), true},
+      {"a cut-off frame, then the echo", join({{echo.begin(), echo.begin() + 5}, echo}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    builder.Request06H(0x0143, 1);
+    ReceivePiece(c.bytes);
+    parser.ParseReceived(true);  // the gap after the read
+    EXPECT_EQ(builder.ReplyOk(), c.taken ? 1 : 0);
+    EXPECT_EQ(rx.RxLength, 0);
+  }
+  EXPECT_EQ(view.status_shown, 0) << "a status reply answers no write";
+
+  // Two status replies of one read while a status read is in flight: both are decoded.
+  Asked(reg::kStatusBlock, reg::kStatusBlockCount);
+  ReceivePiece(join({StatusReply(0x0001), StatusReply(0x0002)}));
+  EXPECT_EQ(view.status_shown, 2);
+  EXPECT_EQ(state.DioWords[0], 0x0002);
 }
 
 TEST_F(ReplyParserTest, AWavePushStaysInsideItsFrameAndItsBuffer) {
@@ -163,25 +229,43 @@ TEST_F(ReplyParserTest, AWavePushStaysInsideItsFrameAndItsBuffer) {
   EXPECT_EQ(rx.RxLength, 0);
 }
 
-TEST_F(ReplyParserTest, ExceptionRepliesAreLoggedAndLeaveReplyOkClear) {
+// An exception answers its request at once: logged in both logs, the cause kept for the
+// diagnostic log, ReplyOk left clear. One for another function is no answer.
+TEST_F(ReplyParserTest, AnExceptionToTheRequestInFlightEndsItAndIsLogged) {
+  struct Case {
+    std::function<void(RequestBuilder&)> request;
+    std::vector<std::uint8_t> reply;
+    bool failed;
+  };
+  const std::uint16_t words[1] = {1};
+  const Case cases[] = {
+      {[](RequestBuilder& b) { b.Request06H(0xBFFF, 1); }, WithCrc({0x01, 0x86, 0x02}), true},
+      {[](RequestBuilder& b) { b.Request03H(0xC000, 232); }, WithCrc({0x01, 0x83, 0x02}), true},
+      {[&](RequestBuilder& b) { b.Request10H(0xC000, 1, words); }, WithCrc({0x01, 0x90, 0x04}),
+       true},
+      {[](RequestBuilder& b) { b.Request06H(0xBFFF, 1); }, WithCrc({0x01, 0x83, 0x02}), false},
+  };
+  for (const auto& c : cases) {
+    c.request(builder);
+    Receive(c.reply);
+    EXPECT_EQ(builder.ReplyFailed(), c.failed) << int{c.reply[1]};
+    EXPECT_EQ(builder.ReplyOk(), 0);
+  }
+  const std::vector<std::string> lines{"执行异常 0x86", "执行异常 0x83", "执行异常 0x90"};
+  EXPECT_EQ(view.calib_lines, lines);
+  EXPECT_EQ(view.system_lines, lines);
+  EXPECT_EQ(view.diagnostics.size(), 3u);
   builder.Request06H(0xBFFF, 1);
-  Receive(WithCrc({0x01, 0x86, 0x02}));
-  Receive(WithCrc({0x01, 0x83, 0x02}));
-  Receive(WithCrc({0x01, 0x90, 0x04}));
-  Receive(WithCrc({0x01, 0x8F, 0x02}));  // dropped silently
-  EXPECT_EQ(view.calib_lines,
-            (std::vector<std::string>{"执行异常 0x86", "执行异常 0x83", "执行异常 0x90"}));
-  EXPECT_EQ(builder.ReplyOk(), 0);
+  EXPECT_FALSE(builder.ReplyFailed()) << "the next request starts clear";
 }
 
 TEST_F(ReplyParserTest, WriteEchoesConfirmCalibrationRegistersOnly) {
   builder.Request06H(0x0084, 5);
   Receive(WithCrc(Hex("01 06 00 84 00 05")));
-  // Two echoes in one read: both dispatched by the stream scan.
-  auto two = WithCrc(Hex("01 06 BF FF 00 01"));
-  const auto second = WithCrc(Hex("01 06 00 84 00 05"));
-  two.insert(two.end(), second.begin(), second.end());
-  Receive(two);
+  builder.Request06H(0xBFFF, 1);
+  Receive(WithCrc(Hex("01 06 BF FF 00 01")));
+  const std::uint16_t words[4] = {};
+  builder.Request10H(0xC0E4, 4, words);
   Receive(WithCrc(Hex("01 10 C0 E4 00 04")));
   EXPECT_EQ(view.calib_lines, (std::vector<std::string>{"写入成功. 06H指令, 寄存器0xBFFF = 0x0001",
                                                         "写入成功. 10H指令, 寄存器0xC0E4"}));
@@ -189,28 +273,28 @@ TEST_F(ReplyParserTest, WriteEchoesConfirmCalibrationRegistersOnly) {
   EXPECT_EQ(rx.RxLength, 0);
 }
 
-TEST_F(ReplyParserTest, StreamScanKeepsAPartialFrameAndDropsWhatCannotBeOne) {
+TEST_F(ReplyParserTest, APartialFrameWaitsForTheGapAndWhatCannotBeOneIsDropped) {
   const auto echo = WithCrc(Hex("01 06 BF FF 00 00"));
   builder.Request06H(0xBFFF, 0);
-  Receive({echo.begin(), echo.begin() + 4});
+  ReceivePiece({echo.begin(), echo.begin() + 4});
   EXPECT_EQ(rx.RxLength, 4);
   EXPECT_EQ(builder.ReplyOk(), 0);
-  Receive({echo.begin() + 4, echo.end()});
+  ReceivePiece({echo.begin() + 4, echo.end()});
   EXPECT_EQ(rx.RxLength, 0);
   EXPECT_EQ(builder.ReplyOk(), 1);
 
-  // A wave block split in two reads: the first piece cannot be cut out and is dropped.
-  Asked(0x2000, 512);
+  // A block cut short: kept until the gap, then dropped; nothing stored.
+  Asked(reg::kCh1WaveBlock, 512);
   const auto block = ReadReply(Floats(256, 1.0f));
-  Receive({block.begin(), block.begin() + 500});
-  EXPECT_EQ(rx.RxLength, 0);
-  Receive({block.begin() + 500, block.end()});
+  ReceivePiece({block.begin(), block.begin() + 500});
+  EXPECT_EQ(rx.RxLength, 500);
+  parser.ParseReceived(true);
   EXPECT_EQ(rx.RxLength, 0);
   EXPECT_EQ(builder.ReplyOk(), 0);
   EXPECT_EQ(state.Ch1Wave[0], 0.0f);
 
-  // Bytes that do not start with the slave address are dropped whole.
-  Receive(Hex("02 06 00 01 00 01 00 00"));
+  // Bytes that do not start with the slave address are dropped, one at a time.
+  ReceivePiece(Hex("02 06 00 01 00 01 00 00"));
   EXPECT_EQ(rx.RxLength, 0);
 }
 

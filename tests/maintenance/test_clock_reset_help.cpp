@@ -78,6 +78,26 @@ TEST_F(MaintenanceWindow, ClockFramesOfTheClickTimeAndTheConfirmation) {
   }
 }
 
+TEST_F(MaintenanceWindow, AClockWriteThatTimesOutConfirmsNoLaterWrite) {
+  UdpPeer peer;
+  CreateWindows(peer.Port());
+  Click("ButtonSetClock");
+  ASSERT_TRUE(NextFrame(peer, 0x10, 0x0180).has_value());  // never answered
+  ASSERT_TRUE(PumpUntil(
+      [&] { return form1_->Commands().CommStep() == 0 && !form1_->Commands().CommandPosted(); }));
+  // An unrelated posted 10H write, acknowledged.
+  const std::uint16_t words[2] = {0x0102, 0x0304};
+  form1_->Commands().PostWrite10H(0x0100, 2, words);
+  const std::optional<Datagram> got = NextFrame(peer, 0x10, 0x0100);
+  ASSERT_TRUE(got.has_value());
+  peer.Reply(*got, WithCrc({0x01, 0x10, 0x01, 0x00, 0x00, 0x02}));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return form1_->Commands().CommStep() == 0 && !form1_->Commands().CommandPosted(); }));
+  PumpUntil([] { return false; }, 100);  // the queued Lua lines
+  EXPECT_EQ(LuaLines().count("写寄存器成功"), 0) << LuaLines().join(" | ").toStdString();
+  EXPECT_EQ(LuaLines().last(), "同步时钟");
+}
+
 TEST_F(MaintenanceWindow, ResetFrameWhateverTheLink) {
   UdpPeer peer;
   CreateWindows(peer.Port());

@@ -124,7 +124,6 @@ TEST_F(SearchWindow, TwoInstrumentsOnLoopbackAnswerTheBroadcast) {
   EXPECT_TRUE(Edit("EditLocalIP")->text().isEmpty());
   EXPECT_EQ(Result(), "已扫描到: 2");
   EXPECT_EQ(Memo1Lines().size(), memo_lines);
-  EXPECT_EQ(form_tcp_->Session().State().DeviceCount, 0);
 }
 
 // The identity of the example, answered from loopback with the MAC in front.
@@ -238,7 +237,6 @@ TEST_F(SearchWindow, TheTableHoldsTwoHundredInstruments) {
   PumpUntil([] { return false; }, 300);  // the 201st is ignored, not late
   EXPECT_EQ(List()->count(), 200);
   EXPECT_EQ(Result(), "已扫描到: 200");
-  EXPECT_EQ(form_tcp_->Session().State().DeviceCount, 200);
 
   // A new search starts the table again.
   Click("Button2");

@@ -43,7 +43,7 @@ struct EngineOverSim {
         sink(instrument),
         builder(sink),
         parser(builder, state, view, rx),
-        engine(builder, inputs, outputs, clock, link) {
+        engine(builder, inputs, outputs, clock, link, state) {
     inputs.comm_port = 0;  // network: every frame is one datagram
   }
 
@@ -101,8 +101,10 @@ TEST(SimEngine, CaptureReadOutAndStatusPollComplete) {
   EXPECT_EQ(rig.view.status_shown, 1);
   EXPECT_NEAR(rig.state.Readings[0], 2.0, 0.01);
   EXPECT_NEAR(rig.state.Readings[4], 3.3, 0.01);
-  for (std::uint32_t i = 0; i < 4096; i += 511) EXPECT_NEAR(rig.state.Ch1Wave[i], 2.0, 0.05) << i;
-  const auto ch2 = std::minmax_element(rig.state.Ch2Wave.begin(), rig.state.Ch2Wave.begin() + 4096);
+  const velmax::Capture& capture = rig.engine.ReadyCapture();
+  EXPECT_EQ(capture.SampleCount, 4096u);
+  for (std::uint32_t i = 0; i < 4096; i += 511) EXPECT_NEAR(capture.Ch1[i], 2.0, 0.05) << i;
+  const auto ch2 = std::minmax_element(capture.Ch2.begin(), capture.Ch2.begin() + 4096);
   EXPECT_NEAR(*ch2.first, 0.0, 0.1);
   EXPECT_NEAR(*ch2.second, 2.0, 0.1);
 }

@@ -39,6 +39,7 @@ class FakeInputs : public EngineInputs {
   bool AutoReadWave() const override { return auto_read_wave; }
   bool AutoUpgrade() const override { return auto_upgrade; }
   std::uint32_t SampleCount() const override { return sample_count; }
+  int SampleRateIndex() const override { return sample_rate_index; }
   std::string InstrumentAddress() const override { return address; }
   std::string InstrumentPort() const override { return port; }
   std::string UpgradeFileName() const override { return upgrade_file; }
@@ -47,6 +48,7 @@ class FakeInputs : public EngineInputs {
   bool auto_read_wave = false;
   bool auto_upgrade = false;
   std::uint32_t sample_count = 1024;
+  int sample_rate_index = 3;
   std::string address = "127.0.0.1";
   std::string port = "30010";
   std::string upgrade_file = "/home/user/firmware/app.bin";
@@ -64,7 +66,11 @@ class FakeOutputs : public EngineOutputs {
     ++timer_resets;
   }
   int UpgradeTimerCount() const override { return timer_count; }
+  void ShowLinkProblem(const std::string& text) override { link_problems.push_back(text); }
+  void AddDiagnosticLine(const std::string& text) override { diagnostics.push_back(text); }
 
+  std::vector<std::string> link_problems;
+  std::vector<std::string> diagnostics;
   std::vector<std::string> system_lines;
   std::vector<std::string> lua_lines;
   std::vector<std::string> upgrade_labels;
@@ -98,7 +104,9 @@ class FakeView : public ReplyView {
   void ShowSearchReply(const DeviceState&) override { ++search_shown; }
   void AddCalibLine(const std::string& line) override { calib_lines.push_back(line); }
   void AddSystemLine(const std::string& line) override { system_lines.push_back(line); }
+  void AddDiagnosticLine(const std::string& line) override { diagnostics.push_back(line); }
 
+  std::vector<std::string> diagnostics;
   int status_shown = 0;
   int raw_shown = 0;
   int search_shown = 0;
@@ -195,8 +203,9 @@ class ScriptedPeer {
             {0x01, function, request[at + 2], request[at + 3], request[at + 4], request[at + 5]});
       case 0x64:
       case 0x65:
-      case 0x15:
         return WithCrc({0x01, function, 0x00});
+      case 0x15:  // the acknowledgement repeats the record number
+        return WithCrc({0x01, function, request[at + 6], request[at + 7]});
       default:
         return {};
     }
@@ -218,6 +227,13 @@ class ScriptedPeer {
   }
 
   bool Pending() const { return !reads_.empty(); }
+
+  // What has arrived by now is thrown away: the link empties its input before each send.
+  void DropArrived(std::uint32_t now) {
+    for (auto it = reads_.begin(); it != reads_.end();) {
+      it = static_cast<std::int32_t>(now - it->due) >= 0 ? reads_.erase(it) : it + 1;
+    }
+  }
 
   // The next read due by now, one per engine cycle as the link delivers them.
   bool NextRead(std::uint32_t now, std::vector<std::uint8_t>& out) {
@@ -308,27 +324,42 @@ class ScriptedPeer {
 class RigSink : public RecordingSink {
  public:
   void SendFrame(const std::uint8_t* bytes, std::size_t n) override {
+    if (before_send) before_send();
     RecordingSink::SendFrame(bytes, n);
     fresh.push_back({false, std::vector<std::uint8_t>(bytes, bytes + n)});
   }
   void BroadcastFrame(const std::uint8_t* bytes, std::size_t n) override {
+    if (before_send) before_send();
     RecordingSink::BroadcastFrame(bytes, n);
     fresh.push_back({true, std::vector<std::uint8_t>(bytes, bytes + n)});
   }
   std::vector<RecordedFrame> fresh;
+  std::function<void()> before_send;
 };
 
-// Engine, parser and peer in one loop, as the engine thread runs them: deliver one read to
-// RxBuffer and parse it, then step CommTask once.
+// Engine, parser and peer in one loop, as the engine thread runs them over the serial port:
+// deliver one read to RxBuffer and parse it (a reply cut short is judged once no byte has
+// come for the inter-byte gap), then step CommTask once. Each send first empties the input.
 class EngineRig {
  public:
-  EngineRig() : parser(builder, state, view, rx), engine(builder, inputs, outputs, clock, link) {}
+  static constexpr std::uint32_t kGapMs = 20;
+
+  EngineRig()
+      : parser(builder, state, view, rx), engine(builder, inputs, outputs, clock, link, state) {
+    sink.before_send = [this] {
+      peer.DropArrived(clock.now);
+      rx.RxLength = 0;
+    };
+  }
 
   void Cycle() {
     std::vector<std::uint8_t> read;
     if (peer.NextRead(clock.now, read)) {
       rx.Append(read.data(), read.size());
-      parser.ParseReceived();
+      parser.ParseReceived(false);
+      last_read_ms = clock.now;
+    } else if (rx.RxLength > 0 && clock.now - last_read_ms >= kGapMs) {
+      parser.ParseReceived(true);
     }
     engine.CommTask();
     sent_this_cycle.swap(sink.fresh);
@@ -377,6 +408,7 @@ class EngineRig {
   CommEngine engine;
   std::vector<RecordedFrame> sent_this_cycle;
   std::size_t sent = 0;  // frames sent so far
+  std::uint32_t last_read_ms = 0;
 };
 
 }  // namespace velmax::testing

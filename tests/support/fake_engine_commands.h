@@ -84,8 +84,10 @@ class FakeEngineCommands : public EngineCommands {
   void RequestCommStep(int step) override { requested_steps.push_back(step); }
   int CommStep() const override { return comm_step; }
   bool WaveReady() const override { return wave_ready; }
+  const Capture& ReadyCapture() const override { return capture; }
   void ClearWaveReady() override { wave_ready = false; }
   void SetConfirmNextWrite() override { confirm_next_write = true; }
+  Capture capture;  // what ReadyCapture hands over
   void SetUpgradeImage(std::vector<std::uint8_t> image) override {
     upgrade_image = std::move(image);
   }

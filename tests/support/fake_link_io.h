@@ -22,6 +22,7 @@ class FakeLinkInputs : public EngineInputs {
   bool AutoReadWave() const override { return auto_read_wave.load(); }
   bool AutoUpgrade() const override { return auto_upgrade.load(); }
   std::uint32_t SampleCount() const override { return sample_count.load(); }
+  int SampleRateIndex() const override { return 0; }
   std::string InstrumentAddress() const override {
     std::lock_guard<std::mutex> lock(mutex_);
     return address_;
@@ -62,9 +63,13 @@ class FakeLinkOutputs : public EngineOutputs {
   void SetUpgradeTimer(bool) override {}
   void ResetUpgradeTimerCount() override {}
   int UpgradeTimerCount() const override { return 0; }
+  void ShowLinkProblem(const std::string& utf8) override { Keep(problems_, utf8); }
+  void AddDiagnosticLine(const std::string& text) override { Keep(diagnostics_, text); }
 
   std::vector<std::string> SystemLines() const { return Copy(system_); }
   std::vector<std::string> LuaLines() const { return Copy(lua_); }
+  std::vector<std::string> LinkProblems() const { return Copy(problems_); }
+  std::vector<std::string> Diagnostics() const { return Copy(diagnostics_); }
 
  private:
   void Keep(std::vector<std::string>& lines, const std::string& line) {
@@ -77,7 +82,7 @@ class FakeLinkOutputs : public EngineOutputs {
   }
 
   mutable std::mutex mutex_;
-  std::vector<std::string> system_, lua_, labels_;
+  std::vector<std::string> system_, lua_, labels_, problems_, diagnostics_;
 };
 
 // Runs the work on the calling thread, as a link test has no separate UI thread.

@@ -1,0 +1,426 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The whole link (engine thread, reply parser, command engine) next to a bare client that
+// sends the same requests and reads each reply whole, both against the same scripted
+// instrument in the same run, over a pty and over loopback UDP. Prints:
+//  - exchanges per second against an instant instrument (goal: the link >= 0.9 of the bare);
+//  - 1K and 16K read-outs against an instrument paced at 200,000 bytes/s (2,000,000 bit/s),
+//    on the pty in 64-byte pieces: time above the replies' own wire time (goal < 2 %, within
+//    0.5 points of the bare client);
+//  - wake-ups per second of the engine thread, idle and during captures.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/engine_thread.h"
+#include "link/link_session.h"
+#include "link/modbus_frames.h"
+#include "link/register_map.h"
+#include "link/serial_device.h"
+#include "support/engine_fakes.h"
+#include "support/fake_link_io.h"
+#include "support/pty_instrument.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+using velmax::testing::PtyInstrument;
+using velmax::testing::ScriptedPeer;
+namespace reg = velmax::reg;
+
+constexpr double kWireBytesPerSecond = 200000.0;
+
+class SilentView : public velmax::ReplyView {
+ public:
+  void ShowStatus(const velmax::DeviceState&) override {}
+  void ShowRawReadings(const velmax::DeviceState&) override {}
+  void ShowSearchReply(const velmax::DeviceState&) override {}
+  void AddCalibLine(const std::string&) override {}
+  void AddSystemLine(const std::string&) override {}
+};
+
+double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Read-outs as the instrument sees them: from the start request to the status request.
+class ReadoutTimer {
+ public:
+  void Take(const Bytes& request) {
+    if (request.size() < 6) return;
+    const std::uint16_t r = velmax::ReadU16BE(&request[2]);
+    const auto now = SteadyClock::now();
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++requests_;
+    if (request[1] == reg::kFnWriteSingle && r == reg::kStartReadout) {
+      started_ = now;
+      running_ = true;
+    } else if (request[1] == reg::kFnReadHolding && r == reg::kStatusBlock && running_) {
+      durations_.push_back(Seconds(now - started_));
+      running_ = false;
+    }
+  }
+  std::size_t Readouts() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return durations_.size();
+  }
+  long Requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
+  double Mean() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    double sum = 0;
+    for (double d : durations_) sum += d;
+    return durations_.empty() ? 0 : sum / static_cast<double>(durations_.size());
+  }
+  void Reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    durations_.clear();
+    running_ = false;
+    requests_ = 0;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  SteadyClock::time_point started_;
+  bool running_ = false;
+  long requests_ = 0;
+  std::vector<double> durations_;
+};
+
+// The scripted instrument on loopback UDP: one datagram per answer, sent once the wire
+// would have carried it when paced.
+class UdpInstrument {
+ public:
+  UdpInstrument(double bytes_per_second, std::function<void(const Bytes&)> on_request)
+      : bytes_per_second_(bytes_per_second), on_request_(std::move(on_request)) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof local;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
+    port_ = ntohs(local.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~UdpInstrument() {
+    stop_.store(true);
+    thread_.join();
+    ::close(fd_);
+  }
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  void Run() {
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    while (!stop_.load()) {
+      pollfd pfd{fd_, POLLIN, 0};
+      if (::poll(&pfd, 1, 20) <= 0) continue;
+      std::uint8_t buffer[4096];
+      sockaddr_in from{};
+      socklen_t length = sizeof from;
+      const ssize_t got =
+          ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      if (got <= 0) continue;
+      const Bytes request(buffer, buffer + got);
+      if (on_request_) on_request_(request);
+      const Bytes answer = peer_.Answer(request);
+      if (answer.empty()) continue;
+      if (bytes_per_second_ > 0) {
+        std::this_thread::sleep_for(
+            std::chrono::duration<double>(static_cast<double>(answer.size()) / bytes_per_second_));
+      }
+      ::sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+    }
+  }
+
+  double bytes_per_second_;
+  std::function<void(const Bytes&)> on_request_;
+  ScriptedPeer peer_;
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The engine's read-out sequence, for the bare client.
+std::vector<Bytes> ReadoutRequests(std::uint32_t samples) {
+  velmax::testing::RecordingSink sink;
+  velmax::RequestBuilder builder(sink);
+  builder.Request06H(reg::kStartReadout, 1);
+  for (std::uint32_t b = 0; b < samples / reg::kSamplesPerBlock; ++b) {
+    builder.Request03H(static_cast<std::uint16_t>(reg::kCh1WaveBlock + b), 512);
+  }
+  for (std::uint32_t b = 0; b < samples / reg::kSamplesPerBlock; ++b) {
+    builder.Request03H(static_cast<std::uint16_t>(reg::kCh2WaveBlock + b), 512);
+  }
+  builder.Request03H(reg::kStatusBlock, reg::kStatusBlockCount);
+  builder.Request03H(reg::kRawReadings, reg::kRawReadingsCount);
+  std::vector<Bytes> out;
+  for (const auto& f : sink.Frames()) out.push_back(f.bytes);
+  return out;
+}
+
+std::size_t ReplyLength(const Bytes& request) {
+  if (request[1] == reg::kFnReadHolding) return reg::ReadReplyBytes(velmax::ReadU16BE(&request[4]));
+  return reg::kEchoReplyBytes;
+}
+
+// A bare client: write, then read until the whole reply is there, request after request.
+class BareClient {
+ public:
+  virtual ~BareClient() = default;
+  virtual void Send(const Bytes& request) = 0;
+  virtual void ReadReply(std::size_t length) = 0;
+  void Exchange(const Bytes& request) {
+    Send(request);
+    ReadReply(ReplyLength(request));
+  }
+};
+
+class BareSerial : public BareClient {
+ public:
+  explicit BareSerial(const std::string& path) {
+    serial_.SetPortName(path);
+    serial_.SetActive(true);
+  }
+  void Send(const Bytes& request) override { serial_.Write(request.data(), request.size()); }
+  void ReadReply(std::size_t length) override {
+    std::size_t got = 0;
+    std::uint8_t buffer[4096];
+    while (got < length) {
+      pollfd pfd{serial_.Descriptor(), POLLIN, 0};
+      if (::poll(&pfd, 1, 1000) <= 0) return;
+      got += serial_.Read(buffer, sizeof buffer);
+    }
+  }
+
+ private:
+  velmax::SerialDevice serial_;
+};
+
+class BareUdp : public BareClient {
+ public:
+  explicit BareUdp(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    to_.sin_family = AF_INET;
+    to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to_.sin_port = htons(port);
+  }
+  ~BareUdp() override { ::close(fd_); }
+  void Send(const Bytes& request) override {
+    ::sendto(fd_, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to_), sizeof to_);
+  }
+  void ReadReply(std::size_t) override {
+    pollfd pfd{fd_, POLLIN, 0};
+    if (::poll(&pfd, 1, 1000) <= 0) return;
+    std::uint8_t buffer[4096];
+    [[maybe_unused]] const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+  }
+
+ private:
+  int fd_ = -1;
+  sockaddr_in to_{};
+};
+
+// The link in the program's shape, with a display that draws each capture at once.
+struct LinkRun {
+  LinkRun(bool usb, const std::string& path, std::uint16_t port)
+      : session(inputs, outputs, ui, view, clock, velmax::LinkSettings{"127.255.255.255"}) {
+    if (usb) {
+      inputs.comm_port_index = 2;
+      session.Serial().SetPortName(path);
+      session.Serial().SetActive(true);
+    } else {
+      inputs.SetAddress("127.0.0.1");
+      inputs.SetPort(port);
+    }
+    session.Start();
+    display = std::thread([this] {
+      while (!stop.load()) {
+        if (session.Commands().WaveReady()) session.Commands().ClearWaveReady();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+  }
+  ~LinkRun() {
+    inputs.auto_read_wave = false;
+    stop.store(true);
+    display.join();
+    session.Stop();
+  }
+
+  velmax::testing::FakeLinkInputs inputs;
+  velmax::testing::FakeLinkOutputs outputs;
+  velmax::testing::DirectUiThread ui;
+  SilentView view;
+  velmax::SystemClock clock;
+  velmax::LinkSession session;
+  std::atomic<bool> stop{false};
+  std::thread display;
+};
+
+struct Figures {
+  double exchanges_per_second = 0;
+  double readout_seconds = 0;
+  double wakeups_per_second = 0;
+};
+
+Figures RunLink(bool usb, const std::string& path, std::uint16_t port, ReadoutTimer& timer,
+                std::uint32_t samples, std::size_t readouts, double seconds) {
+  LinkRun run(usb, path, port);
+  timer.Reset();
+  run.inputs.sample_count = samples;
+  const std::uint64_t wakeups_before = run.session.Thread().Wakeups();
+  const auto start = SteadyClock::now();
+  run.inputs.auto_read_wave = true;
+  run.session.Wake();
+  while (Seconds(SteadyClock::now() - start) < seconds || timer.Readouts() < readouts) {
+    if (Seconds(SteadyClock::now() - start) > 60) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const double elapsed = Seconds(SteadyClock::now() - start);
+  Figures f;
+  f.exchanges_per_second = static_cast<double>(timer.Requests()) / elapsed;
+  f.readout_seconds = timer.Mean();
+  f.wakeups_per_second =
+      static_cast<double>(run.session.Thread().Wakeups() - wakeups_before) / elapsed;
+  return f;
+}
+
+Figures RunBare(BareClient& client, ReadoutTimer& timer, std::uint32_t samples,
+                std::size_t readouts, double seconds) {
+  timer.Reset();
+  const auto requests = ReadoutRequests(samples);
+  const auto start = SteadyClock::now();
+  while (Seconds(SteadyClock::now() - start) < seconds || timer.Readouts() < readouts) {
+    if (Seconds(SteadyClock::now() - start) > 60) break;
+    for (const auto& r : requests) client.Exchange(r);
+  }
+  const double elapsed = Seconds(SteadyClock::now() - start);
+  Figures f;
+  f.exchanges_per_second = static_cast<double>(timer.Requests()) / elapsed;
+  f.readout_seconds = timer.Mean();
+  return f;
+}
+
+// Wire time of the replies of one read-out (start echo and the blocks of both channels).
+double WireSeconds(std::uint32_t samples) {
+  const double bytes = reg::kEchoReplyBytes + 2.0 * (samples / reg::kSamplesPerBlock) *
+                                                  reg::ReadReplyBytes(reg::kWaveBlockRegisters);
+  return bytes / kWireBytesPerSecond;
+}
+
+// Exchanges inside a read-out (the start write and the blocks, up to the status request):
+// the hand-over of each capture to the display is left out, as the bare client has none.
+double ExchangesPerSecond(const Figures& f, std::uint32_t samples) {
+  return (1.0 + 2.0 * samples / reg::kSamplesPerBlock) / f.readout_seconds;
+}
+
+void Exchanges() {
+  std::printf("Exchanges per second against an instant instrument, inside 1K read-outs\n");
+  {
+    ReadoutTimer timer;
+    PtyInstrument pty({0, {}, 0, [&](const Bytes& r) { timer.Take(r); }});
+    const Figures link = RunLink(true, pty.SlavePath(), 0, timer, 1024, 0, 2.0);
+    BareSerial bare(pty.SlavePath());
+    const Figures plain = RunBare(bare, timer, 1024, 0, 2.0);
+    const double a = ExchangesPerSecond(link, 1024), b = ExchangesPerSecond(plain, 1024);
+    std::printf(
+        "  pty: link %.0f/s, bare client %.0f/s, ratio %.2f (goal >= 0.9); overall with "
+        "the display hand-over %.0f/s\n",
+        a, b, a / b, link.exchanges_per_second);
+  }
+  {
+    ReadoutTimer timer;
+    UdpInstrument udp(0, [&](const Bytes& r) { timer.Take(r); });
+    const Figures link = RunLink(false, "", udp.Port(), timer, 1024, 0, 2.0);
+    BareUdp bare(udp.Port());
+    const Figures plain = RunBare(bare, timer, 1024, 0, 2.0);
+    const double a = ExchangesPerSecond(link, 1024), b = ExchangesPerSecond(plain, 1024);
+    std::printf(
+        "  UDP: link %.0f/s, bare client %.0f/s, ratio %.2f (goal >= 0.9); overall with "
+        "the display hand-over %.0f/s\n",
+        a, b, a / b, link.exchanges_per_second);
+  }
+}
+
+void Captures();
+
+int main_exchanges_only() {
+  Exchanges();
+  return 0;
+}
+
+void Captures() {
+  std::printf("Read-outs against an instrument paced at 200,000 bytes/s: time above wire time\n");
+  for (const std::uint32_t samples : {1024u, 16384u}) {
+    const std::size_t readouts = samples == 1024 ? 20 : 5;
+    const double wire = WireSeconds(samples);
+    {
+      ReadoutTimer timer;
+      PtyInstrument pty({64, {}, kWireBytesPerSecond, [&](const Bytes& r) { timer.Take(r); }});
+      const Figures link = RunLink(true, pty.SlavePath(), 0, timer, samples, readouts, 0);
+      BareSerial bare(pty.SlavePath());
+      const Figures plain = RunBare(bare, timer, samples, readouts, 0);
+      std::printf(
+          "  pty %6u samples: wire %.1f ms; link %.1f ms (+%.2f %%), bare %.1f ms (+%.2f %%); "
+          "engine wake-ups %.0f/s\n",
+          samples, wire * 1e3, link.readout_seconds * 1e3,
+          100.0 * (link.readout_seconds - wire) / wire, plain.readout_seconds * 1e3,
+          100.0 * (plain.readout_seconds - wire) / wire, link.wakeups_per_second);
+    }
+    {
+      ReadoutTimer timer;
+      UdpInstrument udp(kWireBytesPerSecond, [&](const Bytes& r) { timer.Take(r); });
+      const Figures link = RunLink(false, "", udp.Port(), timer, samples, readouts, 0);
+      BareUdp bare(udp.Port());
+      const Figures plain = RunBare(bare, timer, samples, readouts, 0);
+      std::printf(
+          "  UDP %6u samples: wire %.1f ms; link %.1f ms (+%.2f %%), bare %.1f ms (+%.2f %%); "
+          "engine wake-ups %.0f/s\n",
+          samples, wire * 1e3, link.readout_seconds * 1e3,
+          100.0 * (link.readout_seconds - wire) / wire, plain.readout_seconds * 1e3,
+          100.0 * (plain.readout_seconds - wire) / wire, link.wakeups_per_second);
+    }
+  }
+}
+
+void Idle() {
+  velmax::testing::FakeLinkInputs inputs;  // UDP selected, 127.0.0.1, nothing listening
+  velmax::testing::FakeLinkOutputs outputs;
+  velmax::testing::DirectUiThread ui;
+  SilentView view;
+  velmax::SystemClock clock;
+  velmax::LinkSession session(inputs, outputs, ui, view, clock, {"127.255.255.255"});
+  session.Start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::uint64_t before = session.Thread().Wakeups();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::printf("Engine thread idle, nothing to do: %.1f wake-ups per second (goal 0)\n",
+              static_cast<double>(session.Thread().Wakeups() - before) / 3.0);
+  session.Stop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "exchanges") return main_exchanges_only();
+  Idle();
+  Exchanges();
+  Captures();
+  return 0;
+}

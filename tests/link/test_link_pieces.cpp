@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The whole link with its engine thread over a pty that delivers every answer as a USB serial
+// port does: 64-byte pieces with gaps of 1 to 5 ms. Captures and the calibration block must
+// arrive sample for sample.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/engine_steps.h"
+#include "link/link_session.h"
+#include "support/engine_fakes.h"
+#include "support/fake_link_io.h"
+#include "support/pty_instrument.h"
+
+namespace velmax {
+namespace {
+
+using namespace velmax::testing;
+
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::seconds deadline = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return condition();
+}
+
+// Lines for the calibration window, kept across threads.
+class CalibLines : public ReplyView {
+ public:
+  void ShowStatus(const DeviceState&) override {}
+  void ShowRawReadings(const DeviceState&) override {}
+  void ShowSearchReply(const DeviceState&) override {}
+  void AddCalibLine(const std::string& line) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  }
+  void AddSystemLine(const std::string&) override {}
+  std::vector<std::string> Lines() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+struct PiecesFixture : ::testing::Test {
+  PiecesFixture()
+      : instrument({64, {1000, 2000, 3000, 4000, 5000}, 0}),
+        session(inputs, outputs, ui, view, clock, LinkSettings{"127.255.255.255"}) {
+    inputs.comm_port_index = 2;  // USB
+    session.Serial().SetPortName(instrument.SlavePath());
+    session.Serial().SetActive(true);
+  }
+  ~PiecesFixture() override { session.Stop(); }
+
+  PtyInstrument instrument;
+  FakeLinkInputs inputs;
+  FakeLinkOutputs outputs;
+  DirectUiThread ui;
+  CalibLines view;
+  SystemClock clock;
+  LinkSession session;
+};
+
+TEST_F(PiecesFixture, A16KCaptureInPiecesArrivesSampleForSample) {
+  constexpr std::uint32_t kSamples = 16384;
+  inputs.sample_count = kSamples;
+  inputs.auto_read_wave = true;
+  session.Start();
+  EngineCommands& commands = session.Commands();
+  // A read-out may run into a CH2 block's 100 ms limit on a loaded machine; it then starts
+  // over, and only a whole capture is ever handed over.
+  ASSERT_TRUE(Eventually([&] { return commands.WaveReady(); }));
+  inputs.auto_read_wave = false;
+  const Capture& capture = commands.ReadyCapture();
+  ASSERT_EQ(capture.SampleCount, kSamples);
+  // The read-out that was handed over started with the capture the instrument counted then.
+  const float first = capture.Ch1[0];
+  const int taken = static_cast<int>(first / 1000000.0f);
+  std::uint32_t wrong = 0;
+  for (std::uint32_t i = 0; i < kSamples; ++i) {
+    wrong += capture.Ch1[i] != PeerSample(taken, 1, i);
+    wrong += capture.Ch2[i] != PeerSample(taken, 2, i);
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_TRUE(outputs.SystemLines().empty());
+}
+
+TEST_F(PiecesFixture, TheCalibrationBlockInPiecesIsDecodedAsInOneRead) {
+  session.Start();
+  session.Commands().PostRead03H(reg::kCalibBlock, reg::kCalibBlockCount);
+  ASSERT_TRUE(Eventually([&] {
+    return session.Builder().ReplyOk() == 1 && session.Commands().CommStep() == step::kIdle;
+  }));
+
+  // The same answer in one piece, decoded directly.
+  RecordingSink sink;
+  RequestBuilder builder(sink);
+  builder.Request03H(reg::kCalibBlock, reg::kCalibBlockCount);
+  const auto answer = instrument.AnswerTo(sink.Frames().back().bytes);
+  ASSERT_EQ(answer.size(), reg::ReadReplyBytes(reg::kCalibBlockCount));
+  DeviceState state;
+  FakeView direct;
+  RxBuffer rx;
+  ReplyParser parser(builder, state, direct, rx);
+  rx.Append(answer.data(), answer.size());
+  parser.ParseReceived(true);
+  ASSERT_FALSE(direct.calib_lines.empty());
+  EXPECT_EQ(view.Lines(), direct.calib_lines);
+}
+
+}  // namespace
+}  // namespace velmax
