@@ -230,6 +230,11 @@ void TForm1::ResetUpgradeTimerCount() { link_.ResetUpgradeTimerCount(); }
 
 int TForm1::SerialPortNo() const { return link_.Serial().PortNo(); }
 
+QString TForm1::SerialPortPath() const {
+  const SerialDevice& serial = link_.Serial();
+  return serial.PathFollowsPortNo() ? QString() : QString::fromStdString(serial.PortName());
+}
+
 void TForm1::Button20Click() {
   if (calib_ != nullptr) calib_->ShowCalib();
 }

@@ -38,6 +38,7 @@ struct INI_PARAM_T {
   QString IPAddr = "192.168.1.211";
   int UDPPort = 30010;
   int SerialPortNo = 1;
+  QString SerialPortPath;  // [Main] SerialPortPath: a chosen port path; empty: follows the number
   // Where the search and the network settings are broadcast; by default the link's own
   // (255.255.255.255 in the program).
   QString BroadcastAddr;
@@ -94,6 +95,7 @@ class TForm1 : public QMainWindow {
   void WireEngineInputs();
   void WireEngineOutputs();
   int SerialPortNo() const;
+  QString SerialPortPath() const;
   // Writes one file of the settings folder; on failure tries the fallback folder. Returns
   // the problem to report, empty when the file was written where it belongs.
   QString SaveSettingsFile(const QString& name, const QByteArray& bytes);

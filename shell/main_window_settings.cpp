@@ -52,6 +52,7 @@ void TForm1::FormCreate() {
   ini_param_.IPAddr = ini.ReadString("Main", "IPAddr", "192.168.1.211");
   ini_param_.UDPPort = ini.ReadInteger("Main", "UDPPort", 30010);
   ini_param_.SerialPortNo = ini.ReadInteger("Main", "SerialPortNo", 1);
+  ini_param_.SerialPortPath = ini.ReadString("Main", "SerialPortPath", "").trimmed();
   ini_param_.BroadcastAddr = ini.ReadString(
       "Main", "BroadcastAddr", QString::fromStdString(link_.Session().BroadcastAddress()));
   ini_param_.ManualUrl = ini.ReadString("Help", "ManualUrl", kDefaultManualUrl);
@@ -85,6 +86,9 @@ void TForm1::FormCreate() {
   }
   SetComboItemIndex(system_->CommPort(), ini_param_.CommInterface);
   link_.Serial().SetPortNo(ini_param_.SerialPortNo);
+  if (!ini_param_.SerialPortPath.isEmpty()) {
+    link_.Serial().SetPortName(ini_param_.SerialPortPath.toStdString());
+  }
 
   // 11-13: display, generator and the first range selection; the engine thread is not
   // running yet, so the last of these posts waits in PendingCommand.
@@ -104,6 +108,10 @@ void TForm1::FormClose() {
   ini.WriteString("Main", "IPAddr", ini_param_.IPAddr);
   ini.WriteInteger("Main", "UDPPort", ini_param_.UDPPort);
   ini.WriteInteger("Main", "SerialPortNo", ini_param_.SerialPortNo);
+  ini_param_.SerialPortPath = SerialPortPath();
+  if (!ini_param_.SerialPortPath.isEmpty() || ini.HasKey("Main", "SerialPortPath")) {
+    ini.WriteString("Main", "SerialPortPath", ini_param_.SerialPortPath);
+  }
   const MaintenanceSettings maintenance = maintenance_->Settings();
   ini_param_.BroadcastAddr = maintenance.broadcast_address;
   ini.WriteString("Main", "BroadcastAddr", ini_param_.BroadcastAddr);

@@ -38,6 +38,7 @@ SystemTab::SystemTab(Dialogs& dialogs, QWidget* tab) : QObject(tab) {
   auto* clear = new QPushButton("清屏", tab);
   clear->setObjectName("Button107");
   connect(clear, &QPushButton::clicked, this, &SystemTab::Button107Click);
+  connect(serial_, &SerialGroup::SystemLine, this, &SystemTab::AddLine);
 
   left_ = new QVBoxLayout;
   left_->addWidget(interface_group);

@@ -36,7 +36,8 @@ const char kUsage[] =
     "                    next instrument\n"
     "  --hw-version HEX, --sw-version HEX   versions of the identity (default 0100, 0105)\n"
     "  --next-mac MAC, --next-sw-version HEX   identity of that next instrument (default:\n"
-    "                    the MAC with its last byte plus one, the same software version)\n";
+    "                    the MAC with its last byte plus one, the same software version)\n"
+    "SIGUSR1 unplugs the pty at once, for --unplug-for seconds.\n";
 
 namespace {
 

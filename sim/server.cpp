@@ -186,6 +186,7 @@ bool Server::Open(std::string* error) {
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGUSR1);  // pulls the pty's cable for --unplug-for
   sigprocmask(SIG_BLOCK, &stop_signals, nullptr);
   signal_fd_ = signalfd(-1, &stop_signals, SFD_NONBLOCK | SFD_CLOEXEC);
   signal(SIGPIPE, SIG_IGN);
@@ -473,6 +474,12 @@ int Server::Run() {
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == signal_fd_) {
+        signalfd_siginfo info{};
+        const ssize_t got = read(signal_fd_, &info, sizeof info);
+        if (got == static_cast<ssize_t>(sizeof info) && info.ssi_signo == SIGUSR1) {
+          UnplugPty(options_.unplug_for_ms);
+          continue;
+        }
         std::cout << "norvane-sim: stopped" << std::endl;
         return 0;
       }

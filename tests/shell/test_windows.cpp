@@ -129,14 +129,24 @@ TEST_F(ShellWindows, SerialSettingsDialogAppliesPortRateAndParity) {
   EXPECT_EQ(device.Baud(), 115200u);
   EXPECT_EQ(device.Parity(), SerialParity::Even);
 
-  // A path that a port number maps to brings that number along.
-  const std::string numbered = SerialDevice::PortPathFor(5);
-  dialog.PortBox()->setEditText(QString::fromStdString(numbered));
+  // A built-in UART is a path of its own, never what a port number stands for.
+  dialog.PortBox()->setEditText("/dev/ttyS4");
   dialog.BaudBox()->setEditText("not a rate");
   dialog.Apply();
-  EXPECT_EQ(device.PortName(), numbered);
-  EXPECT_EQ(device.PortNo(), 5);
+  EXPECT_EQ(device.PortName(), "/dev/ttyS4");
+  EXPECT_FALSE(device.PathFollowsPortNo());
+  EXPECT_EQ(device.PortNo(), 2);
   EXPECT_EQ(device.Baud(), 115200u);
+
+  // A USB serial port that a port number maps to brings that number along.
+  const std::vector<std::string> usb = SerialDevice::UsbSerialPorts();
+  if (!usb.empty()) {
+    dialog.PortBox()->setEditText(QString::fromStdString(usb.back()));
+    dialog.Apply();
+    EXPECT_EQ(device.PortName(), usb.back());
+    EXPECT_TRUE(device.PathFollowsPortNo());
+    EXPECT_EQ(device.PortNo(), static_cast<int>(usb.size()));
+  }
 }
 
 TEST_F(ShellWindows, SigtermClosesTheMainWindowNormally) {
