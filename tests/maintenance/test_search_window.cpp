@@ -9,10 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "loopback_sim.h"
 #include "maintenance/maintenance_module.h"
 #include "maintenance/network_search.h"
 #include "shell/convert.h"
-#include "sim_process.h"
 #include "tests/shell/link_fixture.h"
 
 namespace velmax::testing {
@@ -46,11 +46,11 @@ class SearchWindow : public LinkedWindows {
 };
 
 TEST_F(SearchWindow, TwoInstrumentsOnLoopbackAnswerTheBroadcast) {
-  SimProcess first("127.0.0.2:0", {"--mac", "02-4E-56-00-00-0A", "--sw-version", "0123"});
+  LoopbackSim first("127.0.0.2:0", {"--mac", "02-4E-56-00-00-0A", "--sw-version", "0123"});
   ASSERT_TRUE(first.Running());
   const std::string port = std::to_string(first.Port());
-  SimProcess second("127.0.0.3:" + port,
-                    {"--mac", "02-4E-56-00-00-0B", "--hw-version", "0200", "--sw-version", "0124"});
+  LoopbackSim second("127.0.0.3:" + port, {"--mac", "02-4E-56-00-00-0B", "--hw-version", "0200",
+                                           "--sw-version", "0124"});
   ASSERT_TRUE(second.Running());
   Create(first.Port());
 

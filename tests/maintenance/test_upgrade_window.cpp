@@ -15,10 +15,10 @@
 #include <iterator>
 
 #include "link/serial_device.h"
+#include "loopback_sim.h"
 #include "maintenance/crc32.h"
 #include "maintenance/firmware_upgrade.h"
 #include "maintenance/maintenance_module.h"
-#include "sim_process.h"
 #include "tests/shell/link_fixture.h"
 
 namespace velmax::testing {
@@ -109,7 +109,7 @@ class UpgradeWindow : public LinkedWindows {
 };
 
 TEST_F(UpgradeWindow, ImagesOfEverySizeArriveByteForByte) {
-  SimProcess sim("127.0.0.1:0", {"--pty", PtyPath(), "--image-out", ImageOut()});
+  LoopbackSim sim("127.0.0.1:0", {"--pty", PtyPath(), "--image-out", ImageOut()});
   ASSERT_TRUE(sim.Running());
   CreateAndOpen();
 
@@ -164,7 +164,7 @@ TEST_F(UpgradeWindow, ImagesOfEverySizeArriveByteForByte) {
 }
 
 TEST_F(UpgradeWindow, WithoutTheBootLoaderTheDescriptionGetsNoAnswer) {
-  SimProcess sim("127.0.0.1:0", {"--pty", PtyPath(), "--image-out", ImageOut()});
+  LoopbackSim sim("127.0.0.1:0", {"--pty", PtyPath(), "--image-out", ImageOut()});
   ASSERT_TRUE(sim.Running());
   CreateAndOpen();
   // No file yet: the engine waits in its first step until "终止升级".
@@ -214,9 +214,9 @@ TEST_F(UpgradeWindow, FileChecksAndTheLinkSelectionComeFirst) {
 }
 
 TEST_F(UpgradeWindow, BatchModeUpgradesTwoInstrumentsAcrossAnUnplugAndAReplug) {
-  SimProcess sim("127.0.0.1:0",
-                 {"--pty", PtyPath(), "--image-out", ImageOut(), "--unplug-after-upgrade",
-                  "--unplug-for", "0.8", "--next-mac", "02-4E-56-00-00-42"});
+  LoopbackSim sim("127.0.0.1:0",
+                  {"--pty", PtyPath(), "--image-out", ImageOut(), "--unplug-after-upgrade",
+                   "--unplug-for", "0.8", "--next-mac", "02-4E-56-00-00-42"});
   ASSERT_TRUE(sim.Running());
   CreateAndOpen();
   const std::vector<std::uint8_t> image = Image(5000, 5);

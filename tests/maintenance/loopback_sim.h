@@ -18,12 +18,12 @@ extern char** environ;
 
 namespace velmax::testing {
 
-class SimProcess {
+class LoopbackSim {
  public:
   static constexpr int kDeadlineMs = 20000;
 
   // `udp` is ADDR:PORT on loopback (port 0: the system picks one).
-  SimProcess(const std::string& udp, std::vector<std::string> options) {
+  LoopbackSim(const std::string& udp, std::vector<std::string> options) {
     int out[2];
     if (pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -50,7 +50,7 @@ class SimProcess {
       }
     }
   }
-  ~SimProcess() {
+  ~LoopbackSim() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       int status = 0;
@@ -58,8 +58,8 @@ class SimProcess {
     }
     if (out_ >= 0) close(out_);
   }
-  SimProcess(const SimProcess&) = delete;
-  SimProcess& operator=(const SimProcess&) = delete;
+  LoopbackSim(const LoopbackSim&) = delete;
+  LoopbackSim& operator=(const LoopbackSim&) = delete;
 
   std::uint16_t Port() const { return port_; }
   bool Running() const { return pid_ > 0 && port_ != 0; }
