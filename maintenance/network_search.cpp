@@ -89,6 +89,7 @@ NetworkSearch::NetworkSearch(EngineCommands& engine, Dialogs& dialogs, const Eng
   broadcast_->setObjectName("ComboBoxBroadcastAddr");
   broadcast_->setAccessibleName("广播地址");
   broadcast_->setEditable(true);
+  broadcast_->setInsertPolicy(QComboBox::NoInsert);  // a typed address is used, not listed
   for (const std::string& address : LocalBroadcastAddresses()) broadcast_->addItem(Q(address));
   broadcast_->setCurrentIndex(0);
 
@@ -140,8 +141,11 @@ QLineEdit* NetworkSearch::Edit(const char* object_name) const {
 
 void NetworkSearch::SetBroadcastAddress(const QString& address) {
   const int index = broadcast_->findText(address);
-  if (index < 0) broadcast_->addItem(address);
-  broadcast_->setCurrentIndex(broadcast_->findText(address));
+  if (index >= 0) {
+    broadcast_->setCurrentIndex(index);
+  } else {
+    broadcast_->setEditText(address);
+  }
 }
 
 QString NetworkSearch::BroadcastAddress() const { return broadcast_->currentText().trimmed(); }

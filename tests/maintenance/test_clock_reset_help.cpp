@@ -121,7 +121,7 @@ TEST_F(MaintenanceWindow, HelpPagesAndBroadcastAddressAreSettings) {
   IniFile saved(FilePath("app.ini"));
   saved.Load();
   EXPECT_EQ(saved.ReadString("Main", "BroadcastAddr", ""), "127.0.255.255");
-  EXPECT_EQ(saved.ReadString("Help", "ManualUrl", ""), kDefaultManualUrl);
+  EXPECT_FALSE(saved.HasKey("Help", "ManualUrl")) << "defaults stay out of the file";
   program_.reset();
 
   dialogs_.urls.clear();
@@ -136,6 +136,11 @@ TEST_F(MaintenanceWindow, HelpPagesAndBroadcastAddressAreSettings) {
                                         "https://example.org/velmax"}));
   EXPECT_EQ(form1_->Maintenance().Search().BroadcastAddress(), "127.1.255.255");
   EXPECT_EQ(form_tcp_->Session().BroadcastAddress(), "127.1.255.255");
+  form1_->close();
+  IniFile kept(FilePath("app.ini"));
+  kept.Load();
+  EXPECT_EQ(kept.ReadString("Help", "SourceUrl", ""), "https://example.org/velmax");
+  EXPECT_EQ(kept.ReadString("Main", "BroadcastAddr", ""), "127.1.255.255");
 }
 
 }  // namespace

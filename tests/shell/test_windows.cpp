@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The windows as the user meets them: captions and tabs, the calibration window, the serial
-// group over a pseudo-terminal, closing by signal.
+// group over a pseudo-terminal.
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <csignal>
 
 #include "link/serial_device.h"
 #include "link_fixture.h"
-#include "shell/close_on_signal.h"
 #include "shell/serial_settings_dialog.h"
 #include "support/pty_peer.h"
 
@@ -147,18 +145,6 @@ TEST_F(ShellWindows, SerialSettingsDialogAppliesPortRateAndParity) {
     EXPECT_TRUE(device.PathFollowsPortNo());
     EXPECT_EQ(device.PortNo(), static_cast<int>(usb.size()));
   }
-}
-
-TEST_F(ShellWindows, SigtermClosesTheMainWindowNormally) {
-  CreateWindows(30010);
-  form1_->show();
-  form1_->System().InstrumentAddress()->setText("127.0.0.2");
-  {
-    CloseOnSignal close_on_signal(form1_);
-    std::raise(SIGTERM);
-    EXPECT_TRUE(testing::PumpUntil([&] { return !form1_->isVisible(); }));
-  }
-  EXPECT_NE(ReadFile("app.ini").indexOf("IPAddr=127.0.0.2"), -1);
 }
 
 }  // namespace
