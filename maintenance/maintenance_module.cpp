@@ -2,9 +2,13 @@
 #include "maintenance/maintenance_module.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QUrl>
 
 #include "link/engine_commands.h"
 #include "link/register_map.h"
@@ -14,8 +18,35 @@
 
 namespace velmax {
 
-const char kDefaultManualUrl[] = "https://github.com/velmax-project/velmax#readme";
-const char kDefaultSourceUrl[] = "https://github.com/velmax-project/velmax";
+namespace {
+
+// The first of `candidates` that exists, as a file address; the last one when none does.
+QString LocalPage(const QStringList& candidates) {
+  for (const QString& path : candidates) {
+    if (QFileInfo::exists(path)) return QUrl::fromLocalFile(path).toString();
+  }
+  return QUrl::fromLocalFile(candidates.last()).toString();
+}
+
+QString InstalledDocFolder() {
+  return QCoreApplication::applicationDirPath() + "/../share/doc/velmax";
+}
+
+}  // namespace
+
+// The project publishes no web address of its own yet: the manual is the README that ships
+// with the program (installed, or in the source tree it was built from), and the source page
+// is the address a packager gives at configure time, else the source tree itself.
+QString DefaultManualUrl() {
+  return LocalPage({QDir::cleanPath(InstalledDocFolder() + "/README.md"),
+                    QString::fromUtf8(VELMAX_SOURCE_DIR "/README.md")});
+}
+
+QString DefaultSourceUrl() {
+  const QString configured = QString::fromUtf8(VELMAX_SOURCE_URL);
+  if (!configured.isEmpty()) return configured;
+  return LocalPage({QDir::cleanPath(InstalledDocFolder()), QString::fromUtf8(VELMAX_SOURCE_DIR)});
+}
 
 MaintenanceModule::MaintenanceModule(EngineCommands& engine, Dialogs& dialogs,
                                      const EngineInputs& inputs, SerialDevice& serial,
@@ -47,8 +78,8 @@ QLabel* MaintenanceModule::UpgradeTimeLabel() const { return upgrade_->UpgradeTi
 
 void MaintenanceModule::ApplySettings(const MaintenanceSettings& settings) {
   search_->SetBroadcastAddress(settings.broadcast_address);
-  manual_url_ = settings.manual_url.isEmpty() ? QString(kDefaultManualUrl) : settings.manual_url;
-  source_url_ = settings.source_url.isEmpty() ? QString(kDefaultSourceUrl) : settings.source_url;
+  manual_url_ = settings.manual_url.isEmpty() ? DefaultManualUrl() : settings.manual_url;
+  source_url_ = settings.source_url.isEmpty() ? DefaultSourceUrl() : settings.source_url;
 }
 
 MaintenanceSettings MaintenanceModule::Settings() const {

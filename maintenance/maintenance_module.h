@@ -34,8 +34,8 @@ struct MaintenanceSettings {
 };
 
 // This project's own pages, the defaults of the two help addresses.
-extern const char kDefaultManualUrl[];
-extern const char kDefaultSourceUrl[];
+QString DefaultManualUrl();
+QString DefaultSourceUrl();
 
 class MaintenanceModule : public QObject {
   Q_OBJECT
@@ -80,8 +80,8 @@ class MaintenanceModule : public QObject {
   Dialogs& dialogs_;
   NetworkSearch* search_;
   FirmwareUpgrade* upgrade_;
-  QString manual_url_ = kDefaultManualUrl;
-  QString source_url_ = kDefaultSourceUrl;
+  QString manual_url_ = DefaultManualUrl();
+  QString source_url_ = DefaultSourceUrl();
   std::function<QDateTime()> local_time_;
 };
 

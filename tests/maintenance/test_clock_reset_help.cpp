@@ -113,7 +113,7 @@ TEST_F(MaintenanceWindow, HelpPagesAndBroadcastAddressAreSettings) {
   CreateWindows(peer.Port());
   form1_->findChild<QAction*>("N9")->trigger();
   form1_->findChild<QAction*>("N10")->trigger();
-  EXPECT_EQ(dialogs_.urls, (QStringList{kDefaultManualUrl, kDefaultSourceUrl}));
+  EXPECT_EQ(dialogs_.urls, (QStringList{DefaultManualUrl(), DefaultSourceUrl()}));
   // The fixture's link broadcasts on loopback; with no setting the box shows that.
   EXPECT_EQ(form1_->Maintenance().Search().BroadcastAddress(), "127.255.255.255");
   form1_->Maintenance().Search().BroadcastBox()->setEditText("127.0.255.255");
