@@ -73,6 +73,8 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   system_->AddLeftGroup(maintenance_->UpgradeGroup());
   system_->AddRightGroup(maintenance_->SearchGroup());
   connect(help_manual_, &QAction::triggered, maintenance_, &MaintenanceModule::N9Click);
+  connect(lua_->ClockButton(), &QPushButton::clicked, maintenance_,
+          &MaintenanceModule::ButtonSetClockClick);
   connect(help_source_, &QAction::triggered, maintenance_, &MaintenanceModule::N10Click);
 
   timer_upgrade_ = new QTimer(this);

@@ -78,6 +78,21 @@ TEST_F(MaintenanceWindow, ClockFramesOfTheClickTimeAndTheConfirmation) {
   }
 }
 
+TEST_F(MaintenanceWindow, TheLuaTabsClockButtonIsTheSameHandler) {
+  UdpPeer peer;
+  CreateWindows(peer.Port());
+  const QDateTime at(QDate(2024, 5, 17), QTime(9, 5, 7));
+  form1_->Maintenance().SetLocalTimeSource([at] { return at; });
+  Click("Button56");
+  EXPECT_EQ(LuaLines().last(), "同步时钟");
+  const std::optional<Datagram> got = NextFrame(peer, 0x10, 0x0180);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->bytes,
+            (std::vector<std::uint8_t>{0x01, 0x10, 0x01, 0x80, 0x00, 0x06, 0x0C, 0x07, 0xE8, 0x00,
+                                       0x05, 0x00, 0x11, 0x00, 0x09, 0x00, 0x05, 0x00, 0x07, 0x01,
+                                       0x1C}));
+}
+
 TEST_F(MaintenanceWindow, AClockWriteThatTimesOutConfirmsNoLaterWrite) {
   UdpPeer peer;
   CreateWindows(peer.Port());
