@@ -14,6 +14,7 @@
 #include "shell/control_snapshot.h"
 #include "shell/settings_file.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QTabWidget;
@@ -122,6 +123,8 @@ class TForm1 : public QMainWindow {
   LuaModule* lua_ = nullptr;
   SystemTab* system_ = nullptr;
   MaintenanceModule* maintenance_ = nullptr;
+  QAction* help_manual_ = nullptr;  // N9
+  QAction* help_source_ = nullptr;  // N10
   QTimer* timer_upgrade_ = nullptr;
   QLabel* link_state_ = nullptr;  // after "联机状态："
   QTimer* link_state_timer_ = nullptr;
