@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "scope/acquisition_panel.h"
@@ -29,9 +30,16 @@ CursorPanel::CursorPanel(ChartView& chart1, ChartView& chart2, const Acquisition
     : QObject(parent), chart1_(chart1), modes_(modes) {
   panel_ = new QWidget(parent);
   panel_->setObjectName(QStringLiteral("ScopeCursorPanel"));
-  auto* row = new QHBoxLayout(panel_);
-  row->setContentsMargins(0, 0, 0, 0);
+  // Two rows, so that the panel never makes the chart wider than the chart needs.
+  auto* rows = new QVBoxLayout(panel_);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(2);
+  auto* row = new QHBoxLayout;
   row->setSpacing(6);
+  auto* second_row = new QHBoxLayout;
+  second_row->setSpacing(6);
+  rows->addLayout(row);
+  rows->addLayout(second_row);
 
   row->addWidget(new QLabel(QStringLiteral("光标"), panel_));
   const char* names[4] = {"LabelT1", "LabelT2", "LabelY1", "LabelY2"};
@@ -44,22 +52,23 @@ CursorPanel::CursorPanel(ChartView& chart1, ChartView& chart2, const Acquisition
     connect(label, &ClickLabel::Clicked, this, [this, c] { Arm(static_cast<Cursor>(c)); });
     row->addWidget(label);
   }
-  auto value = [&](const char* caption, const char* name, const char* start) {
+  auto value = [&](QHBoxLayout* in, const char* caption, const char* name, const char* start) {
     const QString text = QString::fromUtf8(caption);
-    row->addSpacing(8);
-    row->addWidget(new QLabel(text, panel_));
+    if (in->count() > 0) in->addSpacing(8);
+    in->addWidget(new QLabel(text, panel_));
     auto* label = Named(new QLabel(QString::fromUtf8(start), panel_), name, text);
     label->setMinimumWidth(70);
-    row->addWidget(label);
+    in->addWidget(label);
     return label;
   };
-  ch1_diff_ = value("△CH1", "LabelCh1Diff", "0.00V");
-  ch2_diff_ = value("△CH2", "LabelCh2Diff", "0.00V");
-  time_diff_ = value("T2-T1", "LabelT2T1Diff", "0us");
-  frequency_ = value("频率", "LabelT2T1Freq", "0Hz");
-  now1_ = value("CH1", "LabelNow1", "0.000V");
-  now2_ = value("CH2", "LabelNow2", "10.000V");
+  ch1_diff_ = value(row, "△CH1", "LabelCh1Diff", "0.00V");
+  ch2_diff_ = value(row, "△CH2", "LabelCh2Diff", "0.00V");
+  time_diff_ = value(row, "T2-T1", "LabelT2T1Diff", "0us");
+  frequency_ = value(second_row, "频率", "LabelT2T1Freq", "0Hz");
+  now1_ = value(second_row, "CH1", "LabelNow1", "0.000V");
+  now2_ = value(second_row, "CH2", "LabelNow2", "10.000V");
   row->addStretch(1);
+  second_row->addStretch(1);
 
   // The lines are drawn once placed, in a colour of their own, and never widen an automatic
   // axis: "高度自适应" follows the traces only.

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -66,8 +67,9 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   lua_ = new LuaModule(engine, dialogs_, lua_tab);
   system_ = new SystemTab(dialogs_, system_tab);
   system_->Serial().AttachDevice(link_.Serial());
-  maintenance_ = new MaintenanceModule(engine, dialogs_, link_.Inputs(), link_.Serial(),
-                                       [this] { link_.Session().ForgetDevices(); }, system_tab);
+  maintenance_ = new MaintenanceModule(
+      engine, dialogs_, link_.Inputs(), link_.Serial(), [this] { link_.Session().ForgetDevices(); },
+      system_tab);
   system_->AddLeftGroup(maintenance_->UpgradeGroup());
   system_->AddRightGroup(maintenance_->SearchGroup());
   connect(help_manual_, &QAction::triggered, maintenance_, &MaintenanceModule::N9Click);
@@ -185,23 +187,42 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   calib_button->setObjectName("Button20");
   connect(calib_button, &QPushButton::clicked, this, &TForm1::Button20Click);
 
-  auto* side = new QVBoxLayout;
+  // The right-hand column scrolls on its own where the window is shorter than it, so that its
+  // height does not make the chart's column scroll too; it is never narrower than it needs.
+  auto* side_panel = new QWidget;
+  side_panel->setObjectName("ScopeSidePanel");
+  auto* side = new QVBoxLayout(side_panel);
+  side->setContentsMargins(0, 0, 0, 0);
   side->addWidget(scope_->RangePanel());
   side->addWidget(outputs_->Panel());
   side->addWidget(readout_->Panel());
   side->addStretch(1);
   side->addWidget(calib_button);
+  auto* side_scroll = new QScrollArea(tab);
+  side_scroll->setObjectName("ScopeSideScroll");
+  side_scroll->setFrameShape(QFrame::NoFrame);
+  side_scroll->setFocusPolicy(Qt::NoFocus);
+  side_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  side_scroll->setWidgetResizable(true);
+  side_scroll->setWidget(side_panel);
+  side_scroll->setMinimumWidth(side_panel->minimumSizeHint().width() +
+                               side_scroll->verticalScrollBar()->sizeHint().width());
 
   auto* grid = new QGridLayout(tab);
   grid->setContentsMargins(2, 2, 2, 2);
   grid->addWidget(scope_->ChartPanel(), 0, 0);
   grid->addWidget(capture_tools_->TablePanel(), 1, 0);
-  grid->addLayout(side, 0, 1, 3, 1);
-  auto* below_chart = new QHBoxLayout;
-  below_chart->addWidget(dio_->Panel());
-  below_chart->addWidget(readout_log_->Panel(), 1);
+  grid->addWidget(side_scroll, 0, 1, 3, 1);
+  // The digital lines above the mode panel, the readout log beside them: the row under the
+  // chart is no wider than the chart's column needs.
+  auto* lines_and_mode = new QVBoxLayout;
+  lines_and_mode->addWidget(dio_->Panel());
   outputs_->PlaceTvcc(*scope_->ModePanelLayout());
-  below_chart->addWidget(scope_->ModePanel(), 0, Qt::AlignTop);
+  lines_and_mode->addWidget(scope_->ModePanel(), 0, Qt::AlignLeft);
+  lines_and_mode->addStretch(1);
+  auto* below_chart = new QHBoxLayout;
+  below_chart->addLayout(lines_and_mode);
+  below_chart->addWidget(readout_log_->Panel(), 1);
   grid->addLayout(below_chart, 2, 0);
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(0, 1);
