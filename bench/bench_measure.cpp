@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The measurement table of a full-depth capture: both channels of 262,144 samples each (a
+// noisy 10 kHz sine on CH1, a 30 % square on CH2, at 20M), measured whole and between two
+// cursors. The goal is under 2 ms for both channels; the capture file of the same capture is
+// timed beside it.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "link/capture_csv.h"
+#include "link/measurements.h"
+
+namespace {
+
+constexpr std::size_t kSamples = 262144;
+constexpr double kRate = 20e6;
+
+struct FullCapture {
+  FullCapture() : ch1(kSamples), ch2(kSamples) {
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    for (std::size_t i = 0; i < kSamples; ++i) {
+      ch1[i] = static_cast<float>(3.0 * std::sin(2 * 3.14159265358979 * 10e3 * i / kRate) +
+                                  noise(random));
+      ch2[i] = (i % 2000) < 600 ? 3.3f : 0.0f;
+    }
+  }
+  std::vector<float> ch1;
+  std::vector<float> ch2;
+};
+
+void BM_MeasureBothChannels(benchmark::State& state) {
+  const FullCapture capture;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(velmax::MeasureChannel(capture.ch1.data(), kSamples, kRate));
+    benchmark::DoNotOptimize(velmax::MeasureChannel(capture.ch2.data(), kSamples, kRate));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2 * kSamples));
+}
+BENCHMARK(BM_MeasureBothChannels)->Unit(benchmark::kMicrosecond);
+
+void BM_MeasureBetweenCursors(benchmark::State& state) {
+  const FullCapture capture;
+  const velmax::SampleWindow window = velmax::WindowBetweenCursors(1000.0, 9000.0, kSamples, kRate);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        velmax::MeasureChannel(capture.ch1.data() + window.First, window.Count, kRate));
+    benchmark::DoNotOptimize(
+        velmax::MeasureChannel(capture.ch2.data() + window.First, window.Count, kRate));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2 * window.Count));
+}
+BENCHMARK(BM_MeasureBetweenCursors)->Unit(benchmark::kMicrosecond);
+
+void BM_CaptureCsvText(benchmark::State& state) {
+  const FullCapture capture;
+  velmax::CaptureCsvInfo info;
+  info.SampleRateIndex = 16;
+  info.SampleCount = static_cast<std::uint32_t>(state.range(0));
+  info.LocalTime = "2026-12-31 09:41:07";
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string text = velmax::CaptureCsvText(info, {capture.ch1.data(), capture.ch2.data()});
+    bytes = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_CaptureCsvText)->Arg(16384)->Arg(kSamples)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

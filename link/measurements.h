@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Automatic measurements of one channel of a capture: maximum, minimum, peak to peak, mean,
+// RMS, and from the crossings of the mid level (with a hysteresis band of 10 % of Vpp) the
+// frequency, period and positive duty cycle. Values that do not exist (a flat trace has no
+// frequency) stay empty and read "--". The window's table and the command line both use it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmax {
+
+struct ChannelMeasurements {
+  std::size_t Samples = 0;  // how many samples were measured; 0: nothing exists
+  double Maximum = 0;
+  double Minimum = 0;
+  double Vpp = 0;
+  double Mean = 0;
+  double Rms = 0;  // of the whole signal, its mean included
+  std::optional<double> FrequencyHz;
+  std::optional<double> PeriodUs;
+  std::optional<double> DutyCyclePercent;  // share of each period above the mid level
+};
+
+// Measures `count` samples taken at `samples_per_second`.
+ChannelMeasurements MeasureChannel(const float* samples, std::size_t count,
+                                   double samples_per_second);
+
+// The samples of a capture between two time cursors (in microseconds, either order): those
+// whose time lies within both, clipped to the capture. Count 0 when none does.
+struct SampleWindow {
+  std::size_t First = 0;
+  std::size_t Count = 0;
+};
+SampleWindow WindowBetweenCursors(double t1_us, double t2_us, std::size_t sample_count,
+                                  double samples_per_second);
+
+// The rows of the measurement table, in order, with their captions.
+enum class MeasurementRow {
+  Maximum,
+  Minimum,
+  Vpp,
+  Mean,
+  Rms,
+  Frequency,
+  Period,
+  DutyCycle,
+};
+constexpr int kMeasurementRows = 8;
+constexpr std::array<std::string_view, kMeasurementRows> kMeasurementCaptions = {
+    "最大值", "最小值", "峰峰值", "平均值", "有效值", "频率", "周期", "占空比"};
+// The same rows as keys of the command line's JSON.
+constexpr std::array<std::string_view, kMeasurementRows> kMeasurementKeys = {
+    "max", "min", "vpp", "mean", "rms", "frequency_hz", "period_us", "duty_percent"};
+
+// One row's text: levels "%0.3f" with the channel's unit ("V", or "mA" for CH1 in the
+// high-side current mode), frequency in Hz/kHz/MHz, period in ns/us/ms/s, duty "%0.1f%",
+// "--" where the value does not exist.
+std::string MeasurementText(const ChannelMeasurements& m, MeasurementRow row,
+                            std::string_view level_unit);
+
+// The value of a row, empty where it does not exist (levels in the channel's unit).
+std::optional<double> MeasurementValue(const ChannelMeasurements& m, MeasurementRow row);
+
+}  // namespace velmax
