@@ -8,6 +8,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "scope/trace_envelope.h"
+
 namespace velmax {
 namespace {
 
@@ -40,12 +42,15 @@ ChartView::ChartView(QWidget* parent) : QCustomPlot(parent) {
   // Only the time axis is dragged or zoomed by the mouse; the level axes belong to the range,
   // offset and height controls.
   setInteractions(QCP::iRangeDrag);
+  setPlottingHint(QCP::phFastPolylines, true);
   axisRect()->setRangeDrag(Qt::Horizontal);
   axisRect()->setRangeDragAxes(xAxis, nullptr);
   axisRect()->setRangeZoom(Qt::Horizontal);
   axisRect()->setRangeZoomAxes(xAxis, nullptr);
   zoom_band_ = new QRubberBand(QRubberBand::Rectangle, this);
   zoom_band_->hide();
+  // The axis rect has its final width once the layout of a replot has run.
+  connect(this, &QCustomPlot::afterLayout, this, &ChartView::PlotEnvelopes);
 }
 
 QCPAxis* ChartView::AxisOf(ChartAxis axis) const {
@@ -91,6 +96,7 @@ int ChartView::AddSeries(const QString& title, ChartAxis level_axis, const QColo
   g->setLineStyle(stepped ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
   // Above one sample per pixel the graph draws a min/max envelope: long captures stay fast.
   g->setAdaptiveSampling(true);
+  series_data_.emplace_back();
   return graphCount() - 1;
 }
 
@@ -125,32 +131,94 @@ void ChartView::SetSeriesVisible(int series, bool visible) {
 
 bool ChartView::SeriesVisible(int series) const { return GraphOf(series)->visible(); }
 
-void ChartView::LoadSeries(int series, const double* times, const double* levels,
-                           std::size_t count) {
-  QCPGraph* g = GraphOf(series);
-  QVector<QCPGraphData> points(static_cast<int>(count));
-  for (std::size_t i = 0; i < count; ++i) {
-    points[static_cast<int>(i)] = QCPGraphData(times[i], levels[i]);
-  }
-  // Handing over a sorted vector replaces the data without a per-point insert or a sort.
-  g->data()->set(points, true);
+ChartView::SeriesData& ChartView::DataOf(int series) {
+  GraphOf(series);  // checks the index
+  return series_data_[static_cast<std::size_t>(series)];
+}
+
+const ChartView::SeriesData& ChartView::DataOf(int series) const {
+  return const_cast<ChartView*>(this)->DataOf(series);
+}
+
+void ChartView::SetSeriesScaled(int series, bool scaled) {
+  DataOf(series).scaled = scaled;
   FollowData();
   Refresh();
+}
+
+bool ChartView::SeriesScaled(int series) const { return DataOf(series).scaled; }
+
+ChartView::SeriesData& ChartView::Reserve(int series, std::size_t count) {
+  SeriesData& d = DataOf(series);
+  if (d.times.size() < count) {
+    d.times.resize(count);
+    d.levels.resize(count);
+  }
+  return d;
+}
+
+void ChartView::Loaded(int series, std::size_t count) {
+  SeriesData& d = DataOf(series);
+  d.count = count;
+  if (count > 0) {
+    const auto range = std::minmax_element(d.levels.begin(), d.levels.begin() + count);
+    d.min_level = *range.first;
+    d.max_level = *range.second;
+  }
+  d.fresh = true;
+  FollowData();
+  Refresh();
+}
+
+void ChartView::LoadSeries(int series, const double* times, const double* levels,
+                           std::size_t count) {
+  LoadSeriesWith(series, count, [&](double* t, double* l) {
+    std::copy_n(times, count, t);
+    std::copy_n(levels, count, l);
+  });
 }
 
 void ChartView::ClearSeries(int series) {
-  GraphOf(series)->data()->clear();
+  SeriesData& d = DataOf(series);
+  d.count = 0;
+  d.fresh = true;
   FollowData();
   Refresh();
 }
 
-int ChartView::PointCount(int series) const { return GraphOf(series)->dataCount(); }
+int ChartView::PointCount(int series) const { return static_cast<int>(DataOf(series).count); }
+
+int ChartView::PlottedPointCount(int series) const { return GraphOf(series)->dataCount(); }
 
 QPointF ChartView::Point(int series, int index) const {
-  QCPGraph* g = GraphOf(series);
-  if (index < 0 || index >= g->dataCount()) throw std::out_of_range("chart point index");
-  const auto it = g->data()->at(index);
-  return QPointF(it->key, it->value);
+  const SeriesData& d = DataOf(series);
+  if (index < 0 || static_cast<std::size_t>(index) >= d.count) {
+    throw std::out_of_range("chart point index");
+  }
+  return QPointF(d.times[static_cast<std::size_t>(index)],
+                 d.levels[static_cast<std::size_t>(index)]);
+}
+
+void ChartView::PlotEnvelopes() {
+  const QCPRange span = xAxis->range();
+  const int columns = std::max(axisRect()->width(), 1);
+  for (int i = 0; i < graphCount(); ++i) {
+    SeriesData& d = series_data_[static_cast<std::size_t>(i)];
+    if (!d.fresh && d.plotted_from == span.lower && d.plotted_to == span.upper &&
+        d.plotted_columns == columns) {
+      continue;
+    }
+    const bool thinned = BuildTraceEnvelope(d.times.data(), d.levels.data(), d.count, span.lower,
+                                            span.upper, columns, &envelope_);
+    graph(i)->data()->set(envelope_, true);
+    // A thinned trace is a dense zig-zag of whole columns: smoothing its edges costs most of
+    // the repaint and shows nothing.
+    graph(i)->setAntialiased(!thinned);
+    d.fresh = false;
+    d.plotted_from = span.lower;
+    d.plotted_to = span.upper;
+    d.plotted_columns = columns;
+  }
 }
 
 void ChartView::SetAxisRange(ChartAxis axis, double minimum, double maximum) {
@@ -249,12 +317,12 @@ void ChartView::FollowData() {
     QCPAxis* a = AxisOf(axis);
     for (int i = 0; i < graphCount(); ++i) {
       QCPGraph* g = graph(i);
-      if (!g->visible() || g->dataCount() == 0) continue;
+      const SeriesData& d = series_data_[static_cast<std::size_t>(i)];
+      if (!g->visible() || d.count == 0 || !d.scaled) continue;
       const bool on_axis = axis == ChartAxis::Bottom || g->valueAxis() == a;
       if (!on_axis) continue;
-      bool has = false;
-      const QCPRange r = axis == ChartAxis::Bottom ? g->getKeyRange(has) : g->getValueRange(has);
-      if (!has) continue;
+      const QCPRange r = axis == ChartAxis::Bottom ? QCPRange(d.times[0], d.times[d.count - 1])
+                                                   : QCPRange(d.min_level, d.max_level);
       if (found) {
         span.expand(r);
       } else {

@@ -3,6 +3,11 @@
 // right level axis, bulk loading in one update, manual or automatic axis scaling, axis titles,
 // horizontal zoom with a history and horizontal pan, and pixel to axis value conversion.
 //
+// Each series keeps all its points; the plot is handed a min/max envelope of at most two
+// points per pixel column (BuildTraceEnvelope), rebuilt when the points, the time span or the
+// plot's width change. Long captures so cost one pass over their samples, not a plot of
+// every one.
+//
 // Mouse: left drag pans the time axis; right drag from left to right zooms into the dragged
 // time span, right drag from right to left steps back through the zoom history; the wheel zooms
 // the time axis about the pointer (also kept in the history). The signals of QCustomPlot
@@ -14,6 +19,7 @@
 #include <QString>
 #include <QVector>
 #include <cstddef>
+#include <vector>
 
 #include "qcustomplot.h"
 
@@ -40,13 +46,28 @@ class ChartView : public QCustomPlot {
   bool SeriesStepped(int series) const;
   void SetSeriesVisible(int series, bool visible);
   bool SeriesVisible(int series) const;
+  // A series that is not scaled is left out of automatic axis scaling (cursor lines).
+  void SetSeriesScaled(int series, bool scaled);
+  bool SeriesScaled(int series) const;
 
   // Replaces all points of a series with count pairs in one update: one repaint follows.
   // The times must not decrease (a capture's time axis never does).
   void LoadSeries(int series, const double* times, const double* levels, std::size_t count);
+  // The same, with `fill` writing the count times and levels straight into the series' own
+  // storage (no staging copy): fill(times, levels).
+  template <typename Fill>
+  void LoadSeriesWith(int series, std::size_t count, Fill fill) {
+    SeriesData& d = Reserve(series, count);
+    fill(d.times.data(), d.levels.data());
+    Loaded(series, count);
+  }
   void ClearSeries(int series);
+  // Storage for `count` points, allocated now so that later loads up to it allocate nothing.
+  void ReserveSeries(int series, std::size_t count) { Reserve(series, count); }
   int PointCount(int series) const;
   QPointF Point(int series, int index) const;  // (time, level)
+  // Points the plot was last handed for the series (the envelope); for tests and benchmarks.
+  int PlottedPointCount(int series) const;
 
   // Axes. Setting a range switches that axis to manual scaling; an automatic axis follows the
   // data of the visible series on it whenever they change.
@@ -88,17 +109,40 @@ class ChartView : public QCustomPlot {
   struct AxisState {
     bool automatic = false;
   };
+  // All points of one series, kept with their level range; storage grows to the longest
+  // trace and is then reused.
+  struct SeriesData {
+    std::vector<double> times;
+    std::vector<double> levels;
+    std::size_t count = 0;
+    double min_level = 0;
+    double max_level = 0;
+    bool scaled = true;
+    bool fresh = true;  // points changed since the plot was handed its envelope
+    double plotted_from = 0;
+    double plotted_to = 0;
+    int plotted_columns = 0;
+  };
 
   QCPAxis* AxisOf(ChartAxis axis) const;
   AxisState& StateOf(ChartAxis axis);
   const AxisState& StateOf(ChartAxis axis) const;
   QCPGraph* GraphOf(int series) const;
+  SeriesData& DataOf(int series);
+  SeriesData& Reserve(int series, std::size_t count);
+  void Loaded(int series, std::size_t count);
+  const SeriesData& DataOf(int series) const;
   void FollowData();
   void PushZoomHistory();
+  // Hands each graph its envelope for the present time span and width (after the layout of
+  // every replot, before drawing).
+  void PlotEnvelopes();
 
   AxisState bottom_state_;
   AxisState left_state_;
   AxisState right_state_;
+  std::vector<SeriesData> series_data_;
+  QVector<QCPGraphData> envelope_;  // reused for every series
   QVector<QCPRange> zoom_history_;
   // Right-button zoom drag in progress.
   bool zoom_dragging_ = false;

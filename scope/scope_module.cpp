@@ -1,82 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scope/scope_module.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <cmath>
+#include <algorithm>
 
 #include "link/engine_commands.h"
-#include "link/register_map.h"
-#include "widgets/radio_group.h"
+#include "scope/named.h"
 
 namespace velmax {
-namespace {
-
-const QStringList& RangeItems() {
-  static const QStringList items = {QStringLiteral("±13.8V"), QStringLiteral("±6.4V"),
-                                    QStringLiteral("±3.2V"),  QStringLiteral("±1.6V"),
-                                    QStringLiteral("±800mV"), QStringLiteral("±400mV"),
-                                    QStringLiteral("±200mV"), QStringLiteral("±100mV")};
-  return items;
-}
-
-QScrollBar* MakeOffsetBar(const char* name, QWidget* parent) {
-  auto* bar = new QScrollBar(Qt::Vertical, parent);
-  bar->setObjectName(QString::fromLatin1(name));
-  bar->setRange(0, 100);
-  bar->setValue(ScopeModule::kOffsetMiddle);
-  return bar;
-}
-
-}  // namespace
 
 ScopeModule::ScopeModule(EngineCommands& engine, QWidget* parent)
-    : QObject(parent),
-      engine_(engine),
-      staging_times_(kMaxTracePoints),
-      staging_levels_(kMaxTracePoints) {
-  BuildChartPanel(parent);
+    : QObject(parent), engine_(engine) {
+  chart_area_ = new QWidget(parent);
+  chart_area_->setObjectName(QStringLiteral("ScopeChartArea"));
+  display_ = new WaveDisplay(chart_area_);
   BuildLogicChart(parent);
-  BuildRangePanel(parent);
-}
+  acquisition_ = new AcquisitionPanel(engine, *display_, parent);
+  cursors_ = new CursorPanel(display_->Chart1(), *chart2_, *acquisition_, chart_area_);
 
-void ScopeModule::BuildChartPanel(QWidget* parent) {
-  chart_panel_ = new QWidget(parent);
-  chart_panel_->setObjectName(QStringLiteral("ScopeChartPanel"));
+  auto* column = new QVBoxLayout(chart_area_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  column->addWidget(cursors_->Panel());
+  column->addWidget(display_->Panel(), 1);
 
-  chart1_ = new ChartView(chart_panel_);
-  chart1_->setObjectName(QStringLiteral("Chart1"));
-  chart1_->setMinimumSize(400, 250);
-  chart1_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(us)"));
-  chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(V)"));
-  chart1_->SetAxisTitle(ChartAxis::Right, QStringLiteral("(V)"));
-  wave_ch1_ = chart1_->AddSeries(QStringLiteral("WaveCH1"), ChartAxis::Left, Qt::cyan);
-  wave_ch2_ = chart1_->AddSeries(QStringLiteral("WaveCH2"), ChartAxis::Right, Qt::yellow);
+  connect(acquisition_, &AcquisitionPanel::SampleCountChanged, this,
+          &ScopeModule::SampleCountChanged);
+  connect(acquisition_, &AcquisitionPanel::SampleRateIndexChanged, this,
+          &ScopeModule::SampleRateIndexChanged);
+  connect(acquisition_, &AcquisitionPanel::AutoReadWaveChanged, this,
+          &ScopeModule::AutoReadWaveChanged);
 
-  ch1_offset_ = MakeOffsetBar("CH1_Offset", chart_panel_);
-  ch2_offset_ = MakeOffsetBar("CH2_Offset", chart_panel_);
-
-  display_buttons_ = new QVBoxLayout;
-  display_buttons_->setObjectName(QStringLiteral("ScopeDisplayButtons"));
-  display_buttons_->addStretch(1);
-
-  auto* row = new QHBoxLayout(chart_panel_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(2);
-  row->addWidget(ch1_offset_);
-  row->addWidget(chart1_, 1);
-  row->addWidget(ch2_offset_);
-  row->addLayout(display_buttons_);
+  timer_tcp_.setObjectName(QStringLiteral("TimerTCP"));
+  timer_tcp_.setInterval(kWaveRefreshMs);
+  connect(&timer_tcp_, &QTimer::timeout, this, &ScopeModule::TimerTCPTimer);
+  timer_tcp_.start();
 }
 
 void ScopeModule::BuildLogicChart(QWidget* parent) {
-  chart2_ = new ChartView(parent);
-  chart2_->setObjectName(QStringLiteral("Chart2"));
+  chart2_ = scope::Named(new ChartView(parent), "Chart2", QStringLiteral("逻辑分析仪"));
   chart2_->SetAxisShown(ChartAxis::Right, false);
   const QColor line(0, 230, 90);
   for (int k = 0; k < 14; ++k) {
@@ -84,65 +47,13 @@ void ScopeModule::BuildLogicChart(QWidget* parent) {
   }
 }
 
-void ScopeModule::BuildRangePanel(QWidget* parent) {
-  range_panel_ = new QWidget(parent);
-  range_panel_->setObjectName(QStringLiteral("ScopeRangePanel"));
-
-  radio_ch1_gain_ = new RadioGroup(QStringLiteral("CH1量程"), RangeItems(), 2, range_panel_);
-  radio_ch1_gain_->setObjectName(QStringLiteral("Radio_CH1Gain"));
-  radio_ch2_gain_ = new RadioGroup(QStringLiteral("CH2量程"), RangeItems(), 2, range_panel_);
-  radio_ch2_gain_->setObjectName(QStringLiteral("Radio_CH2Gain"));
-  connect(radio_ch1_gain_, &RadioGroup::Click, this, &ScopeModule::Radio_CH1GainClick);
-  connect(radio_ch2_gain_, &RadioGroup::Click, this, &ScopeModule::Radio_CH2GainClick);
-
-  sample_size_ = new QComboBox(range_panel_);
-  sample_size_->setObjectName(QStringLiteral("ComboBoxSampleSize"));
-  sample_size_->addItems({QStringLiteral("1K"), QStringLiteral("2K"), QStringLiteral("4K"),
-                          QStringLiteral("8K"), QStringLiteral("16K")});
-  sample_size_->setCurrentIndex(0);
-  connect(sample_size_, qOverload<int>(&QComboBox::currentIndexChanged), this,
-          [this](int) { emit SampleCountChanged(SampleCount()); });
-
-  auto_read_wave_ = new QCheckBox(QStringLiteral("自动刷新波形"), range_panel_);
-  auto_read_wave_->setObjectName(QStringLiteral("CheckBoxAutoReadWave"));
-
-  auto* groups = new QHBoxLayout;
-  groups->addWidget(radio_ch1_gain_);
-  groups->addWidget(radio_ch2_gain_);
-  auto* depth = new QHBoxLayout;
-  depth->addWidget(new QLabel(QStringLiteral("采样深度："), range_panel_));
-  depth->addWidget(sample_size_, 1);
-  auto* column = new QVBoxLayout(range_panel_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->addLayout(groups);
-  column->addLayout(depth);
-  column->addWidget(auto_read_wave_);
-  column->addStretch(1);
-}
-
-void ScopeModule::SetStartupHeightState() {
-  height_half_span_ = 10.0f;
-  height_centre_ = 0.0f;
-}
-
 void ScopeModule::LoadStartupTraces() {
-  double* times = staging_times_.data();
-  double* levels = staging_levels_.data();
-
-  // CH1: a sine of amplitude 5 with a period of 256 points.
-  constexpr int kWavePoints = 1024;
-  for (int i = 0; i < kWavePoints; ++i) {
-    times[i] = i;
-    levels[i] = 5.0 * std::sin(i * 0.00390625 * 6.28318);
-  }
-  chart1_->LoadSeries(wave_ch1_, times, levels, kWavePoints);
-  // CH2: a square wave of period 100 points.
-  for (int i = 0; i < kWavePoints; ++i) levels[i] = (i % 100 < 50) ? -5.0 : 5.0;
-  chart1_->LoadSeries(wave_ch2_, times, levels, kWavePoints);
-  chart1_->SetAxisRange(ChartAxis::Bottom, -100, 1200);
+  display_->LoadStartupTraces();
 
   // Each digital line on its own level, high with one low step every k + 2 points.
   constexpr int kLogicPoints = 4096;
+  std::vector<double> times(kLogicPoints);
+  std::vector<double> levels(kLogicPoints);
   for (int i = 0; i < kLogicPoints; ++i) times[i] = i;
   for (int k = 0; k < chart2_->SeriesCount(); ++k) {
     const int period = k + 2;
@@ -150,7 +61,7 @@ void ScopeModule::LoadStartupTraces() {
     for (int i = 0; i < kLogicPoints; ++i) {
       levels[i] = base + ((i % period == period / 2) ? 0.2 : 0.8);
     }
-    chart2_->LoadSeries(k, times, levels, kLogicPoints);
+    chart2_->LoadSeries(k, times.data(), levels.data(), kLogicPoints);
   }
   chart2_->SetAxisRange(ChartAxis::Left, 0, 13.8);
   chart2_->SetAxisInverted(ChartAxis::Left, true);
@@ -159,42 +70,29 @@ void ScopeModule::LoadStartupTraces() {
   chart2_->SetAxisShown(ChartAxis::Bottom, false);
 }
 
-void ScopeModule::SelectFirstRanges() {
-  radio_ch1_gain_->SetItemIndex(0);
-  radio_ch2_gain_->SetItemIndex(0);
-}
-
-std::uint32_t ScopeModule::SampleCount() const {
-  int index = sample_size_->currentIndex();
-  // The box always has an item chosen; never shift by a negative or oversized count.
-  if (index < 0 || index >= kDepthCount) index = 0;
-  return 1024u << index;
-}
-
-ScopeModule::AxisLimits ScopeModule::PlaceSpan(double span, int offset_position) {
-  const double shift = span * (offset_position - kOffsetMiddle) * 0.01;
-  return {shift - span * 0.5, shift + span * 0.5};
-}
-
-void ScopeModule::Radio_CH1GainClick() {
-  RangeSelected(*radio_ch1_gain_, reg::kCh1Range, ChartAxis::Left, *ch1_offset_);
-}
-
-void ScopeModule::Radio_CH2GainClick() {
-  RangeSelected(*radio_ch2_gain_, reg::kCh2Range, ChartAxis::Right, *ch2_offset_);
-}
-
-void ScopeModule::RangeSelected(RadioGroup& group, std::uint16_t reg, ChartAxis axis,
-                                const QScrollBar& offset_bar) {
-  const int index = group.ItemIndex();
-  if (index < 0 || index >= kRangeCount) {
-    // Choosing item 0 runs this handler again, which does the rest.
-    group.SetItemIndex(0);
-    return;
+void ScopeModule::TimerTCPTimer() {
+  const bool ch1 = acquisition_->ChannelEnabled(1);
+  const bool ch2 = acquisition_->ChannelEnabled(2);
+  ChartView& chart = display_->Chart1();
+  chart.SetSeriesVisible(display_->WaveCH1(), ch1);
+  chart.SetSeriesVisible(display_->WaveCH2(), ch2);
+  if (!engine_.WaveReady() || !(ch1 || ch2)) return;
+  const Capture& capture = engine_.ReadyCapture();
+  // The depth and rate recorded when the read-out started, so that a change of "采样深度" or
+  // "采样频率" meanwhile neither mixes old samples in nor stretches the time axis. Only a
+  // record that carries none (no read-out recorded one) takes the boxes' present choice.
+  std::uint32_t count = capture.SampleCount;
+  int rate_index = capture.SampleRateIndex;
+  if (count == 0) {
+    count = acquisition_->SampleCount();
+    rate_index = acquisition_->SampleRateIndex();
   }
-  engine_.PostWrite06H(reg, static_cast<std::uint16_t>(index));
-  const AxisLimits limits = PlaceSpan(2.0 * kFullScale[index], offset_bar.value());
-  chart1_->SetAxisRange(axis, limits.minimum, limits.maximum);
+  count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(capture.Ch1.size()));
+  if (ch1) display_->DrawChannel(1, capture.Ch1.data(), count, rate_index);
+  if (ch2) display_->DrawChannel(2, capture.Ch2.data(), count, rate_index);
+  // Cleared once drawn: the record stays whole until then.
+  engine_.ClearWaveReady();
+  emit CaptureDrawn();
 }
 
 }  // namespace velmax

@@ -1,120 +1,87 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The oscilloscope module: the waveform chart Chart1 with its channel offset bars, the logic
-// analyser chart Chart2, the input range groups, the capture depth and the auto-refresh tick.
-// Its charts and panels sit on the "示波器" tab (Chart2 on "逻辑分析仪"). It posts its register
-// writes through EngineCommands and keeps no link state of its own; the main window hands the
-// sample count and the auto-refresh tick to the engine.
+// The oscilloscope module: the acquisition panel and the mode panel (AcquisitionPanel), the
+// waveform chart Chart1 with its offset bars, display buttons and min/max labels
+// (WaveDisplay), the cursor panel above it (CursorPanel), the logic analyser chart Chart2 and
+// the wave refresh tick TimerTCP that draws each finished capture. It writes through
+// EngineCommands and keeps no link state of its own.
 #pragma once
 
 #include <QObject>
-#include <array>
+#include <QTimer>
 #include <cstdint>
-#include <vector>
 
+#include "scope/acquisition_panel.h"
 #include "scope/chart_view.h"
+#include "scope/cursor_panel.h"
+#include "scope/wave_display.h"
 
 class QCheckBox;
-class QComboBox;
-class QScrollBar;
-class QVBoxLayout;
+class QFormLayout;
 class QWidget;
 
 namespace velmax {
 
 class EngineCommands;
-class RadioGroup;
 
 class ScopeModule : public QObject {
   Q_OBJECT
 
  public:
-  // Number of range items and the half span of each range's axis, in volts. The first range
-  // is labelled 13.8 V but its axis spans 14 V either way.
-  static constexpr int kRangeCount = 8;
-  static constexpr std::array<double, kRangeCount> kFullScale = {14.0, 6.4, 3.2, 1.6,
-                                                                 0.8,  0.4, 0.2, 0.1};
-  // Samples per channel of capture depth index i: 1024 << i, i = 0 .. kDepthCount - 1.
-  static constexpr int kDepthCount = 10;
-  // Offset bars run 0 .. 100; the middle leaves the axis centred on 0.
-  static constexpr int kOffsetMiddle = 50;
-  // The longest capture a trace holds, and the size of the staging arrays.
-  static constexpr std::size_t kMaxTracePoints = 262144;
+  static constexpr int kWaveRefreshMs = 10;
 
   // Builds every control under `parent` (the scope tab); the main window places the panels
-  // in its layouts, which keeps them inside its widget tree.
+  // in its layouts. Chart2 is built under `parent` as well and placed on its own tab.
   ScopeModule(EngineCommands& engine, QWidget* parent);
 
-  // Chart1 between CH1_Offset and CH2_Offset, and the display buttons
-  QWidget* ChartPanel() const { return chart_panel_; }
-  QWidget* LogicChart() const { return chart2_; }  // Chart2
-  // Radio_CH1Gain, Radio_CH2Gain, ComboBoxSampleSize and CheckBoxAutoReadWave
-  QWidget* RangePanel() const { return range_panel_; }
-  QCheckBox* AutoReadWaveBox() const { return auto_read_wave_; }  // CheckBoxAutoReadWave
+  QWidget* ChartPanel() const { return chart_area_; }  // cursor panel above Chart1 and its bars
+  QWidget* LogicChart() const { return chart2_; }      // Chart2
+  QWidget* RangePanel() const { return acquisition_->Panel(); }  // the acquisition panel
+  QWidget* ModePanel() const { return acquisition_->ModePanel(); }
+  QFormLayout* ModePanelLayout() const { return acquisition_->ModePanelLayout(); }
+  QCheckBox* AutoReadWaveBox() const { return acquisition_->AutoReadWaveBox(); }
 
-  ChartView& Chart1() { return *chart1_; }
-  ChartView& Chart2() { return *chart2_; }
-  int WaveCH1() const { return wave_ch1_; }  // series indices on Chart1
-  int WaveCH2() const { return wave_ch2_; }
+  AcquisitionPanel& Acquisition() const { return *acquisition_; }
+  WaveDisplay& Display() const { return *display_; }
+  CursorPanel& Cursors() const { return *cursors_; }
+  ChartView& Chart1() const { return display_->Chart1(); }
+  ChartView& Chart2() const { return *chart2_; }
+  int WaveCH1() const { return display_->WaveCH1(); }
+  int WaveCH2() const { return display_->WaveCH2(); }
+  QTimer& TimerTCP() { return timer_tcp_; }
 
   // Start-up, in the order the main window calls them.
-  void SetStartupHeightState();  // CH1 view: half span 10 about 0
-  void LoadStartupTraces();      // both charts' start-up patterns and axes
-  void SelectFirstRanges();      // item 0 in both range groups; each runs its handler
+  void SetStartupHeightState() { display_->SetStartupHeightState(); }
+  void LoadStartupTraces();  // both charts' start-up patterns and axes
+  void SelectFirstRanges() { acquisition_->SelectFirstRanges(); }
 
-  // Height state of the CH1 view.
-  float HeightHalfSpan() const { return height_half_span_; }
-  float HeightCentre() const { return height_centre_; }
+  float HeightHalfSpan() const { return display_->HeightHalfSpan(); }
+  float HeightCentre() const { return display_->HeightCentre(); }
+  std::uint32_t SampleCount() const { return acquisition_->SampleCount(); }
+  int SampleRateIndex() const { return acquisition_->SampleRateIndex(); }
 
-  // Samples per channel of the chosen capture depth.
-  std::uint32_t SampleCount() const;
-
-  // The axis limits the range and offset rules give: span centred on 0, shifted by
-  // (position - 50) % of the span.
-  struct AxisLimits {
-    double minimum;
-    double maximum;
-  };
-  static AxisLimits PlaceSpan(double span, int offset_position);
-
- public slots:
-  void Radio_CH1GainClick();
-  void Radio_CH2GainClick();
+  // Every 10 ms: each trace shown exactly when its channel is ticked; the capture that
+  // WaveReady announces drawn (the ticked channels) with the sample count and rate it was
+  // taken with, then WaveReady cleared. With neither channel ticked it waits.
+  void TimerTCPTimer();
 
  signals:
-  // The chosen capture depth changed; the UI hands the new count to the engine's inputs.
+  // The chosen capture depth and rate, and the refresh tick, for the engine's inputs.
   void SampleCountChanged(std::uint32_t samples);
+  void SampleRateIndexChanged(int rate_index);
+  void AutoReadWaveChanged(bool ticked);
+  // A finished capture has been drawn (both ticked channels loaded into their traces).
+  void CaptureDrawn();
 
  private:
-  void BuildChartPanel(QWidget* parent);
   void BuildLogicChart(QWidget* parent);
-  void BuildRangePanel(QWidget* parent);
-  void RangeSelected(RadioGroup& group, std::uint16_t reg, ChartAxis axis,
-                     const QScrollBar& offset_bar);
 
   EngineCommands& engine_;
-
-  QWidget* chart_panel_ = nullptr;
-  ChartView* chart1_ = nullptr;
-  QScrollBar* ch1_offset_ = nullptr;
-  QScrollBar* ch2_offset_ = nullptr;
-  QVBoxLayout* display_buttons_ = nullptr;  // the display buttons go here
-  int wave_ch1_ = -1;
-  int wave_ch2_ = -1;
-
+  QWidget* chart_area_ = nullptr;
+  WaveDisplay* display_ = nullptr;
+  AcquisitionPanel* acquisition_ = nullptr;
+  CursorPanel* cursors_ = nullptr;
   ChartView* chart2_ = nullptr;
-
-  QWidget* range_panel_ = nullptr;
-  RadioGroup* radio_ch1_gain_ = nullptr;
-  RadioGroup* radio_ch2_gain_ = nullptr;
-  QComboBox* sample_size_ = nullptr;
-  QCheckBox* auto_read_wave_ = nullptr;
-
-  float height_half_span_ = 10.0f;
-  float height_centre_ = 0.0f;
-
-  // Times and levels of the trace being loaded, allocated once and reused for every trace.
-  std::vector<double> staging_times_;
-  std::vector<double> staging_levels_;
+  QTimer timer_tcp_;
 };
 
 }  // namespace velmax

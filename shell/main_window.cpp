@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,7 +135,11 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   grid->setContentsMargins(2, 2, 2, 2);
   grid->addWidget(scope_->ChartPanel(), 0, 0);
   grid->addLayout(side, 0, 1, 2, 1);
-  grid->addWidget(dio_->Panel(), 1, 0, Qt::AlignLeft);
+  auto* below_chart = new QHBoxLayout;
+  below_chart->addWidget(dio_->Panel());
+  below_chart->addStretch(1);
+  below_chart->addWidget(scope_->ModePanel(), 0, Qt::AlignTop);
+  grid->addLayout(below_chart, 1, 0);
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(0, 1);
 }
@@ -158,6 +163,10 @@ void TForm1::WireEngineInputs() {
   connect(scope_, &ScopeModule::SampleCountChanged, this,
           [this](std::uint32_t samples) { Inputs().SetSampleCount(samples); });
   Inputs().SetSampleCount(scope_->SampleCount());
+  // The engine records the rate item with each capture it starts.
+  connect(scope_, &ScopeModule::SampleRateIndexChanged, this,
+          [this](int index) { Inputs().SetSampleRateIndex(index); });
+  Inputs().SetSampleRateIndex(scope_->SampleRateIndex());
 
   QCheckBox* auto_read = scope_->AutoReadWaveBox();
   connect(auto_read, &QCheckBox::toggled, this, [this](bool on) { Inputs().SetAutoReadWave(on); });

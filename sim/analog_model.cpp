@@ -333,14 +333,19 @@ void CaptureWaves(const OutputState& out, const AcquisitionState& acq, double no
   const double rate = SampleRate(acq.rate_index);
   const double trigger_at = TriggerTime(out, acq, now_s);
   const double trigger_index = samples * std::min<std::uint16_t>(acq.trigger_position, 100) / 100.0;
+  const bool current_mode = acq.measuring_mode == kHighSideCurrentMode;
   std::vector<float>* waves[2] = {ch1, ch2};
   for (int channel = 0; channel < 2; ++channel) {
-    const double full = FullScaleVolts(acq.range[channel]);
     std::vector<float>& wave = *waves[channel];
     wave.assign(kMaxCaptureSamples, 0.0f);
+    if ((acq.channel_enables & (1u << channel)) == 0) continue;
+    const bool milliamps = channel == 0 && current_mode;
+    const double full =
+        milliamps ? (acq.current_range == 0 ? 120.0 : 1200.0) : FullScaleVolts(acq.range[channel]);
     for (std::uint32_t k = 0; k < samples; ++k) {
       const double t = trigger_at + (k - trigger_index) / rate;
-      const double v = ChannelVolts(channel, out, acq, t);
+      const double v =
+          milliamps ? DacVolts(out, t) / kSenseOhms * 1000.0 : ChannelVolts(channel, out, acq, t);
       wave[k] = static_cast<float>(std::clamp<double>(Noisy(v, full * 0.003, noise), -full, full));
     }
   }

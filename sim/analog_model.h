@@ -49,7 +49,12 @@ struct AcquisitionState {
   std::uint16_t trigger_channel = 0;
   std::uint16_t trigger_edge = 0;  // 0 falling, 1 rising
   std::uint16_t current_range = 0;
+  std::uint16_t measuring_mode = 0;   // 0x01FF: 0 oscilloscope, 1 high-side current, 2 low speed
+  std::uint16_t channel_enables = 3;  // 0x020D: bit 0 CH1, bit 1 CH2
 };
+
+constexpr std::uint16_t kTriggerSingle = 2;  // trigger mode "single": one capture per start
+constexpr std::uint16_t kHighSideCurrentMode = 1;
 
 using CalibBlock = std::array<std::uint16_t, kCalibRegisters>;
 
@@ -81,7 +86,9 @@ struct Readings {
 Readings MeasureReadings(const OutputState& out, const AcquisitionState& acq,
                          const CalibBlock& calib, double now_s, SeededRandom* noise);
 
-// Fills both channels with CaptureSamples(depth) samples taken at the selected rate.
+// Fills both channels with CaptureSamples(depth) samples taken at the selected rate. A
+// disabled channel delivers zeros; in the high-side current mode CH1 carries the current
+// through the 100-ohm sense in milliamperes, clipped to the current range (120 or 1200 mA).
 void CaptureWaves(const OutputState& out, const AcquisitionState& acq, double now_s,
                   SeededRandom* noise, std::vector<float>* ch1, std::vector<float>* ch2);
 

@@ -99,6 +99,7 @@ Instrument::Instrument(const InstrumentConfig& config, const SimClock& clock, Pr
   holding_[0x0208] = 32767;
   holding_[0x0209] = 50;
   holding_[0x020D] = 3;
+  holding_[reg::kAcquisitionRun] = 1;  // acquiring from power-up
   holding_[reg::kPresence] = 1;
   const auto& a = config_.bound_address;
   const bool loopback = a[0] == 127;
@@ -154,6 +155,8 @@ AcquisitionState Instrument::Acquisition() const {
   acq.trigger_channel = holding_[0x020B];
   acq.trigger_edge = holding_[0x020C];
   acq.current_range = holding_[reg::kCurrentRange];
+  acq.measuring_mode = holding_[reg::kAcquisitionBlock];
+  acq.channel_enables = holding_[0x020D];
   return acq;
 }
 
@@ -443,8 +446,18 @@ std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
       dac_mode_ = DacMode::kDcVoltage;  // back to the DC level last set
     }
   }
+  // Each run start (the acquisition block ends with it) arms a single-trigger capture again.
+  if (written(reg::kAcquisitionRun) && value(reg::kAcquisitionRun) == 1) single_taken_ = false;
   if (written(reg::kStartReadout) && value(reg::kStartReadout) == 1) {
-    CaptureWaves(Outputs(), Acquisition(), NowSeconds(), &noise_, &ch1_, &ch2_);
+    // Stopped, or the single capture already taken: the read-out serves the last capture.
+    const AcquisitionState acq = Acquisition();
+    const bool running = holding_[reg::kAcquisitionRun] == 1;
+    const bool single = acq.trigger_mode == kTriggerSingle;
+    if (running && !(single && single_taken_)) {
+      CaptureWaves(Outputs(), acq, NowSeconds(), &noise_, &ch1_, &ch2_);
+      ++captures_;
+      if (single) single_taken_ = true;
+    }
     holding_[reg::kStartReadout] = 0;
   }
   if (written(reg::kCalibSwitch) && value(reg::kCalibSwitch) == reg::kCalibSwitchInitialise) {

@@ -63,6 +63,9 @@ class Instrument {
   std::uint16_t Coils() const { return coils_; }
   bool InBootLoader() const { return boot_loader_; }
   std::uint32_t Resets() const { return resets_; }
+  std::uint32_t Captures() const { return captures_; }  // captures taken since start
+  // The samples of the last capture (kMaxCaptureSamples each, zeros beyond its depth).
+  const std::vector<float>& Wave(int channel) const { return channel == 0 ? ch1_ : ch2_; }
 
   PersistentState Persistent() const;
   void RestorePersistent(const PersistentState& state);
@@ -110,6 +113,8 @@ class Instrument {
   std::vector<float> ch1_, ch2_;
   bool boot_loader_ = false;
   std::uint32_t resets_ = 0;
+  std::uint32_t captures_ = 0;
+  bool single_taken_ = false;  // a single-trigger capture was taken since the last run start
   std::string pending_text_;
   bool program_ready_ = false;
 };

@@ -186,5 +186,34 @@ TEST_F(ChartViewTest, PixelsMapOntoEachLevelAxis) {
   EXPECT_NEAR(chart.PixelToValue(ChartAxis::Left, plot.top()), -10, 20.0 / plot.height() * 1.5);
 }
 
+// A long trace reaches the plot as its envelope for the present span and width; all its points
+// stay readable, and zooming in hands over the samples themselves.
+TEST_F(ChartViewTest, PlotGetsAnEnvelopeRebuiltOnZoomAndUnscaledSeriesStayOutOfAutoScale) {
+  const std::size_t n = 262144;
+  std::vector<double> times(n), levels(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    times[i] = i * 0.5;  // 0 .. 131071.5
+    levels[i] = (i % 2) ? 1.0 : -1.0;
+  }
+  chart.LoadSeries(left, times.data(), levels.data(), n);
+  chart.replot();
+  EXPECT_EQ(chart.PointCount(left), static_cast<int>(n));
+  EXPECT_EQ(chart.Point(left, 12345), QPointF(6172.5, 1));
+  const int width = chart.axisRect()->width();
+  EXPECT_LE(chart.PlottedPointCount(left), 2 * width + 2);
+  EXPECT_GE(chart.PlottedPointCount(left), width);
+
+  chart.ZoomTime(100, 125);
+  chart.replot();
+  EXPECT_EQ(chart.PlottedPointCount(left), 51 + 2);  // 100.0 .. 125.0 and one either side
+
+  const int line = chart.AddSeries("cursor", ChartAxis::Left, Qt::red);
+  chart.SetSeriesScaled(line, false);
+  Load(line, {0, 0}, {-100, 100});
+  chart.SetAxisAutomatic(ChartAxis::Left, true);
+  EXPECT_DOUBLE_EQ(chart.AxisMinimum(ChartAxis::Left), -1);
+  EXPECT_DOUBLE_EQ(chart.AxisMaximum(ChartAxis::Left), 1);
+}
+
 }  // namespace
 }  // namespace velmax

@@ -3,8 +3,10 @@
 // the range handlers with their axis rule, and the capture depth.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <memory>
@@ -46,13 +48,22 @@ class ScopeModuleTest : public ::testing::Test {
   }
 
   FakeEngineCommands engine;
-  QWidget host;
-  ScopeModule scope{engine, &host};
+  QWidget tab;
+  ScopeModule scope{engine, &tab};
 };
 
 TEST_F(ScopeModuleTest, WidgetsCarryTheirNamesAndStartValues) {
   ASSERT_NE(Find<ChartView>(scope.ChartPanel(), "Chart1"), nullptr);
   EXPECT_EQ(scope.LogicChart()->objectName(), "Chart2");
+  // Every control is found by name and has an accessible name.
+  for (QWidget* w : tab.findChildren<QWidget*>()) {
+    const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                         qobject_cast<QAbstractSlider*>(w) || qobject_cast<ChartView*>(w) ||
+                         qobject_cast<QGroupBox*>(w);
+    if (!control || qobject_cast<QRadioButton*>(w)) continue;
+    EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+    EXPECT_FALSE(w->objectName().isEmpty()) << w->accessibleName().toStdString();
+  }
   for (int channel : {1, 2}) {
     QScrollBar* bar = Bar(channel);
     ASSERT_NE(bar, nullptr);
@@ -191,8 +202,8 @@ class RangeRuleTest : public ::testing::TestWithParam<RangeCase> {};
 TEST_P(RangeRuleTest, ChoosingARangePostsItsIndexAndPlacesTheAxis) {
   const RangeCase& rc = GetParam();
   FakeEngineCommands engine;
-  QWidget host;
-  ScopeModule scope(engine, &host);
+  QWidget tab;
+  ScopeModule scope(engine, &tab);
   const char* group_name = rc.channel == 1 ? "Radio_CH1Gain" : "Radio_CH2Gain";
   const char* bar_name = rc.channel == 1 ? "CH1_Offset" : "CH2_Offset";
   auto* group = scope.RangePanel()->findChild<RadioGroup*>(group_name);
@@ -240,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ScopeModuleTest, AHandlerRunWithNoItemChosenChoosesTheFirstOnce) {
   Bar(1)->setValue(75);
-  scope.Radio_CH1GainClick();
+  scope.Acquisition().Radio_CH1GainClick();
   const std::vector<testing::RecordedCommand> expected = {Write06H(reg::kCh1Range, 0)};
   EXPECT_EQ(engine.posts, expected);
   EXPECT_EQ(Group(1)->ItemIndex(), 0);
@@ -269,12 +280,16 @@ TEST_F(ScopeModuleTest, SampleCountFollowsTheDepthBox) {
     EXPECT_EQ(scope.SampleCount(), c.samples) << c.index;
   }
   EXPECT_EQ(reported, (std::vector<std::uint32_t>{4096, 16384, 2048, 8192}));
+  // Each change posts the depth item to 0x0207.
+  ASSERT_EQ(engine.posts.size(), 4u);
+  EXPECT_EQ(engine.posts.back(), Write06H(reg::kCaptureDepth, 3));
 }
 
 TEST_F(ScopeModuleTest, ItsWidgetsLiveUnderTheGivenParentFromTheStart) {
-  EXPECT_EQ(scope.parent(), &host);
-  for (QWidget* w : {scope.ChartPanel(), scope.LogicChart(), scope.RangePanel()}) {
-    EXPECT_EQ(w->parentWidget(), &host) << w->objectName().toStdString();
+  EXPECT_EQ(scope.parent(), &tab);
+  for (QWidget* w :
+       {scope.ChartPanel(), scope.LogicChart(), scope.RangePanel(), scope.ModePanel()}) {
+    EXPECT_EQ(w->parentWidget(), &tab) << w->objectName().toStdString();
   }
 }
 

@@ -162,6 +162,55 @@ TEST(SimInstrument, CaptureShowsTheGeneratorOnCh1AndTheTestSignalOnCh2WithinTheR
   for (float v : ReadCapture(sim, reg::kCh1WaveBlock, 1024)) ASSERT_NEAR(v, -1.2, 0.01);
 }
 
+// What the acquisition block asks: channel enables, the run word, a single-trigger capture
+// taken once per start, and CH1 in milliamperes in the high-side current mode.
+TEST(SimInstrument, CapturesHonourTheAcquisitionBlock) {
+  SimBench sim;
+  sim.host.Request06H(reg::kDacVoltMv, 1500);  // 15 mA through the 100-ohm sense
+  // mode, couplings, ranges, 0, 0, rate, depth, level, position, trigger mode, channel, edge,
+  // enables, run
+  std::uint16_t block[16] = {0, 1, 1, 0, 0, 0, 0, 12, 0, 32767, 50, 0, 0, 0, 1, 1};
+  sim.host.Request10H(reg::kAcquisitionBlock, 16, block);
+  sim.host.Request06H(reg::kStartReadout, 1);
+  for (float v : ReadCapture(sim, reg::kCh1WaveBlock, 1024)) ASSERT_NEAR(v, 1.5, 0.1);
+  for (float v : ReadCapture(sim, reg::kCh2WaveBlock, 1024)) ASSERT_EQ(v, 0.0f);  // CH2 off
+  EXPECT_EQ(sim.instrument.Captures(), 1u);
+
+  block[0] = 1;   // high-side current
+  block[14] = 3;  // both channels
+  sim.host.Request10H(reg::kAcquisitionBlock, 16, block);
+  sim.host.Request06H(reg::kStartReadout, 1);
+  for (float v : ReadCapture(sim, reg::kCh1WaveBlock, 1024)) ASSERT_NEAR(v, 15.0, 0.5);
+  const std::vector<float> ch2 = ReadCapture(sim, reg::kCh2WaveBlock, 1024);
+  EXPECT_NEAR(*std::max_element(ch2.begin(), ch2.end()), 2.0, 0.1);  // still volts
+  sim.host.Request06H(reg::kCurrentRange, 1);  // "1.2A": the same current, coarser noise
+  sim.host.Request06H(reg::kStartReadout, 1);
+  for (float v : ReadCapture(sim, reg::kCh1WaveBlock, 256)) ASSERT_NEAR(v, 15.0, 4.0);
+
+  // Stopped: read-outs serve the last capture again.
+  sim.host.Request06H(reg::kAcquisitionRun, 0);
+  sim.clock.Advance(7);
+  sim.host.Request06H(reg::kStartReadout, 1);
+  EXPECT_EQ(sim.instrument.Captures(), 3u);
+
+  // Single trigger: the start takes one capture, later read-outs serve it unchanged, and the
+  // next start (the block ends with run = 1) takes one more.
+  block[0] = 0;
+  block[11] = 2;
+  sim.host.Request10H(reg::kAcquisitionBlock, 16, block);
+  sim.host.Request06H(reg::kStartReadout, 1);
+  const std::vector<float> single = ReadCapture(sim, reg::kCh2WaveBlock, 1024);
+  for (int i = 0; i < 3; ++i) {
+    sim.clock.Advance(3);
+    sim.host.Request06H(reg::kStartReadout, 1);
+  }
+  EXPECT_EQ(ReadCapture(sim, reg::kCh2WaveBlock, 1024), single);
+  EXPECT_EQ(sim.instrument.Captures(), 4u);
+  sim.host.Request10H(reg::kAcquisitionBlock, 16, block);
+  sim.host.Request06H(reg::kStartReadout, 1);
+  EXPECT_EQ(sim.instrument.Captures(), 5u);
+}
+
 TEST(SimInstrument, ClockKeepsTimeFromWhatWasWritten) {
   SimBench sim;
   const std::uint16_t now[6] = {2024, 2, 28, 23, 59, 58};

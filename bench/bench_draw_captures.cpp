@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Captures end to end: the real windows (offscreen) against the virtual instrument's core,
+// "启动采集" pressed, captures read out and drawn back to back. Over loopback UDP: captures
+// per second and the time from the start of a read-out (the instrument taking the capture) to
+// the capture drawn, at 1K and 16K. Over a pty whose peer sends at 5 us per byte (the wire
+// time of 2,000,000 bit/s) in 64-byte pieces: the same, next to the wire time of every byte
+// that crossed, and the host's overhead over it.
+#include <poll.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "link/serial_device.h"
+#include "scope/scope_module.h"
+#include "scope/sim_server.h"
+#include "shell/dialogs.h"
+#include "shell/program.h"
+#include "shell/system_tab.h"
+#include "shell/velmax_application.h"
+#include "sim/request_framer.h"
+#include "support/pty_peer.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+class SilentDialogs : public velmax::Dialogs {
+ public:
+  void ShowMessage(QWidget*, const QString&) override {}
+  void ShowException(QWidget*, const QString&) override {}
+  bool AskYesNo(QWidget*, const QString&) override { return false; }
+  QString OpenFileName(QWidget*, const QString&) override { return {}; }
+  void SerialSettings(QWidget*, velmax::SerialDevice&) override {}
+  void OpenUrl(const QString&) override {}
+};
+
+// The instrument on the master side of a pty, answering at 5 us per byte.
+class PacedPtySim {
+ public:
+  static constexpr auto kPerByte = std::chrono::microseconds(5);
+  static constexpr std::size_t kPiece = 64;
+
+  PacedPtySim() : instrument_(norvane::InstrumentConfig{}, clock_, nullptr, nullptr) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~PacedPtySim() {
+    stop_.store(true);
+    thread_.join();
+  }
+  const std::string& Path() const { return pty_.SlavePath(); }
+  std::uint64_t Bytes() const { return bytes_.load(); }  // both directions
+  std::vector<SteadyClock::time_point> CaptureTimes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return capture_times_;
+  }
+
+ private:
+  void Run() {
+    norvane::RequestFramer framer;
+    std::vector<std::uint8_t> frame;
+    std::uint8_t chunk[4096];
+    while (!stop_.load()) {
+      pollfd p{pty_.MasterDescriptor(), POLLIN, 0};
+      if (::poll(&p, 1, 5) <= 0) continue;
+      const ssize_t n = ::read(pty_.MasterDescriptor(), chunk, sizeof chunk);
+      if (n <= 0) continue;
+      bytes_.fetch_add(static_cast<std::uint64_t>(n));
+      framer.Append(chunk, static_cast<std::size_t>(n), clock_.NowMs());
+      while (framer.Next(&frame, clock_.NowMs())) {
+        const std::uint32_t before = instrument_.Captures();
+        const std::vector<std::uint8_t> reply = instrument_.HandleFrame(frame.data(), frame.size());
+        if (instrument_.Captures() != before) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          capture_times_.push_back(SteadyClock::now());
+        }
+        Send(reply);
+      }
+    }
+  }
+  void Send(const std::vector<std::uint8_t>& reply) {
+    const auto start = SteadyClock::now();
+    for (std::size_t at = 0; at < reply.size(); at += kPiece) {
+      const std::size_t n = std::min(kPiece, reply.size() - at);
+      std::this_thread::sleep_until(start + kPerByte * static_cast<int>(at + n));
+      pty_.Write(std::vector<std::uint8_t>(reply.begin() + at, reply.begin() + at + n));
+    }
+    bytes_.fetch_add(reply.size());
+  }
+
+  velmax::testing::PtyPeer pty_;
+  norvane::SteadySimClock clock_;
+  norvane::Instrument instrument_;
+  mutable std::mutex mutex_;
+  std::vector<SteadyClock::time_point> capture_times_;
+  std::atomic<std::uint64_t> bytes_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+struct Run {
+  int captures = 0;
+  double seconds = 0;
+  double median_ms = 0;  // start of read-out to drawn
+  double p90_ms = 0;
+};
+
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(q * (v.size() - 1))];
+}
+
+// Presses "启动采集" with depth item `depth` and lets captures run for `seconds` (or at most
+// `max_captures`); the i-th capture drawn is the i-th one the instrument took after the press.
+template <typename CaptureTimes>
+Run Measure(velmax::Program& program, int depth, double seconds, int max_captures,
+            CaptureTimes capture_times) {
+  velmax::TForm1& form = program.Form1();
+  velmax::ScopeModule& scope = form.Scope();
+  form.findChild<QComboBox*>("ComboBoxSampleSize")->setCurrentIndex(depth);
+  const std::size_t before = capture_times().size();
+  std::vector<SteadyClock::time_point> drawn;
+  auto connection = QObject::connect(&scope, &velmax::ScopeModule::CaptureDrawn,
+                                     [&] { drawn.push_back(SteadyClock::now()); });
+  const auto start = SteadyClock::now();
+  form.findChild<QPushButton*>("ButtonStartDSO")->click();
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < seconds * 1000 && static_cast<int>(drawn.size()) < max_captures) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
+  const auto end = SteadyClock::now();
+  form.findChild<QPushButton*>("ButtonStopDSO")->click();
+  QObject::disconnect(connection);
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+  const std::vector<SteadyClock::time_point> taken = capture_times();
+  std::vector<double> latency;
+  for (std::size_t i = 0; i < drawn.size() && before + i < taken.size(); ++i) {
+    latency.push_back(
+        std::chrono::duration<double, std::milli>(drawn[i] - taken[before + i]).count());
+  }
+  Run r;
+  r.captures = static_cast<int>(drawn.size());
+  r.seconds = std::chrono::duration<double>(end - start).count();
+  r.median_ms = Percentile(latency, 0.5);
+  r.p90_ms = Percentile(latency, 0.9);
+  return r;
+}
+
+void WriteIni(const QTemporaryDir& folder, int comm_interface) {
+  std::ofstream ini((folder.path() + "/app.ini").toStdString());
+  ini << "[Main]\nCommInterface=" << comm_interface << "\nIPAddr=127.0.0.1\n";
+}
+
+velmax::ProgramOptions Options(const QTemporaryDir& folder) {
+  velmax::ProgramOptions options;
+  options.form1.folders.preferred = folder.path();
+  options.form1.folders.fallback = folder.path();
+  options.form_tcp.link.broadcast_address = "127.255.255.255";
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  velmax::VelmaxApplication app(argc, argv);
+  SilentDialogs dialogs;
+  const int depths[2] = {0, 4};  // 1K, 16K
+
+  {
+    velmax::testing::SimServer sim;
+    QTemporaryDir folder;
+    WriteIni(folder, 0);
+    velmax::Program program(dialogs, Options(folder));
+    program.Form1().System().ScanPort()->setText(QString::number(sim.Port()));
+    program.Start();
+    std::printf("Loopback UDP, the virtual instrument's core; captures drawn back to back\n");
+    for (int depth : depths) {
+      const Run r = Measure(program, depth, 3.0, 2000, [&] { return sim.CaptureTimes(); });
+      std::printf(
+          "  %2dK: %7.1f captures/s (%d in %.2f s), read-out start to drawn median %.2f ms, "
+          "p90 %.2f ms\n",
+          1 << depth, r.captures / r.seconds, r.captures, r.seconds, r.median_ms, r.p90_ms);
+    }
+  }
+  {
+    PacedPtySim sim;
+    QTemporaryDir folder;
+    WriteIni(folder, 2);
+    velmax::Program program(dialogs, Options(folder));
+    program.FormTcp().Serial().SetPortName(sim.Path());
+    program.FormTcp().Serial().SetActive(true);
+    program.Start();
+    std::printf("pty, peer paced at 5 us per byte (2,000,000 bit/s), 64-byte pieces\n");
+    for (int depth : depths) {
+      const std::uint64_t bytes_before = sim.Bytes();
+      const Run r =
+          Measure(program, depth, depth == 0 ? 3.0 : 6.0, 2000, [&] { return sim.CaptureTimes(); });
+      // Every byte of the run, both ways, at its wire time; the run includes the status poll
+      // between captures.
+      const double wire_s = static_cast<double>(sim.Bytes() - bytes_before) * 5e-6;
+      std::printf(
+          "  %2dK: %6.2f captures/s (%d in %.2f s), read-out start to drawn median "
+          "%.1f ms; wire time of the run's bytes %.3f s, host overhead %.2f %%\n",
+          1 << depth, r.captures / r.seconds, r.captures, r.seconds, r.median_ms, wire_s,
+          (r.seconds / wire_s - 1.0) * 100.0);
+    }
+  }
+  return 0;
+}

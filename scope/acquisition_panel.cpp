@@ -1,0 +1,331 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "scope/acquisition_panel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "link/engine_commands.h"
+#include "link/register_map.h"
+#include "scope/display_rules.h"
+#include "scope/named.h"
+#include "scope/scope_tables.h"
+#include "scope/wave_display.h"
+#include "widgets/combo_index.h"
+#include "widgets/radio_group.h"
+
+namespace velmax {
+
+using scope::Named;
+
+namespace {
+
+constexpr int kModeChangeStepMs = 10;
+
+const QStringList& RangeItems() {
+  static const QStringList items = {QStringLiteral("±13.8V"), QStringLiteral("±6.4V"),
+                                    QStringLiteral("±3.2V"),  QStringLiteral("±1.6V"),
+                                    QStringLiteral("±800mV"), QStringLiteral("±400mV"),
+                                    QStringLiteral("±200mV"), QStringLiteral("±100mV")};
+  return items;
+}
+
+// A label's text without its closing colon names the control beside it.
+QString AccessibleText(QString label) {
+  if (label.endsWith(QStringLiteral("："))) label.chop(1);
+  return label;
+}
+
+// A fixed list with its label; the label's text, without the colon, names the box.
+QComboBox* AddCombo(QFormLayout* form, QWidget* parent, const char* name, const QString& label,
+                    const QStringList& items, int start) {
+  auto* box = Named(new QComboBox(parent), name, AccessibleText(label));
+  box->addItems(items);
+  box->setCurrentIndex(start);
+  form->addRow(new QLabel(label, parent), box);
+  return box;
+}
+
+QScrollBar* AddBar(QFormLayout* form, QWidget* parent, const char* name, const char* label_name,
+                   const QString& label, int maximum, int start, QLabel** value_label) {
+  auto* bar = Named(new QScrollBar(Qt::Horizontal, parent), name, AccessibleText(label));
+  bar->setRange(0, maximum);
+  bar->setValue(start);
+  bar->setMinimumWidth(120);
+  auto* value =
+      Named(new QLabel(QString::number(start), parent), label_name, AccessibleText(label));
+  value->setMinimumWidth(40);
+  auto* row = new QHBoxLayout;
+  row->addWidget(bar, 1);
+  row->addWidget(value);
+  form->addRow(new QLabel(label, parent), row);
+  *value_label = value;
+  return bar;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption,
+                    const QString& accessible) {
+  return Named(new QPushButton(caption, parent), name, accessible);
+}
+
+}  // namespace
+
+AcquisitionPanel::AcquisitionPanel(EngineCommands& engine, WaveDisplay& display, QWidget* parent)
+    : QObject(parent), engine_(engine), display_(display) {
+  mode_step_timer_.setSingleShot(true);
+  mode_step_timer_.setInterval(kModeChangeStepMs);
+  connect(&mode_step_timer_, &QTimer::timeout, this, &AcquisitionPanel::FinishModeChange);
+  BuildPanel(parent);
+  BuildModePanel(parent);
+}
+
+void AcquisitionPanel::BuildPanel(QWidget* parent) {
+  panel_ = new QWidget(parent);
+  panel_->setObjectName(QStringLiteral("ScopeAcquisitionPanel"));
+  auto* form = new QFormLayout;
+  form->setContentsMargins(0, 0, 0, 0);
+  form->setVerticalSpacing(3);
+
+  freq_ = AddCombo(form, panel_, "ComboBoxFreq", QStringLiteral("采样频率(Hz）："),
+                   {"100", "200", "500", "1K", "2K", "5K", "10K", "20K", "50K", "100K", "200K",
+                    "500K", "1M", "2M", "5M", "10M", "20M"},
+                   scope::kDefaultRateIndex);
+  sample_size_ = AddCombo(form, panel_, "ComboBoxSampleSize", QStringLiteral("采样深度："),
+                          {"1K", "2K", "4K", "8K", "16K"}, 0);
+  trig_chan_ =
+      AddCombo(form, panel_, "ComboBoxTrigChan", QStringLiteral("触发通道："), {"CH1", "CH2"}, 0);
+  trig_mode_ = AddCombo(
+      form, panel_, "ComboBoxTrigMode", QStringLiteral("触发模式："),
+      {QStringLiteral("自动触发"), QStringLiteral("普通触发"), QStringLiteral("单次触发")}, 0);
+  trig_edge_ = AddCombo(form, panel_, "ComboBoxTrigEdge", QStringLiteral("触发边沿："),
+                        {QStringLiteral("下降沿"), QStringLiteral("上升沿")}, 0);
+  trig_level_ = AddBar(form, panel_, "ScrollBarTrigLevel", "LabelTrigLevel",
+                       QStringLiteral("触发电压："), 65535, 32767, &trig_level_label_);
+  trig_pos_ = AddBar(form, panel_, "ScrollBarTrigPos", "LabelTrigPos", QStringLiteral("触发位置："),
+                     100, 50, &trig_pos_label_);
+
+  ch1_gain_ = Named(new RadioGroup(QStringLiteral("CH1量程"), RangeItems(), 2, panel_),
+                    "Radio_CH1Gain", QStringLiteral("CH1量程"));
+  ch2_gain_ = Named(new RadioGroup(QStringLiteral("CH2量程"), RangeItems(), 2, panel_),
+                    "Radio_CH2Gain", QStringLiteral("CH2量程"));
+  auto* ch1_ac = Button(panel_, "Button22", QStringLiteral("AC"), QStringLiteral("CH1 AC"));
+  auto* ch1_dc = Button(panel_, "Button23", QStringLiteral("DC"), QStringLiteral("CH1 DC"));
+  auto* ch2_ac = Button(panel_, "Button29", QStringLiteral("AC"), QStringLiteral("CH2 AC"));
+  auto* ch2_dc = Button(panel_, "Button24", QStringLiteral("DC"), QStringLiteral("CH2 DC"));
+  auto* ranges = new QGridLayout;
+  ranges->setSpacing(2);
+  ranges->addWidget(ch1_gain_, 0, 0, 1, 2);
+  ranges->addWidget(ch2_gain_, 0, 2, 1, 2);
+  ranges->addWidget(ch1_ac, 1, 0);
+  ranges->addWidget(ch1_dc, 1, 1);
+  ranges->addWidget(ch2_ac, 1, 2);
+  ranges->addWidget(ch2_dc, 1, 3);
+
+  en_ch1_ =
+      Named(new QCheckBox(QStringLiteral("CH1"), panel_), "CheckBoxEnCH1", QStringLiteral("CH1"));
+  en_ch1_->setChecked(true);
+  en_ch1_->setEnabled(false);  // CH1 is always on
+  en_ch2_ =
+      Named(new QCheckBox(QStringLiteral("CH2"), panel_), "CheckBoxEnCH2", QStringLiteral("CH2"));
+  en_ch2_->setChecked(true);
+  auto* enables = new QHBoxLayout;
+  enables->addWidget(en_ch1_);
+  enables->addWidget(en_ch2_);
+  enables->addStretch(1);
+
+  auto* start =
+      Button(panel_, "ButtonStartDSO", QStringLiteral("启动采集"), QStringLiteral("启动采集"));
+  auto* stop =
+      Button(panel_, "ButtonStopDSO", QStringLiteral("停止采集"), QStringLiteral("停止采集"));
+  auto* run = new QHBoxLayout;
+  run->addWidget(start);
+  run->addWidget(stop);
+  auto_read_wave_ = Named(new QCheckBox(QStringLiteral("自动刷新波形"), panel_),
+                          "CheckBoxAutoReadWave", QStringLiteral("自动刷新波形"));
+
+  auto* column = new QVBoxLayout(panel_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  column->addLayout(form);
+  column->addLayout(ranges);
+  column->addLayout(enables);
+  column->addLayout(run);
+  column->addWidget(auto_read_wave_);
+
+  connect(freq_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) {
+    ComboBoxFreqClick();
+    emit SampleRateIndexChanged(SampleRateIndex());
+  });
+  connect(sample_size_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) {
+    ComboBoxSampleSizeChange();
+    emit SampleCountChanged(SampleCount());
+  });
+  connect(trig_chan_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          &AcquisitionPanel::ComboBoxTrigChanChange);
+  connect(trig_mode_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          &AcquisitionPanel::ComboBoxTrigModeChange);
+  connect(trig_edge_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          &AcquisitionPanel::ComboBoxTrigEdgeChange);
+  connect(trig_level_, &QScrollBar::valueChanged, this,
+          &AcquisitionPanel::ScrollBarTrigLevelChange);
+  connect(trig_pos_, &QScrollBar::valueChanged, this, &AcquisitionPanel::ScrollBarTrigPosChange);
+  connect(ch1_gain_, &RadioGroup::Click, this, &AcquisitionPanel::Radio_CH1GainClick);
+  connect(ch2_gain_, &RadioGroup::Click, this, &AcquisitionPanel::Radio_CH2GainClick);
+  connect(ch1_ac, &QPushButton::clicked, this, &AcquisitionPanel::Button22Click);
+  connect(ch1_dc, &QPushButton::clicked, this, &AcquisitionPanel::Button23Click);
+  connect(ch2_ac, &QPushButton::clicked, this, &AcquisitionPanel::Button29Click);
+  connect(ch2_dc, &QPushButton::clicked, this, &AcquisitionPanel::Button24Click);
+  connect(start, &QPushButton::clicked, this, &AcquisitionPanel::ButtonStartDSOClick);
+  connect(stop, &QPushButton::clicked, this, &AcquisitionPanel::ButtonStopDSOClick);
+  connect(auto_read_wave_, &QCheckBox::toggled, this, &AcquisitionPanel::AutoReadWaveChanged);
+}
+
+void AcquisitionPanel::BuildModePanel(QWidget* parent) {
+  mode_panel_ = new QWidget(parent);
+  mode_panel_->setObjectName(QStringLiteral("ScopeModePanel"));
+  mode_layout_ = new QFormLayout(mode_panel_);
+  mode_layout_->setContentsMargins(0, 0, 0, 0);
+  mode_layout_->setVerticalSpacing(3);
+  dso_mode_ = AddCombo(
+      mode_layout_, mode_panel_, "ComboBoxDSO_Mode", QStringLiteral("测量模式："),
+      {QStringLiteral("示波器"), QStringLiteral("高侧电流"), QStringLiteral("低速多通道")}, 0);
+  curr_gain_ = AddCombo(mode_layout_, mode_panel_, "ComboBoxCurrGain", QStringLiteral("电流量程："),
+                        {"120mA", "1.2A"}, 0);
+  connect(dso_mode_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          &AcquisitionPanel::ComboBoxDSO_ModeChange);
+  connect(curr_gain_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          &AcquisitionPanel::ComboBoxCurrGainChange);
+}
+
+scope::AcquisitionSettings AcquisitionPanel::Settings() const {
+  scope::AcquisitionSettings s;
+  s.measuring_mode = ComboItemIndex(dso_mode_);
+  s.ch1_range = ch1_gain_->ItemIndex();
+  s.ch2_range = ch2_gain_->ItemIndex();
+  s.rate_index = ComboItemIndex(freq_);
+  s.depth_index = ComboItemIndex(sample_size_);
+  s.trigger_level = trig_level_->value();
+  s.trigger_position = trig_pos_->value();
+  s.trigger_mode = ComboItemIndex(trig_mode_);
+  s.trigger_channel = ComboItemIndex(trig_chan_);
+  s.trigger_edge = ComboItemIndex(trig_edge_);
+  s.ch1_enabled = en_ch1_->isChecked();
+  s.ch2_enabled = en_ch2_->isChecked();
+  return s;
+}
+
+std::uint32_t AcquisitionPanel::SampleCount() const {
+  // The box always has an item chosen; never shift by a negative or oversized count.
+  return scope::DepthSamples(ComboItemIndex(sample_size_));
+}
+
+int AcquisitionPanel::SampleRateIndex() const { return ComboItemIndex(freq_); }
+int AcquisitionPanel::MeasuringMode() const { return ComboItemIndex(dso_mode_); }
+
+bool AcquisitionPanel::ChannelEnabled(int channel) const {
+  return (channel == 1 ? en_ch1_ : en_ch2_)->isChecked();
+}
+
+void AcquisitionPanel::SelectFirstRanges() {
+  ch1_gain_->SetItemIndex(0);
+  ch2_gain_->SetItemIndex(0);
+}
+
+void AcquisitionPanel::ButtonStartDSOClick() {
+  const scope::AcquisitionBlock block = scope::BuildAcquisitionBlock(Settings());
+  engine_.Immediate10H(reg::kAcquisitionBlock, reg::kAcquisitionBlockCount, block.data());
+  auto_read_wave_->setChecked(true);
+}
+
+void AcquisitionPanel::ButtonStopDSOClick() {
+  engine_.Immediate06H(reg::kAcquisitionRun, 0);
+  auto_read_wave_->setChecked(false);
+}
+
+void AcquisitionPanel::Radio_CH1GainClick() { RangeSelected(1); }
+void AcquisitionPanel::Radio_CH2GainClick() { RangeSelected(2); }
+
+void AcquisitionPanel::RangeSelected(int channel) {
+  RadioGroup& group = channel == 1 ? *ch1_gain_ : *ch2_gain_;
+  const int index = group.ItemIndex();
+  if (index < 0 || index >= scope::kRangeCount) {
+    // Choosing item 0 runs this handler again, which does the rest.
+    group.SetItemIndex(0);
+    return;
+  }
+  engine_.PostWrite06H(channel == 1 ? reg::kCh1Range : reg::kCh2Range,
+                       static_cast<std::uint16_t>(index));
+  display_.PlaceRangeAxis(channel, scope::kFullScale[static_cast<std::size_t>(index)]);
+}
+
+void AcquisitionPanel::PlaceCurrentAxis() {
+  const scope::AxisLimits limits = scope::CurrentModeCh1Axis(ComboItemIndex(curr_gain_));
+  display_.Chart1().SetAxisRange(ChartAxis::Left, limits.minimum, limits.maximum);
+}
+
+void AcquisitionPanel::ComboBoxDSO_ModeChange() {
+  ChartView& chart = display_.Chart1();
+  mode_step_timer_.stop();
+  if (MeasuringMode() == scope::kHighSideCurrentMode) {
+    ch1_gain_->setEnabled(false);
+    ch2_gain_->setEnabled(false);
+    PlaceCurrentAxis();
+    chart.SetAxisTitle(ChartAxis::Left, QStringLiteral("(mA)"));
+    chart.SetAxisRange(ChartAxis::Right, scope::kCurrentModeCh2Axis.minimum,
+                       scope::kCurrentModeCh2Axis.maximum);
+    ButtonStartDSOClick();
+    return;
+  }
+  ch1_gain_->setEnabled(true);
+  ch2_gain_->setEnabled(true);
+  chart.SetAxisTitle(ChartAxis::Left, QStringLiteral("(V)"));
+  Radio_CH1GainClick();
+  mode_step_timer_.start();  // FinishModeChange: the CH2 range, then start acquisition
+}
+
+void AcquisitionPanel::FinishModeChange() {
+  Radio_CH2GainClick();
+  ButtonStartDSOClick();
+}
+
+void AcquisitionPanel::ComboBoxCurrGainChange() {
+  engine_.PostWrite06H(reg::kCurrentRange, ComboItemIndex(curr_gain_) == 0 ? 0 : 1);
+  if (MeasuringMode() == scope::kHighSideCurrentMode) PlaceCurrentAxis();
+}
+
+void AcquisitionPanel::ComboBoxFreqClick() {
+  engine_.PostWrite06H(reg::kSampleRate, static_cast<std::uint16_t>(ComboItemIndex(freq_)));
+}
+
+void AcquisitionPanel::ComboBoxSampleSizeChange() {
+  engine_.PostWrite06H(reg::kCaptureDepth,
+                       static_cast<std::uint16_t>(ComboItemIndex(sample_size_)));
+}
+
+void AcquisitionPanel::Button22Click() { engine_.PostWrite06H(reg::kCh1Coupling, 0); }
+void AcquisitionPanel::Button23Click() { engine_.PostWrite06H(reg::kCh1Coupling, 1); }
+void AcquisitionPanel::Button29Click() { engine_.PostWrite06H(reg::kCh2Coupling, 0); }
+void AcquisitionPanel::Button24Click() { engine_.PostWrite06H(reg::kCh2Coupling, 1); }
+
+void AcquisitionPanel::ScrollBarTrigLevelChange() {
+  trig_level_label_->setText(QString::number(trig_level_->value()));
+  ButtonStartDSOClick();
+}
+
+void AcquisitionPanel::ScrollBarTrigPosChange() {
+  trig_pos_label_->setText(QString::number(trig_pos_->value()));
+  ButtonStartDSOClick();
+}
+
+void AcquisitionPanel::ComboBoxTrigChanChange() { ButtonStartDSOClick(); }
+void AcquisitionPanel::ComboBoxTrigModeChange() { ButtonStartDSOClick(); }
+void AcquisitionPanel::ComboBoxTrigEdgeChange() { ButtonStartDSOClick(); }
+
+}  // namespace velmax

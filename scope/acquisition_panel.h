@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The acquisition panel at the right of the "示波器" tab (sample rate, depth, trigger, input
+// ranges and coupling, channel enables, "启动采集" / "停止采集", "自动刷新波形") and the mode
+// panel below the chart (measuring mode, current range, and room for the TVCC choice). Each
+// choice is written to the instrument's acquisition registers; the range and mode choices
+// also set the vertical axes of Chart1.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+
+#include "scope/acquisition_block.h"
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QWidget;
+
+namespace velmax {
+
+class EngineCommands;
+class RadioGroup;
+class WaveDisplay;
+
+class AcquisitionPanel : public QObject {
+  Q_OBJECT
+
+ public:
+  // Builds both panels under `parent`. `display` holds the axes and offset bars that the
+  // range and mode rules place.
+  AcquisitionPanel(EngineCommands& engine, WaveDisplay& display, QWidget* parent);
+
+  QWidget* Panel() const { return panel_; }           // the right-hand acquisition panel
+  QWidget* ModePanel() const { return mode_panel_; }  // measuring mode and current range
+  // The mode panel's rows: the TVCC choice of the outputs joins here.
+  QFormLayout* ModePanelLayout() const { return mode_layout_; }
+  QCheckBox* AutoReadWaveBox() const { return auto_read_wave_; }  // CheckBoxAutoReadWave
+
+  // The controls as the acquisition block reads them.
+  scope::AcquisitionSettings Settings() const;
+  std::uint32_t SampleCount() const;  // samples per channel of the chosen depth
+  int SampleRateIndex() const;        // item of ComboBoxFreq
+  int MeasuringMode() const;          // item of ComboBoxDSO_Mode
+  bool ChannelEnabled(int channel) const;
+
+  // Start-up: item 0 in both range groups; each selection runs its handler.
+  void SelectFirstRanges();
+
+  void ButtonStartDSOClick();
+  void ButtonStopDSOClick();
+  void Radio_CH1GainClick();
+  void Radio_CH2GainClick();
+  void ComboBoxDSO_ModeChange();
+  void ComboBoxCurrGainChange();
+  void ComboBoxFreqClick();
+  void ComboBoxSampleSizeChange();
+  void Button22Click();  // CH1 "AC"
+  void Button23Click();  // CH1 "DC"
+  void Button29Click();  // CH2 "AC"
+  void Button24Click();  // CH2 "DC"
+  void ScrollBarTrigLevelChange();
+  void ScrollBarTrigPosChange();
+  void ComboBoxTrigChanChange();
+  void ComboBoxTrigModeChange();
+  void ComboBoxTrigEdgeChange();
+
+ signals:
+  // For the engine's view of the controls.
+  void SampleCountChanged(std::uint32_t samples);
+  void SampleRateIndexChanged(int rate_index);
+  void AutoReadWaveChanged(bool ticked);
+
+ private:
+  void BuildPanel(QWidget* parent);
+  void BuildModePanel(QWidget* parent);
+  void RangeSelected(int channel);
+  void PlaceCurrentAxis();
+  void FinishModeChange();
+
+  EngineCommands& engine_;
+  WaveDisplay& display_;
+
+  QWidget* panel_ = nullptr;
+  QComboBox* freq_ = nullptr;
+  QComboBox* sample_size_ = nullptr;
+  QComboBox* trig_chan_ = nullptr;
+  QComboBox* trig_mode_ = nullptr;
+  QComboBox* trig_edge_ = nullptr;
+  QScrollBar* trig_level_ = nullptr;
+  QLabel* trig_level_label_ = nullptr;
+  QScrollBar* trig_pos_ = nullptr;
+  QLabel* trig_pos_label_ = nullptr;
+  RadioGroup* ch1_gain_ = nullptr;
+  RadioGroup* ch2_gain_ = nullptr;
+  QCheckBox* en_ch1_ = nullptr;
+  QCheckBox* en_ch2_ = nullptr;
+  QCheckBox* auto_read_wave_ = nullptr;
+
+  QWidget* mode_panel_ = nullptr;
+  QFormLayout* mode_layout_ = nullptr;
+  QComboBox* dso_mode_ = nullptr;
+  QComboBox* curr_gain_ = nullptr;
+
+  // The mode change selects the CH2 range and starts acquisition 10 ms after the CH1 range,
+  // so that the engine can take the CH1 range write from the one-slot queue first. A timer,
+  // not a sleep: the UI thread never waits.
+  QTimer mode_step_timer_;
+};
+
+}  // namespace velmax

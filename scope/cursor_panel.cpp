@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "scope/cursor_panel.h"
+
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QWidget>
+
+#include "scope/acquisition_panel.h"
+#include "scope/chart_view.h"
+#include "scope/click_label.h"
+#include "scope/display_rules.h"
+#include "scope/named.h"
+
+namespace velmax {
+
+using scope::Named;
+
+namespace {
+
+// A time cursor spans these CH1 levels; a level cursor these times (microseconds).
+constexpr double kTimeLineLevel = 100.0;
+constexpr double kLevelLineTime = 100000.0;
+
+}  // namespace
+
+CursorPanel::CursorPanel(ChartView& chart1, ChartView& chart2, const AcquisitionPanel& modes,
+                         QWidget* parent)
+    : QObject(parent), chart1_(chart1), modes_(modes) {
+  panel_ = new QWidget(parent);
+  panel_->setObjectName(QStringLiteral("ScopeCursorPanel"));
+  auto* row = new QHBoxLayout(panel_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+
+  row->addWidget(new QLabel(QStringLiteral("光标"), panel_));
+  const char* names[4] = {"LabelT1", "LabelT2", "LabelY1", "LabelY2"};
+  const char* captions[4] = {"T1", "T2", "Y1", "Y2"};
+  for (int c = 0; c < 4; ++c) {
+    const QString caption = QString::fromLatin1(captions[c]);
+    auto* label = Named(new ClickLabel(caption, panel_), names[c], caption);
+    label->setCursor(Qt::PointingHandCursor);
+    label->setStyleSheet(QStringLiteral("padding: 1px 4px; border: 1px solid gray;"));
+    connect(label, &ClickLabel::Clicked, this, [this, c] { Arm(static_cast<Cursor>(c)); });
+    row->addWidget(label);
+  }
+  auto value = [&](const char* caption, const char* name, const char* start) {
+    const QString text = QString::fromUtf8(caption);
+    row->addSpacing(8);
+    row->addWidget(new QLabel(text, panel_));
+    auto* label = Named(new QLabel(QString::fromUtf8(start), panel_), name, text);
+    label->setMinimumWidth(70);
+    row->addWidget(label);
+    return label;
+  };
+  ch1_diff_ = value("△CH1", "LabelCh1Diff", "0.00V");
+  ch2_diff_ = value("△CH2", "LabelCh2Diff", "0.00V");
+  time_diff_ = value("T2-T1", "LabelT2T1Diff", "0us");
+  frequency_ = value("频率", "LabelT2T1Freq", "0Hz");
+  now1_ = value("CH1", "LabelNow1", "0.000V");
+  now2_ = value("CH2", "LabelNow2", "10.000V");
+  row->addStretch(1);
+
+  // The lines are drawn once placed, in a colour of their own, and never widen an automatic
+  // axis: "高度自适应" follows the traces only.
+  const char* line_names[4] = {"CursorT1", "CursorT2", "CursorY1", "CursorY2"};
+  const QColor colours[4] = {QColor(255, 120, 0), QColor(255, 120, 0), QColor(230, 60, 230),
+                             QColor(230, 60, 230)};
+  for (int c = 0; c < 4; ++c) {
+    lines_[c] = chart1_.AddSeries(QString::fromLatin1(line_names[c]), ChartAxis::Left, colours[c]);
+    chart1_.SetSeriesScaled(lines_[c], false);
+    chart1_.SetSeriesVisible(lines_[c], false);
+  }
+
+  for (ChartView* chart : {&chart1, &chart2}) {
+    connect(chart, &QCustomPlot::mouseMove, this,
+            [this](QMouseEvent* event) { Chart1MouseMove(event->pos()); });
+    connect(chart, &QCustomPlot::mousePress, this,
+            [this](QMouseEvent* event) { Chart1MouseDown(event->button(), event->pos()); });
+  }
+}
+
+CursorPanel::Pointer CursorPanel::PointerAt(const QPoint& pixel) const {
+  return {chart1_.PixelToValue(ChartAxis::Bottom, pixel.x()),
+          chart1_.PixelToValue(ChartAxis::Left, pixel.y()),
+          chart1_.PixelToValue(ChartAxis::Right, pixel.y())};
+}
+
+void CursorPanel::PlaceLine(Cursor cursor, const Pointer& at) {
+  double times[2];
+  double levels[2];
+  if (cursor == kT1 || cursor == kT2) {
+    times[0] = times[1] = at.time;
+    levels[0] = -kTimeLineLevel;
+    levels[1] = kTimeLineLevel;
+  } else {
+    times[0] = -kLevelLineTime;
+    times[1] = kLevelLineTime;
+    levels[0] = levels[1] = at.ch1;
+  }
+  chart1_.LoadSeries(lines_[cursor], times, levels, 2);
+}
+
+void CursorPanel::Arm(Cursor cursor) {
+  PlaceLine(cursor, PointerAt(chart1_.mapFromGlobal(QCursor::pos())));
+  chart1_.SetSeriesVisible(lines_[cursor], true);
+  armed_[cursor] = true;
+}
+
+void CursorPanel::Chart1MouseMove(const QPoint& pixel) {
+  const Pointer at = PointerAt(pixel);
+  now1_->setText(scope::LevelText(at.ch1));
+  now2_->setText(scope::LevelText(at.ch2));
+  for (int c = 0; c < 4; ++c) {
+    if (armed_[c]) PlaceLine(static_cast<Cursor>(c), at);
+  }
+}
+
+void CursorPanel::Chart1MouseDown(Qt::MouseButton button, const QPoint& pixel) {
+  if (button == Qt::LeftButton) {
+    const Pointer at = PointerAt(pixel);
+    if (armed_[kT1]) state_.T1 = static_cast<float>(at.time);
+    if (armed_[kT2]) state_.T2 = static_cast<float>(at.time);
+    if (armed_[kY1]) {
+      state_.Y1Ch1 = static_cast<float>(at.ch1);
+      state_.Y1Ch2 = static_cast<float>(at.ch2);
+    }
+    if (armed_[kY2]) {
+      state_.Y2Ch1 = static_cast<float>(at.ch1);
+      state_.Y2Ch2 = static_cast<float>(at.ch2);
+    }
+    armed_.fill(false);
+  }
+  ShowMeasurements();
+}
+
+void CursorPanel::ShowMeasurements() {
+  const int mode = modes_.MeasuringMode();
+  if (mode == 0 || mode == scope::kHighSideCurrentMode) {
+    const char* ch1_unit = mode == scope::kHighSideCurrentMode ? "mA" : "V";
+    ch1_diff_->setText(scope::LevelDiffText(state_.Y1Ch1 - state_.Y2Ch1, ch1_unit));
+    ch2_diff_->setText(scope::LevelDiffText(state_.Y1Ch2 - state_.Y2Ch2, "V"));
+  }
+  time_diff_->setText(scope::TimeDiffText(state_.T1, state_.T2));
+  frequency_->setText(scope::FrequencyText(state_.T1, state_.T2));
+}
+
+}  // namespace velmax

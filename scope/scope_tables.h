@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The oscilloscope's fixed tables: sample rates, capture depths and the half spans of the
+// input ranges, by the item index that also goes to the instrument.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace velmax::scope {
+
+constexpr int kRateCount = 17;
+constexpr std::array<double, kRateCount> kSampleRates = {
+    100,    200,    500,    1000,    2000,    5000,    10000,    20000,   50000,
+    100000, 200000, 500000, 1000000, 2000000, 5000000, 10000000, 20000000};
+constexpr int kDefaultRateIndex = 12;  // "1M"
+
+// Samples per channel of depth index i: 1024 << i for i = 0 .. kDepthCount - 1; the depth
+// box offers the first kDepthItems.
+constexpr int kDepthCount = 10;
+constexpr int kDepthItems = 5;
+
+// Half of the vertical span of a channel's axis, in volts, per range item. The first range is
+// labelled 13.8 V but its axis spans 14 V either way.
+constexpr int kRangeCount = 8;
+constexpr std::array<double, kRangeCount> kFullScale = {14.0, 6.4, 3.2, 1.6, 0.8, 0.4, 0.2, 0.1};
+
+// Samples per second of a rate item; an index outside the table counts as the first item.
+inline double SampleRate(int rate_index) {
+  if (rate_index < 0 || rate_index >= kRateCount) rate_index = 0;
+  return kSampleRates[static_cast<std::size_t>(rate_index)];
+}
+
+// Microseconds between two samples at a rate item (10000 at 100/s, 0.05 at 20M).
+inline double TimeStepUs(int rate_index) { return 1000000.0 / SampleRate(rate_index); }
+
+// Samples per channel of a depth item; an index outside the table counts as the first item.
+inline std::uint32_t DepthSamples(int depth_index) {
+  if (depth_index < 0 || depth_index >= kDepthCount) depth_index = 0;
+  return 1024u << depth_index;
+}
+
+}  // namespace velmax::scope

@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "scope/wave_display.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "scope/named.h"
+#include "scope/scope_tables.h"
+
+namespace velmax {
+
+using scope::Named;
+
+namespace {
+
+QScrollBar* MakeOffsetBar(const char* name, const QString& label, QWidget* parent) {
+  auto* bar = Named(new QScrollBar(Qt::Vertical, parent), name, label);
+  bar->setRange(0, 100);
+  bar->setValue(scope::kOffsetMiddle);
+  return bar;
+}
+
+QString Level(double v) { return QString::asprintf("%0.3f", v); }
+
+}  // namespace
+
+WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
+  panel_ = new QWidget(parent);
+  panel_->setObjectName(QStringLiteral("ScopeChartPanel"));
+
+  chart1_ = Named(new ChartView(panel_), "Chart1", QStringLiteral("示波器"));
+  chart1_->setMinimumSize(400, 250);
+  chart1_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(us)"));
+  chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(V)"));
+  chart1_->SetAxisTitle(ChartAxis::Right, QStringLiteral("(V)"));
+  wave_ch1_ = chart1_->AddSeries(QStringLiteral("WaveCH1"), ChartAxis::Left, Qt::cyan);
+  wave_ch2_ = chart1_->AddSeries(QStringLiteral("WaveCH2"), ChartAxis::Right, Qt::yellow);
+  // The points go straight into the traces' own storage, allocated here once.
+  chart1_->ReserveSeries(wave_ch1_, kMaxTracePoints);
+  chart1_->ReserveSeries(wave_ch2_, kMaxTracePoints);
+
+  ch1_offset_ = MakeOffsetBar("CH1_Offset", QStringLiteral("CH1偏移"), panel_);
+  ch2_offset_ = MakeOffsetBar("CH2_Offset", QStringLiteral("CH2偏移"), panel_);
+  connect(ch1_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH1_OffsetChange);
+  connect(ch2_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH2_OffsetChange);
+
+  auto* column = new QVBoxLayout;
+  column->setSpacing(3);
+  BuildButtons(panel_, column);
+
+  auto* row = new QHBoxLayout(panel_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(2);
+  row->addWidget(ch1_offset_);
+  row->addWidget(chart1_, 1);
+  row->addWidget(ch2_offset_);
+  row->addLayout(column);
+}
+
+void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
+  struct Button {
+    const char* name;
+    const char* caption;
+    void (WaveDisplay::*handler)();
+  };
+  const Button buttons[] = {{"Button30", "高度+", &WaveDisplay::Button30Click},
+                            {"Button31", "高度-", &WaveDisplay::Button31Click},
+                            {"Button6", "原始大小", &WaveDisplay::Button6Click},
+                            {"Button5", "高度自适应", &WaveDisplay::Button5Click},
+                            {"Button7", "清屏", &WaveDisplay::Button7Click}};
+  for (const Button& b : buttons) {
+    const QString caption = QString::fromUtf8(b.caption);
+    auto* button = Named(new QPushButton(caption, parent), b.name, caption);
+    connect(button, &QPushButton::clicked, this, b.handler);
+    column->addWidget(button);
+  }
+  column->addSpacing(8);
+
+  // Min, max and their difference per channel, in the trace's colour.
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(4);
+  const char* colours[2] = {"cyan", "yellow"};
+  const char* names[2][3] = {{"LabelMin1", "LabelMax1", "LabelDiff1"},
+                             {"LabelMin2", "LabelMax2", "LabelDiff2"}};
+  const QString captions[3] = {QStringLiteral("最小值"), QStringLiteral("最大值"),
+                               QStringLiteral("差    值")};
+  for (int channel = 0; channel < 2; ++channel) {
+    auto* title = new QLabel(QStringLiteral("CH%1").arg(channel + 1), parent);
+    grid->addWidget(title, channel * 4, 0, 1, 2);
+    QLabel** targets[3] = {&labels_[channel].min, &labels_[channel].max, &labels_[channel].diff};
+    for (int k = 0; k < 3; ++k) {
+      auto* caption = new QLabel(captions[k], parent);
+      auto* value = Named(new QLabel(QStringLiteral("0.000"), parent), names[channel][k],
+                          QStringLiteral("CH%1%2").arg(channel + 1).arg(captions[k]));
+      value->setStyleSheet(
+          QStringLiteral("color: %1; background: black; padding: 1px 3px;").arg(colours[channel]));
+      value->setMinimumWidth(64);
+      grid->addWidget(caption, channel * 4 + 1 + k, 0);
+      grid->addWidget(value, channel * 4 + 1 + k, 1);
+      *targets[k] = value;
+    }
+  }
+  column->addLayout(grid);
+  column->addStretch(1);
+}
+
+void WaveDisplay::SetStartupHeightState() {
+  height_half_span_ = 10.0f;
+  height_centre_ = 0.0f;
+}
+
+void WaveDisplay::LoadStartupTraces() {
+  constexpr int kWavePoints = 1024;
+  // CH1: a sine of amplitude 5 with a period of 256 points.
+  chart1_->LoadSeriesWith(wave_ch1_, kWavePoints, [](double* times, double* levels) {
+    for (int i = 0; i < kWavePoints; ++i) {
+      times[i] = i;
+      levels[i] = 5.0 * std::sin(i * 0.00390625 * 6.28318);
+    }
+  });
+  // CH2: a square wave of period 100 points.
+  chart1_->LoadSeriesWith(wave_ch2_, kWavePoints, [](double* times, double* levels) {
+    for (int i = 0; i < kWavePoints; ++i) {
+      times[i] = i;
+      levels[i] = (i % 100 < 50) ? -5.0 : 5.0;
+    }
+  });
+  chart1_->SetAxisRange(ChartAxis::Bottom, -100, 1200);
+}
+
+void WaveDisplay::DrawChannel(int channel, const float* samples, std::uint32_t count,
+                              int rate_index) {
+  const std::size_t n = std::min<std::size_t>(count, kMaxTracePoints);
+  const int series = channel == 1 ? wave_ch1_ : wave_ch2_;
+  const double step = scope::TimeStepUs(rate_index);
+  float low = n > 0 ? samples[0] : 0.0f;
+  float high = low;
+  chart1_->LoadSeriesWith(series, n, [&](double* times, double* levels) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const float v = samples[i];
+      low = std::min(low, v);
+      high = std::max(high, v);
+      times[i] = static_cast<double>(i) * step;
+      levels[i] = v;
+    }
+  });
+  if (n > 0) {
+    ChannelLabels& labels = labels_[channel == 1 ? 0 : 1];
+    labels.min->setText(Level(low));
+    labels.max->setText(Level(high));
+    labels.diff->setText(Level(static_cast<double>(high) - low));
+  }
+}
+
+void WaveDisplay::PlaceRangeAxis(int channel, double full_scale) {
+  const scope::AxisLimits limits = scope::PlaceSpan(2.0 * full_scale, Offset(channel)->value());
+  chart1_->SetAxisRange(channel == 1 ? ChartAxis::Left : ChartAxis::Right, limits.minimum,
+                        limits.maximum);
+}
+
+void WaveDisplay::ApplyHeight() {
+  chart1_->SetAxisRange(ChartAxis::Left, height_centre_ - height_half_span_,
+                        height_centre_ + height_half_span_);
+}
+
+void WaveDisplay::Button30Click() {
+  height_half_span_ = scope::HeightUp(height_half_span_);
+  ApplyHeight();
+}
+
+void WaveDisplay::Button31Click() {
+  height_half_span_ = scope::HeightDown(height_half_span_);
+  ApplyHeight();
+}
+
+void WaveDisplay::Button6Click() {
+  height_centre_ = 0.0f;
+  height_half_span_ = 10.0f;
+  chart1_->SetAxisRange(ChartAxis::Left, -10, 10);
+}
+
+void WaveDisplay::Button5Click() { chart1_->SetAxisAutomatic(ChartAxis::Left, true); }
+
+void WaveDisplay::Button7Click() {
+  chart1_->ClearSeries(wave_ch1_);
+  chart1_->ClearSeries(wave_ch2_);
+}
+
+void WaveDisplay::CH1_OffsetChange() { OffsetChanged(ChartAxis::Left, *ch1_offset_); }
+void WaveDisplay::CH2_OffsetChange() { OffsetChanged(ChartAxis::Right, *ch2_offset_); }
+
+void WaveDisplay::OffsetChanged(ChartAxis axis, const QScrollBar& bar) {
+  const double span = chart1_->AxisMaximum(axis) - chart1_->AxisMinimum(axis);
+  const scope::AxisLimits limits = scope::PlaceSpan(span, bar.value());
+  chart1_->SetAxisRange(axis, limits.minimum, limits.maximum);
+}
+
+}  // namespace velmax

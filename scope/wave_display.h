@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The waveform chart Chart1 between its offset bars CH1_Offset and CH2_Offset, the display
+// buttons ("高度+", "高度-", "原始大小", "高度自适应", "清屏") and the min/max labels of both
+// channels. DrawChannel loads one channel of a finished capture into its trace.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+
+#include "scope/chart_view.h"
+#include "scope/display_rules.h"
+
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QWidget;
+
+namespace velmax {
+
+class WaveDisplay : public QObject {
+  Q_OBJECT
+
+ public:
+  // The longest capture a trace holds; each trace's storage is allocated for it once.
+  static constexpr std::size_t kMaxTracePoints = 262144;
+
+  // Builds the panel (Chart1, bars, buttons, labels) under `parent`.
+  explicit WaveDisplay(QWidget* parent);
+
+  QWidget* Panel() const { return panel_; }
+  ChartView& Chart1() const { return *chart1_; }
+  int WaveCH1() const { return wave_ch1_; }  // series indices on Chart1
+  int WaveCH2() const { return wave_ch2_; }
+  QScrollBar* Offset(int channel) const { return channel == 1 ? ch1_offset_ : ch2_offset_; }
+
+  // Start-up (the main window's order): height state, then the start-up traces of Chart1.
+  void SetStartupHeightState();
+  void LoadStartupTraces();
+
+  // One channel (1 or 2) of a capture: `count` samples taken at sample-rate item
+  // `rate_index`. Sets the min/max labels, then replaces the trace in one update.
+  void DrawChannel(int channel, const float* samples, std::uint32_t count, int rate_index);
+
+  float HeightHalfSpan() const { return height_half_span_; }
+  float HeightCentre() const { return height_centre_; }
+
+  // The left (CH1) or right (CH2) axis placed by the range rule: span 2 x full scale, moved by
+  // the channel's offset bar.
+  void PlaceRangeAxis(int channel, double full_scale);
+
+  void Button30Click();  // "高度+"
+  void Button31Click();  // "高度-"
+  void Button6Click();   // "原始大小"
+  void Button5Click();   // "高度自适应"
+  void Button7Click();   // "清屏"
+  void CH1_OffsetChange();
+  void CH2_OffsetChange();
+
+ private:
+  void BuildButtons(QWidget* parent, class QVBoxLayout* column);
+  void ApplyHeight();
+  void OffsetChanged(ChartAxis axis, const QScrollBar& bar);
+
+  QWidget* panel_ = nullptr;
+  ChartView* chart1_ = nullptr;
+  QScrollBar* ch1_offset_ = nullptr;
+  QScrollBar* ch2_offset_ = nullptr;
+  int wave_ch1_ = -1;
+  int wave_ch2_ = -1;
+  struct ChannelLabels {
+    QLabel* min = nullptr;
+    QLabel* max = nullptr;
+    QLabel* diff = nullptr;
+  };
+  ChannelLabels labels_[2];
+
+  float height_half_span_ = 10.0f;
+  float height_centre_ = 0.0f;
+};
+
+}  // namespace velmax

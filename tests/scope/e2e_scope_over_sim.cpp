@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real windows against the virtual instrument over loopback UDP: "启动采集" in the main
+// window, the engine reads captures out, and each drawn trace holds exactly the samples the
+// instrument served for one capture it took after the start, on the time axis of the rate.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <vector>
+
+#include "scope/scope_module.h"
+#include "scope/scope_tables.h"
+#include "shell/link_fixture.h"
+#include "shell/system_tab.h"
+#include "sim_server.h"
+
+namespace velmax {
+namespace {
+
+class ScopeOverSim : public testing::LinkedWindows {
+ protected:
+  void SetUp() override {
+    LinkedWindows::SetUp();
+    WriteFile("app.ini", "[Main]\nCommInterface=0\nIPAddr=127.0.0.1\n");
+  }
+  template <typename T>
+  T* Find(const char* name) {
+    T* w = form1_->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  // The drawn trace of a series, as samples.
+  std::vector<float> Trace(int series) {
+    ChartView& chart = form1_->Scope().Chart1();
+    std::vector<float> levels;
+    for (int i = 0; i < chart.PointCount(series); ++i) {
+      levels.push_back(static_cast<float>(chart.Point(series, i).y()));
+    }
+    return levels;
+  }
+  static bool Matches(const std::vector<float>& drawn, const std::vector<float>& served) {
+    return drawn.size() <= served.size() && std::equal(drawn.begin(), drawn.end(), served.begin());
+  }
+
+  testing::SimServer sim_;
+};
+
+TEST_F(ScopeOverSim, StartDrawsTheCapturesTheInstrumentServed) {
+  CreateWindows(sim_.Port());
+  ScopeModule& scope = form1_->Scope();
+  int drawn = 0;
+  QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
+
+  Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(16);       // "20M"
+  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(1);  // "2K"; the block carries both
+  const std::uint32_t before = sim_.Captures();
+  Find<QPushButton>("ButtonStartDSO")->click();
+  EXPECT_TRUE(Find<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
+
+  // A few captures in a row, each one of those served after the start.
+  for (int capture = 1; capture <= 3; ++capture) {
+    ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= capture; }, 20000)) << capture;
+    const std::vector<float> ch1 = Trace(scope.WaveCH1());
+    const std::vector<float> ch2 = Trace(scope.WaveCH2());
+    ASSERT_EQ(ch1.size(), 2048u);
+    ASSERT_EQ(ch2.size(), 2048u);
+    ASSERT_GT(sim_.Captures(), before);
+    bool found = false;
+    for (const testing::SimServer::Served& served : sim_.LastCaptures()) {
+      found = found || (Matches(ch1, served.ch1) && Matches(ch2, served.ch2));
+    }
+    EXPECT_TRUE(found) << "capture " << capture << " is none the instrument served";
+    // CH2 is the instrument's 0 to 2 V test square.
+    const auto [low, high] = std::minmax_element(ch2.begin(), ch2.end());
+    EXPECT_NEAR(*low, 0.0, 0.2);
+    EXPECT_NEAR(*high, 2.0, 0.2);
+    ChartView& chart = scope.Chart1();
+    for (int i : {0, 1, 1000, 2047}) {
+      EXPECT_DOUBLE_EQ(chart.Point(scope.WaveCH1(), i).x(), i * scope::TimeStepUs(16));
+    }
+  }
+
+  Find<QPushButton>("ButtonStopDSO")->click();
+  EXPECT_FALSE(Find<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
+}
+
+// "单次触发": the mode change starts acquisition, the instrument takes one capture, and every
+// read-out after it draws that same capture again.
+TEST_F(ScopeOverSim, SingleTriggerDrawsOneCaptureOverAndOver) {
+  CreateWindows(sim_.Port());
+  ScopeModule& scope = form1_->Scope();
+  int drawn = 0;
+  QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
+  const std::uint32_t before = sim_.Captures();
+  Find<QComboBox>("ComboBoxTrigMode")->setCurrentIndex(2);
+  EXPECT_TRUE(Find<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 1; }, 20000));
+  const std::vector<float> first = Trace(scope.WaveCH2());
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 4; }, 20000));
+  EXPECT_EQ(Trace(scope.WaveCH2()), first);
+  EXPECT_EQ(sim_.Captures(), before + 1);
+  ASSERT_FALSE(sim_.LastCaptures().empty());
+  EXPECT_TRUE(Matches(first, sim_.LastCaptures().back().ch2));
+}
+
+// An address the link cannot use: the press shows why, and acquisition is not switched on.
+TEST_F(ScopeOverSim, StartWithAnUnusableAddressSaysSoAndStaysOff) {
+  CreateWindows(sim_.Port());
+  form1_->System().InstrumentAddress()->setText("127.0.0.300");
+  auto* start = Find<QPushButton>("ButtonStartDSO");
+  // Through the application's event dispatch, as a user's click arrives.
+  const QPoint middle = start->rect().center();
+  QMouseEvent press(QEvent::MouseButtonPress, middle, start->mapToGlobal(middle), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, middle, start->mapToGlobal(middle),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(start, &press);
+  QApplication::sendEvent(start, &release);
+  ASSERT_EQ(dialogs_.exceptions.size(), 1);
+  EXPECT_TRUE(dialogs_.exceptions[0].contains("127.0.0.300"))
+      << dialogs_.exceptions[0].toStdString();
+  EXPECT_FALSE(Find<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
+}
+
+}  // namespace
+}  // namespace velmax
