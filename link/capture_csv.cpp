@@ -78,6 +78,12 @@ std::string LocalTimeText(std::time_t when) {
   return text;
 }
 
+std::string FloatText(float value) {
+  std::string text;
+  AppendFloat(text, value);
+  return text;
+}
+
 double SampleTimeUs(std::uint32_t index, int rate_index) {
   const double rate = items::SamplesPerSecond(rate_index);
   if (rate <= 0.0) return 0.0;

@@ -35,6 +35,10 @@ struct CaptureCsvChannels {
 // "YYYY-MM-DD hh:mm:ss" of `when` in the local time zone.
 std::string LocalTimeText(std::time_t when);
 
+// A single-precision value in 9 significant digits with a '.' decimal point: reading the text
+// back gives the same float.
+std::string FloatText(float value);
+
 // Microseconds from the first sample to sample `index` at a rate item.
 double SampleTimeUs(std::uint32_t index, int rate_index);
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Everything modal or leaving the program goes through one interface: message boxes, the
-// file-open dialog, the serial settings dialog and opening a web page. It is handed to every
+// file dialogs, the serial settings dialog and opening a web page. It is handed to every
 // window and module that uses it: the program gives QtDialogs, each test its own recorder, so
 // that nothing modal ever blocks a test and every text can be checked.
 #pragma once
@@ -24,6 +24,13 @@ class Dialogs {
   virtual bool AskYesNo(QWidget* owner, const QString& text) = 0;
   // The file-open dialog; an empty result means the user cancelled.
   virtual QString OpenFileName(QWidget* owner, const QString& filter) = 0;
+  // The file-save dialog (the desktop's own asks before replacing a file); an empty result
+  // means the user cancelled. Recorders that do not offer it answer as if cancelled.
+  virtual QString SaveFileName(QWidget* owner, const QString& filter) {
+    (void)owner;
+    (void)filter;
+    return {};
+  }
   // The serial layer's settings dialog: port, rate, parity; applies the choice to `device`.
   virtual void SerialSettings(QWidget* owner, SerialDevice& device) = 0;
   // Hands an address to the desktop's browser; the result is ignored.
@@ -37,6 +44,7 @@ class QtDialogs : public Dialogs {
   void ShowException(QWidget* owner, const QString& text) override;
   bool AskYesNo(QWidget* owner, const QString& text) override;
   QString OpenFileName(QWidget* owner, const QString& filter) override;
+  QString SaveFileName(QWidget* owner, const QString& filter) override;
   void SerialSettings(QWidget* owner, SerialDevice& device) override;
   void OpenUrl(const QString& url) override;
 };

@@ -29,6 +29,10 @@ QString QtDialogs::OpenFileName(QWidget* owner, const QString& filter) {
   return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
 }
 
+QString QtDialogs::SaveFileName(QWidget* owner, const QString& filter) {
+  return QFileDialog::getSaveFileName(owner, QString(), QString(), filter);
+}
+
 void QtDialogs::SerialSettings(QWidget* owner, SerialDevice& device) {
   SerialSettingsDialog dialog(device, owner);
   dialog.exec();

@@ -44,6 +44,10 @@ class RecordingDialogs : public Dialogs {
     file_filters << filter;
     return next_file_name;
   }
+  QString SaveFileName(QWidget*, const QString& filter) override {
+    save_filters << filter;
+    return next_save_name;
+  }
   void SerialSettings(QWidget*, SerialDevice& device) override {
     ++serial_dialogs;
     if (!next_port_path.empty()) device.SetPortName(next_port_path);
@@ -57,6 +61,8 @@ class RecordingDialogs : public Dialogs {
   QStringList file_filters;
   QStringList urls;
   QString next_file_name;
+  QStringList save_filters;
+  QString next_save_name;  // what the next save dialog returns; empty: cancelled
   std::string next_port_path;
   int serial_dialogs = 0;
 };

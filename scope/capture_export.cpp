@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "scope/capture_export.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "scope/chart_view.h"
+#include "shell/dialogs.h"
+
+namespace velmax {
+namespace {
+
+QPushButton* MakeButton(const QString& caption, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setAccessibleName(caption);
+  return button;
+}
+
+// A name typed without a suffix gets the one the dialog offered.
+QString WithSuffix(const QString& name, const QString& suffix) {
+  return QFileInfo(name).suffix().isEmpty() ? name + '.' + suffix : name;
+}
+
+QString WriteAtomically(const QString& path, const QByteArray& bytes) {
+  const std::string error = WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                                                std::string_view(bytes.constData(), bytes.size()));
+  return QString::fromLocal8Bit(error.c_str());
+}
+
+}  // namespace
+
+CaptureExport::CaptureExport(Dialogs& dialogs, ChartView& chart, QWidget* parent)
+    : QObject(parent), dialogs_(dialogs), chart_(chart) {
+  export_data_ = MakeButton(QStringLiteral("导出数据"), "ButtonExportData", parent);
+  save_image_ = MakeButton(QStringLiteral("保存图片"), "ButtonSaveImage", parent);
+  connect(export_data_, &QPushButton::clicked, this, &CaptureExport::ButtonExportDataClick);
+  connect(save_image_, &QPushButton::clicked, this, &CaptureExport::ButtonSaveImageClick);
+}
+
+QWidget* CaptureExport::Owner() const { return export_data_->window(); }
+
+void CaptureExport::KeepCapture(const CaptureCsvInfo& info, const float* ch1, const float* ch2) {
+  last_.Info = info;
+  last_.Info.LocalTime =
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+  const std::size_t count = info.SampleCount;
+  // assign() keeps the capacity, so captures of one depth reuse the same storage.
+  last_.Ch1Drawn = ch1 != nullptr;
+  last_.Ch2Drawn = ch2 != nullptr;
+  if (ch1 != nullptr) {
+    last_.Ch1.assign(ch1, ch1 + count);
+  } else {
+    last_.Ch1.clear();
+  }
+  if (ch2 != nullptr) {
+    last_.Ch2.assign(ch2, ch2 + count);
+  } else {
+    last_.Ch2.clear();
+  }
+  emit CaptureKept();
+}
+
+void CaptureExport::ButtonExportDataClick() {
+  if (last_.Empty()) {
+    dialogs_.ShowMessage(Owner(), QStringLiteral("没有可导出的波形，请先采集"));
+    return;
+  }
+  QString name = dialogs_.SaveFileName(Owner(), QStringLiteral("*.csv"));
+  if (name.isEmpty()) return;
+  name = WithSuffix(name, QStringLiteral("csv"));
+  const std::string text = CaptureCsvText(last_.Info, last_.Channels());
+  const QString error =
+      WriteAtomically(name, QByteArray::fromRawData(text.data(), static_cast<int>(text.size())));
+  if (!error.isEmpty())
+    dialogs_.ShowMessage(Owner(), QStringLiteral("文件保存失败：%1").arg(error));
+}
+
+void CaptureExport::ButtonSaveImageClick() {
+  QString name = dialogs_.SaveFileName(Owner(), QStringLiteral("*.png;;*.pdf"));
+  if (name.isEmpty()) return;
+  name = WithSuffix(name, QStringLiteral("png"));
+  const bool pdf =
+      QFileInfo(name).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0;
+  const QByteArray bytes = pdf ? ChartPdf() : ChartPng();
+  const QString error =
+      bytes.isEmpty() ? QStringLiteral("图片生成失败") : WriteAtomically(name, bytes);
+  if (!error.isEmpty())
+    dialogs_.ShowMessage(Owner(), QStringLiteral("图片保存失败：%1").arg(error));
+}
+
+QByteArray CaptureExport::ChartPng() const {
+  const QPixmap picture = chart_.toPixmap(chart_.width(), chart_.height());
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, "PNG")) return {};
+  return bytes;
+}
+
+QByteArray CaptureExport::ChartPdf() const {
+  // QCustomPlot writes a PDF only to a named file: one in a private folder, read back, so
+  // that the target itself is written atomically like every other export.
+  QTemporaryDir folder;
+  if (!folder.isValid()) return {};
+  const QString path = folder.filePath(QStringLiteral("chart.pdf"));
+  if (!chart_.savePdf(path, chart_.width(), chart_.height(), QCP::epAllowCosmetic,
+                      QStringLiteral("Velmax"))) {
+    return {};
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+}  // namespace velmax

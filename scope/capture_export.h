@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Export of the oscilloscope tab's capture, beside the display buttons: "导出数据" writes the
+// last drawn capture as a capture file (link/capture_csv.h), "保存图片" the chart as it is
+// shown, PNG or PDF. Both write atomically: a failed write says why and leaves no file.
+// Nothing is sent to the instrument.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "scope/drawn_capture.h"
+
+class QPushButton;
+class QWidget;
+
+namespace velmax {
+
+class ChartView;
+class Dialogs;
+
+class CaptureExport : public QObject {
+  Q_OBJECT
+
+ public:
+  // Builds both buttons under `parent`; `chart` is what "保存图片" saves.
+  CaptureExport(Dialogs& dialogs, ChartView& chart, QWidget* parent);
+
+  QPushButton* ExportDataButton() const { return export_data_; }  // ButtonExportData
+  QPushButton* SaveImageButton() const { return save_image_; }    // ButtonSaveImage
+
+  // A capture has been drawn: keeps a copy of the drawn channels (a null channel was not
+  // drawn), `count` samples each, stamped with the local time now.
+  void KeepCapture(const CaptureCsvInfo& info, const float* ch1, const float* ch2);
+  const DrawnCapture& Last() const { return last_; }
+
+  void ButtonExportDataClick();
+  void ButtonSaveImageClick();
+
+  // The bytes of the chart as a PNG or PDF picture, at its size on screen.
+  QByteArray ChartPng() const;
+  QByteArray ChartPdf() const;
+
+ signals:
+  void CaptureKept();
+
+ private:
+  QWidget* Owner() const;
+
+  Dialogs& dialogs_;
+  ChartView& chart_;
+  QPushButton* export_data_ = nullptr;
+  QPushButton* save_image_ = nullptr;
+  DrawnCapture last_;
+};
+
+}  // namespace velmax

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "scope/measurement_table.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "scope/drawn_capture.h"
+
+namespace velmax {
+
+MeasurementTable::MeasurementTable(QWidget* parent) : QObject(parent) {
+  panel_ = new QGroupBox(QStringLiteral("自动测量"), parent);
+  panel_->setObjectName(QStringLiteral("GroupBoxMeasurements"));
+  panel_->setAccessibleName(panel_->title());
+
+  range_label_ = new QLabel(WholeCaptureText(), panel_);
+  range_label_->setObjectName(QStringLiteral("LabelMeasureRange"));
+  range_label_->setAccessibleName(range_label_->text());
+
+  table_ = new QTableWidget(2, kMeasurementRows, panel_);
+  table_->setObjectName(QStringLiteral("TableMeasurements"));
+  table_->setAccessibleName(panel_->title());
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionMode(QAbstractItemView::NoSelection);
+  table_->setFocusPolicy(Qt::NoFocus);
+  table_->setVerticalHeaderLabels({QStringLiteral("CH1"), QStringLiteral("CH2")});
+  QStringList captions;
+  for (std::string_view caption : kMeasurementCaptions) {
+    captions << QString::fromUtf8(caption.data(), static_cast<int>(caption.size()));
+  }
+  table_->setHorizontalHeaderLabels(captions);
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 0; column < kMeasurementRows; ++column) {
+      auto* item = new QTableWidgetItem(QStringLiteral("--"));
+      item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      table_->setItem(row, column, item);
+    }
+  }
+  // Cyan and yellow like the traces, so each row reads as its channel.
+  table_->verticalHeaderItem(0)->setForeground(QColor(0, 150, 170));
+  table_->verticalHeaderItem(1)->setForeground(QColor(170, 140, 0));
+  table_->resizeRowsToContents();
+  const int height = table_->horizontalHeader()->sizeHint().height() + table_->rowHeight(0) +
+                     table_->rowHeight(1) + 2 * table_->frameWidth();
+  table_->setFixedHeight(height);
+
+  auto* column = new QVBoxLayout(panel_);
+  column->setContentsMargins(4, 2, 4, 2);
+  column->setSpacing(2);
+  column->addWidget(range_label_);
+  column->addWidget(table_);
+}
+
+void MeasurementTable::Show(const DrawnCapture& capture,
+                            const std::optional<CursorTimes>& cursors) {
+  const std::size_t count = capture.Info.SampleCount;
+  const double rate = capture.SamplesPerSecond();
+  SampleWindow window{0, count};
+  if (cursors) window = WindowBetweenCursors(cursors->t1, cursors->t2, count, rate);
+  const QString range = cursors ? BetweenCursorsText() : WholeCaptureText();
+  range_label_->setText(range);
+  range_label_->setAccessibleName(range);
+
+  for (int channel = 1; channel <= 2; ++channel) {
+    const bool drawn = channel == 1 ? capture.Ch1Drawn : capture.Ch2Drawn;
+    const std::vector<float>& samples = channel == 1 ? capture.Ch1 : capture.Ch2;
+    ChannelMeasurements& m = measured_[channel - 1];
+    m = drawn && window.First + window.Count <= samples.size()
+            ? MeasureChannel(samples.data() + window.First, window.Count, rate)
+            : ChannelMeasurements{};
+    const int row = channel - 1;
+    table_->setRowHidden(row, !drawn);
+    for (int column = 0; column < kMeasurementRows; ++column) {
+      const std::string text =
+          MeasurementText(m, static_cast<MeasurementRow>(column), capture.Unit(channel));
+      table_->item(row, column)->setText(QString::fromStdString(text));
+    }
+  }
+}
+
+}  // namespace velmax
