@@ -1,0 +1,350 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// velmax-cli as a process against norvane-sim over loopback UDP (and against a small peer
+// where the instrument must refuse or stay silent): the capture file holds the samples the
+// simulator served, JSON parses, each exit status comes from a real case, and the frames on
+// the wire are the window's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/acquisition_block.h"
+#include "link/capture_csv.h"
+#include "link/modbus_frames.h"
+#include "link/register_map.h"
+#include "link/request_builder.h"
+#include "tests/cli/cli_process.h"
+#include "tests/cli/json_value.h"
+#include "tests/support/recording_sink.h"
+#include "tests/support/udp_peer.h"
+
+namespace {
+
+namespace reg = velmax::reg;
+using velmax::testing::CliResult;
+using velmax::testing::JsonReader;
+using velmax::testing::JsonValue;
+using velmax::testing::RunCliProcess;
+using velmax::testing::SimProcess;
+using velmax::testing::UdpPeer;
+
+// A file in the test's temporary folder, removed at the end.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& name)
+      : path_(std::string(::testing::TempDir()) + "velmax_cli_" + std::to_string(getpid()) + "_" +
+              name) {}
+  ~TempFile() { std::remove(path_.c_str()); }
+  const std::string& Path() const { return path_; }
+  std::string Read() const {
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Write(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<std::uint8_t> WithCrc(std::vector<std::uint8_t> frame) {
+  const std::uint16_t crc = velmax::Crc16Modbus(frame.data(), frame.size());
+  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+  return frame;
+}
+
+// The samples of one channel as the simulator serves them now, block by block.
+std::vector<float> ServedSamples(std::uint16_t sim_port, std::uint16_t first_block,
+                                 std::size_t samples) {
+  UdpPeer peer;
+  std::vector<float> values;
+  for (std::size_t block = 0; block * reg::kSamplesPerBlock < samples; ++block) {
+    const auto r = static_cast<std::uint16_t>(first_block + block);
+    peer.SendTo("127.0.0.1", sim_port,
+                WithCrc({reg::kSlaveAddress, reg::kFnReadHolding, static_cast<std::uint8_t>(r >> 8),
+                         static_cast<std::uint8_t>(r & 0xFF), 0x02, 0x00}));
+    const auto reply = peer.Receive();
+    if (!reply || reply->bytes.size() != reg::ReadReplyBytes(reg::kWaveBlockRegisters)) return {};
+    for (std::size_t i = 0; i < reg::kSamplesPerBlock && values.size() < samples; ++i) {
+      values.push_back(velmax::ReadFloatBE(reply->bytes.data() + 3 + 4 * i));
+    }
+  }
+  return values;
+}
+
+std::uint32_t Bits(float value) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Every value of `column` of the file is the served float, bit for bit.
+void ExpectSameSamples(const std::vector<float>& served, const std::vector<float>& column) {
+  ASSERT_EQ(served.size(), column.size());
+  for (std::size_t i = 0; i < served.size(); ++i) {
+    ASSERT_EQ(Bits(served[i]), Bits(column[i])) << "sample " << i;
+  }
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(CliCapture, TheFileHoldsTheSamplesTheSimulatorServed) {
+  SimProcess sim;
+  ASSERT_NE(sim.Port(), 0);
+  TempFile file("capture.csv");
+  const CliResult result = RunCliProcess({"--udp", sim.Udp(), "capture", "--rate", "100K",
+                                          "--depth", "2K", "--range2", "6.4V", "-o", file.Path()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(result.out.empty()) << result.out;
+
+  velmax::CaptureCsvTable table;
+  ASSERT_EQ(velmax::ParseCaptureCsv(file.Read(), table), "");
+  EXPECT_EQ(table.Columns, (std::vector<std::string>{"time_us", "ch1_V", "ch2_V"}));
+  const std::string comments = [&] {
+    std::string all;
+    for (const std::string& line : table.Comments) all += line + "\n";
+    return all;
+  }();
+  EXPECT_TRUE(Contains(comments, "sample_rate: 100K")) << comments;
+  EXPECT_TRUE(Contains(comments, "ch2_range: ±6.4V")) << comments;
+  ASSERT_EQ(table.TimeUs.size(), 2048u);
+  EXPECT_DOUBLE_EQ(table.TimeUs[1], 10.0);
+  ASSERT_EQ(table.Values.size(), 2u);
+  // The capture stays in the simulator after the stop: read it once more and compare.
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 2048), table.Values[0]);
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh2WaveBlock, 2048), table.Values[1]);
+
+  // To standard output, CH1 alone.
+  const CliResult only_ch1 = RunCliProcess({"--udp", sim.Udp(), "capture", "--channels", "1"});
+  ASSERT_EQ(only_ch1.exit_code, 0) << only_ch1.err;
+  ASSERT_EQ(velmax::ParseCaptureCsv(only_ch1.out, table), "");
+  EXPECT_EQ(table.Columns, (std::vector<std::string>{"time_us", "ch1_V"}));
+  ASSERT_EQ(table.Values.size(), 1u);
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 1024), table.Values[0]);
+}
+
+TEST(CliStatus, JsonParsesWithEveryReadoutAndTheLineSetJustWritten) {
+  SimProcess sim;
+  ASSERT_NE(sim.Port(), 0);
+  const CliResult set = RunCliProcess({"--udp", sim.Udp(), "dio", "D3=1", "D9=1"});
+  ASSERT_EQ(set.exit_code, 0) << set.err;
+
+  const CliResult status = RunCliProcess({"--udp", sim.Udp(), "--json", "status"});
+  ASSERT_EQ(status.exit_code, 0) << status.err;
+  const auto json = JsonReader::Parse(status.out);
+  ASSERT_TRUE(json) << status.out;
+  const JsonValue* readings = json->Get("readings");
+  ASSERT_TRUE(readings);
+  EXPECT_EQ(readings->members.size(), 8u);
+  const JsonValue* load = readings->Get("load_voltage");
+  ASSERT_TRUE(load && load->Get("value") && load->Get("unit"));
+  EXPECT_NEAR(load->Get("value")->number, 12.0, 0.1);  // the simulator's 12 V supply
+  EXPECT_EQ(load->Get("unit")->text, "V");
+  const JsonValue* x = json->Get("dio") ? json->Get("dio")->Get("x") : nullptr;
+  ASSERT_TRUE(x);
+  ASSERT_EQ(x->items.size(), 10u);
+  for (int line = 0; line < 10; ++line) {
+    EXPECT_EQ(x->items[line].number, line == 3 || line == 9 ? 1 : 0) << "D" << line;
+  }
+
+  const CliResult text = RunCliProcess({"--udp", sim.Udp(), "status"});
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  EXPECT_TRUE(Contains(text.out, "负载电压：   1")) << text.out;  // "%8.2fV" of about 12 V
+  EXPECT_TRUE(Contains(text.out, "X (0x0008): D0=0 D1=0 D2=0 D3=1")) << text.out;
+}
+
+// An instrument that answers every request with exception `code`.
+class RefusingPeer {
+ public:
+  explicit RefusingPeer(std::uint8_t code)
+      : thread_([this, code] {
+          while (const auto request = peer_.Receive(std::chrono::seconds(20))) {
+            if (request->bytes.size() < 2) continue;
+            peer_.Reply(*request,
+                        WithCrc({request->bytes[0],
+                                 static_cast<std::uint8_t>(request->bytes[1] | 0x80), code}));
+            break;
+          }
+        }) {}
+  ~RefusingPeer() { thread_.join(); }
+  std::string Udp() const { return "127.0.0.1:" + std::to_string(peer_.Port()); }
+
+ private:
+  UdpPeer peer_;
+  std::thread thread_;
+};
+
+TEST(CliExitCodes, EachFromARealCase) {
+  // Nobody answers: a port on loopback that no program holds.
+  const std::string silent = "127.0.0.1:" + std::to_string(velmax::testing::FreeUdpPort());
+  const CliResult no_answer = RunCliProcess({"--udp", silent, "status"});
+  EXPECT_EQ(no_answer.exit_code, 3) << no_answer.err;
+  EXPECT_TRUE(Contains(no_answer.err, "设备无应答")) << no_answer.err;
+
+  {
+    RefusingPeer refusing(0x02);
+    const CliResult refused = RunCliProcess({"--udp", refusing.Udp(), "status"});
+    EXPECT_EQ(refused.exit_code, 4) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "执行异常 0x83")) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "exception code 2")) << refused.err;
+  }
+
+  struct BadUsage {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const std::vector<BadUsage> bad = {
+      {{"--udp", silent, "capture", "--bogus"}, "--bogus"},
+      {{"--udp", silent, "capture", "--rate", "3M"}, "--rate"},
+      {{"--udp", silent, "capture", "--measure", "--print-port", "9"}, "--print-port"},
+      {{"status"}, "--udp"},
+      {{"--udp", "127.0.0.1:99999", "status"}, "--udp port"},
+      {{"--udp", "localhost", "status"}, "--udp"},
+      {{"--udp", silent, "output", "voltage", "40000"}, "直流电压（mV）"},
+      {{"--udp", silent, "dio", "D10=1"}, "D10"},
+      {{"--udp", silent, "tvcc", "3.4"}, "tvcc"},
+      {{"--udp", silent, "frobnicate"}, "frobnicate"},
+  };
+  for (const BadUsage& usage : bad) {
+    const CliResult result = RunCliProcess(usage.args);
+    EXPECT_EQ(result.exit_code, 2) << usage.named << ": " << result.err;
+    EXPECT_TRUE(Contains(result.err, usage.named)) << result.err;
+  }
+
+  const CliResult unopened = RunCliProcess({"--serial", "/nonexistent/ttyACM9", "status"});
+  EXPECT_EQ(unopened.exit_code, 5) << unopened.err;
+  EXPECT_TRUE(Contains(unopened.err, "No such file or directory")) << unopened.err;
+
+  const CliResult help = RunCliProcess({"capture", "--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(Contains(help.out, "--depth")) << help.out;
+}
+
+// The first frame of a command, as a peer that echoes it receives it.
+std::vector<std::uint8_t> FirstFrame(const std::vector<std::string>& command) {
+  UdpPeer peer;
+  std::vector<std::uint8_t> first;
+  std::thread instrument([&] {
+    if (const auto request = peer.Receive(std::chrono::seconds(20))) {
+      first = request->bytes;
+      // 06H and 10H are answered with the first six bytes.
+      std::vector<std::uint8_t> echo(request->bytes.begin(), request->bytes.begin() + 6);
+      peer.Reply(*request, WithCrc(echo));
+    }
+  });
+  std::vector<std::string> args = {"--udp", "127.0.0.1:" + std::to_string(peer.Port())};
+  args.insert(args.end(), command.begin(), command.end());
+  RunCliProcess(args);
+  instrument.join();
+  return first;
+}
+
+TEST(CliWire, TheFramesAreTheWindowsOwn) {
+  // Ticking CheckBoxD3.
+  EXPECT_EQ(FirstFrame({"dio", "D3=1"}),
+            (std::vector<std::uint8_t>{0x01, 0x06, 0x01, 0x43, 0x00, 0x01, 0xB8, 0x22}));
+  // "启动采集" with the window's start values, as its builder makes it.
+  velmax::testing::RecordingSink sink;
+  velmax::RequestBuilder builder(sink);
+  const velmax::scope::AcquisitionBlock block =
+      velmax::scope::BuildAcquisitionBlock(velmax::scope::AcquisitionSettings{});
+  builder.Request10H(reg::kAcquisitionBlock, reg::kAcquisitionBlockCount, block.data());
+  ASSERT_EQ(sink.Frames().size(), 1u);
+  EXPECT_EQ(FirstFrame({"capture", "--timeout", "300"}), sink.Frames()[0].bytes);
+}
+
+TEST(CliOutputs, TheDcVoltageAndTheGeneratorShowInTheCapturedCh1) {
+  SimProcess sim;
+  ASSERT_NE(sim.Port(), 0);
+  ASSERT_EQ(RunCliProcess({"--udp", sim.Udp(), "output", "voltage", "2000"}).exit_code, 0);
+  CliResult dc = RunCliProcess(
+      {"--udp", sim.Udp(), "--json", "capture", "--channels", "1", "--measure", "-o", "/dev/null"});
+  ASSERT_EQ(dc.exit_code, 0) << dc.err;
+  auto json = JsonReader::Parse(dc.out);
+  ASSERT_TRUE(json) << dc.out;
+  const JsonValue* mean = json->Get("measurements")->Get("ch1")->Get("mean");
+  ASSERT_TRUE(mean);
+  EXPECT_NEAR(mean->number, 2.0, 0.05);
+
+  const CliResult on = RunCliProcess({"--udp", sim.Udp(), "output", "generator", "--type", "1",
+                                      "--vpp", "4000", "--freq", "1000"});
+  ASSERT_EQ(on.exit_code, 0) << on.err;
+  EXPECT_TRUE(Contains(on.out, "输出已打开")) << on.out;
+  const CliResult sine =
+      RunCliProcess({"--udp", sim.Udp(), "--json", "capture", "--rate", "100K", "--depth", "4K",
+                     "--channels", "1", "--measure", "-o", "/dev/null"});
+  ASSERT_EQ(sine.exit_code, 0) << sine.err;
+  json = JsonReader::Parse(sine.out);
+  ASSERT_TRUE(json) << sine.out;
+  const JsonValue* ch1 = json->Get("measurements")->Get("ch1");
+  ASSERT_TRUE(ch1 && ch1->Get("frequency_hz") && ch1->Get("vpp"));
+  EXPECT_NEAR(ch1->Get("frequency_hz")->number, 1000.0, 20.0);
+  EXPECT_NEAR(ch1->Get("vpp")->number, 4.0, 0.2);
+  EXPECT_EQ(RunCliProcess({"--udp", sim.Udp(), "output", "off"}).exit_code, 0);
+}
+
+TEST(CliLua, RunPrintsWhatTheInstrumentPrintsAndDownloadSendsTheFile) {
+  const std::uint16_t print_port = velmax::testing::FreeUdpPort();
+  SimProcess sim({"--print-port", std::to_string(print_port)});
+  ASSERT_NE(sim.Port(), 0);
+  const CliResult run =
+      RunCliProcess({"--udp", sim.Udp(), "lua", "run", "print('a', 1 + 1) print('中文')",
+                     "--print-port", std::to_string(print_port), "--quiet", "1500"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "a\t2\n中文\n");
+
+  TempFile program("program.lua");
+  program.Write("function twice(x) return 2 * x end\n");
+  const CliResult download = RunCliProcess({"--udp", sim.Udp(), "lua", "download", program.Path()});
+  ASSERT_EQ(download.exit_code, 0) << download.err;
+  EXPECT_TRUE(Contains(download.out, "下载成功")) << download.out;
+  // The downloaded program's function is there for the next text.
+  const CliResult call =
+      RunCliProcess({"--udp", sim.Udp(), "--json", "lua", "run", "print(twice(21))", "--print-port",
+                     std::to_string(print_port), "--quiet", "1500"});
+  ASSERT_EQ(call.exit_code, 0) << call.err;
+  const auto json = JsonReader::Parse(call.out);
+  ASSERT_TRUE(json && json->Get("printed")) << call.out;
+  EXPECT_EQ(json->Get("printed")->text, "42\n");
+
+  TempFile large("large.lua");
+  large.Write(std::string(32769, '-'));
+  const CliResult refused = RunCliProcess({"--udp", sim.Udp(), "lua", "download", large.Path()});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_TRUE(Contains(refused.err, "文件过大(>32K)")) << refused.err;
+}
+
+TEST(CliMaintenance, SearchByLoopbackBroadcastClockAndUpgrade) {
+  TempFile received("image.out");
+  SimProcess sim({"--image-out", received.Path()});
+  ASSERT_NE(sim.Port(), 0);
+  const CliResult search =
+      RunCliProcess({"--udp", sim.Udp(), "search", "--broadcast", "127.255.255.255"});
+  ASSERT_EQ(search.exit_code, 0) << search.err;
+  EXPECT_TRUE(Contains(search.out, "MAC = 02-4E-56-00-00-01,IP = 127.0.0.1,HardVer = 0100"))
+      << search.out;
+
+  const CliResult clock = RunCliProcess({"--udp", sim.Udp(), "clock"});
+  ASSERT_EQ(clock.exit_code, 0) << clock.err;
+  EXPECT_TRUE(Contains(clock.out, "写寄存器成功")) << clock.out;
+
+  TempFile image("image.bin");
+  std::string bytes(3000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+  image.Write(bytes);
+  const CliResult upgrade = RunCliProcess({"--udp", sim.Udp(), "upgrade", image.Path()});
+  ASSERT_EQ(upgrade.exit_code, 0) << upgrade.err;
+  EXPECT_TRUE(Contains(upgrade.err, "进度：")) << upgrade.err;
+  EXPECT_TRUE(Contains(upgrade.err, "5.升级成功，已复位")) << upgrade.err;
+  EXPECT_EQ(received.Read(), bytes);
+}
+
+}  // namespace
