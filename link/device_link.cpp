@@ -235,6 +235,8 @@ int DeviceLink::EngineCycle() {
     if (usb && !serial_.Active()) {
       rx_.RxLength = 0;
       if (EngineWaiter* waiter = waiter_.load()) waiter->Pause(kClosedPortPauseMs);
+      // A port that vanished comes back by its stable name, at the device's own pace.
+      if (serial_.TryReopen()) return 0;
       if (inputs_.AutoUpgrade()) {
         // Brings the port back once the instrument has re-enumerated during a batch upgrade.
         try {

@@ -81,6 +81,13 @@ constexpr std::uint16_t kCaptureDepth = 0x0207;
 constexpr std::uint16_t kAcquisitionRun = 0x020E;  // 0 stops, 1 runs
 constexpr std::uint16_t kCurrentRange = 0x0211;    // 0 "120mA", 1 "1.2A"
 constexpr std::uint16_t kStartReadout = 0x021C;    // 1 starts a wave read-out
+// Trigger and channels, inside the acquisition block.
+constexpr std::uint16_t kTriggerLevel = 0x0208;     // 0-65535 over the range
+constexpr std::uint16_t kTriggerPosition = 0x0209;  // 0-100 % of the capture
+constexpr std::uint16_t kTriggerMode = 0x020A;      // 0 auto, 1 normal, 2 single
+constexpr std::uint16_t kTriggerChannel = 0x020B;   // 0 CH1, 1 CH2
+constexpr std::uint16_t kTriggerEdge = 0x020C;      // 0 falling, 1 rising
+constexpr std::uint16_t kChannelEnable = 0x020D;    // bit 0 CH1, bit 1 CH2
 
 // Wave blocks: 512 registers = 256 singles each.
 constexpr std::uint16_t kCh1WaveBlock = 0x2000;

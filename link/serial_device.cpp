@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/serial_device.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace velmax {
 
@@ -19,7 +24,49 @@ namespace {
 // rid of its bytes for a whole second faces a stuck port, not a slow one.
 constexpr int kWriteDeadlineMs = 1000;
 
-bool PathExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+// The number after a stem (ttyACM12 -> 12), or -1 when the rest is not a number.
+long NumberAfter(const std::string& name, const std::string& stem) {
+  if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) return -1;
+  long number = 0;
+  for (std::size_t i = stem.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || number > 1000000) return -1;
+    number = number * 10 + (name[i] - '0');
+  }
+  return number;
+}
+
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return std::string();
+  return resolved;
+}
+
+// What the user reads when a port cannot be opened: the path, why, and the way out.
+std::string OpenFailureText(const std::string& path, int error) {
+  const std::string head = "无法打开串口 " + path + "：";
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return head + "设备不存在。请检查仪器的USB线是否插好，或在“设置串口”中选择端口。";
+    case EACCES:
+    case EPERM:
+      return head +
+             "没有访问权限。请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），"
+             "然后重新登录。";
+    case EBUSY:
+      return head + "端口正被其他程序占用。请关闭那个程序后再试。";
+    case ENOTTY:
+      return head + "这不是串口设备。";
+    default:
+      return head + "系统错误 " + std::to_string(error) + "（" + std::strerror(error) + "）。";
+  }
+}
+
+// A read or write that fails this way means the device has gone.
+bool DeviceGone(int error) {
+  return error == EIO || error == ENXIO || error == ENODEV || error == EBADF || error == EPIPE;
+}
 
 struct RateCode {
   std::uint32_t baud;
@@ -47,8 +94,6 @@ bool RateCodeFor(std::uint32_t baud, speed_t* code) {
   return false;
 }
 
-std::string ErrnoText(int error) { return std::strerror(error); }
-
 std::int64_t MonotonicMs() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -60,11 +105,13 @@ std::int64_t MonotonicMs() {
 void ApplyFraming(int fd, std::uint32_t baud, SerialParity parity, const std::string& path) {
   speed_t code = 0;
   if (!RateCodeFor(baud, &code)) {
-    throw SerialError("Serial port " + path + ": unsupported rate " + std::to_string(baud));
+    throw SerialError("串口 " + path + " 不支持波特率 " + std::to_string(baud) + "。");
   }
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) {
-    throw SerialError("Serial port " + path + ": " + ErrnoText(errno));
+    const int error = errno;
+    if (error == ENOTTY || error == EINVAL) throw SerialError(OpenFailureText(path, ENOTTY), error);
+    throw SerialError(OpenFailureText(path, error), error);
   }
   ::cfmakeraw(&tio);
   tio.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
@@ -90,7 +137,10 @@ void ApplyFraming(int fd, std::uint32_t baud, SerialParity parity, const std::st
   tio.c_cc[VTIME] = 0;
   if (::cfsetispeed(&tio, code) != 0 || ::cfsetospeed(&tio, code) != 0 ||
       ::tcsetattr(fd, TCSANOW, &tio) != 0) {
-    throw SerialError("Serial port " + path + ": " + ErrnoText(errno));
+    const int error = errno;
+    throw SerialError("无法设置串口 " + path + "：系统错误 " + std::to_string(error) + "（" +
+                          std::strerror(error) + "）。",
+                      error);
   }
 }
 
@@ -100,8 +150,7 @@ SerialDevice::SerialDevice() : port_name_(PortPathFor(port_no_)) {}
 
 SerialDevice::~SerialDevice() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  CloseLocked();
 }
 
 bool SerialDevice::Active() const {
@@ -109,31 +158,52 @@ bool SerialDevice::Active() const {
   return fd_ >= 0;
 }
 
-void SerialDevice::SetActive(bool active) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!active) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    return;
-  }
-  if (fd_ >= 0) return;
-  if (name_from_port_no_) port_name_ = PortPathFor(port_no_);
-  const int fd = ::open(port_name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+void SerialDevice::CloseLocked() {
+  // A terminal that someone else keeps open (a pty's other side) would otherwise stay
+  // exclusive after we let it go.
+  if (fd_ >= 0) ::ioctl(fd_, TIOCNXCL);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void SerialDevice::OpenLocked(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    throw SerialError("Cannot open serial port " + port_name_ + ": " + ErrnoText(errno));
+    const int error = errno;
+    throw SerialError(OpenFailureText(path, error), error);
   }
   try {
-    if (!::isatty(fd))
-      throw SerialError("Cannot open serial port " + port_name_ + ": not a terminal");
-    // Keep other programs from opening the port while it carries our frames.
-    ::ioctl(fd, TIOCEXCL);
-    ApplyFraming(fd, baud_, parity_, port_name_);
+    if (!::isatty(fd)) throw SerialError(OpenFailureText(path, ENOTTY), ENOTTY);
+    // Keeps other programs from opening the port while it carries our frames: a second
+    // open of an exclusive terminal fails with EBUSY.
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+      const int error = errno;
+      throw SerialError(OpenFailureText(path, error), error);
+    }
+    ApplyFraming(fd, baud_, parity_, path);
     ::tcflush(fd, TCIOFLUSH);
-  } catch (...) {
+  } catch (const SerialError&) {
     ::close(fd);
     throw;
   }
   fd_ = fd;
+  // A port opened by its number or device node is reopened by its by-id link when it has
+  // one; a path with no such link (a pty, a by-id link itself) by the path.
+  const std::string stable = StableNameFor(path, stable_folder_);
+  reopen_path_ = stable.empty() ? path : stable;
+  lost_ = false;
+}
+
+void SerialDevice::SetActive(bool active) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lost_ = false;
+  if (!active) {
+    CloseLocked();
+    return;
+  }
+  if (fd_ >= 0) return;
+  if (name_from_port_no_) port_name_ = PortPathFor(port_no_);
+  OpenLocked(port_name_);
 }
 
 int SerialDevice::PortNo() const {
@@ -146,6 +216,7 @@ void SerialDevice::SetPortNo(int port_no) {
   port_no_ = port_no;
   name_from_port_no_ = true;
   port_name_ = PortPathFor(port_no);
+  lost_ = false;
 }
 
 std::string SerialDevice::PortName() const {
@@ -157,6 +228,12 @@ void SerialDevice::SetPortName(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   port_name_ = path;
   name_from_port_no_ = false;
+  lost_ = false;
+}
+
+bool SerialDevice::PathFollowsPortNo() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return name_from_port_no_;
 }
 
 std::uint32_t SerialDevice::Baud() const {
@@ -168,7 +245,7 @@ void SerialDevice::SetBaud(std::uint32_t baud) {
   std::lock_guard<std::mutex> lock(mutex_);
   speed_t code = 0;
   if (!RateCodeFor(baud, &code)) {
-    throw SerialError("Serial port " + port_name_ + ": unsupported rate " + std::to_string(baud));
+    throw SerialError("串口 " + port_name_ + " 不支持波特率 " + std::to_string(baud) + "。");
   }
   baud_ = baud;
   if (fd_ >= 0) ApplyFraming(fd_, baud_, parity_, port_name_);
@@ -185,51 +262,86 @@ void SerialDevice::SetParity(SerialParity parity) {
   if (fd_ >= 0) ApplyFraming(fd_, baud_, parity_, port_name_);
 }
 
-std::size_t SerialDevice::Read(std::uint8_t* buffer, std::size_t max) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (fd_ < 0 || max == 0) return 0;
-  for (;;) {
-    const ssize_t got = ::read(fd_, buffer, max);
-    if (got > 0) return static_cast<std::size_t>(got);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-    // A hang-up (0 bytes) or a dead device: the port is gone. Closing it stops the engine
-    // from polling a descriptor that would report readable for ever, and lets the batch
-    // upgrade's reopen bring the instrument back once it has re-enumerated.
-    const std::string reason = got == 0 ? "hang-up" : ErrnoText(errno);
-    ::close(fd_);
-    fd_ = -1;
-    throw SerialError("Serial port " + port_name_ + " closed: " + reason);
+void SerialDevice::MarkLostLocked() {
+  CloseLocked();
+  lost_ = true;
+  reported_reopen_error_ = 0;
+  next_reopen_ms_ = MonotonicMs() + kReopenIntervalMs;
+}
+
+void SerialDevice::Notify(SerialEvent event, const std::string& port) {
+  std::function<void(SerialEvent, const std::string&)> listener;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listener = listener_;
   }
+  if (listener) listener(event, port);
+}
+
+std::size_t SerialDevice::Read(std::uint8_t* buffer, std::size_t max) {
+  std::string port;
+  std::string reason;
+  int code = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ < 0 || max == 0) return 0;
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, max);
+      if (got > 0) return static_cast<std::size_t>(got);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+      // A hang-up (0 bytes) or a dead device: the port is gone. Closing it stops the engine
+      // from polling a descriptor that would report readable for ever.
+      code = got == 0 ? 0 : errno;
+      reason = got == 0 ? "挂断" : std::strerror(code);
+      port = port_name_;
+      MarkLostLocked();
+      break;
+    }
+  }
+  Notify(SerialEvent::kLost, port);
+  throw SerialError("串口 " + port + " 已断开（" + reason + "）", code);
 }
 
 void SerialDevice::Write(const std::uint8_t* bytes, std::size_t n) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (fd_ < 0) return;
-  const std::int64_t deadline = MonotonicMs() + kWriteDeadlineMs;
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t put = ::write(fd_, bytes + done, n - done);
-    if (put > 0) {
-      done += static_cast<std::size_t>(put);
-      continue;
+  std::string port;
+  int code = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ < 0) return;
+    const std::int64_t deadline = MonotonicMs() + kWriteDeadlineMs;
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t put = ::write(fd_, bytes + done, n - done);
+      if (put > 0) {
+        done += static_cast<std::size_t>(put);
+        continue;
+      }
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        code = errno;
+        if (!DeviceGone(code)) {
+          throw SerialError("串口 " + port_name_ + " 写入失败：" + std::strerror(code), code);
+        }
+        port = port_name_;
+        MarkLostLocked();
+        break;
+      }
+      const std::int64_t left = deadline - MonotonicMs();
+      if (left <= 0) throw SerialError("串口 " + port_name_ + " 写入超时", ETIMEDOUT);
+      pollfd pfd{fd_, POLLOUT, 0};
+      ::poll(&pfd, 1, static_cast<int>(left));
     }
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      throw SerialError("Serial port " + port_name_ + ": " + ErrnoText(errno));
-    }
-    const std::int64_t left = deadline - MonotonicMs();
-    if (left <= 0) throw SerialError("Serial port " + port_name_ + ": write timed out");
-    pollfd pfd{fd_, POLLOUT, 0};
-    ::poll(&pfd, 1, static_cast<int>(left));
+    if (port.empty()) return;
   }
+  Notify(SerialEvent::kLost, port);
+  throw SerialError("串口 " + port + " 已断开（" + std::strerror(code) + "）", code);
 }
 
 void SerialDevice::Reinitialise() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    CloseLocked();
   }
   SetActive(true);
 }
@@ -239,13 +351,111 @@ int SerialDevice::Descriptor() const {
   return fd_;
 }
 
-std::string SerialDevice::PortPathFor(int port_no) {
-  const std::string index = std::to_string(port_no > 0 ? port_no - 1 : 0);
-  for (const char* stem : {"/dev/ttyACM", "/dev/ttyUSB"}) {
-    const std::string path = stem + index;
-    if (PathExists(path)) return path;
+bool SerialDevice::Lost() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lost_;
+}
+
+std::string SerialDevice::ReopenPath() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return reopen_path_;
+}
+
+bool SerialDevice::TryReopen() {
+  std::string port;
+  std::string failure;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!lost_ || fd_ >= 0) return false;
+    const std::int64_t now = MonotonicMs();
+    if (now < next_reopen_ms_) return false;
+    next_reopen_ms_ = now + kReopenIntervalMs;
+    // The stable name first; a port chosen by number without one is found by its number
+    // again, since the device may come back under another ttyACM number.
+    std::string path = reopen_path_;
+    if (name_from_port_no_ && reopen_path_ == port_name_) path = PortPathFor(port_no_);
+    try {
+      OpenLocked(path);
+    } catch (const SerialError& error) {
+      lost_ = true;  // still away, or not ready yet: the next attempt comes after the interval
+      // Absence is what a pulled cable looks like; any other reason (the node came back
+      // with other permissions, another program took it) is told once.
+      const int code = error.Code();
+      const bool away = code == ENOENT || code == ENODEV || code == ENXIO;
+      if (away || code == reported_reopen_error_) return false;
+      reported_reopen_error_ = code;
+      failure = error.what();
+    }
+    if (failure.empty()) {
+      if (name_from_port_no_) {
+        const std::string device = RealPath(path);
+        port_name_ = device.empty() ? path : device;
+      }
+      port = port_name_;
+    }
   }
-  return "/dev/ttyS" + index;
+  if (!failure.empty()) {
+    Notify(SerialEvent::kReopenFailed, failure);
+    return false;
+  }
+  Notify(SerialEvent::kReopened, port);
+  return true;
+}
+
+void SerialDevice::SetListener(std::function<void(SerialEvent, const std::string&)> listener) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  listener_ = std::move(listener);
+}
+
+void SerialDevice::SetStableNameFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stable_folder_ = folder;
+}
+
+std::vector<std::string> SerialDevice::UsbSerialPorts(const std::string& dev_folder) {
+  std::vector<std::pair<long, std::string>> acm;
+  std::vector<std::pair<long, std::string>> usb;
+  if (DIR* dir = ::opendir(dev_folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      const long a = NumberAfter(name, "ttyACM");
+      const long u = NumberAfter(name, "ttyUSB");
+      if (a >= 0) acm.emplace_back(a, dev_folder + "/" + name);
+      if (u >= 0) usb.emplace_back(u, dev_folder + "/" + name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(acm.begin(), acm.end());
+  std::sort(usb.begin(), usb.end());
+  std::vector<std::string> ports;
+  for (const auto& port : acm) ports.push_back(port.second);
+  for (const auto& port : usb) ports.push_back(port.second);
+  return ports;
+}
+
+std::string SerialDevice::PortPathFor(int port_no, const std::string& dev_folder) {
+  const int index = port_no > 0 ? port_no - 1 : 0;
+  const std::vector<std::string> ports = UsbSerialPorts(dev_folder);
+  if (static_cast<std::size_t>(index) < ports.size()) return ports[index];
+  return dev_folder + "/ttyACM" + std::to_string(index);
+}
+
+std::string SerialDevice::StableNameFor(const std::string& path, const std::string& folder) {
+  if (path.compare(0, folder.size() + 1, folder + "/") == 0) return std::string();
+  const std::string device = RealPath(path);
+  if (device.empty()) return std::string();
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (RealPath(folder + "/" + name) == device) names.push_back(folder + "/" + name);
+    }
+    ::closedir(dir);
+  }
+  // One device can have several links (one per interface); the first by name is as stable.
+  std::sort(names.begin(), names.end());
+  return names.empty() ? std::string() : names.front();
 }
 
 }  // namespace velmax

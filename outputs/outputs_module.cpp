@@ -1,16 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "outputs/outputs_module.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QStringList>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "link/engine_commands.h"
+#include "link/register_map.h"
+#include "outputs/output_items.h"
+#include "outputs/output_values.h"
+#include "shell/convert.h"
+#include "shell/dialogs.h"
+#include "widgets/combo_index.h"
 
 namespace velmax {
 namespace {
+
+// A label's text as the accessible name of its box: without the trailing colon.
+QString NameOfLabel(const QString& label) {
+  QString name = label;
+  while (name.endsWith(QChar(0xFF1A)) || name.endsWith(':')) name.chop(1);
+  return name;
+}
 
 // Every generator box also takes typed text; typing never adds an item.
 QComboBox* MakeGeneratorBox(const char* name, QWidget* parent) {
@@ -21,35 +40,11 @@ QComboBox* MakeGeneratorBox(const char* name, QWidget* parent) {
   return box;
 }
 
-QStringList Steps(int first, int last, int step) {
-  QStringList items;
-  for (int v = first; v <= last; v += step) items << QString::number(v);
-  return items;
-}
-
-// 0 to 900 by 100, 1000 to 9000 by 1000, 10000 to 100000 by 10000.
-QStringList FrequencyItems() {
-  QStringList items;
-  int f = 0;
-  for (;;) {
-    items << QString::number(f);
-    if (f < 1000) {
-      f += 100;
-    } else if (f < 10000) {
-      f += 1000;
-    } else if (f < 100000) {
-      f += 10000;
-    } else {
-      break;
-    }
-  }
-  return items;
-}
-
-QStringList CountItems() {
-  QStringList items{QStringLiteral("无限（循环输出）")};
-  items << Steps(1, 10, 1) << Steps(20, 90, 10);
-  return items;
+QPushButton* MakeButton(const QString& caption, const QString& name, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setAccessibleName(caption);
+  return button;
 }
 
 void Fill(QComboBox* box, const QStringList& items, const QString& chosen) {
@@ -60,11 +55,31 @@ void Fill(QComboBox* box, const QStringList& items, const QString& chosen) {
 
 }  // namespace
 
-OutputsModule::OutputsModule(EngineCommands& engine, QWidget* parent)
-    : QObject(parent), engine_(engine) {
+struct OutputsModule::DcTab {
+  QString caption;  // tab caption, also the edit's accessible name
+  const char* tab_name;
+  const char* edit_name;
+  const char* out_name;
+  const char* preset_prefix;  // presets are <prefix>0 ... <prefix>30 in caption order
+  const std::array<int, 31>& presets;
+  void (OutputsModule::*preset_click)(QAbstractButton*);
+  void (OutputsModule::*out_click)();
+};
+
+OutputsModule::OutputsModule(EngineCommands& engine, Dialogs& dialogs, QWidget* parent)
+    : QObject(parent), engine_(engine), dialogs_(dialogs) {
   panel_ = new QTabWidget(parent);
   panel_->setObjectName(QStringLiteral("OutputsPanel"));
+  panel_->setAccessibleName(QStringLiteral("输出"));
   BuildGeneratorTab();
+  dac_input_ = BuildDcTab({QStringLiteral("直流电压（mV）"), "TabDacVolt", "EditDacInput",
+                           "ButtonDACOut", "ButtonDacVolt", kDcVoltagePresets,
+                           &OutputsModule::ButtonDacVoltClick, &OutputsModule::ButtonDACOutClick});
+  dac_curr_ =
+      BuildDcTab({QStringLiteral("直流电流（uA）"), "TabDacCurr", "EditDacCurr", "ButtonDacCurrOut",
+                  "ButtonDacCurr", kDcCurrentPresets, &OutputsModule::ButtonDacCurrClick,
+                  &OutputsModule::ButtonDacCurrOutClick});
+  BuildTvcc(parent);
 }
 
 QWidget* OutputsModule::Panel() const { return panel_; }
@@ -79,26 +94,161 @@ void OutputsModule::BuildGeneratorTab() {
   duty_ = MakeGeneratorBox("ComboBoxDuty", tab);
   sqr_count_ = MakeGeneratorBox("ComboBoxSqrCount", tab);
 
-  auto* form = new QFormLayout(tab);
-  form->addRow(QStringLiteral("波形类型："), wave_type_);
-  form->addRow(QStringLiteral("幅度Vpp(mV)："), dac_vpp_);
-  form->addRow(QStringLiteral("直流偏移(mV)："), dac_offset_);
-  form->addRow(QStringLiteral("频率(Hz)："), sqr_freq_);
-  form->addRow(QStringLiteral("占空比："), duty_);
-  form->addRow(QStringLiteral("波形个数："), sqr_count_);
+  auto* layout = new QVBoxLayout(tab);
+  auto* form = new QFormLayout;
+  const std::pair<QString, QComboBox*> rows[] = {
+      {QStringLiteral("波形类型："), wave_type_},
+      {QStringLiteral("幅度Vpp(mV)："), dac_vpp_},
+      {QStringLiteral("直流偏移(mV)："), dac_offset_},
+      {QStringLiteral("频率(Hz)："), sqr_freq_},
+      {QStringLiteral("占空比："), duty_},
+      {QStringLiteral("波形个数："), sqr_count_},
+  };
+  for (const auto& [label, box] : rows) {
+    box->setAccessibleName(NameOfLabel(label));
+    form->addRow(label, box);
+    connect(box, &QComboBox::currentTextChanged, this, &OutputsModule::ComboBoxWaveTypeChange);
+  }
+  layout->addLayout(form);
+
+  sqr_start_ = MakeButton(QStringLiteral("开始输出"), QStringLiteral("ButtonSqrStart"), tab);
+  sqr_stop_ = MakeButton(QStringLiteral("停止输出"), QStringLiteral("ButtonSqrStop"), tab);
+  connect(sqr_start_, &QPushButton::clicked, this, &OutputsModule::ButtonSqrStartClick);
+  connect(sqr_stop_, &QPushButton::clicked, this, &OutputsModule::ButtonSqrStopClick);
+  dac_state_ = new QLabel(QStringLiteral("输出关闭"), tab);
+  dac_state_->setObjectName(QStringLiteral("LabelDacState"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(sqr_start_);
+  buttons->addWidget(sqr_stop_);
+  buttons->addWidget(dac_state_, 1);
+  layout->addLayout(buttons);
+  layout->addStretch(1);
   panel_->addTab(tab, QStringLiteral("方波/正弦/三角"));
 }
 
+QLineEdit* OutputsModule::BuildDcTab(const DcTab& spec) {
+  auto* tab = new QWidget(panel_);
+  tab->setObjectName(QString::fromLatin1(spec.tab_name));
+  auto* layout = new QVBoxLayout(tab);
+
+  auto* edit = new QLineEdit(QStringLiteral("0"), tab);
+  edit->setObjectName(QString::fromLatin1(spec.edit_name));
+  edit->setAccessibleName(spec.caption);
+  auto* out = MakeButton(QStringLiteral("输出"), QString::fromLatin1(spec.out_name), tab);
+  connect(out, &QPushButton::clicked, this, spec.out_click);
+  auto* top = new QHBoxLayout;
+  top->addWidget(edit, 1);
+  top->addWidget(out);
+  layout->addLayout(top);
+
+  auto* grid = new QGridLayout;
+  grid->setSpacing(2);
+  constexpr int kColumns = 6;
+  for (int i = 0; i < static_cast<int>(spec.presets.size()); ++i) {
+    const QString caption = QString::number(spec.presets[i]);
+    auto* preset =
+        MakeButton(caption, QString::fromLatin1(spec.preset_prefix) + QString::number(i), tab);
+    preset->setMinimumWidth(0);
+    connect(preset, &QPushButton::clicked, this,
+            [this, preset, click = spec.preset_click] { (this->*click)(preset); });
+    grid->addWidget(preset, i / kColumns, i % kColumns);
+  }
+  layout->addLayout(grid);
+  layout->addStretch(1);
+  panel_->addTab(tab, spec.caption);
+  return edit;
+}
+
+void OutputsModule::BuildTvcc(QWidget* parent) {
+  const QString label = QStringLiteral("TVCC输出电压（V）：");
+  tvcc_ = new QComboBox(parent);
+  tvcc_->setObjectName(QStringLiteral("ComboBoxTVCC"));
+  tvcc_->setAccessibleName(NameOfLabel(label));
+  tvcc_->addItems(TvccItems());
+  tvcc_->setCurrentIndex(tvcc_->findText(QStringLiteral("3.3")));
+  // Acts on the user's choice only; the start-up selection writes nothing.
+  connect(tvcc_, &QComboBox::activated, this, &OutputsModule::ComboBoxTVCCSelect);
+  tvcc_label_ = new QLabel(label, parent);
+  tvcc_label_->setBuddy(tvcc_);
+}
+
+void OutputsModule::PlaceTvcc(QFormLayout& mode_rows) { mode_rows.addRow(tvcc_label_, tvcc_); }
+
 void OutputsModule::SetUpGeneratorForVoltage() {
-  Fill(wave_type_,
-       {QStringLiteral("0-无波形"), QStringLiteral("1-正弦波"), QStringLiteral("2-方波"),
-        QStringLiteral("3-三角波")},
-       QStringLiteral("1-正弦波"));
-  Fill(dac_vpp_, Steps(0, 20000, 100), QStringLiteral("10000"));
-  Fill(dac_offset_, Steps(-10000, 10000, 100), QStringLiteral("0"));
+  Fill(wave_type_, WaveTypeItems(), QStringLiteral("1-正弦波"));
+  Fill(dac_vpp_, StepItems(0, 20000, 100), QStringLiteral("10000"));
+  Fill(dac_offset_, StepItems(-10000, 10000, 100), QStringLiteral("0"));
   Fill(sqr_freq_, FrequencyItems(), QStringLiteral("1000"));
-  Fill(duty_, Steps(0, 100, 1), QStringLiteral("50"));
-  Fill(sqr_count_, CountItems(), QStringLiteral("无限（循环输出）"));
+  Fill(duty_, StepItems(0, 100, 1), QStringLiteral("50"));
+  Fill(sqr_count_, SqrCountItems(), QStringLiteral("无限（循环输出）"));
+}
+
+// The errors are shown here, in the boxes the application would use, rather than thrown out
+// of a handler that Qt's signal dispatch calls.
+bool OutputsModule::SendGeneratorBlock(std::uint8_t run) {
+  QWidget* owner = panel_->window();
+  try {
+    const GeneratorTexts texts{ComboItemIndex(wave_type_), dac_vpp_->currentText(),
+                               dac_offset_->currentText(), sqr_freq_->currentText(),
+                               duty_->currentText()};
+    const GeneratorBlock words = GeneratorBlockWords(ReadGeneratorSettings(texts, run));
+    engine_.Immediate10H(reg::kGeneratorBlock, reg::kGeneratorBlockCount, words.data());
+    return true;
+  } catch (const OutputRefused& refused) {
+    dialogs_.ShowMessage(owner, refused.Message());
+  } catch (const ConversionError& error) {
+    dialogs_.ShowException(owner, QString::fromUtf8(error.what()));
+  } catch (const LinkAddressError& error) {
+    dialogs_.ShowException(owner, QString::fromUtf8(error.what()));
+  }
+  return false;
+}
+
+void OutputsModule::ButtonSqrStartClick() {
+  if (!SendGeneratorBlock(1)) return;
+  generator_on_ = true;
+  dac_state_->setText(QStringLiteral("输出已打开"));
+}
+
+void OutputsModule::ButtonSqrStopClick() {
+  if (!SendGeneratorBlock(0)) return;
+  generator_on_ = false;
+  dac_state_->setText(QStringLiteral("输出已关闭"));
+}
+
+void OutputsModule::ComboBoxWaveTypeChange() {
+  if (generator_on_) SendGeneratorBlock(1);
+}
+
+void OutputsModule::PostDcWord(std::uint16_t reg, std::uint16_t (*word_of)(const QString&),
+                               QLineEdit* edit) {
+  try {
+    engine_.PostWrite06H(reg, word_of(edit->text()));
+  } catch (const OutputRefused& refused) {
+    dialogs_.ShowMessage(panel_->window(), refused.Message());
+  }
+}
+
+void OutputsModule::ButtonDacVoltClick(QAbstractButton* preset) {
+  dac_input_->setText(preset->text());
+  ButtonDACOutClick();
+}
+
+void OutputsModule::ButtonDACOutClick() { PostDcWord(reg::kDacVoltMv, DcVoltageWord, dac_input_); }
+
+void OutputsModule::ButtonDacCurrClick(QAbstractButton* preset) {
+  dac_curr_->setText(preset->text());
+  ButtonDacCurrOutClick();
+}
+
+void OutputsModule::ButtonDacCurrOutClick() {
+  PostDcWord(reg::kDacCurrUa, DcCurrentWord, dac_curr_);
+}
+
+void OutputsModule::ComboBoxTVCCSelect() {
+  if (const auto mv = TvccMillivolts(tvcc_->currentText())) {
+    engine_.PostWrite06H(reg::kTvccMv, *mv);
+  }
 }
 
 }  // namespace velmax

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <atomic>
@@ -12,6 +14,8 @@
 namespace velmax {
 
 namespace {
+
+const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // A signal handler can reach nothing but a global; it holds only the pipe's write end.
 std::atomic<int> signal_pipe_write{-1};
@@ -24,28 +28,27 @@ extern "C" void WriteSignalByte(int) {
   }
 }
 
+void SetHandler(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int number : kSignals) ::sigaction(number, &action, nullptr);
+}
+
 }  // namespace
 
-CloseOnSignal::CloseOnSignal(QWidget* window) : QObject(window), window_(window) {
+CloseOnSignal::CloseOnSignal(QObject* parent) : QObject(parent) {
   if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
   signal_pipe_write.store(pipe_[1]);
   notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &CloseOnSignal::OnSignal);
-  struct sigaction action {};
-  action.sa_handler = WriteSignalByte;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
+  SetHandler(WriteSignalByte);
 }
 
 CloseOnSignal::~CloseOnSignal() {
   if (pipe_[0] < 0) return;
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
+  SetHandler(SIG_DFL);
   signal_pipe_write.store(-1);
   ::close(pipe_[0]);
   ::close(pipe_[1]);
@@ -55,7 +58,14 @@ void CloseOnSignal::OnSignal() {
   char bytes[16];
   while (::read(pipe_[0], bytes, sizeof bytes) > 0) {
   }
-  if (window_) window_->close();
+  // Modal boxes first, innermost first; one that refuses to close is left after a few tries.
+  for (int tries = 0; tries < 16; ++tries) {
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    if (modal == nullptr) break;
+    modal->close();
+    if (modal && modal->isVisible()) break;
+  }
+  emit Received();
 }
 
 }  // namespace velmax

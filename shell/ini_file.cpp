@@ -4,10 +4,15 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "shell/codepage.h"
 #include "shell/convert.h"
 
 namespace velmax {
+
+namespace {
+
+bool IsBlank(QChar c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
 
 void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
@@ -15,7 +20,7 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
     throw FileWriteError(
         QString("无法写入文件 %1：%2").arg(path, file.errorString()).toStdString());
   }
-  if (file.write(bytes) != bytes.size()) {
+  if (file.write(bytes) != bytes.size() || !file.flush()) {
     const QString reason = file.errorString();
     file.cancelWriting();
     throw FileWriteError(QString("无法写入文件 %1：%2").arg(path, reason).toStdString());
@@ -26,73 +31,91 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
   }
 }
 
-QString DecodeTextFile(const QByteArray& bytes) {
-  if (IsValidUtf8(bytes)) {
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    return text;
-  }
-  return FromCodePage(bytes);
-}
-
 IniFile::IniFile(const QString& path) : path_(path) {}
 
 void IniFile::Load() {
-  sections_.clear();
   QFile file(path_);
-  if (!file.open(QIODevice::ReadOnly)) return;
-  Parse(DecodeTextFile(file.readAll()));
+  LoadBytes(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
 }
 
-void IniFile::Parse(const QString& text) {
+void IniFile::LoadBytes(const QByteArray& bytes) {
   sections_.clear();
+  TextLines text = DecodeTextLines(bytes);
+  encoding_ = text.encoding;
+  bom_ = text.bom;
+  newline_ = text.newline;
   Section* current = nullptr;
-  qsizetype start = 0;
-  while (start < text.size()) {
-    qsizetype end = text.indexOf('\n', start);
-    if (end < 0) end = text.size();
-    QString line = text.mid(start, end - start);
-    if (line.endsWith('\r')) line.chop(1);
-    start = end + 1;
-
-    const QString trimmed = line.trimmed();
+  for (TextLine& read : text.lines) {
+    Line line;
+    line.bytes = std::move(read.bytes);
+    line.end = std::move(read.end);
+    const QString& whole = read.text;
+    const QString trimmed = whole.trimmed();
     const qsizetype close = trimmed.indexOf(']');
     if (trimmed.startsWith('[') && close > 0) {
-      sections_.push_back({trimmed.mid(1, close - 1).trimmed(), true, {}});
+      line.prefix = whole;
+      sections_.push_back({trimmed.mid(1, close - 1).trimmed(), true, std::move(line), {}});
       current = &sections_.back();
       continue;
     }
     if (current == nullptr) {
-      sections_.push_back({QString(), false, {}});  // lines before the first section
+      sections_.push_back({QString(), false, Line(), {}});  // lines before the first section
       current = &sections_.back();
     }
-    const qsizetype equals = line.indexOf('=');
-    const QString key = equals > 0 ? line.left(equals).trimmed() : QString();
+    const qsizetype equals = whole.indexOf('=');
+    QString key = equals > 0 ? whole.left(equals).trimmed() : QString();
     if (key.isEmpty() || trimmed.startsWith(';')) {
-      current->lines.push_back({QString(), line, QString()});
+      line.prefix = whole;
     } else {
-      current->lines.push_back({key, line.mid(equals + 1), line});
+      qsizetype first = equals + 1;
+      while (first < whole.size() && IsBlank(whole[first])) ++first;
+      qsizetype last = whole.size();
+      while (last > first && IsBlank(whole[last - 1])) --last;
+      line.key = std::move(key);
+      line.prefix = whole.left(first);
+      line.value = whole.mid(first, last - first);
+      line.suffix = whole.mid(last);
     }
+    current->lines.push_back(std::move(line));
   }
+}
+
+template <class Visit>
+void IniFile::ForEachLine(Visit&& visit) const {
+  for (const Section& section : sections_) {
+    if (section.header) visit(section.header_line);
+    for (const Line& line : section.lines) visit(line);
+  }
+}
+
+QByteArray IniFile::Bytes() const {
+  QByteArray out = bom_;
+  bool open_line = false;  // the last line written has no line end yet
+  ForEachLine([&](const Line& line) {
+    if (open_line) out += newline_;
+    if (line.changed) {
+      out += EncodeText(line.prefix + line.value + line.suffix, encoding_);
+    } else {
+      out += line.bytes;
+    }
+    out += line.end;
+    open_line = line.end.isEmpty();
+  });
+  return out;
 }
 
 QString IniFile::Text() const {
   QString out;
-  for (const Section& section : sections_) {
-    if (section.header) out += '[' + section.name + "]\n";
-    for (const Line& line : section.lines) {
-      if (line.key.isEmpty()) {
-        out += line.text;
-      } else {
-        out += line.raw.isEmpty() ? line.key + '=' + line.text : line.raw;
-      }
-      out += '\n';
-    }
-  }
+  bool open_line = false;
+  ForEachLine([&](const Line& line) {
+    if (open_line) out += QString::fromLatin1(newline_);
+    out += line.prefix + line.value + line.suffix + QString::fromLatin1(line.end);
+    open_line = line.end.isEmpty();
+  });
   return out;
 }
 
-void IniFile::Save() const { WriteFileAtomically(path_, Text().toUtf8()); }
+void IniFile::Save() const { WriteFileAtomically(path_, Bytes()); }
 
 const IniFile::Section* IniFile::FindSection(const QString& name) const {
   for (const Section& section : sections_) {
@@ -125,14 +148,14 @@ bool IniFile::HasKey(const QString& section, const QString& key) const {
 QString IniFile::ReadString(const QString& section, const QString& key,
                             const QString& fallback) const {
   const Line* line = FindLine(section, key);
-  return line ? line->text : fallback;
+  return line ? line->value : fallback;
 }
 
 int IniFile::ReadInteger(const QString& section, const QString& key, int fallback) const {
   const Line* line = FindLine(section, key);
   if (line == nullptr) return fallback;
   try {
-    return StrToInt(line->text);
+    return StrToInt(line->value);
   } catch (const ConversionError&) {
     return fallback;
   }
@@ -142,22 +165,34 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
   QString flat = value;
   flat.replace("\r\n", " ").replace('\r', ' ').replace('\n', ' ');
   if (Line* line = FindLine(section, key)) {
-    if (line->text != flat) line->raw.clear();
-    line->text = flat;
+    if (line->value != flat) {
+      line->value = flat;
+      line->changed = true;
+    }
     return;
   }
+  Line added;
+  added.key = key;
+  added.prefix = key + '=';
+  added.value = flat;
+  added.end = newline_;
+  added.changed = true;
   Section* target = FindSection(section);
   if (target == nullptr) {
-    sections_.push_back({section, true, {}});
+    Line header;
+    header.prefix = '[' + section + ']';
+    header.end = newline_;
+    header.changed = true;
+    sections_.push_back({section, true, std::move(header), {}});
     target = &sections_.back();
   }
   // A new key goes after the section's last setting, before trailing blank lines.
   auto position = target->lines.end();
   while (position != target->lines.begin() && (position - 1)->key.isEmpty() &&
-         (position - 1)->text.trimmed().isEmpty()) {
+         (position - 1)->prefix.trimmed().isEmpty()) {
     --position;
   }
-  target->lines.insert(position, {key, flat, QString()});
+  target->lines.insert(position, std::move(added));
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value) {

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: the application titled "Norvane", then the link and the windows in their
-// order, the engine thread, and the message loop until the main window closes.
+// order, the engine thread, and the message loop until the main window closes. SIGTERM, SIGINT
+// and SIGHUP close the main window without waiting for anybody; the exit code is 1 when its
+// settings could not be saved then.
+#include <QCoreApplication>
+
 #include "shell/close_on_signal.h"
 #include "shell/dialogs.h"
 #include "shell/program.h"
@@ -9,11 +13,13 @@
 int main(int argc, char** argv) {
   velmax::VelmaxApplication app(argc, argv);
   app.setApplicationName("Norvane");
+  velmax::CloseOnSignal close_on_signal;  // a signal during start-up is handled in the loop
   velmax::QtDialogs dialogs;
   app.SetDialogs(&dialogs);
   velmax::Program program(dialogs);
+  QObject::connect(&close_on_signal, &velmax::CloseOnSignal::Received, &app,
+                   [&program] { QCoreApplication::exit(program.Form1().CloseUnattended()); });
   program.Start();
-  velmax::CloseOnSignal close_on_signal(&program.Form1());
   program.Form1().show();
   return app.exec();
 }

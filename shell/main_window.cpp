@@ -58,7 +58,7 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
 
   EngineCommands& engine = link_.Commands();
   scope_ = new ScopeModule(engine, scope_tab);
-  outputs_ = new OutputsModule(engine, scope_tab);
+  outputs_ = new OutputsModule(engine, dialogs_, scope_tab);
   BuildScopeTab(scope_tab);
   auto* logic_layout = new QVBoxLayout(logic_tab);
   logic_layout->setContentsMargins(2, 2, 2, 2);
@@ -138,6 +138,7 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   auto* below_chart = new QHBoxLayout;
   below_chart->addWidget(dio_->Panel());
   below_chart->addStretch(1);
+  outputs_->PlaceTvcc(*scope_->ModePanelLayout());
   below_chart->addWidget(scope_->ModePanel(), 0, Qt::AlignTop);
   grid->addLayout(below_chart, 1, 0);
   grid->setColumnStretch(0, 1);
@@ -213,6 +214,11 @@ int TForm1::UpgradeTimerCount() const { return link_.UpgradeTimerCount(); }
 void TForm1::ResetUpgradeTimerCount() { link_.ResetUpgradeTimerCount(); }
 
 int TForm1::SerialPortNo() const { return link_.Serial().PortNo(); }
+
+QString TForm1::SerialPortPath() const {
+  const SerialDevice& serial = link_.Serial();
+  return serial.PathFollowsPortNo() ? QString() : QString::fromStdString(serial.PortName());
+}
 
 void TForm1::Button20Click() {
   if (calib_ != nullptr) calib_->ShowCalib();

@@ -31,14 +31,6 @@ class SystemTab;
 class TFormCalib;
 class TFormTcp;
 
-// The settings record kept between start and close.
-struct INI_PARAM_T {
-  int CommInterface = 2;
-  QString IPAddr = "192.168.1.211";
-  int UDPPort = 30010;
-  int SerialPortNo = 1;
-};
-
 struct Form1Options {
   SettingsFolders folders;
 };
@@ -57,7 +49,7 @@ class TForm1 : public QMainWindow {
   ControlSnapshot& Inputs();
   EngineCommands& Commands();
   const INI_PARAM_T& IniParam() const { return ini_param_; }
-  const QString& SettingsFolder() const { return settings_folder_; }
+  const QString& SettingsFolder() const { return settings_.Folder(); }
 
   DioPanel& Dio() const { return *dio_; }
   ReadoutPanel& Readout() const { return *readout_; }
@@ -77,6 +69,9 @@ class TForm1 : public QMainWindow {
   void Button20Click();  // "模拟量校准"
   bool FormCloseQuery();
   void FormClose();
+  // The close that SIGTERM, SIGINT and SIGHUP ask for: nobody is there to answer a box, so a
+  // save that fails is reported on standard error. Returns the exit code: 1 when it failed.
+  int CloseUnattended();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -88,15 +83,15 @@ class TForm1 : public QMainWindow {
   void WireEngineInputs();
   void WireEngineOutputs();
   int SerialPortNo() const;
-  // Writes one file of the settings folder; on failure tries the fallback folder. Returns
-  // the problem to report, empty when the file was written where it belongs.
-  QString SaveSettingsFile(const QString& name, const QByteArray& bytes);
+  QString SerialPortPath() const;
 
   TFormTcp& link_;
   Dialogs& dialogs_;
   Form1Options options_;
-  QString settings_folder_;
+  SettingsFiles settings_;
   INI_PARAM_T ini_param_;
+  bool unattended_close_ = false;
+  bool save_failed_ = false;
   TFormCalib* calib_ = nullptr;
 
   QTabWidget* page_control_ = nullptr;

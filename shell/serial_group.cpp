@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -45,6 +46,8 @@ SerialGroup::SerialGroup(Dialogs& dialogs, QWidget* parent_widget)
   label_port_ = new QLabel("------", group_);
   label_port_->setObjectName("LabelPort");
   label_port_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  label_port_->setAccessibleName("串口状态");
+  for (QPushButton* button : {settings, open, close}) button->setAccessibleName(button->text());
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(settings);
@@ -59,6 +62,39 @@ SerialGroup::SerialGroup(Dialogs& dialogs, QWidget* parent_widget)
   connect(open, &QPushButton::clicked, this, &SerialGroup::Button101Click);
   connect(close, &QPushButton::clicked, this, &SerialGroup::Button102Click);
 }
+
+void SerialGroup::AttachDevice(SerialDevice& device) {
+  device_ = &device;
+  QPointer<SerialGroup> self(this);
+  device.SetListener([self](SerialEvent event, const std::string& port) {
+    if (!self) return;
+    const QString name = QString::fromStdString(port);  // or the reason
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, event, name] {
+          if (!self) return;
+          self->ShowPortStatus();
+          switch (event) {
+            case SerialEvent::kLost:
+              emit self->SystemLine(LostLine(name));
+              break;
+            case SerialEvent::kReopened:
+              emit self->SystemLine(ReopenedLine(name));
+              break;
+            case SerialEvent::kReopenFailed:
+              emit self->SystemLine(name);  // the reason, with its way out
+              break;
+          }
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+QString SerialGroup::LostLine(const QString& port) {
+  return "串口已断开：" + port + "，仪器重新接上后自动打开";
+}
+
+QString SerialGroup::ReopenedLine(const QString& port) { return "串口已重新打开：" + port; }
 
 QString SerialGroup::PortStatusText(bool open, const std::string& port_name, std::uint32_t baud,
                                     SerialParity parity) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial-port group of the system-settings tab: "设置串口", "打开串口", "关闭串口" and the
 // status line LabelPort. The device itself belongs to the link and is attached once it exists.
+// When the port vanishes or comes back (the device tells, usually on the engine thread), the
+// status line follows at once and one line says so in Memo1 (the SystemLine signal).
 #pragma once
 
 #include <QObject>
@@ -24,7 +26,7 @@ class SerialGroup : public QObject {
   SerialGroup(Dialogs& dialogs, QWidget* parent_widget);
 
   QGroupBox* Group() const { return group_; }
-  void AttachDevice(SerialDevice& device) { device_ = &device; }
+  void AttachDevice(SerialDevice& device);
 
   void Button92Click();   // "设置串口"
   void Button101Click();  // "打开串口"
@@ -33,6 +35,12 @@ class SerialGroup : public QObject {
 
   static QString PortStatusText(bool open, const std::string& port_name, std::uint32_t baud,
                                 SerialParity parity);
+  static QString LostLine(const QString& port);
+  static QString ReopenedLine(const QString& port);
+
+ signals:
+  // A line for the system log Memo1.
+  void SystemLine(const QString& text);
 
  private:
   void SetActive(bool active);

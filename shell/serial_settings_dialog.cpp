@@ -3,9 +3,12 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
-#include <QRegularExpression>
 #include <QSerialPortInfo>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "link/serial_device.h"
 #include "shell/convert.h"
@@ -19,6 +22,30 @@ const SerialParity kParities[] = {SerialParity::None, SerialParity::Odd, SerialP
 
 }  // namespace
 
+std::vector<SerialSettingsDialog::PortChoice> SerialSettingsDialog::PortChoices() {
+  std::vector<PortChoice> choices;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    const QString node = info.systemLocation();
+    const QString stable = QString::fromStdString(SerialDevice::StableNameFor(node.toStdString()));
+    QString details = info.description();
+    if (!info.manufacturer().isEmpty() && !details.contains(info.manufacturer())) {
+      details += (details.isEmpty() ? "" : ", ") + info.manufacturer();
+    }
+    PortChoice choice;
+    if (!stable.isEmpty()) {
+      // The by-id name survives re-enumeration, so it is the one to choose and to keep.
+      choice.path = stable;
+      choice.label = QFileInfo(stable).fileName() + "  (" +
+                     (details.isEmpty() ? QString() : details + ", ") + info.portName() + ")";
+    } else {
+      choice.path = node;
+      choice.label = details.isEmpty() ? node : node + "  (" + details + ")";
+    }
+    choices.push_back(choice);
+  }
+  return choices;
+}
+
 SerialSettingsDialog::SerialSettingsDialog(SerialDevice& device, QWidget* parent)
     : QDialog(parent), device_(device) {
   setObjectName("SerialSettingsDialog");
@@ -26,13 +53,13 @@ SerialSettingsDialog::SerialSettingsDialog(SerialDevice& device, QWidget* parent
   port_box_ = new QComboBox(this);
   port_box_->setObjectName("ComboBoxSerialPort");
   port_box_->setEditable(true);
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    QString label = info.systemLocation();
-    if (!info.description().isEmpty()) label += "  (" + info.description() + ")";
-    port_box_->addItem(label, info.systemLocation());
-  }
+  for (const PortChoice& choice : PortChoices()) port_box_->addItem(choice.label, choice.path);
   const QString current = QString::fromStdString(device_.PortName());
-  const int found = port_box_->findData(current);
+  int found = port_box_->findData(current);
+  if (found < 0) {
+    found = port_box_->findData(
+        QString::fromStdString(SerialDevice::StableNameFor(device_.PortName())));
+  }
   if (found >= 0) {
     port_box_->setCurrentIndex(found);
   } else {
@@ -63,6 +90,9 @@ SerialSettingsDialog::SerialSettingsDialog(SerialDevice& device, QWidget* parent
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* form = new QFormLayout(this);
+  port_box_->setAccessibleName("端口");
+  baud_box_->setAccessibleName("波特率");
+  parity_box_->setAccessibleName("奇偶校验");
   form->addRow("端口：", port_box_);
   form->addRow("波特率：", baud_box_);
   form->addRow("奇偶校验：", parity_box_);
@@ -77,13 +107,12 @@ void SerialSettingsDialog::Apply() {
     path = port_box_->itemData(item).toString();
   }
   if (!path.isEmpty()) {
-    // Keep the port number in step when the path is one PortNo maps to, so the settings file
-    // remembers the choice; any other path is used as it is.
-    static const QRegularExpression numbered("^/dev/tty(ACM|USB|S)(\\d+)$");
-    const QRegularExpressionMatch match = numbered.match(path);
-    const int port_no = match.hasMatch() ? match.captured(2).toInt() + 1 : 0;
-    if (port_no > 0 && QString::fromStdString(SerialDevice::PortPathFor(port_no)) == path) {
-      device_.SetPortNo(port_no);
+    // A path that a port number maps to is kept as that number, as before; any other path
+    // (a by-id name, a built-in UART, a pty) is used as it is and kept as SerialPortPath.
+    const std::vector<std::string> usb = SerialDevice::UsbSerialPorts();
+    const auto at = std::find(usb.begin(), usb.end(), path.toStdString());
+    if (at != usb.end()) {
+      device_.SetPortNo(static_cast<int>(at - usb.begin()) + 1);
     } else {
       device_.SetPortName(path.toStdString());
     }

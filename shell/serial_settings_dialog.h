@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings dialog of our serial layer: the port (from the system's list, or any path typed
-// in), the rate and the parity. OK applies the choice to the device.
+// The settings dialog of our serial layer: the port (from the system's list, by stable name and
+// description, or any path typed in), the rate and the parity. OK applies the choice to the
+// device.
 #pragma once
 
 #include <QDialog>
+#include <QString>
+#include <vector>
 
 class QComboBox;
 
@@ -18,6 +21,13 @@ class SerialSettingsDialog : public QDialog {
 
   // Writes the dialog's choice into the device (also what OK does).
   void Apply();
+
+  struct PortChoice {
+    QString label;  // "usb-Norvane_..._if00  (description, ttyACM0)", or the path
+    QString path;   // the by-id link when the port has one, else the device node
+  };
+  // The ports of the system, as the port box lists them.
+  static std::vector<PortChoice> PortChoices();
 
   QComboBox* PortBox() const { return port_box_; }
   QComboBox* BaudBox() const { return baud_box_; }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "shell/serial_group.h"
+#include "widgets/combo_index.h"
 
 namespace velmax {
 
@@ -19,7 +20,7 @@ SystemTab::SystemTab(Dialogs& dialogs, QWidget* tab) : QObject(tab) {
   interface_group->setObjectName("GroupBoxInterface");
   comm_port_ = new QComboBox(interface_group);
   comm_port_->setObjectName("ComboBoxCommPort");
-  comm_port_->setEditable(true);
+  MakeEditableChoice(comm_port_);
   comm_port_->addItems({"0-以太网", "1-WiFi", "2-USB"});
   comm_port_->setCurrentIndex(2);
   ip_addr_ = new QLineEdit("192.168.1.211", interface_group);
@@ -38,6 +39,7 @@ SystemTab::SystemTab(Dialogs& dialogs, QWidget* tab) : QObject(tab) {
   auto* clear = new QPushButton("清屏", tab);
   clear->setObjectName("Button107");
   connect(clear, &QPushButton::clicked, this, &SystemTab::Button107Click);
+  connect(serial_, &SerialGroup::SystemLine, this, &SystemTab::AddLine);
 
   left_ = new QVBoxLayout;
   left_->addWidget(interface_group);

@@ -63,7 +63,8 @@ std::vector<std::uint8_t> Finish(std::vector<std::uint8_t> frame) {
 }
 
 std::vector<std::uint8_t> Exception(std::uint8_t function, std::uint8_t code) {
-  return Finish({reg::kSlaveAddress, static_cast<std::uint8_t>(function | 0x80), code});
+  return Finish(
+      {reg::kSlaveAddress, static_cast<std::uint8_t>(function | reg::kExceptionBit), code});
 }
 
 void PutFloatWords(std::vector<std::uint16_t>* regs, std::uint16_t at, float value) {
@@ -96,9 +97,9 @@ Instrument::Instrument(const InstrumentConfig& config, const SimClock& clock, Pr
   holding_[reg::kCh1Coupling] = 1;
   holding_[reg::kCh2Coupling] = 1;
   holding_[reg::kSampleRate] = 12;
-  holding_[0x0208] = 32767;
-  holding_[0x0209] = 50;
-  holding_[0x020D] = 3;
+  holding_[reg::kTriggerLevel] = 32767;
+  holding_[reg::kTriggerPosition] = 50;
+  holding_[reg::kChannelEnable] = 3;
   holding_[reg::kAcquisitionRun] = 1;  // acquiring from power-up
   holding_[reg::kPresence] = 1;
   const auto& a = config_.bound_address;
@@ -149,14 +150,14 @@ AcquisitionState Instrument::Acquisition() const {
   acq.range = {holding_[reg::kCh1Range], holding_[reg::kCh2Range]};
   acq.rate_index = holding_[reg::kSampleRate];
   acq.depth_index = holding_[reg::kCaptureDepth];
-  acq.trigger_level = holding_[0x0208];
-  acq.trigger_position = holding_[0x0209];
-  acq.trigger_mode = holding_[0x020A];
-  acq.trigger_channel = holding_[0x020B];
-  acq.trigger_edge = holding_[0x020C];
+  acq.trigger_level = holding_[reg::kTriggerLevel];
+  acq.trigger_position = holding_[reg::kTriggerPosition];
+  acq.trigger_mode = holding_[reg::kTriggerMode];
+  acq.trigger_channel = holding_[reg::kTriggerChannel];
+  acq.trigger_edge = holding_[reg::kTriggerEdge];
   acq.current_range = holding_[reg::kCurrentRange];
   acq.measuring_mode = holding_[reg::kAcquisitionBlock];
-  acq.channel_enables = holding_[0x020D];
+  acq.channel_enables = holding_[reg::kChannelEnable];
   return acq;
 }
 

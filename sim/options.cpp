@@ -10,6 +10,8 @@ const char kUsage[] =
     "usage: norvane-sim [--udp ADDR:PORT] [--pty PATH] [--print-port N]\n"
     "                   [--mac XX-XX-XX-XX-XX-XX] [--drop P] [--corrupt P] [--split P]\n"
     "                   [--delay MS] [--seed N] [--image-out FILE] [--state FILE] [-v]\n"
+    "                   [--rate BYTES_PER_S] [--piece N] [--gap MS[-MS]] [--fault SPEC]...\n"
+    "                   [--unplug-after S] [--unplug-for S]\n"
     "  --udp ADDR:PORT   UDP address to serve (default 127.0.0.1:30010; port 0 picks one)\n"
     "  --pty PATH        also serve a pseudo-terminal, its slave linked at PATH\n"
     "  --print-port N    host port that Lua print() sends to (default 777; 0: none)\n"
@@ -19,7 +21,15 @@ const char kUsage[] =
     "  --seed N          seed of the fault injection (default 1)\n"
     "  --image-out FILE  write each received firmware image to FILE\n"
     "  --state FILE      keep the calibration block and network settings in FILE\n"
-    "  -v                print one line per exchange\n";
+    "  -v                print one line per exchange\n"
+    "  --rate B          pace replies at B bytes/s (200000 for 2,000,000 bit/s), both links\n"
+    "  --piece N         pty: write replies in pieces of N bytes (64: a USB packet)\n"
+    "  --gap MS[-MS]     pty: pause between pieces, fixed or drawn from the range\n"
+    "  --fault SPEC      KIND[:VALUE][@fn=HH,reg=N,nth=N]; KIND: late[:MS] double bytecount\n"
+    "                    stray[:BYTE] exception[:CODE] drop; may be given several times\n"
+    "  --unplug-after S  pty: unplug S seconds after start (decimals allowed)\n"
+    "  --unplug-for S    pty: come back at the same path after S seconds (default 2)\n"
+    "SIGUSR1 unplugs the pty at once, for --unplug-for seconds.\n";
 
 namespace {
 
@@ -38,6 +48,31 @@ bool ParseProbability(const std::string& text, double* out) {
   const double value = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !(value >= 0.0 && value <= 1.0)) return false;
   *out = value;
+  return true;
+}
+
+// Seconds with decimals, at most a day, as milliseconds.
+bool ParseSeconds(const std::string& text, std::uint64_t* ms) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(value >= 0.0 && value <= 86400.0)) return false;
+  *ms = static_cast<std::uint64_t>(value * 1000.0 + 0.5);
+  return true;
+}
+
+// MS or MS-MS, as microseconds.
+bool ParseGap(const std::string& text, std::uint32_t* min_us, std::uint32_t* max_us) {
+  const std::size_t dash = text.find('-');
+  unsigned long long low = 0;
+  unsigned long long high = 0;
+  if (!ParseUnsigned(text.substr(0, dash), 10000, &low)) return false;
+  high = low;
+  if (dash != std::string::npos && !ParseUnsigned(text.substr(dash + 1), 10000, &high)) {
+    return false;
+  }
+  if (high < low) return false;
+  *min_us = static_cast<std::uint32_t>(low * 1000);
+  *max_us = static_cast<std::uint32_t>(high * 1000);
   return true;
 }
 
@@ -117,6 +152,22 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions* options, std
     } else if (name == "--seed") {
       ok = ParseUnsigned(value, ~0ull, &number);
       options->faults.seed = number;
+    } else if (name == "--rate") {
+      ok = ParseUnsigned(value, 100000000, &number) && number > 0;
+      options->wire.rate = static_cast<std::uint32_t>(number);
+    } else if (name == "--piece") {
+      ok = ParseUnsigned(value, 65536, &number) && number > 0;
+      options->wire.piece = static_cast<std::size_t>(number);
+    } else if (name == "--gap") {
+      ok = ParseGap(value, &options->wire.gap_min_us, &options->wire.gap_max_us);
+    } else if (name == "--fault") {
+      AimedFault fault;
+      if (!ParseAimedFault(value, &fault, error)) return false;
+      options->aimed.push_back(fault);
+    } else if (name == "--unplug-after") {
+      ok = ParseSeconds(value, &options->unplug_after_ms) && options->unplug_after_ms > 0;
+    } else if (name == "--unplug-for") {
+      ok = ParseSeconds(value, &options->unplug_for_ms);
     } else if (name == "--image-out") {
       ok = !value.empty();
       options->image_out = value;

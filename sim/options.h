@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/aimed_faults.h"
 #include "sim/fault_plan.h"
+#include "sim/wire_pacer.h"
 
 namespace norvane {
 
@@ -18,6 +20,10 @@ struct SimOptions {
   std::uint16_t print_port = 777;
   std::array<std::uint8_t, 6> mac{0x02, 0x4E, 0x56, 0x00, 0x00, 0x01};
   FaultSettings faults;
+  WireSettings wire;                  // --rate for both links; --piece and --gap on the pty
+  std::vector<AimedFault> aimed;      // --fault, in the order given
+  std::uint64_t unplug_after_ms = 0;  // 0: the pty stays plugged
+  std::uint64_t unplug_for_ms = 2000;
   std::string image_out;
   std::string state_path;  // empty: calibration and network settings start afresh each run
   bool verbose = false;

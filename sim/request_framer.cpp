@@ -7,6 +7,8 @@
 namespace norvane {
 namespace {
 
+namespace reg = velmax::reg;
+
 constexpr std::size_t kLongestRequest = 2048 + 16;
 
 // A frame whose length is known from its header: intact, or not a frame at all.
@@ -37,18 +39,18 @@ long RequestFramer::Measure() const {
   if (n < 2) return 0;
   if (b[0] != velmax::reg::kSlaveAddress) return -1;
   switch (b[1]) {
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x04:
-    case 0x05:
-    case 0x06:
+    case 0x01:  // read coils
+    case 0x02:  // read discrete inputs
+    case reg::kFnReadHolding:
+    case 0x04:  // read input registers
+    case 0x05:  // write single coil
+    case reg::kFnWriteSingle:
       return Fixed(b, n, 8);
-    case 0x0F:
-    case 0x10: {
+    case reg::kFnWriteCoils:
+    case reg::kFnWriteMultiple: {
       if (n < 7) return 0;
       const std::size_t count = velmax::ReadU16BE(b + 4);
-      const std::size_t data = b[1] == 0x10 ? 2 * count : (count + 7) / 8;
+      const std::size_t data = b[1] == reg::kFnWriteMultiple ? 2 * count : (count + 7) / 8;
       return Fixed(b, n, 9 + data);
     }
     case velmax::reg::kFnLuaProgramBlock:

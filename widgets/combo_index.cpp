@@ -5,6 +5,11 @@
 
 namespace velmax {
 
+void MakeEditableChoice(QComboBox* box) {
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+}
+
 int ComboItemIndex(const QComboBox* box) {
   const int current = box->currentIndex();
   if (!box->isEditable()) return current;

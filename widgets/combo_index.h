@@ -7,6 +7,11 @@ class QComboBox;
 
 namespace velmax {
 
+// Makes `box` an editable choice among its items: the user may type any text, which is read
+// as index -1 when it matches no item and is never added to the items (Qt's editable box
+// would add it on Enter).
+void MakeEditableChoice(QComboBox* box);
+
 int ComboItemIndex(const QComboBox* box);
 // Selects item `index`; an index outside the items leaves nothing selected and no text.
 void SetComboItemIndex(QComboBox* box, int index);

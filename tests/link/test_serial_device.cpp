@@ -1,14 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "link/device_link.h"
 #include "link/serial_device.h"
+#include "support/fake_link_io.h"
 #include "support/pty_peer.h"
+#include "support/udp_peer.h"
 
 namespace velmax {
 namespace {
@@ -61,20 +73,87 @@ TEST(SerialDevice, OpensRaw8N1At2MbitAndCarriesFramesBothWays) {
   EXPECT_EQ(device.Read(none, sizeof none), 0u);  // nothing waits: returns at once
 }
 
-TEST(SerialDevice, OpenFailureNamesThePathAndTheReason) {
-  SerialDevice device;
-  device.SetPortName("/nonexistent/ttyVelmax");
-  try {
-    device.SetActive(true);
-    FAIL() << "opening a missing port must raise";
-  } catch (const SerialError& e) {
-    const std::string text = e.what();
-    EXPECT_NE(text.find("/nonexistent/ttyVelmax"), std::string::npos) << text;
-    EXPECT_NE(text.find(std::strerror(ENOENT)), std::string::npos) << text;
+// The text SetActive(true) raises for `path`, or "" when the port opened. With `other_user`
+// the open runs in a child process as an unprivileged user (root passes every permission and
+// exclusivity check), which is how a user outside the dialout group meets the port.
+std::string OpenFailure(const std::string& path, bool other_user = false) {
+  if (!other_user || ::getuid() != 0) {
+    SerialDevice device;
+    device.SetPortName(path);
+    try {
+      device.SetActive(true);
+    } catch (const SerialError& e) {
+      return e.what();
+    }
+    return std::string();
   }
+  int out[2];
+  if (::pipe(out) != 0) return "pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    std::string text = "setuid";
+    if (::setgid(65534) == 0 && ::setuid(65534) == 0) text = OpenFailure(path);
+    [[maybe_unused]] const ssize_t put = ::write(out[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string text;
+  char chunk[512];
+  for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+  ::close(out[0]);
+  ::waitpid(child, nullptr, 0);
+  return text;
+}
+
+TEST(SerialDevice, OpenFailuresSayWhyInChineseAndNameTheWayOut) {
+  PtyPeer locked;  // a port only its owner may open
+  ASSERT_EQ(::fchmod(locked.SlaveDescriptor(), 0600), 0);
+  PtyPeer taken;  // a port another program holds exclusively
+  ASSERT_EQ(::fchmod(taken.SlaveDescriptor(), 0666), 0);
+  SerialDevice holder;
+  holder.SetPortName(taken.SlavePath());
+  holder.SetActive(true);
+
+  struct Case {
+    std::string path;
+    bool other_user;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"/nonexistent/ttyACM7",
+       false,
+       {"无法打开串口 /nonexistent/ttyACM7", "设备不存在", "设置串口"}},
+      {"/dev/null", false, {"无法打开串口 /dev/null", "这不是串口设备"}},
+      {locked.SlavePath(), true, {"没有访问权限", "dialout", "usermod -aG dialout"}},
+      {taken.SlavePath(), true, {"正被其他程序占用"}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = OpenFailure(c.path, c.other_user);
+    for (const std::string& word : c.words) {
+      EXPECT_NE(text.find(word), std::string::npos) << c.path << ": " << text;
+    }
+  }
+  SerialDevice device;
+  device.SetPortName("/nonexistent/ttyACM7");
+  EXPECT_THROW(device.SetActive(true), SerialError);
   EXPECT_FALSE(device.Active());
   EXPECT_EQ(device.Descriptor(), -1);
   device.SetActive(false);  // closing a closed port is harmless
+}
+
+TEST(SerialDevice, AnOpenPortIsExclusive) {
+  PtyPeer pty;
+  SerialDevice device;
+  device.SetPortName(pty.SlavePath());
+  device.SetActive(true);
+  int exclusive = 0;
+  ASSERT_EQ(::ioctl(device.Descriptor(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
+  device.SetActive(false);
+  // Once closed, another program may open the port again.
+  ASSERT_EQ(::fchmod(pty.SlaveDescriptor(), 0666), 0);
+  EXPECT_EQ(OpenFailure(pty.SlavePath(), true), "");
 }
 
 TEST(SerialDevice, ClosedPortDropsWritesAndReadsNothing) {
@@ -131,16 +210,253 @@ TEST(SerialDevice, RateChangeOnAnOpenPortTakesEffectAndUnknownRatesAreRefused) {
   EXPECT_EQ(device.Baud(), 115200u);
 }
 
-TEST(SerialDevice, HangUpClosesThePort) {
+// Records the device's events as they come, from any thread.
+struct EventLog {
+  void Attach(SerialDevice& device) {
+    device.SetListener([this](SerialEvent event, const std::string& port) {
+      std::lock_guard<std::mutex> lock(mutex);
+      events.emplace_back(event, port);
+    });
+  }
+  std::vector<std::pair<SerialEvent, std::string>> Events() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return events;
+  }
+  std::mutex mutex;
+  std::vector<std::pair<SerialEvent, std::string>> events;
+};
+
+// Calls TryReopen until it succeeds or a generous deadline passes.
+bool ReopenWithin(SerialDevice& device, std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < end) {
+    if (device.TryReopen()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+TEST(SerialDevice, HangUpClosesThePortReportsItOnceAndLeavesItToReopen) {
   PtyPeer pty;
   SerialDevice device;
+  EventLog log;
+  log.Attach(device);
   device.SetPortName(pty.SlavePath());
   device.SetActive(true);
+  EXPECT_FALSE(device.Lost());
   pty.CloseMaster();
   std::uint8_t buffer[8];
   EXPECT_THROW(device.Read(buffer, sizeof buffer), SerialError);
   EXPECT_FALSE(device.Active());
+  EXPECT_TRUE(device.Lost());
   EXPECT_EQ(device.Read(buffer, sizeof buffer), 0u);
+  const std::uint8_t frame[] = {0x01, 0x03};
+  device.Write(frame, sizeof frame);  // dropped: the port is closed
+  ASSERT_EQ(log.Events().size(), 1u);
+  EXPECT_EQ(log.Events()[0], std::make_pair(SerialEvent::kLost, pty.SlavePath()));
+
+  // The user's own close ends the reopening.
+  device.SetActive(false);
+  EXPECT_FALSE(device.Lost());
+  EXPECT_FALSE(device.TryReopen());
+}
+
+// The instrument comes back under another device node behind the same name: the device
+// follows the name, for a path of its own (a pty link) and for a /dev/serial/by-id link found
+// for the node it had opened.
+TEST(SerialDevice, AVanishedPortIsReopenedByItsStableName) {
+  char folder_template[] = "/tmp/velmax-serial-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_template);
+  const std::string by_id = folder + "/by-id";
+  ASSERT_EQ(::mkdir(by_id.c_str(), 0755), 0);
+  const std::string stable = by_id + "/usb-Norvane_Instrument_0001-if00";
+  const std::string own_link = folder + "/ttyNorvane";
+
+  struct Case {
+    const char* name;
+    bool open_by_node;  // opened as /dev/pts/N, with a by-id link to it
+  };
+  for (const Case c : {Case{"own path", false}, Case{"by-id link", true}}) {
+    SCOPED_TRACE(c.name);
+    auto first = std::make_unique<PtyPeer>();
+    const std::string link = c.open_by_node ? stable : own_link;
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink(first->SlavePath().c_str(), link.c_str()), 0);
+    SerialDevice device;
+    EventLog log;
+    log.Attach(device);
+    device.SetStableNameFolder(by_id);
+    device.SetPortName(c.open_by_node ? first->SlavePath() : own_link);
+    device.SetActive(true);
+    EXPECT_EQ(device.ReopenPath(), link);
+
+    first->CloseMaster();
+    std::uint8_t buffer[8];
+    EXPECT_THROW(device.Read(buffer, sizeof buffer), SerialError);
+    ::unlink(link.c_str());
+    EXPECT_FALSE(device.TryReopen()) << "nothing to open while the device is away";
+
+    PtyPeer second;  // the device is back, under another node
+    ASSERT_NE(second.SlavePath(), first->SlavePath());
+    ASSERT_EQ(::symlink(second.SlavePath().c_str(), link.c_str()), 0);
+    ASSERT_TRUE(ReopenWithin(device, std::chrono::seconds(10)));
+    EXPECT_TRUE(device.Active());
+    EXPECT_FALSE(device.Lost());
+    const std::uint8_t frame[] = {0x01, 0x03, 0x00, 0x08};
+    device.Write(frame, sizeof frame);
+    EXPECT_EQ(second.Read(sizeof frame), std::vector<std::uint8_t>(frame, frame + 4));
+    const auto events = log.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].first, SerialEvent::kLost);
+    EXPECT_EQ(events[1].first, SerialEvent::kReopened);
+    device.SetActive(false);
+    ::unlink(link.c_str());
+  }
+  ::rmdir(by_id.c_str());
+  ::rmdir(folder.c_str());
+}
+
+// A port that comes back but cannot be opened says why, once, and is still reopened once it
+// can be.
+TEST(SerialDevice, AReturnedPortThatCannotBeOpenedIsReportedOnce) {
+  char folder_template[] = "/tmp/velmax-serial-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_template);
+  const std::string link_path = folder + "/ttyNorvane";
+  auto first = std::make_unique<PtyPeer>();
+  ASSERT_EQ(::symlink(first->SlavePath().c_str(), link_path.c_str()), 0);
+  SerialDevice device;
+  EventLog log;
+  log.Attach(device);
+  device.SetPortName(link_path);
+  device.SetActive(true);
+  first->CloseMaster();
+  std::uint8_t buffer[8];
+  EXPECT_THROW(device.Read(buffer, sizeof buffer), SerialError);
+
+  // Back, but as something that is no serial port: reported at the first attempt, and not
+  // again at the attempts after it.
+  ::unlink(link_path.c_str());
+  ASSERT_EQ(::symlink("/dev/null", link_path.c_str()), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (log.Events().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_FALSE(device.TryReopen());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto more = std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(3 * SerialDevice::kReopenIntervalMs);
+  while (std::chrono::steady_clock::now() < more) {
+    EXPECT_FALSE(device.TryReopen());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::vector<std::pair<SerialEvent, std::string>> events = log.Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].first, SerialEvent::kReopenFailed);
+  EXPECT_NE(events[1].second.find("这不是串口设备"), std::string::npos) << events[1].second;
+
+  PtyPeer second;
+  ::unlink(link_path.c_str());
+  ASSERT_EQ(::symlink(second.SlavePath().c_str(), link_path.c_str()), 0);
+  ASSERT_TRUE(ReopenWithin(device, std::chrono::seconds(10)));
+  events = log.Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[2].first, SerialEvent::kReopened);
+  device.SetActive(false);
+  ::unlink(link_path.c_str());
+  ::rmdir(folder.c_str());
+}
+
+// The engine's closed-port cycle brings a vanished port back while USB stays selected, and
+// leaves it alone while the network is selected.
+TEST(SerialDevice, TheEngineReopensAVanishedPortOnlyWhileUsbIsSelected) {
+  char folder_template[] = "/tmp/velmax-serial-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_template);
+  const std::string link_path = folder + "/ttyNorvane";
+  auto first = std::make_unique<PtyPeer>();
+  ASSERT_EQ(::symlink(first->SlavePath().c_str(), link_path.c_str()), 0);
+
+  SerialDevice serial;
+  UdpClient udp;
+  velmax::testing::FakeLinkInputs inputs;
+  velmax::testing::FakeLinkOutputs outputs;
+  velmax::testing::DirectUiThread ui;
+  velmax::testing::FakeEngineWaiter waiter;
+  velmax::testing::UdpPeer peer;
+  RxBuffer rx;
+  DeviceLink link(serial, udp, inputs, outputs, ui, rx, "127.255.255.255");
+  inputs.SetAddress("127.0.0.1");
+  inputs.SetPort(peer.Port());
+  inputs.comm_port_index = DeviceLink::kUsbIndex;
+  link.SetWaiter(&waiter);
+  link.SetCycleWork([&rx](bool) { rx.RxLength = 0; }, [] { return 1; });
+  EventLog log;
+  log.Attach(serial);
+  serial.SetPortName(link_path);
+  serial.SetActive(true);
+
+  first->CloseMaster();
+  pollfd pfd{serial.Descriptor(), POLLIN, 0};
+  ASSERT_EQ(::poll(&pfd, 1, 10000), 1);
+  link.EngineCycle();
+  ASSERT_TRUE(serial.Lost());
+  ::unlink(link_path.c_str());
+  PtyPeer second;
+  ASSERT_EQ(::symlink(second.SlavePath().c_str(), link_path.c_str()), 0);
+
+  // The network selected: several reopen intervals pass and the port stays closed.
+  inputs.comm_port_index = 0;
+  const auto network_until = std::chrono::steady_clock::now() +
+                             std::chrono::milliseconds(3 * SerialDevice::kReopenIntervalMs);
+  while (std::chrono::steady_clock::now() < network_until) {
+    link.EngineCycle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(serial.Active());
+
+  // USB again: back without a click, each closed cycle paused first (no spinning).
+  inputs.comm_port_index = DeviceLink::kUsbIndex;
+  const auto usb_until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!serial.Active() && std::chrono::steady_clock::now() < usb_until) {
+    link.EngineCycle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(serial.Active());
+  EXPECT_GE(waiter.pauses.load(), 1);
+  EXPECT_EQ(waiter.last_pause_ms.load(), DeviceLink::kClosedPortPauseMs);
+  const auto events = log.Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].first, SerialEvent::kLost);
+  EXPECT_EQ(events[1].first, SerialEvent::kReopened);
+  serial.SetActive(false);
+  ::unlink(link_path.c_str());
+  ::rmdir(folder.c_str());
+}
+
+TEST(SerialDevice, PortNumbersMapToUsbSerialPortsOnly) {
+  char folder_template[] = "/tmp/velmax-dev-XXXXXX";
+  const std::string dev = ::mkdtemp(folder_template);
+  for (const char* name : {"ttyS0", "ttyS1", "ttyACM10", "ttyACM2", "ttyUSB0", "ttyACMx", "tty0"}) {
+    std::ofstream(dev + "/" + name).put('\n');
+  }
+  EXPECT_EQ(SerialDevice::UsbSerialPorts(dev),
+            (std::vector<std::string>{dev + "/ttyACM2", dev + "/ttyACM10", dev + "/ttyUSB0"}));
+  struct Case {
+    int port_no;
+    std::string path;
+  };
+  const Case cases[] = {
+      {1, dev + "/ttyACM2"},
+      {2, dev + "/ttyACM10"},
+      {3, dev + "/ttyUSB0"},
+      {0, dev + "/ttyACM2"},  // numbers below 1 count as 1
+      // Beyond the ports plugged in: the name such an instrument would get, never a UART.
+      {4, dev + "/ttyACM3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SerialDevice::PortPathFor(c.port_no, dev), c.path);
+  std::vector<std::string> names = {"ttyS0",   "ttyS1",   "ttyACM10", "ttyACM2",
+                                    "ttyUSB0", "ttyACMx", "tty0"};
+  for (const std::string& name : names) ::unlink((dev + "/" + name).c_str());
+  ::rmdir(dev.c_str());
+  EXPECT_EQ(SerialDevice::PortPathFor(1, dev), dev + "/ttyACM0");
 }
 
 TEST(SerialDevice, ConcurrentWritersNeverInterleaveFrames) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "outputs/outputs_module.h"
+#include "shell/shell_fixture.h"
 #include "support/fake_engine_commands.h"
 #include "support/qt_test_app.h"
 
@@ -28,8 +29,9 @@ class GeneratorSetupTest : public ::testing::Test {
     return box;
   }
   testing::FakeEngineCommands engine;
+  testing::RecordingDialogs dialogs;
   QWidget host;
-  OutputsModule outputs{engine, &host};
+  OutputsModule outputs{engine, dialogs, &host};
 };
 
 TEST_F(GeneratorSetupTest, BoxesHoldTheirItemsAndStartChoices) {

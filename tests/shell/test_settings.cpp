@@ -13,6 +13,7 @@
 #include "shell/ini_file.h"
 #include "shell/main_window.h"
 #include "shell/system_tab.h"
+#include "shell/text_lines.h"
 #include "shell_fixture.h"
 #include "support/fake_engine_commands.h"
 
@@ -65,6 +66,7 @@ TEST_F(ShellSettings, FirstRunGivesEveryDefaultAndCloseWritesThem) {
   EXPECT_EQ(ini.ReadString("Main", "IPAddr", ""), "192.168.1.211");
   EXPECT_EQ(ini.ReadString("Main", "UDPPort", ""), "30010");
   EXPECT_EQ(ini.ReadString("Main", "SerialPortNo", ""), "1");
+  EXPECT_FALSE(ini.HasKey("Main", "SerialPortPath"));  // not a key of the Windows program's files
   EXPECT_TRUE(ini.HasKey("Lua", "FileName1"));
   EXPECT_EQ(ini.ReadString("Lua", "LuaCmd8", ""), "test_func8()");
   EXPECT_EQ(ini.ReadString("Lua", "LuaNote1", ""), "test_gpio()");
@@ -78,16 +80,15 @@ TEST_F(ShellSettings, FirstRunGivesEveryDefaultAndCloseWritesThem) {
 }
 
 TEST_F(ShellSettings, InterfaceOutsideItsRangeStartsOnUsbAndTypedTextStoresMinusOne) {
-  for (const char* stored : {"7", "-1"}) {
+  for (const char* stored : {"7", "-1", "3"}) {
     SCOPED_TRACE(stored);
-    WriteFile("app.ini", QByteArray("[Main]\nCommInterface=") + stored + "\nUDPPort=4242\n");
+    WriteFile("app.ini", QByteArray("[Main]\nCommInterface=") + stored + "\n");
     auto form = Start();
     EXPECT_EQ(form->System().CommPort()->currentIndex(), 2);
+    EXPECT_EQ(form->System().CommPort()->currentText(), "2-USB");
     EXPECT_EQ(form->Inputs().CommPortIndex(), 2);
-    form->System().ScanPort()->setText("5555");  // not what UDPPort keeps
     form->close();
     EXPECT_EQ(Saved(Folder()).ReadString("Main", "CommInterface", ""), "2");
-    EXPECT_EQ(Saved(Folder()).ReadString("Main", "UDPPort", ""), "4242");
   }
   {
     auto form = Start();
@@ -101,6 +102,34 @@ TEST_F(ShellSettings, InterfaceOutsideItsRangeStartsOnUsbAndTypedTextStoresMinus
   again->System().CommPort()->setCurrentIndex(0);
   again->close();
   EXPECT_EQ(Saved(Folder()).ReadString("Main", "CommInterface", ""), "0");
+}
+
+// The port box starts with the stored port and the engine sees it; the box's port is what
+// the next start finds. Text that is not a port keeps the stored one.
+TEST_F(ShellSettings, ScanPortStartsWithUdpPortAndIsSavedThere) {
+  {
+    auto form = Start();  // no file: the default port
+    EXPECT_EQ(form->System().ScanPort()->text(), "30010");
+    form->close();
+  }
+  EXPECT_EQ(Saved(Folder()).ReadString("Main", "UDPPort", ""), "30010");
+  WriteFile("app.ini", "[Main]\nUDPPort=4242\n");
+  {
+    auto form = Start();
+    EXPECT_EQ(form->System().ScanPort()->text(), "4242");
+    EXPECT_EQ(form->IniParam().UDPPort, 4242);
+    EXPECT_EQ(form->Inputs().InstrumentPort(), "4242");
+    form->System().ScanPort()->setText("5555");
+    form->close();
+  }
+  EXPECT_EQ(Saved(Folder()).ReadString("Main", "UDPPort", ""), "5555");
+  {
+    auto form = Start();
+    EXPECT_EQ(form->System().ScanPort()->text(), "5555");
+    form->System().ScanPort()->setText("no port");
+    form->close();
+  }
+  EXPECT_EQ(Saved(Folder()).ReadString("Main", "UDPPort", ""), "5555");
 }
 
 TEST_F(ShellSettings, ScriptFilesWinOverAppIniAndMultiLineTextComesBackWhole) {
@@ -213,7 +242,6 @@ TEST_F(ShellSettings, BadFilesStartWithDefaultsOrTheDecodedValues) {
     EXPECT_EQ(form->Lua().Note(1)->text(), c.note1);
     EXPECT_EQ(form->System().CommPort()->currentIndex(), 2);
     form->close();
-    EXPECT_TRUE(IsValidUtf8(ReadFile("app.ini")));
     EXPECT_EQ(Saved(Folder()).ReadString("Lua", "LuaNote1", ""), c.note1);
     EXPECT_EQ(Saved(Folder()).ReadString("Other", "Blob", "").size(), c.blob_size);
   }
@@ -258,6 +286,161 @@ TEST_F(ShellSettings, UnwritableFolderGivesAClearMessageAndLosesNothing) {
   stuck->close();
   ASSERT_EQ(dialogs_.messages.size(), 1);
   EXPECT_NE(dialogs_.messages[0].indexOf("app.ini"), -1);
+}
+
+// A file of the Windows program: GB18030 with CR LF. A line that only GB18030 reads makes
+// the whole file GB18030, so "芯片", whose GBK bytes are also valid UTF-8, reads right; a
+// value changed by Velmax is written in GB18030, and every other line goes back as it was
+// read, a line of bytes that neither encoding reads among them.
+TEST_F(ShellSettings, AFileOfTheWindowsProgramStaysGb18030AndUnchangedLinesKeepTheirBytes) {
+  const QByteArray ambiguous = ToCodePage("LuaNote1=芯片");
+  ASSERT_TRUE(IsValidUtf8(ambiguous));
+  const QByteArray unchanged[] = {
+      "[Main]",
+      "IPAddr = 127.0.0.1",
+      "CommInterface=0",
+      "; \x80\xff not text",
+      "[Lua]",
+      ambiguous,
+      ToCodePage("LuaCmd1=print(\"测试\")"),
+  };
+  QByteArray file;
+  for (const QByteArray& line : unchanged) file += line + "\r\n";
+  file += ToCodePage("LuaNote2=测试GPIO") + "\r\n";
+  WriteFile("app.ini", file);
+  {
+    auto form = Start();
+    EXPECT_EQ(form->Lua().Note(1)->text(), "芯片");
+    EXPECT_EQ(form->Lua().Note(2)->text(), "测试GPIO");
+    EXPECT_EQ(form->Lua().Command(1)->text(), "print(\"测试\")");
+    EXPECT_EQ(form->System().InstrumentAddress()->text(), "127.0.0.1");
+    form->Lua().Note(2)->setText("新的注释");
+    form->close();
+  }
+  const QByteArray saved = ReadFile("app.ini");
+  const QList<QByteArray> lines = saved.split('\n');
+  for (const QByteArray& line : unchanged) {
+    EXPECT_TRUE(lines.contains(line + '\r')) << line.toHex().toStdString();
+  }
+  EXPECT_TRUE(lines.contains(ToCodePage("LuaNote2=新的注释") + '\r'));
+  EXPECT_EQ(saved.indexOf(QString("新的注释").toUtf8()), -1);
+  IniFile ini = Saved(Folder());
+  EXPECT_EQ(ini.Encoding(), TextEncoding::kGb18030);
+  EXPECT_EQ(ini.ReadString("Lua", "LuaNote1", ""), "芯片");
+  EXPECT_EQ(ini.ReadString("Lua", "LuaNote2", ""), "新的注释");
+  EXPECT_EQ(ini.ReadString("Lua", "LuaCmd2", ""), "test_ledout()");  // added, CR LF too
+  EXPECT_NE(saved.indexOf("LuaCmd2=test_ledout()\r\n"), -1);
+}
+
+// One byte that is not UTF-8 and that GB18030 cannot read either leaves a UTF-8 file UTF-8:
+// its Chinese values read right and stay UTF-8, and the odd line goes back unchanged.
+TEST_F(ShellSettings, AStrayByteDoesNotTurnAUtf8FileIntoMojibake) {
+  const QByteArray stray = "; \xff";
+  WriteFile("app.ini", "[Lua]\n" + QString("LuaNote1=中文注释\n").toUtf8() + stray + "\n");
+  {
+    auto form = Start();
+    EXPECT_EQ(form->Lua().Note(1)->text(), "中文注释");
+    form->Lua().Note(2)->setText("第二");
+    form->close();
+  }
+  const QByteArray saved = ReadFile("app.ini");
+  EXPECT_TRUE(saved.startsWith("[Lua]\n" + QString("LuaNote1=中文注释\n").toUtf8() + stray + "\n"));
+  EXPECT_NE(saved.indexOf(QString("LuaNote2=第二\n").toUtf8()), -1);
+  EXPECT_EQ(Saved(Folder()).ReadString("Lua", "LuaNote1", ""), "中文注释");
+}
+
+// The script files follow the same rule: a GB18030 script keeps its encoding, its line ends
+// and the bytes of every line the editor did not change.
+TEST_F(ShellSettings, ScriptFilesKeepTheirEncodingAndUnchangedLines) {
+  const QByteArray first = ToCodePage("print(\"你好\")");
+  const QByteArray second = ToCodePage("-- 芯片");
+  WriteFile("LuaUser1.lua", first + "\r\n" + second + "\r\nx=1\r\n");
+  WriteFile("LuaUser2.lua", QString("-- 注释\n").toUtf8() + "; \xff\n");
+  {
+    auto form = Start();
+    EXPECT_EQ(form->Lua().Script(1)->toPlainText(), "print(\"你好\")\n-- 芯片\nx=1");
+    EXPECT_EQ(form->Lua().Script(2)->toPlainText().left(5), "-- 注释");
+    form->Lua().Script(1)->setPlainText("print(\"你好\")\n-- 芯片\nx=2 -- 改");
+    QString second_text = form->Lua().Script(2)->toPlainText();
+    form->Lua().Script(2)->setPlainText(second_text + "\n新行");
+    form->close();
+  }
+  EXPECT_EQ(ReadFile("LuaUser1.lua"),
+            first + "\r\n" + second + "\r\n" + ToCodePage("x=2 -- 改") + "\r\n");
+  EXPECT_EQ(ReadFile("LuaUser2.lua"),
+            QString("-- 注释\n").toUtf8() + "; \xff\n" + QString("新行\n").toUtf8());
+}
+
+// Spaces and tabs around a key and its value are not part of them; a line whose value did not
+// change is written back as it stood.
+TEST_F(ShellSettings, BlanksAroundKeysAndValuesAreNotPartOfThem) {
+  const QByteArray main = "[Main]\n  IPAddr =\t127.0.0.1 \t\nCommInterface\t= 0\nUDPPort = 4242\n";
+  WriteFile("app.ini", main + "[Lua]\nLuaNote1 =  spaced out  \n");
+  {
+    auto form = Start();
+    EXPECT_EQ(form->System().InstrumentAddress()->text(), "127.0.0.1");
+    EXPECT_EQ(form->Inputs().InstrumentAddress(), "127.0.0.1");
+    EXPECT_EQ(form->System().CommPort()->currentIndex(), 0);
+    EXPECT_EQ(form->System().ScanPort()->text(), "4242");
+    EXPECT_EQ(form->Lua().Note(1)->text(), "spaced out");
+    form->Lua().Note(1)->setText("new");
+    form->close();
+  }
+  const QList<QByteArray> lines = ReadFile("app.ini").split('\n');
+  for (const QByteArray& line : main.split('\n')) EXPECT_TRUE(lines.contains(line)) << line.data();
+  EXPECT_TRUE(lines.contains("LuaNote1 =  new  "));
+}
+
+// A value longer than a line edit takes by default comes back whole, and is saved whole.
+TEST_F(ShellSettings, ValuesLongerThan32767CharactersAreLoadedAndSavedWhole) {
+  const QString command = "print(\"" + QString(40000, QChar(0x6D4B)) + "\")";
+  const QString path = "/tmp/" + QString(40000, 'p') + ".lua";
+  WriteFile("app.ini", "[Lua]\nLuaCmd1=" + command.toUtf8() + "\nFileName1=" + path.toUtf8() +
+                           "\n[Main]\nIPAddr=" + QByteArray(33000, '1') + "\n");
+  {
+    auto form = Start();
+    EXPECT_EQ(form->Lua().Command(1)->text().size(), command.size());
+    EXPECT_EQ(form->Lua().FileName()->text(), path);
+    EXPECT_EQ(form->System().InstrumentAddress()->text().size(), 33000);
+    form->Lua().Note(16)->setText(command);  // typed in as long as it is
+    form->close();
+  }
+  IniFile ini = Saved(Folder());
+  EXPECT_EQ(ini.ReadString("Lua", "LuaCmd1", ""), command);
+  EXPECT_EQ(ini.ReadString("Lua", "LuaNote16", ""), command);
+  EXPECT_EQ(ini.ReadString("Lua", "FileName1", ""), path);
+  EXPECT_EQ(ini.ReadString("Main", "IPAddr", "").size(), 33000);
+}
+
+// A second Velmax beside the same app.ini says that one runs there and saves nothing at its
+// close; once the first has closed, the next start owns the settings again.
+TEST_F(ShellSettings, ASecondRunBesideTheSameFileSaysSoAndDoesNotSaveOverIt) {
+  auto first = Start();
+  first->Lua().Note(1)->setText("first");
+  {
+    auto second = Start();
+    ASSERT_TRUE(testing::PumpUntil([&] { return !dialogs_.messages.isEmpty(); }));
+    EXPECT_NE(dialogs_.messages[0].indexOf("另一个Velmax"), -1)
+        << dialogs_.messages[0].toStdString();
+    EXPECT_NE(dialogs_.messages[0].indexOf("app.ini"), -1);
+    second->Lua().Note(1)->setText("second");
+    second->Lua().Script(1)->setPlainText("second's script");
+    second->close();
+  }
+  EXPECT_FALSE(QFile::exists(FilePath("app.ini")));
+  EXPECT_FALSE(QFile::exists(FilePath("LuaUser1.lua")));
+  EXPECT_EQ(dialogs_.messages.size(), 1);  // the second's close reports nothing
+  first->close();
+  first.reset();
+  EXPECT_EQ(Saved(Folder()).ReadString("Lua", "LuaNote1", ""), "first");
+
+  dialogs_.messages.clear();
+  auto next = Start();
+  next->Lua().Note(1)->setText("next");
+  next->close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
+  EXPECT_EQ(Saved(Folder()).ReadString("Lua", "LuaNote1", ""), "next");
 }
 
 }  // namespace

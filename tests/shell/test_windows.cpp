@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The windows as the user meets them: captions and tabs, the calibration window, the serial
-// group over a pseudo-terminal, closing by signal.
+// group over a pseudo-terminal.
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <csignal>
 
 #include "link/serial_device.h"
 #include "link_fixture.h"
-#include "shell/close_on_signal.h"
 #include "shell/serial_settings_dialog.h"
 #include "support/pty_peer.h"
 
@@ -129,26 +127,24 @@ TEST_F(ShellWindows, SerialSettingsDialogAppliesPortRateAndParity) {
   EXPECT_EQ(device.Baud(), 115200u);
   EXPECT_EQ(device.Parity(), SerialParity::Even);
 
-  // A path that a port number maps to brings that number along.
-  const std::string numbered = SerialDevice::PortPathFor(5);
-  dialog.PortBox()->setEditText(QString::fromStdString(numbered));
+  // A built-in UART is a path of its own, never what a port number stands for.
+  dialog.PortBox()->setEditText("/dev/ttyS4");
   dialog.BaudBox()->setEditText("not a rate");
   dialog.Apply();
-  EXPECT_EQ(device.PortName(), numbered);
-  EXPECT_EQ(device.PortNo(), 5);
+  EXPECT_EQ(device.PortName(), "/dev/ttyS4");
+  EXPECT_FALSE(device.PathFollowsPortNo());
+  EXPECT_EQ(device.PortNo(), 2);
   EXPECT_EQ(device.Baud(), 115200u);
-}
 
-TEST_F(ShellWindows, SigtermClosesTheMainWindowNormally) {
-  CreateWindows(30010);
-  form1_->show();
-  form1_->System().InstrumentAddress()->setText("127.0.0.2");
-  {
-    CloseOnSignal close_on_signal(form1_);
-    std::raise(SIGTERM);
-    EXPECT_TRUE(testing::PumpUntil([&] { return !form1_->isVisible(); }));
+  // A USB serial port that a port number maps to brings that number along.
+  const std::vector<std::string> usb = SerialDevice::UsbSerialPorts();
+  if (!usb.empty()) {
+    dialog.PortBox()->setEditText(QString::fromStdString(usb.back()));
+    dialog.Apply();
+    EXPECT_EQ(device.PortName(), usb.back());
+    EXPECT_TRUE(device.PathFollowsPortNo());
+    EXPECT_EQ(device.PortNo(), static_cast<int>(usb.size()));
   }
-  EXPECT_NE(ReadFile("app.ini").indexOf("IPAddr=127.0.0.2"), -1);
 }
 
 }  // namespace

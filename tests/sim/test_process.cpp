@@ -25,78 +25,13 @@
 #include "link/request_builder.h"
 #include "link/serial_device.h"
 #include "tests/support/recording_sink.h"
-
-extern char** environ;
+#include "tests/support/sim_process.h"
 
 namespace {
 
 namespace reg = velmax::reg;
-constexpr int kDeadlineMs = 20000;  // generous: the machine may be busy
-
-// The program, started with the given options; stopped with SIGTERM when destroyed.
-class SimProcess {
- public:
-  explicit SimProcess(std::vector<std::string> options) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {NORVANE_SIM_PATH, "--udp", "127.0.0.1:0"};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, NORVANE_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    out_ = out[0];
-    const std::string started = ReadUntil("norvane-sim: ready");
-    const std::size_t at = started.find("udp 127.0.0.1:");
-    if (at != std::string::npos)
-      port_ = static_cast<std::uint16_t>(std::atoi(started.c_str() + at + 14));
-  }
-  ~SimProcess() {
-    Stop();
-    if (out_ >= 0) close(out_);
-  }
-  std::uint16_t Port() const { return port_; }
-
-  // Stops the program; its exit status, or -1.
-  int Stop() {
-    if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  // The program's output up to and including the first line that holds `text`.
-  std::string ReadUntil(const std::string& text) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-    while (seen_.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || out_ < 0) break;
-      pollfd fd{out_, POLLIN, 0};
-      if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
-      char chunk[1024];
-      const ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) break;
-      seen_.append(chunk, static_cast<std::size_t>(n));
-    }
-    return seen_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::uint16_t port_ = 0;
-  std::string seen_;
-};
+using velmax::testing::SimProcess;
+constexpr int kDeadlineMs = velmax::testing::kSimDeadlineMs;
 
 sockaddr_in Loopback(std::uint32_t host, std::uint16_t port) {
   sockaddr_in a{};
@@ -116,6 +51,7 @@ class UdpPeer {
     bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
   }
   ~UdpPeer() { close(fd_); }
+  int Descriptor() const { return fd_; }
   std::uint16_t Port() const {
     sockaddr_in a{};
     socklen_t n = sizeof a;
@@ -319,6 +255,157 @@ TEST(SimProcess, SplitAndDelayedRepliesArriveInTwoPiecesThatMakeTheWholeReply) {
     ASSERT_EQ(first.size(), 53u);
     EXPECT_TRUE(velmax::CrcOk(first.data(), first.size()));
   }
+}
+
+// Reads from an open host port until `expected` bytes came or the deadline passed.
+std::vector<std::uint8_t> ReadReply(velmax::SerialDevice& port, std::size_t expected) {
+  std::vector<std::uint8_t> reply;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+  while (reply.size() < expected && std::chrono::steady_clock::now() < end && port.Active()) {
+    pollfd fd{port.Descriptor(), POLLIN, 0};
+    poll(&fd, 1, 100);
+    std::uint8_t chunk[4096];
+    const std::size_t n = port.Read(chunk, sizeof chunk);
+    reply.insert(reply.end(), chunk, chunk + n);
+  }
+  return reply;
+}
+
+// A pulled cable: the host's port hangs up and the path goes away; the instrument comes back
+// behind the same path under another /dev/pts number, with the registers it had.
+TEST(SimProcess, UnplugHangsUpThePortAndReplugComesBackAtTheSamePathWithItsState) {
+  char folder_template[] = "/tmp/norvane-sim-test-XXXXXX";
+  const std::string folder = mkdtemp(folder_template);
+  const std::string pty_path = folder + "/ttyNorvane";
+  SimProcess sim(
+      {"--print-port", "0", "--pty", pty_path, "--unplug-after", "1.5", "--unplug-for", "1"});
+  ASSERT_NE(sim.Port(), 0);
+  char first_target[256] = {};
+  ASSERT_GT(readlink(pty_path.c_str(), first_target, sizeof first_target - 1), 0);
+
+  velmax::SerialDevice port;
+  port.SetPortName(pty_path);
+  port.SetActive(true);
+  velmax::testing::RecordingSink sink;
+  velmax::RequestBuilder host(sink);
+  host.Request06H(reg::kDacVoltMv, 1234);
+  port.Write(sink.Frames().back().bytes.data(), sink.Frames().back().bytes.size());
+  EXPECT_EQ(ReadReply(port, 8), sink.Frames().back().bytes);
+
+  sim.ReadUntil("norvane-sim: pty unplugged");
+  // The next read finds the port gone.
+  pollfd fd{port.Descriptor(), POLLIN, 0};
+  ASSERT_EQ(poll(&fd, 1, kDeadlineMs), 1);
+  std::uint8_t chunk[16];
+  EXPECT_THROW(port.Read(chunk, sizeof chunk), velmax::SerialError);
+  EXPECT_FALSE(port.Active());
+  struct stat link {};
+  EXPECT_NE(lstat(pty_path.c_str(), &link), 0) << "the path disappears while unplugged";
+
+  ASSERT_NE(sim.ReadUntil("norvane-sim: pty replugged").find("replugged"), std::string::npos);
+  char second_target[256] = {};
+  ASSERT_GT(readlink(pty_path.c_str(), second_target, sizeof second_target - 1), 0);
+  EXPECT_STRNE(first_target, second_target) << "a new device number, as after re-enumeration";
+  port.SetActive(true);
+  ASSERT_TRUE(port.Active());
+  host.Request03H(reg::kDacVoltMv, 1);
+  port.Write(sink.Frames().back().bytes.data(), sink.Frames().back().bytes.size());
+  const std::vector<std::uint8_t> reply = ReadReply(port, 7);
+  ASSERT_EQ(reply.size(), 7u);
+  EXPECT_EQ(velmax::ReadU16BE(reply.data() + 3), 1234) << "the instrument kept its state";
+
+  port.SetActive(false);
+  EXPECT_EQ(sim.Stop(), 0);
+  rmdir(folder.c_str());
+}
+
+// USB packets: the reply comes in 64-byte pieces with 1-5 ms between them, never faster than
+// 200,000 bytes/s, and whole.
+TEST(SimProcess, PtyRepliesComeInPacedPiecesWithGaps) {
+  char folder_template[] = "/tmp/norvane-sim-test-XXXXXX";
+  const std::string folder = mkdtemp(folder_template);
+  const std::string pty_path = folder + "/ttyNorvane";
+  SimProcess sim({"--print-port", "0", "--pty", pty_path, "--piece", "64", "--gap", "1-5", "--rate",
+                  "200000"});
+  ASSERT_NE(sim.Port(), 0);
+  velmax::SerialDevice port;
+  port.SetPortName(pty_path);
+  port.SetActive(true);
+  velmax::testing::RecordingSink sink;
+  velmax::RequestBuilder host(sink);
+  host.Request03H(reg::kCh1WaveBlock, reg::kWaveBlockRegisters);
+  const auto start = std::chrono::steady_clock::now();
+  port.Write(sink.Frames().back().bytes.data(), sink.Frames().back().bytes.size());
+  const std::vector<std::uint8_t> reply = ReadReply(port, 1029);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(reply.size(), 1029u);
+  EXPECT_TRUE(velmax::CrcOk(reply.data(), reply.size()));
+  // 16 gaps of at least 1 ms, and 5.1 ms of wire time.
+  EXPECT_GE(took, std::chrono::microseconds(16 * 1000 + 5145));
+  port.SetActive(false);
+  EXPECT_EQ(sim.Stop(), 0);
+  rmdir(folder.c_str());
+}
+
+// Each aimed fault hits its own request and leaves the others alone.
+TEST(SimProcess, AimedFaultsHitTheirTargetsOnly) {
+  SimProcess sim({"--print-port", "0", "--fault", "double@reg=0x0040", "--fault",
+                  "bytecount@reg=0x0008,nth=2", "--fault", "stray:0x7E@reg=0x0180", "--fault",
+                  "exception:6@fn=06", "--fault", "late:400@reg=0xC000"});
+  ASSERT_NE(sim.Port(), 0);
+  UdpPeer peer;
+  Host host(peer, sim.Port());
+
+  host.Build().Request03H(reg::kRawReadings, reg::kRawReadingsCount);
+  const std::vector<std::uint8_t> raw = host.Exchange();
+  EXPECT_EQ(peer.Receive(), raw) << "the same reply twice";
+
+  host.Build().Request03H(reg::kStatusBlock, reg::kStatusBlockCount);
+  std::vector<std::uint8_t> status = host.Exchange();
+  ASSERT_EQ(status.size(), 53u);
+  EXPECT_EQ(status[2], 48) << "the first status read is left alone";
+  host.Build().Request03H(reg::kStatusBlock, reg::kStatusBlockCount);
+  status = host.Exchange();
+  ASSERT_EQ(status.size(), 53u);
+  EXPECT_EQ(status[2], 50) << "the second says two bytes more than it holds";
+  EXPECT_TRUE(velmax::CrcOk(status.data(), status.size()));
+
+  host.Build().Request03H(reg::kClock, reg::kClockCount);
+  const std::vector<std::uint8_t> clock = host.Exchange();
+  ASSERT_EQ(clock.size(), 1u + 5 + 12);
+  EXPECT_EQ(clock[0], 0x7E);
+  EXPECT_TRUE(velmax::CrcOk(clock.data() + 1, clock.size() - 1));
+
+  host.Build().Request06H(reg::kDacVoltMv, 1000);
+  const std::vector<std::uint8_t> refused = host.Exchange();
+  ASSERT_EQ(refused.size(), 5u);
+  EXPECT_EQ(refused[1], 0x86);
+  EXPECT_EQ(refused[2], 0x06);
+  host.Build().Request03H(reg::kDacVoltMv, 1);
+  EXPECT_EQ(velmax::ReadU16BE(host.Exchange().data() + 3), 0) << "a refused write is not applied";
+
+  const auto asked = std::chrono::steady_clock::now();
+  host.Build().Request03H(reg::kCalibBlock, reg::kCalibBlockCount);
+  EXPECT_EQ(host.Exchange().size(), 469u);
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(400));
+}
+
+// A delayed acknowledgement of a Lua text still goes out before the text runs.
+TEST(SimProcess, LuaRunsOnlyAfterItsDelayedAcknowledgementWentOut) {
+  UdpPeer console;
+  SimProcess sim({"--print-port", std::to_string(console.Port()), "--delay", "300"});
+  ASSERT_NE(sim.Port(), 0);
+  UdpPeer peer;
+  Host host(peer, sim.Port());
+  const std::string text = "print('ran')";
+  host.Build().Request65H(reinterpret_cast<const std::uint8_t*>(text.data()),
+                          static_cast<std::uint32_t>(text.size()));
+  host.Send();
+  ASSERT_EQ(console.Receive(), (std::vector<std::uint8_t>{'r', 'a', 'n', 0x0D, 0x0A}));
+  // The acknowledgement left before the print: it is already waiting.
+  pollfd fd{peer.Descriptor(), POLLIN, 0};
+  EXPECT_EQ(poll(&fd, 1, 0), 1) << "the text ran before its acknowledgement went out";
+  EXPECT_EQ(peer.Receive().size(), 5u);
 }
 
 }  // namespace

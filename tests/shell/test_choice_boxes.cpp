@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every editable box of the windows chooses among its items: text typed into it and confirmed
+// with Enter reads as item index -1 and never becomes a new item.
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "calibration/calibration_window.h"
+#include "shell/program.h"
+#include "shell_fixture.h"
+#include "widgets/combo_index.h"
+
+namespace velmax {
+namespace {
+
+class ChoiceBoxes : public testing::ShellTest {};
+
+TEST_F(ChoiceBoxes, TypedTextIsNeverAddedAsAnItem) {
+  ProgramOptions options;
+  options.form1.folders.preferred = Folder();
+  options.form1.folders.fallback = Folder();
+  options.form_tcp.link.broadcast_address = "127.255.255.255";
+  Program program(dialogs_, options);  // never started: nothing is sent
+  QList<QComboBox*> boxes = program.Form1().findChildren<QComboBox*>();
+  boxes += program.FormCalib().findChildren<QComboBox*>();
+  QStringList editable;
+  for (QComboBox* box : boxes) {
+    if (!box->isEditable()) continue;
+    SCOPED_TRACE(box->objectName().toStdString());
+    editable << box->objectName();
+    const int count = box->count();
+    box->lineEdit()->setText("typed 12345 text");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(box->lineEdit(), &press);
+    QCoreApplication::sendEvent(box->lineEdit(), &release);
+    EXPECT_EQ(box->count(), count);
+    EXPECT_EQ(box->findText("typed 12345 text"), -1);
+    EXPECT_EQ(ComboItemIndex(box), -1);
+  }
+  EXPECT_TRUE(editable.contains("ComboBoxCommPort")) << editable.join(' ').toStdString();
+}
+
+}  // namespace
+}  // namespace velmax

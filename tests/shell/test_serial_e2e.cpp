@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The windows over the USB link against norvane-sim on its pty: captures run, the cable is
+// pulled in the middle of them, the status line and Memo1 tell, and once the instrument is
+// back at the same path the captures go on without a restart.
+#include <unistd.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+
+#include "link/calib_decode.h"
+#include "link/capture.h"
+#include "link/modbus_frames.h"
+#include "link/register_map.h"
+#include "link/request_builder.h"
+#include "link_fixture.h"
+#include "shell/serial_group.h"
+#include "support/recording_sink.h"
+#include "support/udp_peer.h"
+
+#ifdef NORVANE_SIM_PATH
+#include "support/sim_process.h"
+#endif
+
+namespace velmax {
+namespace {
+
+namespace reg = velmax::reg;
+
+class ShellSerialOverSim : public testing::LinkedWindows {
+ protected:
+  QString PortLine() { return form1_->findChild<QLabel*>("LabelPort")->text(); }
+  QString Memo1() { return form1_->findChild<QPlainTextEdit*>("Memo1")->toPlainText(); }
+  static int Occurrences(const QString& text, const QString& part) {
+    return static_cast<int>(text.count(part));
+  }
+};
+
+#ifdef NORVANE_SIM_PATH
+// What the simulator serves, read over UDP by the test itself: one request, one datagram.
+class DirectClient {
+ public:
+  explicit DirectClient(std::uint16_t port) : port_(port), builder_(sink_) {}
+  std::vector<std::uint8_t> Read03H(std::uint16_t reg, std::uint16_t count) {
+    sink_.Clear();
+    builder_.Request03H(reg, count);
+    peer_.SendTo("127.0.0.1", port_, sink_.Frames().at(0).bytes);
+    const auto reply = peer_.Receive(std::chrono::milliseconds(velmax::testing::kSimDeadlineMs));
+    return reply ? reply->bytes : std::vector<std::uint8_t>{};
+  }
+
+ private:
+  std::uint16_t port_;
+  testing::UdpPeer peer_;
+  testing::RecordingSink sink_;
+  RequestBuilder builder_;
+};
+
+// Keeps the calibration listing that the decoder writes.
+class CalibListing : public ReplyView {
+ public:
+  void ShowStatus(const DeviceState&) override {}
+  void ShowRawReadings(const DeviceState&) override {}
+  void ShowSearchReply(const DeviceState&) override {}
+  void AddCalibLine(const std::string& line) override { calib_lines.push_back(line); }
+  void AddSystemLine(const std::string&) override {}
+  std::vector<std::string> calib_lines;
+};
+
+// USB full speed: 64-byte packets with gaps of a few milliseconds, at the wire rate of
+// 2,000,000 bit/s.
+const std::vector<std::string> kUsbPackets = {"--piece", "64", "--gap", "1-5", "--rate", "200000"};
+
+#endif
+
+// "打开串口" on a port that is not there says why and what to do, and the line stays closed.
+TEST_F(ShellSerialOverSim, APortThatCannotBeOpenedSaysWhyInChinese) {
+  testing::UdpPeer peer;
+  WriteFile("app.ini",
+            "[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nSerialPortPath=/nonexistent/ttyACM9\n");
+  CreateWindows(peer.Port());
+  form1_->findChild<QPushButton*>("Button101")->click();
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_TRUE(dialogs_.messages[0].contains("无法打开串口 /nonexistent/ttyACM9"))
+      << dialogs_.messages[0].toStdString();
+  EXPECT_TRUE(dialogs_.messages[0].contains("设备不存在")) << dialogs_.messages[0].toStdString();
+  EXPECT_TRUE(PortLine().startsWith("当前串口已关闭:/nonexistent/ttyACM9"))
+      << PortLine().toStdString();
+  // Without a stored path the port follows SerialPortNo and the path is not written.
+  form_tcp_->Session().Serial().SetPortNo(1);
+  form1_->close();
+  EXPECT_EQ(ReadFile("app.ini").indexOf("SerialPortPath=/"), -1);
+}
+
+TEST_F(ShellSerialOverSim, CapturesResumeAfterTheCableIsPulledAndPluggedBackIn) {
+#ifndef NORVANE_SIM_PATH
+  GTEST_SKIP() << "needs norvane-sim (built with VELMAX_BUILD_SIM)";
+#else
+  char folder_template[] = "/tmp/velmax-usb-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_template);
+  const std::string pty_path = folder + "/ttyNorvane";
+  std::vector<std::string> options = {"--print-port", "0",   "--pty", pty_path,
+                                      "--unplug-for", "1.5", "-v"};
+  options.insert(options.end(), kUsbPackets.begin(), kUsbPackets.end());
+  velmax::testing::SimProcess sim(options);
+  ASSERT_NE(sim.Port(), 0);
+  WriteFile("app.ini", QByteArray("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nSerialPortPath=") +
+                           QByteArray::fromStdString(pty_path) + "\n");
+  CreateWindows(sim.Port());
+  form1_->findChild<QPushButton*>("Button101")->click();
+  ASSERT_TRUE(PortLine().startsWith("当前串口已打开:" + QString::fromStdString(pty_path)))
+      << PortLine().toStdString();
+  // Takes each finished capture as the display would, so the next read-out starts.
+  QTimer display;
+  QObject::connect(&display, &QTimer::timeout, [this] {
+    if (form1_->Commands().WaveReady()) form1_->Commands().ClearWaveReady();
+  });
+  display.start(10);
+  form1_->Inputs().SetAutoReadWave(true);
+
+  // Captures run: each reads CH1 from its first block.
+  const char kFirstBlock[] = "pty fn 03 reg 2000";
+  ASSERT_TRUE(testing::PumpUntil([&] { return sim.Count(kFirstBlock) >= 3; }, 20000))
+      << sim.ReadUntil("", 0).substr(0, 3000);
+
+  sim.Signal(SIGUSR1);
+  const QString port = QString::fromStdString(pty_path);
+  ASSERT_TRUE(testing::PumpUntil([&] { return PortLine().startsWith("当前串口已关闭:"); }, 20000))
+      << PortLine().toStdString();
+  ASSERT_TRUE(
+      testing::PumpUntil([&] { return Memo1().contains(SerialGroup::LostLine(port)); }, 20000));
+
+  // Back at the same path: reopened without a click, and the captures go on.
+  const std::size_t replugged = sim.Mark();
+  ASSERT_TRUE(testing::PumpUntil([&] { return PortLine().startsWith("当前串口已打开:"); }, 30000))
+      << PortLine().toStdString();
+  ASSERT_TRUE(testing::PumpUntil([&] { return sim.Count(kFirstBlock, replugged) >= 3; }, 30000));
+  const QString log = Memo1();
+  EXPECT_EQ(Occurrences(log, SerialGroup::LostLine(port)), 1) << log.toStdString();
+  EXPECT_EQ(Occurrences(log, SerialGroup::ReopenedLine(port)), 1) << log.toStdString();
+
+  display.stop();
+  form1_->close();
+  EXPECT_NE(ReadFile("app.ini").indexOf(QByteArray("SerialPortPath=") +
+                                        QByteArray::fromStdString(pty_path)),
+            -1);
+  program_.reset();  // the engine stops before the instrument does
+  EXPECT_EQ(sim.Stop(), 0);
+  ::rmdir(folder.c_str());
+#endif
+}
+
+TEST_F(ShellSerialOverSim, A16KCaptureInUsbPacketsArrivesSampleForSample) {
+#ifndef NORVANE_SIM_PATH
+  GTEST_SKIP() << "needs norvane-sim (built with VELMAX_BUILD_SIM)";
+#else
+  char folder_template[] = "/tmp/velmax-usb-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_template);
+  const std::string pty_path = folder + "/ttyNorvane";
+  std::vector<std::string> options = {"--print-port", "0", "--pty", pty_path};
+  options.insert(options.end(), kUsbPackets.begin(), kUsbPackets.end());
+  velmax::testing::SimProcess sim(options);
+  ASSERT_NE(sim.Port(), 0);
+  WriteFile("app.ini", QByteArray("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nSerialPortPath=") +
+                           QByteArray::fromStdString(pty_path) + "\n");
+  CreateWindows(sim.Port());
+  form1_->findChild<QPushButton*>("Button101")->click();
+  ASSERT_TRUE(form_tcp_->Session().Serial().Active());
+
+  // 16,384 samples a channel (depth 4), a DC level on CH1 and the square on CH2.
+  constexpr std::uint32_t kSamples = 16384;
+  form1_->Commands().PostWrite06H(reg::kCaptureDepth, 4);
+  ASSERT_TRUE(testing::PumpUntil([&] { return !form1_->Commands().CommandPosted(); }));
+  form1_->Commands().PostWrite06H(reg::kDacVoltMv, 1500);
+  ASSERT_TRUE(testing::PumpUntil([&] { return !form1_->Commands().CommandPosted(); }));
+  form1_->Inputs().SetSampleCount(kSamples);
+  form1_->Inputs().SetAutoReadWave(true);
+  // The first finished capture is taken as it is handed over, and it stays the instrument's
+  // last: no read-out starts while it waits to be drawn, and none after auto refresh ends.
+  Capture shown;
+  ASSERT_TRUE(testing::PumpUntil(
+      [&] {
+        if (!form1_->Commands().WaveReady()) return false;
+        shown = form1_->Commands().ReadyCapture();
+        form1_->Inputs().SetAutoReadWave(false);
+        return true;
+      },
+      30000));
+  ASSERT_EQ(shown.SampleCount, kSamples);
+
+  DirectClient direct(sim.Port());
+  for (std::uint16_t channel = 0; channel < 2; ++channel) {
+    const std::uint16_t first = channel == 0 ? reg::kCh1WaveBlock : reg::kCh2WaveBlock;
+    const std::vector<float>& wave = channel == 0 ? shown.Ch1 : shown.Ch2;
+    for (std::uint16_t block = 0; block < kSamples / reg::kSamplesPerBlock; ++block) {
+      const std::vector<std::uint8_t> served =
+          direct.Read03H(first + block, reg::kWaveBlockRegisters);
+      ASSERT_EQ(served.size(), 1029u);
+      for (std::uint32_t i = 0; i < reg::kSamplesPerBlock; ++i) {
+        ASSERT_EQ(FloatBits(wave[block * reg::kSamplesPerBlock + i]),
+                  ReadU32BE(served.data() + 3 + 4 * i))
+            << "channel " << channel + 1 << " sample " << block * reg::kSamplesPerBlock + i;
+      }
+    }
+  }
+  program_.reset();  // the engine stops before the instrument does
+  EXPECT_EQ(sim.Stop(), 0);
+  ::rmdir(folder.c_str());
+#endif
+}
+
+TEST_F(ShellSerialOverSim, ACalibrationReadInUsbPacketsIsDecodedWhole) {
+#ifndef NORVANE_SIM_PATH
+  GTEST_SKIP() << "needs norvane-sim (built with VELMAX_BUILD_SIM)";
+#else
+  char folder_template[] = "/tmp/velmax-usb-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_template);
+  const std::string pty_path = folder + "/ttyNorvane";
+  std::vector<std::string> options = {"--print-port", "0", "--pty", pty_path};
+  options.insert(options.end(), kUsbPackets.begin(), kUsbPackets.end());
+  velmax::testing::SimProcess sim(options);
+  ASSERT_NE(sim.Port(), 0);
+  WriteFile("app.ini", QByteArray("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nSerialPortPath=") +
+                           QByteArray::fromStdString(pty_path) + "\n");
+  CreateWindows(sim.Port());
+  form1_->findChild<QPushButton*>("Button101")->click();
+  ASSERT_TRUE(form_tcp_->Session().Serial().Active());
+
+  // What the block decodes to when it comes whole, from the simulator over UDP.
+  DirectClient direct(sim.Port());
+  const std::vector<std::uint8_t> served = direct.Read03H(reg::kCalibBlock, reg::kCalibBlockCount);
+  ASSERT_EQ(served.size(), 469u);
+  CalibListing expected_view;
+  CalibParams expected{};
+  DecodeCalibParams(served.data() + 3, expected, expected_view);
+  std::string last_line;
+  for (const std::string& line : expected_view.calib_lines) {
+    if (!line.empty()) last_line = line;
+  }
+  ASSERT_FALSE(last_line.empty());
+
+  auto* log = calib_->findChild<QPlainTextEdit*>("Memo1");
+  ASSERT_NE(log, nullptr);
+  for (int read = 0; read < 3; ++read) {
+    SCOPED_TRACE(read);
+    log->clear();
+    form1_->Commands().PostRead03H(reg::kCalibBlock, reg::kCalibBlockCount);
+    ASSERT_TRUE(testing::PumpUntil(
+        [&] { return log->toPlainText().contains(QString::fromStdString(last_line)); }, 20000));
+    const QStringList lines = log->toPlainText().split('\n');
+    for (const std::string& line : expected_view.calib_lines) {
+      EXPECT_TRUE(lines.contains(QString::fromStdString(line))) << line;
+    }
+  }
+  program_.reset();  // the engine stops before the instrument does
+  EXPECT_EQ(sim.Stop(), 0);
+  ::rmdir(folder.c_str());
+#endif
+}
+
+}  // namespace
+}  // namespace velmax
