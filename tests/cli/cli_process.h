@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// velmax-cli and norvane-sim as processes on loopback. Every wait has a deadline, so a stuck
-// program fails a test instead of hanging it.
+// velmax-cli as a process (norvane-sim is tests/support/sim_process.h). Every wait has a deadline,
+// so a stuck program fails a test instead of hanging it.
 #pragma once
 
 #include <arpa/inet.h>
@@ -100,59 +100,6 @@ inline CliResult RunCliProcess(const std::vector<std::string>& args) {
   if (WIFEXITED(status) && !(out_open || err_open)) result.exit_code = WEXITSTATUS(status);
   return result;
 }
-
-// norvane-sim on 127.0.0.1 with an ephemeral port; stopped with SIGTERM when destroyed.
-class SimProcess {
- public:
-  explicit SimProcess(std::vector<std::string> options = {}) {
-    std::vector<std::string> args = {NORVANE_SIM_PATH, "--udp", "127.0.0.1:0"};
-    args.insert(args.end(), options.begin(), options.end());
-    int err = -1;
-    pid_ = Spawn(args, &out_, &err);
-    if (err >= 0) close(err);
-    const std::string started = ReadUntil("norvane-sim: ready");
-    const std::size_t at = started.find("udp 127.0.0.1:");
-    if (at != std::string::npos) {
-      port_ = static_cast<std::uint16_t>(std::atoi(started.c_str() + at + 14));
-    }
-  }
-  ~SimProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-  SimProcess(const SimProcess&) = delete;
-  SimProcess& operator=(const SimProcess&) = delete;
-
-  std::uint16_t Port() const { return port_; }
-  std::string Udp() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  std::string ReadUntil(const std::string& text) {
-    const auto end =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kProcessDeadlineMs);
-    while (seen_.find(text) == std::string::npos && out_ >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      pollfd fd{out_, POLLIN, 0};
-      if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
-      char chunk[1024];
-      const ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) break;
-      seen_.append(chunk, static_cast<std::size_t>(n));
-    }
-    return seen_;
-  }
-
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::uint16_t port_ = 0;
-  std::string seen_;
-};
 
 // A UDP port on loopback that nobody holds at this moment (taken and released again).
 inline std::uint16_t FreeUdpPort() {

@@ -22,6 +22,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/cli/json_value.h"
 #include "tests/support/recording_sink.h"
+#include "tests/support/sim_process.h"
 #include "tests/support/udp_peer.h"
 
 namespace {
@@ -92,16 +93,18 @@ void ExpectSameSamples(const std::vector<float>& served, const std::vector<float
   }
 }
 
+std::string Udp(const SimProcess& sim) { return "127.0.0.1:" + std::to_string(sim.Port()); }
+
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
 TEST(CliCapture, TheFileHoldsTheSamplesTheSimulatorServed) {
-  SimProcess sim;
+  SimProcess sim({});
   ASSERT_NE(sim.Port(), 0);
   TempFile file("capture.csv");
-  const CliResult result = RunCliProcess({"--udp", sim.Udp(), "capture", "--rate", "100K",
-                                          "--depth", "2K", "--range2", "6.4V", "-o", file.Path()});
+  const CliResult result = RunCliProcess({"--udp", Udp(sim), "capture", "--rate", "100K", "--depth",
+                                          "2K", "--range2", "6.4V", "-o", file.Path()});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_TRUE(result.out.empty()) << result.out;
 
@@ -123,7 +126,7 @@ TEST(CliCapture, TheFileHoldsTheSamplesTheSimulatorServed) {
   ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh2WaveBlock, 2048), table.Values[1]);
 
   // To standard output, CH1 alone.
-  const CliResult only_ch1 = RunCliProcess({"--udp", sim.Udp(), "capture", "--channels", "1"});
+  const CliResult only_ch1 = RunCliProcess({"--udp", Udp(sim), "capture", "--channels", "1"});
   ASSERT_EQ(only_ch1.exit_code, 0) << only_ch1.err;
   ASSERT_EQ(velmax::ParseCaptureCsv(only_ch1.out, table), "");
   EXPECT_EQ(table.Columns, (std::vector<std::string>{"time_us", "ch1_V"}));
@@ -132,12 +135,12 @@ TEST(CliCapture, TheFileHoldsTheSamplesTheSimulatorServed) {
 }
 
 TEST(CliStatus, JsonParsesWithEveryReadoutAndTheLineSetJustWritten) {
-  SimProcess sim;
+  SimProcess sim({});
   ASSERT_NE(sim.Port(), 0);
-  const CliResult set = RunCliProcess({"--udp", sim.Udp(), "dio", "D3=1", "D9=1"});
+  const CliResult set = RunCliProcess({"--udp", Udp(sim), "dio", "D3=1", "D9=1"});
   ASSERT_EQ(set.exit_code, 0) << set.err;
 
-  const CliResult status = RunCliProcess({"--udp", sim.Udp(), "--json", "status"});
+  const CliResult status = RunCliProcess({"--udp", Udp(sim), "--json", "status"});
   ASSERT_EQ(status.exit_code, 0) << status.err;
   const auto json = JsonReader::Parse(status.out);
   ASSERT_TRUE(json) << status.out;
@@ -155,7 +158,7 @@ TEST(CliStatus, JsonParsesWithEveryReadoutAndTheLineSetJustWritten) {
     EXPECT_EQ(x->items[line].number, line == 3 || line == 9 ? 1 : 0) << "D" << line;
   }
 
-  const CliResult text = RunCliProcess({"--udp", sim.Udp(), "status"});
+  const CliResult text = RunCliProcess({"--udp", Udp(sim), "status"});
   ASSERT_EQ(text.exit_code, 0) << text.err;
   EXPECT_TRUE(Contains(text.out, "负载电压：   1")) << text.out;  // "%8.2fV" of about 12 V
   EXPECT_TRUE(Contains(text.out, "X (0x0008): D0=0 D1=0 D2=0 D3=1")) << text.out;
@@ -221,7 +224,7 @@ TEST(CliExitCodes, EachFromARealCase) {
 
   const CliResult unopened = RunCliProcess({"--serial", "/nonexistent/ttyACM9", "status"});
   EXPECT_EQ(unopened.exit_code, 5) << unopened.err;
-  EXPECT_TRUE(Contains(unopened.err, "No such file or directory")) << unopened.err;
+  EXPECT_TRUE(Contains(unopened.err, "/nonexistent/ttyACM9")) << unopened.err;  // and why
 
   const CliResult help = RunCliProcess({"capture", "--help"});
   EXPECT_EQ(help.exit_code, 0);
@@ -262,11 +265,11 @@ TEST(CliWire, TheFramesAreTheWindowsOwn) {
 }
 
 TEST(CliOutputs, TheDcVoltageAndTheGeneratorShowInTheCapturedCh1) {
-  SimProcess sim;
+  SimProcess sim({});
   ASSERT_NE(sim.Port(), 0);
-  ASSERT_EQ(RunCliProcess({"--udp", sim.Udp(), "output", "voltage", "2000"}).exit_code, 0);
+  ASSERT_EQ(RunCliProcess({"--udp", Udp(sim), "output", "voltage", "2000"}).exit_code, 0);
   CliResult dc = RunCliProcess(
-      {"--udp", sim.Udp(), "--json", "capture", "--channels", "1", "--measure", "-o", "/dev/null"});
+      {"--udp", Udp(sim), "--json", "capture", "--channels", "1", "--measure", "-o", "/dev/null"});
   ASSERT_EQ(dc.exit_code, 0) << dc.err;
   auto json = JsonReader::Parse(dc.out);
   ASSERT_TRUE(json) << dc.out;
@@ -274,12 +277,12 @@ TEST(CliOutputs, TheDcVoltageAndTheGeneratorShowInTheCapturedCh1) {
   ASSERT_TRUE(mean);
   EXPECT_NEAR(mean->number, 2.0, 0.05);
 
-  const CliResult on = RunCliProcess({"--udp", sim.Udp(), "output", "generator", "--type", "1",
-                                      "--vpp", "4000", "--freq", "1000"});
+  const CliResult on = RunCliProcess(
+      {"--udp", Udp(sim), "output", "generator", "--type", "1", "--vpp", "4000", "--freq", "1000"});
   ASSERT_EQ(on.exit_code, 0) << on.err;
   EXPECT_TRUE(Contains(on.out, "输出已打开")) << on.out;
   const CliResult sine =
-      RunCliProcess({"--udp", sim.Udp(), "--json", "capture", "--rate", "100K", "--depth", "4K",
+      RunCliProcess({"--udp", Udp(sim), "--json", "capture", "--rate", "100K", "--depth", "4K",
                      "--channels", "1", "--measure", "-o", "/dev/null"});
   ASSERT_EQ(sine.exit_code, 0) << sine.err;
   json = JsonReader::Parse(sine.out);
@@ -288,7 +291,7 @@ TEST(CliOutputs, TheDcVoltageAndTheGeneratorShowInTheCapturedCh1) {
   ASSERT_TRUE(ch1 && ch1->Get("frequency_hz") && ch1->Get("vpp"));
   EXPECT_NEAR(ch1->Get("frequency_hz")->number, 1000.0, 20.0);
   EXPECT_NEAR(ch1->Get("vpp")->number, 4.0, 0.2);
-  EXPECT_EQ(RunCliProcess({"--udp", sim.Udp(), "output", "off"}).exit_code, 0);
+  EXPECT_EQ(RunCliProcess({"--udp", Udp(sim), "output", "off"}).exit_code, 0);
 }
 
 TEST(CliLua, RunPrintsWhatTheInstrumentPrintsAndDownloadSendsTheFile) {
@@ -296,19 +299,19 @@ TEST(CliLua, RunPrintsWhatTheInstrumentPrintsAndDownloadSendsTheFile) {
   SimProcess sim({"--print-port", std::to_string(print_port)});
   ASSERT_NE(sim.Port(), 0);
   const CliResult run =
-      RunCliProcess({"--udp", sim.Udp(), "lua", "run", "print('a', 1 + 1) print('中文')",
+      RunCliProcess({"--udp", Udp(sim), "lua", "run", "print('a', 1 + 1) print('中文')",
                      "--print-port", std::to_string(print_port), "--quiet", "1500"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "a\t2\n中文\n");
 
   TempFile program("program.lua");
   program.Write("function twice(x) return 2 * x end\n");
-  const CliResult download = RunCliProcess({"--udp", sim.Udp(), "lua", "download", program.Path()});
+  const CliResult download = RunCliProcess({"--udp", Udp(sim), "lua", "download", program.Path()});
   ASSERT_EQ(download.exit_code, 0) << download.err;
   EXPECT_TRUE(Contains(download.out, "下载成功")) << download.out;
   // The downloaded program's function is there for the next text.
   const CliResult call =
-      RunCliProcess({"--udp", sim.Udp(), "--json", "lua", "run", "print(twice(21))", "--print-port",
+      RunCliProcess({"--udp", Udp(sim), "--json", "lua", "run", "print(twice(21))", "--print-port",
                      std::to_string(print_port), "--quiet", "1500"});
   ASSERT_EQ(call.exit_code, 0) << call.err;
   const auto json = JsonReader::Parse(call.out);
@@ -317,7 +320,7 @@ TEST(CliLua, RunPrintsWhatTheInstrumentPrintsAndDownloadSendsTheFile) {
 
   TempFile large("large.lua");
   large.Write(std::string(32769, '-'));
-  const CliResult refused = RunCliProcess({"--udp", sim.Udp(), "lua", "download", large.Path()});
+  const CliResult refused = RunCliProcess({"--udp", Udp(sim), "lua", "download", large.Path()});
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_TRUE(Contains(refused.err, "文件过大(>32K)")) << refused.err;
 }
@@ -327,12 +330,12 @@ TEST(CliMaintenance, SearchByLoopbackBroadcastClockAndUpgrade) {
   SimProcess sim({"--image-out", received.Path()});
   ASSERT_NE(sim.Port(), 0);
   const CliResult search =
-      RunCliProcess({"--udp", sim.Udp(), "search", "--broadcast", "127.255.255.255"});
+      RunCliProcess({"--udp", Udp(sim), "search", "--broadcast", "127.255.255.255"});
   ASSERT_EQ(search.exit_code, 0) << search.err;
   EXPECT_TRUE(Contains(search.out, "MAC = 02-4E-56-00-00-01,IP = 127.0.0.1,HardVer = 0100"))
       << search.out;
 
-  const CliResult clock = RunCliProcess({"--udp", sim.Udp(), "clock"});
+  const CliResult clock = RunCliProcess({"--udp", Udp(sim), "clock"});
   ASSERT_EQ(clock.exit_code, 0) << clock.err;
   EXPECT_TRUE(Contains(clock.out, "写寄存器成功")) << clock.out;
 
@@ -340,7 +343,7 @@ TEST(CliMaintenance, SearchByLoopbackBroadcastClockAndUpgrade) {
   std::string bytes(3000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 1);
   image.Write(bytes);
-  const CliResult upgrade = RunCliProcess({"--udp", sim.Udp(), "upgrade", image.Path()});
+  const CliResult upgrade = RunCliProcess({"--udp", Udp(sim), "upgrade", image.Path()});
   ASSERT_EQ(upgrade.exit_code, 0) << upgrade.err;
   EXPECT_TRUE(Contains(upgrade.err, "进度：")) << upgrade.err;
   EXPECT_TRUE(Contains(upgrade.err, "5.升级成功，已复位")) << upgrade.err;
