@@ -4,6 +4,7 @@
 // simulator served, JSON parses, each exit status comes from a real case, and the frames on
 // the wire are the window's.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -132,6 +133,23 @@ TEST(CliCapture, TheFileHoldsTheSamplesTheSimulatorServed) {
   EXPECT_EQ(table.Columns, (std::vector<std::string>{"time_us", "ch1_V"}));
   ASSERT_EQ(table.Values.size(), 1u);
   ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 1024), table.Values[0]);
+
+  // Into a pipe that exists (as /dev/null or a terminal would): written into, not replaced.
+  TempFile fifo("capture.fifo");
+  ASSERT_EQ(mkfifo(fifo.Path().c_str(), 0600), 0);
+  std::string piped;
+  std::thread reader([&] {
+    std::ifstream in(fifo.Path(), std::ios::binary);
+    piped.assign(std::istreambuf_iterator<char>(in), {});
+  });
+  const CliResult to_fifo = RunCliProcess({"--udp", Udp(sim), "capture", "-o", fifo.Path()});
+  reader.join();
+  ASSERT_EQ(to_fifo.exit_code, 0) << to_fifo.err;
+  ASSERT_EQ(velmax::ParseCaptureCsv(piped, table), "");
+  EXPECT_EQ(table.TimeUs.size(), 1024u);
+  struct stat info {};
+  ASSERT_EQ(stat(fifo.Path().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST(CliStatus, JsonParsesWithEveryReadoutAndTheLineSetJustWritten) {
@@ -268,8 +286,9 @@ TEST(CliOutputs, TheDcVoltageAndTheGeneratorShowInTheCapturedCh1) {
   SimProcess sim({});
   ASSERT_NE(sim.Port(), 0);
   ASSERT_EQ(RunCliProcess({"--udp", Udp(sim), "output", "voltage", "2000"}).exit_code, 0);
+  TempFile file("dc.csv");
   CliResult dc = RunCliProcess(
-      {"--udp", Udp(sim), "--json", "capture", "--channels", "1", "--measure", "-o", "/dev/null"});
+      {"--udp", Udp(sim), "--json", "capture", "--channels", "1", "--measure", "-o", file.Path()});
   ASSERT_EQ(dc.exit_code, 0) << dc.err;
   auto json = JsonReader::Parse(dc.out);
   ASSERT_TRUE(json) << dc.out;
@@ -283,7 +302,7 @@ TEST(CliOutputs, TheDcVoltageAndTheGeneratorShowInTheCapturedCh1) {
   EXPECT_TRUE(Contains(on.out, "输出已打开")) << on.out;
   const CliResult sine =
       RunCliProcess({"--udp", Udp(sim), "--json", "capture", "--rate", "100K", "--depth", "4K",
-                     "--channels", "1", "--measure", "-o", "/dev/null"});
+                     "--channels", "1", "--measure", "-o", file.Path()});
   ASSERT_EQ(sine.exit_code, 0) << sine.err;
   json = JsonReader::Parse(sine.out);
   ASSERT_TRUE(json) << sine.out;
