@@ -227,6 +227,7 @@ std::uint32_t AcquisitionPanel::SampleCount() const {
 
 int AcquisitionPanel::SampleRateIndex() const { return ComboItemIndex(freq_); }
 int AcquisitionPanel::MeasuringMode() const { return ComboItemIndex(dso_mode_); }
+int AcquisitionPanel::CurrentRangeIndex() const { return ComboItemIndex(curr_gain_); }
 
 bool AcquisitionPanel::ChannelEnabled(int channel) const {
   return (channel == 1 ? en_ch1_ : en_ch2_)->isChecked();

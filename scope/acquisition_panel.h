@@ -45,6 +45,7 @@ class AcquisitionPanel : public QObject {
   std::uint32_t SampleCount() const;  // samples per channel of the chosen depth
   int SampleRateIndex() const;        // item of ComboBoxFreq
   int MeasuringMode() const;          // item of ComboBoxDSO_Mode
+  int CurrentRangeIndex() const;      // item of ComboBoxCurrGain
   bool ChannelEnabled(int channel) const;
 
   // Start-up: item 0 in both range groups; each selection runs its handler.

@@ -117,6 +117,7 @@ void CursorPanel::Chart1MouseMove(const QPoint& pixel) {
 }
 
 void CursorPanel::Chart1MouseDown(Qt::MouseButton button, const QPoint& pixel) {
+  bool fixed = false;
   if (button == Qt::LeftButton) {
     const Pointer at = PointerAt(pixel);
     if (armed_[kT1]) state_.T1 = static_cast<float>(at.time);
@@ -129,9 +130,15 @@ void CursorPanel::Chart1MouseDown(Qt::MouseButton button, const QPoint& pixel) {
       state_.Y2Ch1 = static_cast<float>(at.ch1);
       state_.Y2Ch2 = static_cast<float>(at.ch2);
     }
+    for (std::size_t c = 0; c < armed_.size(); ++c) {
+      if (!armed_[c]) continue;
+      placed_[c] = true;
+      fixed = true;
+    }
     armed_.fill(false);
   }
   ShowMeasurements();
+  if (fixed) emit CursorsFixed();
 }
 
 void CursorPanel::ShowMeasurements() {

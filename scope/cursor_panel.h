@@ -33,6 +33,8 @@ class CursorPanel : public QObject {
   QWidget* Panel() const { return panel_; }
   const scope::CursorState& State() const { return state_; }
   bool Armed(Cursor cursor) const { return armed_[cursor]; }
+  // Fixed at least once by a left click (not merely armed).
+  bool Placed(Cursor cursor) const { return placed_[cursor]; }
   int LineSeries(Cursor cursor) const { return lines_[cursor]; }  // series index on chart1
 
   void LabelT1Click() { Arm(kT1); }
@@ -42,6 +44,10 @@ class CursorPanel : public QObject {
   // `pixel` is the pointer's position in the chart that saw the event.
   void Chart1MouseMove(const QPoint& pixel);
   void Chart1MouseDown(Qt::MouseButton button, const QPoint& pixel);
+
+ signals:
+  // A left click fixed one or more armed cursors.
+  void CursorsFixed();
 
  private:
   struct Pointer {
@@ -66,6 +72,7 @@ class CursorPanel : public QObject {
 
   scope::CursorState state_;
   std::array<bool, 4> armed_{};
+  std::array<bool, 4> placed_{};
   std::array<int, 4> lines_{-1, -1, -1, -1};
 };
 

@@ -90,6 +90,7 @@ void ScopeModule::TimerTCPTimer() {
   count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(capture.Ch1.size()));
   if (ch1) display_->DrawChannel(1, capture.Ch1.data(), count, rate_index);
   if (ch2) display_->DrawChannel(2, capture.Ch2.data(), count, rate_index);
+  emit CaptureShown(capture, count, rate_index, ch1, ch2);
   // Cleared once drawn: the record stays whole until then.
   engine_.ClearWaveReady();
   emit CaptureDrawn();

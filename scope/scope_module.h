@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstdint>
 
+#include "link/capture.h"
 #include "scope/acquisition_panel.h"
 #include "scope/chart_view.h"
 #include "scope/cursor_panel.h"
@@ -71,6 +72,10 @@ class ScopeModule : public QObject {
   void AutoReadWaveChanged(bool ticked);
   // A finished capture has been drawn (both ticked channels loaded into their traces).
   void CaptureDrawn();
+  // The same capture, emitted while the record is still whole (before WaveReady is cleared):
+  // `count` samples at rate item `rate_index`; `ch1`, `ch2` say which channels were drawn.
+  void CaptureShown(const Capture& capture, std::uint32_t count, int rate_index, bool ch1,
+                    bool ch2);
 
  private:
   void BuildLogicChart(QWidget* parent);

@@ -80,7 +80,9 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
     auto* button = Named(new QPushButton(caption, parent), b.name, caption);
     connect(button, &QPushButton::clicked, this, b.handler);
     column->addWidget(button);
+    ++button_count_;
   }
+  button_column_ = column;
   column->addSpacing(8);
 
   // Min, max and their difference per channel, in the trace's colour.
@@ -109,6 +111,10 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
   }
   column->addLayout(grid);
   column->addStretch(1);
+}
+
+void WaveDisplay::AddDisplayButton(QPushButton* button) {
+  button_column_->insertWidget(button_count_++, button);
 }
 
 void WaveDisplay::SetStartupHeightState() {

@@ -48,6 +48,9 @@ class WaveDisplay : public QObject {
   // the channel's offset bar.
   void PlaceRangeAxis(int channel, double full_scale);
 
+  // A button of another module (the export) joins the column below the display buttons.
+  void AddDisplayButton(QPushButton* button);
+
   void Button30Click();  // "高度+"
   void Button31Click();  // "高度-"
   void Button6Click();   // "原始大小"
@@ -65,6 +68,8 @@ class WaveDisplay : public QObject {
   ChartView* chart1_ = nullptr;
   QScrollBar* ch1_offset_ = nullptr;
   QScrollBar* ch2_offset_ = nullptr;
+  class QVBoxLayout* button_column_ = nullptr;
+  int button_count_ = 0;  // buttons at the top of that column
   int wave_ch1_ = -1;
   int wave_ch2_ = -1;
   struct ChannelLabels {

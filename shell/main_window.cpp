@@ -23,9 +23,11 @@
 #include "lua/lua_module.h"
 #include "maintenance/maintenance_module.h"
 #include "outputs/outputs_module.h"
+#include "scope/capture_tools.h"
 #include "scope/scope_module.h"
 #include "shell/dio_panel.h"
 #include "shell/engine_bridge.h"
+#include "shell/readout_logger.h"
 #include "shell/readout_panel.h"
 #include "shell/serial_group.h"
 #include "shell/system_tab.h"
@@ -118,7 +120,9 @@ void TForm1::BuildMenuAndBars() {
 
 void TForm1::BuildScopeTab(QWidget* tab) {
   readout_ = new ReadoutPanel(tab);
+  readout_log_ = new ReadoutLogger(dialogs_, tab);
   dio_ = new DioPanel(link_.Commands(), tab);
+  capture_tools_ = new CaptureTools(dialogs_, *scope_, tab);
 
   auto* calib_button = new QPushButton("模拟量校准", tab);
   calib_button->setObjectName("Button20");
@@ -134,13 +138,14 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   auto* grid = new QGridLayout(tab);
   grid->setContentsMargins(2, 2, 2, 2);
   grid->addWidget(scope_->ChartPanel(), 0, 0);
-  grid->addLayout(side, 0, 1, 2, 1);
+  grid->addWidget(capture_tools_->TablePanel(), 1, 0);
+  grid->addLayout(side, 0, 1, 3, 1);
   auto* below_chart = new QHBoxLayout;
   below_chart->addWidget(dio_->Panel());
-  below_chart->addStretch(1);
+  below_chart->addWidget(readout_log_->Panel(), 1);
   outputs_->PlaceTvcc(*scope_->ModePanelLayout());
   below_chart->addWidget(scope_->ModePanel(), 0, Qt::AlignTop);
-  grid->addLayout(below_chart, 1, 0);
+  grid->addLayout(below_chart, 2, 0);
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(0, 1);
 }
@@ -197,6 +202,7 @@ void TForm1::WireEngineOutputs() {
   });
   connect(&link_, &TFormTcp::StatusReceived, dio_, &DioPanel::ShowStatus);
   connect(&link_, &TFormTcp::StatusReceived, readout_, &ReadoutPanel::ShowReadings);
+  connect(&link_, &TFormTcp::StatusReceived, readout_log_, &ReadoutLogger::ShowStatus);
   connect(&link_, &TFormTcp::RawReadingsReceived, readout_, &ReadoutPanel::ShowRawReadings);
   // Which address or port box is unusable, until it is mended.
   connect(&link_, &TFormTcp::LinkProblem, this, [this](const QString& text) {

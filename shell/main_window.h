@@ -19,12 +19,14 @@ class QTimer;
 
 namespace velmax {
 
+class CaptureTools;
 class Dialogs;
 class DioPanel;
 class EngineCommands;
 class LuaModule;
 class MaintenanceModule;
 class OutputsModule;
+class ReadoutLogger;
 class ReadoutPanel;
 class ScopeModule;
 class SystemTab;
@@ -53,6 +55,8 @@ class TForm1 : public QMainWindow {
 
   DioPanel& Dio() const { return *dio_; }
   ReadoutPanel& Readout() const { return *readout_; }
+  ReadoutLogger& ReadoutLog() const { return *readout_log_; }
+  CaptureTools& Captures() const { return *capture_tools_; }
   LuaModule& Lua() const { return *lua_; }
   SystemTab& System() const { return *system_; }
   ScopeModule& Scope() const { return *scope_; }
@@ -99,6 +103,8 @@ class TForm1 : public QMainWindow {
   OutputsModule* outputs_ = nullptr;
   DioPanel* dio_ = nullptr;
   ReadoutPanel* readout_ = nullptr;
+  ReadoutLogger* readout_log_ = nullptr;
+  CaptureTools* capture_tools_ = nullptr;
   LuaModule* lua_ = nullptr;
   SystemTab* system_ = nullptr;
   MaintenanceModule* maintenance_ = nullptr;

@@ -28,7 +28,7 @@ const ReadoutColumn kColumns[ReadoutLogger::kReadouts] = {
     {"负载电流", "CheckBoxLogLoad_Curr", "load_mA", qRgb(40, 150, 40)},
     {"TVCC电压", "CheckBoxLogTVCC_Volt", "tvcc_V", qRgb(120, 60, 200)},
     {"TVCC电流", "CheckBoxLogTVCC_Curr", "tvcc_mA", qRgb(230, 110, 0)},
-    {"NTC电阻", "CheckBoxLogNTC_Res", "ntc_kOhm", qRgb(100, 100, 100)},
+    {"NTC电阻", "CheckBoxLogNTC_Res", "ntc_kOhm", qRgb(150, 90, 30)},
     {"NTC温度", "CheckBoxLogNTC_Temp", "ntc_degC", qRgb(200, 0, 140)},
 };
 

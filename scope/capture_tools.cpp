@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "scope/capture_tools.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+
+#include "link/capture.h"
+#include "scope/scope_module.h"
+
+namespace velmax {
+
+CaptureTools::CaptureTools(Dialogs& dialogs, ScopeModule& scope, QWidget* parent)
+    : QObject(parent), scope_(scope) {
+  export_ = new CaptureExport(dialogs, scope.Chart1(), scope.Display().Panel());
+  scope.Display().AddDisplayButton(export_->ExportDataButton());
+  scope.Display().AddDisplayButton(export_->SaveImageButton());
+  table_ = new MeasurementTable(parent);
+
+  connect(&scope, &ScopeModule::CaptureShown, this, &CaptureTools::CaptureShown);
+  connect(&scope.Cursors(), &CursorPanel::CursorsFixed, this, &CaptureTools::Remeasure);
+}
+
+QWidget* CaptureTools::TablePanel() const { return table_->Panel(); }
+
+std::optional<MeasurementTable::CursorTimes> CaptureTools::CursorWindow() const {
+  const CursorPanel& cursors = scope_.Cursors();
+  if (!cursors.Placed(CursorPanel::kT1) || !cursors.Placed(CursorPanel::kT2)) return std::nullopt;
+  return MeasurementTable::CursorTimes{cursors.State().T1, cursors.State().T2};
+}
+
+void CaptureTools::CaptureShown(const Capture& capture, std::uint32_t count, int rate_index,
+                                bool ch1, bool ch2) {
+  const AcquisitionPanel& acquisition = scope_.Acquisition();
+  const scope::AcquisitionSettings settings = acquisition.Settings();
+  CaptureCsvInfo info;
+  info.SampleRateIndex = rate_index;
+  info.SampleCount = count;
+  info.Ch1RangeIndex = settings.ch1_range;
+  info.Ch2RangeIndex = settings.ch2_range;
+  info.MeasuringMode = settings.measuring_mode;
+  info.CurrentRangeIndex = acquisition.CurrentRangeIndex();
+  export_->KeepCapture(info, ch1 ? capture.Ch1.data() : nullptr,
+                       ch2 ? capture.Ch2.data() : nullptr);
+  Remeasure();
+}
+
+void CaptureTools::Remeasure() {
+  if (export_->Last().Empty()) return;
+  table_->Show(export_->Last(), CursorWindow());
+}
+
+}  // namespace velmax

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The capture's export and measurements joined to the oscilloscope: the export buttons go
+// below the display buttons, every drawn capture is kept for the export and measured for the
+// table, and the table follows the time cursors once both are placed. Built by the main
+// window on the scope module; the table's panel is placed under the chart by the main window.
+#pragma once
+
+#include <QObject>
+#include <optional>
+
+#include "scope/capture_export.h"
+#include "scope/measurement_table.h"
+
+class QWidget;
+
+namespace velmax {
+
+class Dialogs;
+class ScopeModule;
+struct Capture;
+
+class CaptureTools : public QObject {
+  Q_OBJECT
+
+ public:
+  CaptureTools(Dialogs& dialogs, ScopeModule& scope, QWidget* parent);
+
+  CaptureExport& Export() const { return *export_; }
+  MeasurementTable& Measurements() const { return *table_; }
+  QWidget* TablePanel() const;
+
+  // T1 and T2 once both have been placed, else nothing: the table measures the whole capture.
+  std::optional<MeasurementTable::CursorTimes> CursorWindow() const;
+
+ private:
+  void CaptureShown(const Capture& capture, std::uint32_t count, int rate_index, bool ch1,
+                    bool ch2);
+  void Remeasure();
+
+  ScopeModule& scope_;
+  CaptureExport* export_ = nullptr;
+  MeasurementTable* table_ = nullptr;
+};
+
+}  // namespace velmax

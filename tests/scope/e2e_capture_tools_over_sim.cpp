@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The capture tools in the real main window against the virtual instrument over loopback UDP:
+// "导出数据" writes exactly the capture the chart shows (one the instrument served), the
+// measurement table reads the instrument's 1 kHz, 0 to 2 V test square on CH2 (whole capture,
+// then between two placed time cursors), and the readout logger writes the status replies
+// the engine polls while "记录到文件" is ticked.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <cstring>
+#include <vector>
+
+#include "link/capture_csv.h"
+#include "link/measurements.h"
+#include "scope/capture_tools.h"
+#include "scope/scope_module.h"
+#include "shell/link_fixture.h"
+#include "shell/readout_logger.h"
+#include "shell/readout_panel.h"
+#include "sim_server.h"
+
+namespace velmax {
+namespace {
+
+class CaptureToolsOverSim : public testing::LinkedWindows {
+ protected:
+  void SetUp() override {
+    LinkedWindows::SetUp();
+    WriteFile("app.ini", "[Main]\nCommInterface=0\nIPAddr=127.0.0.1\n");
+  }
+  template <typename T>
+  T* Find(const char* name) {
+    T* w = form1_->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  std::vector<float> Trace(int series) {
+    ChartView& chart = form1_->Scope().Chart1();
+    std::vector<float> levels;
+    for (int i = 0; i < chart.PointCount(series); ++i) {
+      levels.push_back(static_cast<float>(chart.Point(series, i).y()));
+    }
+    return levels;
+  }
+  static bool SameFloats(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+  }
+
+  testing::SimServer sim_;
+};
+
+TEST_F(CaptureToolsOverSim, ExportMeasurementsAndReadoutLog) {
+  CreateWindows(sim_.Port());
+  form1_->show();
+  ScopeModule& scope = form1_->Scope();
+  int drawn = 0;
+  QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
+
+  Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(12);       // "1M"
+  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(4);  // "16K": 16 periods of CH2
+  dialogs_.next_save_name = FilePath("readouts.csv");
+  Find<QCheckBox>("CheckBoxLogToFile")->setChecked(true);
+  Find<QPushButton>("ButtonStartDSO")->click();
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 2; }, 30000));
+
+  // The table: the test square on CH2 (with the instrument's noise), on the whole capture.
+  auto* table = Find<QTableWidget>("TableMeasurements");
+  EXPECT_EQ(Find<QLabel>("LabelMeasureRange")->text(), "测量范围：整个波形");
+  const ChannelMeasurements& whole = form1_->Captures().Measurements().Measured(2);
+  EXPECT_EQ(whole.Samples, 16384u);
+  EXPECT_NEAR(whole.Maximum, 2.0, 0.1);
+  ASSERT_TRUE(whole.FrequencyHz.has_value());
+  EXPECT_NEAR(*whole.FrequencyHz, 1000.0, 1.0);
+  EXPECT_NEAR(*whole.PeriodUs, 1000.0, 1.0);
+  EXPECT_NEAR(*whole.DutyCyclePercent, 50.0, 1.0);
+  for (int row = 0; row < kMeasurementRows; ++row) {
+    EXPECT_EQ(table->item(1, row)->text().toStdString(),
+              MeasurementText(whole, static_cast<MeasurementRow>(row), "V"));
+  }
+
+  // The export: what the chart shows now, sample for sample, and one capture served.
+  dialogs_.next_save_name = FilePath("capture.csv");
+  Find<QPushButton>("ButtonExportData")->click();
+  const std::vector<float> ch1 = Trace(scope.WaveCH1());
+  const std::vector<float> ch2 = Trace(scope.WaveCH2());
+  const QByteArray bytes = ReadFile("capture.csv");
+  CaptureCsvTable file;
+  ASSERT_EQ(ParseCaptureCsv(std::string_view(bytes.constData(), bytes.size()), file), "");
+  EXPECT_EQ(file.Columns, (std::vector<std::string>{"time_us", "ch1_V", "ch2_V"}));
+  ASSERT_EQ(file.Values.size(), 2u);
+  ASSERT_EQ(file.TimeUs.size(), 16384u);
+  EXPECT_EQ(file.TimeUs[16383], 16383.0);
+  EXPECT_TRUE(SameFloats(file.Values[0], ch1));
+  EXPECT_TRUE(SameFloats(file.Values[1], ch2));
+  bool served = false;
+  for (const testing::SimServer::Served& capture : sim_.LastCaptures()) {
+    served = served || (std::equal(ch2.begin(), ch2.end(), capture.ch2.begin()) &&
+                        std::equal(ch1.begin(), ch1.end(), capture.ch1.begin()));
+  }
+  EXPECT_TRUE(served) << "the exported capture is none the instrument served";
+
+  // Both time cursors placed: the next capture is measured between them.
+  ChartView& chart = scope.Chart1();
+  CursorPanel& cursors = scope.Cursors();
+  const int y = chart.height() / 2;
+  cursors.LabelT1Click();
+  cursors.Chart1MouseDown(Qt::LeftButton, QPoint(chart.xAxis->coordToPixel(2000.0), y));
+  EXPECT_EQ(Find<QLabel>("LabelMeasureRange")->text(), "测量范围：整个波形");  // T2 not yet
+  cursors.LabelT2Click();
+  cursors.Chart1MouseDown(Qt::LeftButton, QPoint(chart.xAxis->coordToPixel(9000.0), y));
+  EXPECT_EQ(Find<QLabel>("LabelMeasureRange")->text(), "测量范围：T1与T2之间");
+  const int before = drawn;
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn > before; }, 30000));
+  const SampleWindow window =
+      WindowBetweenCursors(cursors.State().T1, cursors.State().T2, 16384, 1e6);
+  EXPECT_GT(window.Count, 5000u);
+  const ChannelMeasurements& between = form1_->Captures().Measurements().Measured(2);
+  EXPECT_EQ(between.Samples, window.Count);
+  ASSERT_TRUE(between.FrequencyHz.has_value());
+  EXPECT_NEAR(*between.FrequencyHz, 1000.0, 1.0);
+
+  // The readout log: one line per status reply, the same values the labels show.
+  ASSERT_TRUE(testing::PumpUntil([&] { return ReadFile("readouts.csv").count('\n') >= 4; }, 30000));
+  Find<QCheckBox>("CheckBoxLogToFile")->setChecked(false);
+  Find<QPushButton>("ButtonStopDSO")->click();
+  const QList<QByteArray> lines = ReadFile("readouts.csv").trimmed().split('\n');
+  EXPECT_EQ(lines[0], "local_time,ch1_V,ch2_V,load_V,load_mA,tvcc_V,tvcc_mA,ntc_kOhm,ntc_degC");
+  const QList<QByteArray> last = lines.back().split(',');
+  ASSERT_EQ(last.size(), 9);
+  const char* labels[] = {"LabelCH1_Volt",  "LabelCH2_Volt",  "LabelLoad_Volt", "LabelLoad_Curr",
+                          "LabelTVCC_Volt", "LabelTVCC_Curr", "LabelNTC_Res",   "LabelNTC_Temp"};
+  for (int i = 0; i < 8; ++i) {
+    const float value = last[i + 1].toFloat();
+    EXPECT_EQ(ReadoutPanel::FormatReading(i, value), Find<QLabel>(labels[i])->text()) << labels[i];
+  }
+  EXPECT_GE(form1_->ReadoutLog().HistorySize(), lines.size() - 1);
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace velmax

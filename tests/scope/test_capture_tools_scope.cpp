@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The capture tools on a scope module over a recording engine: the export buttons below the
+// display buttons, each capture the refresh tick draws kept and measured (with the depth and
+// rate it was taken with), and the table following T1 and T2 once both are placed.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <cmath>
+
+#include "scope/capture_tools.h"
+#include "scope_fixture.h"
+#include "shell/shell_fixture.h"
+
+namespace velmax {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class CaptureToolsScope : public testing::ScopeFixture {
+ protected:
+  // A capture of 2K at "10K" (100 us a sample): CH1 a 50 Hz square 0 .. 4 V high for 25 %,
+  // CH2 a sine of amplitude 1 V at 100 Hz.
+  void HandOverCapture() {
+    for (std::size_t i = 0; i < 2048; ++i) {
+      engine.capture.Ch1[i] = (i % 200) < 50 ? 4.0f : 0.0f;
+      engine.capture.Ch2[i] = static_cast<float>(std::sin(2 * kPi * 100.0 * i / 10000.0));
+    }
+    engine.capture.SampleCount = 2048;
+    engine.capture.SampleRateIndex = 6;  // "10K"
+    engine.wave_ready = true;
+  }
+  testing::RecordingDialogs dialogs;
+  CaptureTools tools{dialogs, scope, &tab};
+};
+
+TEST_F(CaptureToolsScope, ButtonsFollowTheDisplayButtons) {
+  QPushButton* clear = Find<QPushButton>("Button7");
+  QPushButton* data = Find<QPushButton>("ButtonExportData");
+  QPushButton* image = Find<QPushButton>("ButtonSaveImage");
+  ASSERT_NE(clear->parentWidget(), nullptr);
+  EXPECT_EQ(data->parentWidget(), clear->parentWidget());
+  EXPECT_TRUE(scope.Display().Panel()->isAncestorOf(image));
+  tab.show();
+  EXPECT_LT(clear->y(), data->y());
+  EXPECT_LT(data->y(), image->y());
+  EXPECT_EQ(data->x(), clear->x());
+}
+
+TEST_F(CaptureToolsScope, EveryDrawnCaptureIsKeptAndMeasured) {
+  EXPECT_TRUE(tools.Export().Last().Empty());
+  HandOverCapture();
+  scope.TimerTCPTimer();
+  EXPECT_FALSE(engine.wave_ready);
+  const DrawnCapture& kept = tools.Export().Last();
+  ASSERT_TRUE(kept.Ch1Drawn && kept.Ch2Drawn);
+  EXPECT_EQ(kept.Info.SampleCount, 2048u);
+  EXPECT_EQ(kept.Info.SampleRateIndex, 6);
+  EXPECT_EQ(kept.Ch1.size(), 2048u);
+  EXPECT_EQ(kept.Ch2[100], engine.capture.Ch2[100]);
+  // The engine's record may be reused at once: the kept copy is the program's own.
+  engine.capture.Ch1[0] = -99.0f;
+  EXPECT_EQ(kept.Ch1[0], 4.0f);
+
+  const ChannelMeasurements& ch1 = tools.Measurements().Measured(1);
+  ASSERT_TRUE(ch1.FrequencyHz.has_value());
+  EXPECT_NEAR(*ch1.FrequencyHz, 50.0, 1e-9);
+  EXPECT_NEAR(*ch1.DutyCyclePercent, 25.0, 1e-9);
+  const ChannelMeasurements& ch2 = tools.Measurements().Measured(2);
+  EXPECT_NEAR(*ch2.FrequencyHz, 100.0, 0.01);
+  EXPECT_NEAR(ch2.Vpp, 2.0, 1e-3);
+
+  // CH2 unticked: the next capture has CH1 only, and so has the table.
+  Find<QCheckBox>("CheckBoxEnCH2")->setChecked(false);
+  HandOverCapture();
+  scope.TimerTCPTimer();
+  EXPECT_FALSE(tools.Export().Last().Ch2Drawn);
+  EXPECT_TRUE(tools.Measurements().Table()->isRowHidden(1));
+  EXPECT_EQ(tools.Measurements().Measured(2).Samples, 0u);
+}
+
+TEST_F(CaptureToolsScope, BothTimeCursorsPlacedNarrowTheTable) {
+  tab.show();
+  HandOverCapture();
+  scope.TimerTCPTimer();
+  ChartView& chart = scope.Chart1();
+  chart.SetAxisRange(ChartAxis::Bottom, 0, 204800);  // the capture's 2048 samples of 100 us
+  chart.replot();
+  CursorPanel& cursors = scope.Cursors();
+  const int y = chart.height() / 2;
+  EXPECT_FALSE(tools.CursorWindow().has_value());
+  cursors.LabelT1Click();
+  cursors.Chart1MouseDown(Qt::LeftButton, QPoint(chart.xAxis->coordToPixel(20000.0), y));
+  EXPECT_TRUE(cursors.Placed(CursorPanel::kT1));
+  EXPECT_FALSE(tools.CursorWindow().has_value());  // T2 not yet placed
+  EXPECT_EQ(tools.Measurements().RangeLabel()->text(), "测量范围：整个波形");
+
+  cursors.LabelT2Click();
+  cursors.Chart1MouseDown(Qt::LeftButton, QPoint(chart.xAxis->coordToPixel(160000.0), y));
+  ASSERT_TRUE(tools.CursorWindow().has_value());
+  EXPECT_EQ(tools.Measurements().RangeLabel()->text(), "测量范围：T1与T2之间");
+  const SampleWindow window =
+      WindowBetweenCursors(cursors.State().T1, cursors.State().T2, 2048, 10000.0);
+  EXPECT_NEAR(static_cast<double>(window.Count), 1401.0, 20.0);
+  EXPECT_EQ(tools.Measurements().Measured(1).Samples, window.Count);
+
+  // A click that fixes nothing (no cursor armed) leaves the window as it is.
+  cursors.Chart1MouseDown(Qt::LeftButton, QPoint(chart.xAxis->coordToPixel(1000.0), y));
+  EXPECT_EQ(tools.Measurements().Measured(1).Samples, window.Count);
+}
+
+}  // namespace
+}  // namespace velmax

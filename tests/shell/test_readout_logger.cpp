@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The readout logger on a fake clock: the file of a known series of status replies, the hour
+// kept in memory, the plot boxes, and the file refusals. Status replies arrive as the link's
+// StatusReceived signal, the way the main window hears of them.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QWidget>
+#include <memory>
+
+#include "link/device_state.h"
+#include "shell/main_window.h"
+#include "shell/readout_logger.h"
+#include "shell_fixture.h"
+
+namespace velmax {
+namespace {
+
+class ReadoutLoggerTest : public testing::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    window_ = std::make_unique<QWidget>();
+    now_ = QDateTime(QDate(2026, 12, 31), QTime(9, 41, 7, 250));
+    logger_ = new ReadoutLogger(dialogs_, window_.get(), [this] { return now_; });
+  }
+  void TearDown() override {
+    window_.reset();
+    ShellTest::TearDown();
+  }
+
+  // A status reply whose readings are base, base + 1, ... base + 9.
+  static DeviceState Status(float base) {
+    DeviceState state;
+    for (int i = 0; i < 10; ++i) state.Readings[i] = base + static_cast<float>(i);
+    return state;
+  }
+
+  std::unique_ptr<QWidget> window_;
+  QDateTime now_;
+  ReadoutLogger* logger_ = nullptr;
+};
+
+TEST_F(ReadoutLoggerTest, FileOfAKnownSeriesOfStatusReplies) {
+  logger_->ShowStatus(Status(100.0f));  // before the box is ticked: not in the file
+  dialogs_.next_save_name = FilePath("readouts");
+  logger_->LogToFileBox()->setChecked(true);
+  EXPECT_EQ(dialogs_.save_filters, QStringList{"*.csv"});
+  EXPECT_EQ(logger_->FileLabel()->text(), FilePath("readouts.csv"));
+
+  const float series[][8] = {
+      {3.3f, -1.25f, 12.0f, 150.5f, 3.3f, 12.75f, 10.0f, 25.5f},
+      {0.1f, 0.0f, -0.001f, 1e-7f, 5.0f, 0.5f, 9.87654321f, -40.0f},
+      {13.7999992f, 6.4f, 1.0f / 3.0f, 1200.0f, 1.8f, 0.0f, 100.0f, 85.0f},
+  };
+  for (const auto& readings : series) {
+    now_ = now_.addMSecs(250);
+    DeviceState state;
+    for (int i = 0; i < 8; ++i) state.Readings[i] = readings[i];
+    state.Readings[8] = 99.0f;  // the two values the panel does not show stay out
+    logger_->ShowStatus(state);
+  }
+  logger_->LogToFileBox()->setChecked(false);
+  now_ = now_.addMSecs(250);
+  logger_->ShowStatus(Status(200.0f));  // after it is unticked: not in the file either
+
+  EXPECT_EQ(ReadFile("readouts.csv"),
+            "local_time,ch1_V,ch2_V,load_V,load_mA,tvcc_V,tvcc_mA,ntc_kOhm,ntc_degC\n"
+            "2026-12-31 09:41:07.500,3.29999995,-1.25,12,150.5,3.29999995,12.75,10,25.5\n"
+            "2026-12-31 09:41:07.750,0.100000001,0,-0.00100000005,1.00000001e-07,5,0.5,"
+            "9.87654305,-40\n"
+            "2026-12-31 09:41:08.000,13.7999992,6.4000001,0.333333343,1200,1.79999995,0,100,85\n");
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
+  EXPECT_EQ(logger_->HistorySize(), 5);  // the chart keeps every reply, ticked or not
+}
+
+TEST_F(ReadoutLoggerTest, KeepsTheLastHourInMemory) {
+  const QDateTime start = now_;
+  for (int minute = 0; minute <= 90; minute += 10) {
+    now_ = start.addSecs(minute * 60);
+    logger_->ShowStatus(Status(static_cast<float>(minute)));
+  }
+  // At 90 min the replies from 30 min on are within the hour.
+  EXPECT_EQ(logger_->HistorySize(), 7);
+  EXPECT_DOUBLE_EQ(logger_->OldestSeconds(), start.addSecs(30 * 60).toMSecsSinceEpoch() / 1000.0);
+  EXPECT_DOUBLE_EQ(logger_->Value(3, 0), 33.0);  // load current of the 30 min reply
+  EXPECT_DOUBLE_EQ(logger_->Value(0, 6), 90.0);
+}
+
+TEST_F(ReadoutLoggerTest, PlotBoxesChooseTheTraces) {
+  const char* names[] = {"CheckBoxLogCH1_Volt",  "CheckBoxLogCH2_Volt",  "CheckBoxLogLoad_Volt",
+                         "CheckBoxLogLoad_Curr", "CheckBoxLogTVCC_Volt", "CheckBoxLogTVCC_Curr",
+                         "CheckBoxLogNTC_Res",   "CheckBoxLogNTC_Temp"};
+  const char* captions[] = {"CH1电压",  "CH2电压",  "负载电压", "负载电流",
+                            "TVCC电压", "TVCC电流", "NTC电阻",  "NTC温度"};
+  for (int i = 0; i < ReadoutLogger::kReadouts; ++i) {
+    QCheckBox* box = logger_->PlotBox(i);
+    EXPECT_EQ(box->objectName(), names[i]);
+    EXPECT_EQ(box->text(), captions[i]);
+    EXPECT_EQ(box->accessibleName(), captions[i]);
+    EXPECT_EQ(box->isChecked(), i < 2);
+    EXPECT_EQ(logger_->Chart()->graph(i)->visible(), i < 2);
+  }
+  logger_->PlotBox(1)->setChecked(false);
+  logger_->PlotBox(7)->setChecked(true);
+  EXPECT_FALSE(logger_->Chart()->graph(1)->visible());
+  EXPECT_TRUE(logger_->Chart()->graph(7)->visible());
+  EXPECT_EQ(logger_->LogToFileBox()->accessibleName(), "记录到文件");
+  EXPECT_EQ(logger_->Panel()->title(), "测量记录");
+}
+
+TEST_F(ReadoutLoggerTest, CancelOrRefusalLeavesTheBoxUnticked) {
+  dialogs_.next_save_name.clear();
+  logger_->LogToFileBox()->setChecked(true);
+  EXPECT_FALSE(logger_->LogToFileBox()->isChecked());
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
+
+  dialogs_.next_save_name = FilePath("missing/readouts.csv");
+  logger_->LogToFileBox()->setChecked(true);
+  EXPECT_FALSE(logger_->LogToFileBox()->isChecked());
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_TRUE(dialogs_.messages[0].startsWith("记录文件打开失败："))
+      << dialogs_.messages[0].toStdString();
+  logger_->ShowStatus(Status(1.0f));  // nothing to write to, nothing said
+  EXPECT_EQ(dialogs_.messages.size(), 1);
+}
+
+// The main window hands every status reply to its logger: the link's signal lands in the file.
+TEST_F(ReadoutLoggerTest, MainWindowLogsTheStatusRepliesOfTheLink) {
+  Form1Options options;
+  options.folders.preferred = Folder();
+  options.folders.fallback = Folder();
+  TForm1 form1(Link(), dialogs_, options);
+  ReadoutLogger& logger = form1.ReadoutLog();
+  dialogs_.next_save_name = FilePath("window.csv");
+  logger.LogToFileBox()->setChecked(true);
+  emit Link().StatusReceived(Status(1.5f));
+  emit Link().StatusReceived(Status(2.5f));
+  logger.LogToFileBox()->setChecked(false);
+  const QList<QByteArray> lines = ReadFile("window.csv").split('\n');
+  ASSERT_EQ(lines.size(), 4);  // header, two replies, the empty rest after the last line end
+  EXPECT_TRUE(lines[1].endsWith(",1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].endsWith(",2.5,3.5,4.5,5.5,6.5,7.5,8.5,9.5")) << lines[2].toStdString();
+  EXPECT_EQ(logger.HistorySize(), 2);
+  EXPECT_TRUE(form1.isAncestorOf(logger.Panel()));
+}
+
+}  // namespace
+}  // namespace velmax
