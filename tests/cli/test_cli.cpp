@@ -152,6 +152,28 @@ TEST(CliCapture, TheFileHoldsTheSamplesTheSimulatorServed) {
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+TEST(CliSerial, ACaptureOverThePtyInUsbPiecesHoldsTheSamplesServed) {
+  char folder_template[] = "/tmp/velmax-cli-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_template);
+  const std::string pty_path = folder + "/ttyNorvane";
+  // 64-byte pieces a few milliseconds apart, as a USB serial port delivers a reply.
+  SimProcess sim({"--print-port", "0", "--pty", pty_path, "--piece", "64", "--gap", "1-5", "--rate",
+                  "200000"});
+  ASSERT_NE(sim.Port(), 0);
+  const CliResult status = RunCliProcess({"--serial", pty_path, "--json", "status"});
+  ASSERT_EQ(status.exit_code, 0) << status.err;
+  ASSERT_TRUE(JsonReader::Parse(status.out)) << status.out;
+
+  const CliResult capture = RunCliProcess({"--serial", pty_path, "capture", "--depth", "2K"});
+  ASSERT_EQ(capture.exit_code, 0) << capture.err;
+  velmax::CaptureCsvTable table;
+  ASSERT_EQ(velmax::ParseCaptureCsv(capture.out, table), "");
+  ASSERT_EQ(table.Values.size(), 2u);
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 2048), table.Values[0]);
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh2WaveBlock, 2048), table.Values[1]);
+  ::rmdir(folder.c_str());
+}
+
 TEST(CliStatus, JsonParsesWithEveryReadoutAndTheLineSetJustWritten) {
   SimProcess sim({});
   ASSERT_NE(sim.Port(), 0);
