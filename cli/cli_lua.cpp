@@ -18,6 +18,7 @@
 #include "cli/cli_commands.h"
 #include "cli/json_text.h"
 #include "link/gb18030.h"
+#include "link/lua_texts.h"
 #include "link/register_map.h"
 #include "link/udp_client.h"
 
@@ -25,8 +26,7 @@ namespace velmax::cli {
 namespace {
 
 constexpr int kDefaultQuietMs = 1000;
-constexpr int kLongestRunMs = 600000;  // a script that never stops printing is cut off
-constexpr std::size_t kProgramLimitBytes = 32768;
+constexpr int kLongestRunMs = 600000;     // a script that never stops printing is cut off
 constexpr int kDownloadGuardMs = 120000;  // 32 blocks, each within its own 500 ms limit
 constexpr std::size_t kDatagramBytes = 4096;
 
@@ -101,8 +101,7 @@ int RunLuaText(const CommandContext& context) {
       kLongestRunMs));
   const std::string bytes = Utf8ToGb18030(words[2]);
   if (bytes.size() > kMaxBlockBytes) {
-    throw UsageError("Lua文本共" + std::to_string(bytes.size()) + "字节，超过" +
-                     std::to_string(kMaxBlockBytes) + "字节的上限，未发送");
+    throw UsageError(LuaTextTooLongText(bytes.size()));
   }
   std::string error;
   PrintSocket prints(static_cast<std::uint16_t>(port), &error);
@@ -146,13 +145,15 @@ int RunLuaDownload(const CommandContext& context) {
   if (words.size() != 3) throw UsageError("usage: velmax-cli LINK lua download FILE");
   std::ifstream file(words[2], std::ios::binary);
   if (!file) {
-    throw UsageError("文件打开失败: " + words[2] + ": " + std::strerror(errno));
+    throw UsageError(std::string(kLuaFileOpenFailed) + ": " + words[2] + ": " +
+                     std::strerror(errno));
   }
   // One byte past the limit tells a file too large.
-  std::string program(kProgramLimitBytes + 1, '\0');
+  std::string program(kLuaProgramLimitBytes + 1, '\0');
   file.read(program.data(), static_cast<std::streamsize>(program.size()));
   program.resize(static_cast<std::size_t>(file.gcount()));
-  if (program.size() > kProgramLimitBytes) throw UsageError("文件过大(>32K): " + words[2]);
+  if (program.size() > kLuaProgramLimitBytes)
+    throw UsageError(std::string(kLuaFileTooLarge) + ": " + words[2]);
 
   CliLink& link = context.link;
   const Outcome outcome = link.Posted(
@@ -163,8 +164,8 @@ int RunLuaDownload(const CommandContext& context) {
       kDownloadGuardMs);
   bool done = false;
   for (const std::string& line : link.TakeLuaLines()) {
-    done = done || line == "下载成功";
-    if (line != "下载成功") context.err << line << "\n";
+    done = done || line == kLuaDownloadDone;
+    if (line != kLuaDownloadDone) context.err << line << "\n";
   }
   if (!done) {
     return ReportOutcome(context, outcome.kind == Outcome::Kind::kRefused ? outcome : Outcome{},
@@ -173,12 +174,12 @@ int RunLuaDownload(const CommandContext& context) {
   for (const std::string& line : link.TakeSystemLines()) context.err << line << "\n";
   if (context.line.json) {
     context.out << JsonObject()
-                       .Str("result", "下载成功")
+                       .Str("result", kLuaDownloadDone)
                        .Int("bytes", static_cast<long long>(program.size()))
                        .Text()
                 << "\n";
   } else {
-    context.out << "下载成功\n";
+    context.out << kLuaDownloadDone << "\n";
   }
   return kExitDone;
 }

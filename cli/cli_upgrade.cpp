@@ -11,6 +11,7 @@
 #include "cli/cli_commands.h"
 #include "cli/json_text.h"
 #include "link/engine_steps.h"
+#include "link/lua_texts.h"
 #include "link/register_map.h"
 
 namespace velmax::cli {
@@ -30,7 +31,7 @@ int RunUpgrade(const CommandContext& context) {
   const auto& words = context.line.words;
   if (words.size() != 2) throw UsageError("usage: velmax-cli LINK upgrade IMAGE");
   std::ifstream file(words[1], std::ios::binary);
-  if (!file) throw UsageError("文件打开失败: " + words[1] + ": " + std::strerror(errno));
+  if (!file) throw UsageError(std::string(kLuaFileOpenFailed) + ": " + words[1] + ": " + std::strerror(errno));
   std::vector<std::uint8_t> image(kImageLimitBytes + 1);
   file.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
   image.resize(static_cast<std::size_t>(file.gcount()));
