@@ -120,9 +120,9 @@ const std::map<std::string, std::string> kCommandUsage = {
      "Writes this computer's local date and time to the instrument's clock.\n"},
     {"reset", "usage: velmax-cli LINK reset\nResets the instrument's processor.\n"},
     {"upgrade",
-     "usage: velmax-cli LINK upgrade IMAGE\n"
+     "usage: velmax-cli --serial PATH upgrade IMAGE\n"
      "Puts the instrument into its boot loader and sends the firmware image (at most\n"
-     "2,097,152 bytes), with the window's progress lines on standard error.\n"},
+     "2,097,152 bytes) over USB, with the window's progress lines on standard error.\n"},
 };
 
 // "ADDR" or "ADDR:PORT".

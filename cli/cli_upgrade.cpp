@@ -13,11 +13,11 @@
 #include "link/engine_steps.h"
 #include "link/lua_texts.h"
 #include "link/register_map.h"
+#include "link/upgrade_texts.h"
 
 namespace velmax::cli {
 namespace {
 
-constexpr std::size_t kImageLimitBytes = 2097152;
 constexpr int kUpgradeGuardMs = 30 * 60 * 1000;  // the engine's limits and retries end it
 
 std::string WithoutFolder(const std::string& path) {
@@ -29,16 +29,19 @@ std::string WithoutFolder(const std::string& path) {
 
 int RunUpgrade(const CommandContext& context) {
   const auto& words = context.line.words;
-  if (words.size() != 2) throw UsageError("usage: velmax-cli LINK upgrade IMAGE");
+  if (words.size() != 2) throw UsageError("usage: velmax-cli --serial PATH upgrade IMAGE");
+  // As in the window: the boot loader takes its image over USB only.
+  if (!context.line.Has("--serial")) throw UsageError(kUpgradeNeedsUsb);
   std::ifstream file(words[1], std::ios::binary);
-  if (!file) throw UsageError(std::string(kLuaFileOpenFailed) + ": " + words[1] + ": " + std::strerror(errno));
-  std::vector<std::uint8_t> image(kImageLimitBytes + 1);
+  if (!file)
+    throw UsageError(std::string(kLuaFileOpenFailed) + ": " + words[1] + ": " +
+                     std::strerror(errno));
+  std::vector<std::uint8_t> image(kMaxImageBytes + 1);
   file.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
   image.resize(static_cast<std::size_t>(file.gcount()));
   if (image.empty()) throw UsageError("upgrade: " + words[1] + " is empty");
-  if (image.size() > kImageLimitBytes) {
-    throw UsageError("upgrade: " + words[1] + " is larger than 2,097,152 bytes");
-  }
+  if (image.size() > kMaxImageBytes)
+    throw UsageError(std::string(kImageTooLarge) + ": " + words[1]);
 
   CliLink& link = context.link;
   const Outcome boot =
@@ -58,6 +61,7 @@ int RunUpgrade(const CommandContext& context) {
       },
       [&](const std::string& time) { elapsed = time; });
   link.SetUpgradeFileName(WithoutFolder(words[1]));
+  context.err << ImageSummaryText(image.data(), image.size()) << "\n";
   const int last = link.Steps(
       [&] {
         link.Commands().SetUpgradeImage(image);

@@ -368,7 +368,10 @@ TEST(CliLua, RunPrintsWhatTheInstrumentPrintsAndDownloadSendsTheFile) {
 
 TEST(CliMaintenance, SearchByLoopbackBroadcastClockAndUpgrade) {
   TempFile received("image.out");
-  SimProcess sim({"--image-out", received.Path()});
+  char folder_template[] = "/tmp/velmax-cli-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_template);
+  const std::string pty_path = folder + "/ttyNorvane";
+  SimProcess sim({"--image-out", received.Path(), "--pty", pty_path, "--print-port", "0"});
   ASSERT_NE(sim.Port(), 0);
   const CliResult search =
       RunCliProcess({"--udp", Udp(sim), "search", "--broadcast", "127.255.255.255"});
@@ -384,11 +387,17 @@ TEST(CliMaintenance, SearchByLoopbackBroadcastClockAndUpgrade) {
   std::string bytes(3000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 1);
   image.Write(bytes);
-  const CliResult upgrade = RunCliProcess({"--udp", Udp(sim), "upgrade", image.Path()});
+  // Over USB only, as the window.
+  const CliResult over_udp = RunCliProcess({"--udp", Udp(sim), "upgrade", image.Path()});
+  EXPECT_EQ(over_udp.exit_code, 2);
+  EXPECT_TRUE(Contains(over_udp.err, "升级固件，需要选择USB通信接口")) << over_udp.err;
+  const CliResult upgrade = RunCliProcess({"--serial", pty_path, "upgrade", image.Path()});
   ASSERT_EQ(upgrade.exit_code, 0) << upgrade.err;
+  EXPECT_TRUE(Contains(upgrade.err, "文件大小：3000字节，CRC-32：")) << upgrade.err;
   EXPECT_TRUE(Contains(upgrade.err, "进度：")) << upgrade.err;
   EXPECT_TRUE(Contains(upgrade.err, "5.升级成功，已复位")) << upgrade.err;
   EXPECT_EQ(received.Read(), bytes);
+  ::rmdir(folder.c_str());
 }
 
 }  // namespace
