@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// upgrade: "进入升级模式" (0xFF7F = 2), then the engine's upgrade steps from 2000 with the
-// image, as "开始升级" runs them; the window's progress texts go to standard error, each
+// upgrade: "2.进入Boot" (0xFF7F = 2), then the engine's upgrade steps from 2000 with the
+// image, as "3.开始下载" runs them; the window's progress texts go to standard error, each
 // once when it changes.
 #include <cerrno>
 #include <cstring>
@@ -46,7 +46,7 @@ int RunUpgrade(const CommandContext& context) {
   CliLink& link = context.link;
   const Outcome boot =
       link.Posted([&] { link.Commands().PostWrite06H(reg::kReset, reg::kEnterBootLoader); });
-  if (const int code = ReportOutcome(context, boot, "upgrade: 进入升级模式")) return code;
+  if (const int code = ReportOutcome(context, boot, "upgrade: 2.进入Boot")) return code;
 
   // Memo1's lines as they come; of the label only the progress, with the time beside it
   // (the stages the label shows are Memo1 lines as well).
