@@ -2,11 +2,13 @@
 #include "link/capture_csv.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -135,8 +137,18 @@ std::string CaptureCsvText(const CaptureCsvInfo& info, const CaptureCsvChannels&
   return text;
 }
 
-std::string WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  if (path.empty()) return "no file name";
+std::string WriteFileAtomically(const std::string& requested, std::string_view bytes) {
+  if (requested.empty()) return "no file name";
+  // A link is followed, so that the file it names is replaced and the link stays.
+  std::string path = requested;
+  struct stat existing {};
+  if (::lstat(requested.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
+    if (char* target = ::realpath(requested.c_str(), nullptr)) {
+      path = target;
+      std::free(target);
+    }
+  }
+  const bool replacing = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   // A fresh name beside the target, so that the rename stays within one file system.
   std::random_device entropy;
   std::string temporary;
@@ -164,6 +176,8 @@ std::string WriteFileAtomically(const std::string& path, std::string_view bytes)
     }
     written += static_cast<std::size_t>(n);
   }
+  // A replaced file keeps its permissions.
+  if (replacing && ::fchmod(fd, existing.st_mode & 07777) != 0) return fail(errno);
   if (::fsync(fd) != 0) return fail(errno);
   if (::close(fd) != 0) {
     const int error = errno;

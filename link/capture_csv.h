@@ -49,8 +49,9 @@ std::string CaptureCsvHeader(const CaptureCsvInfo& info, const CaptureCsvChannel
 std::string CaptureCsvText(const CaptureCsvInfo& info, const CaptureCsvChannels& channels);
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so that a failed or
-// interrupted write never leaves a partial file. Returns an empty string on success, else why
-// it failed (the system's reason).
+// interrupted write never leaves a partial file. A file it replaces keeps its permissions; a
+// symbolic link is followed and stays. Returns an empty string on success, else why it failed
+// (the system's reason).
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // A capture file read back: its comment lines (without "# "), the header's column names and

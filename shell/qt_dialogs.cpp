@@ -30,7 +30,26 @@ QString QtDialogs::OpenFileName(QWidget* owner, const QString& filter) {
 }
 
 QString QtDialogs::SaveFileName(QWidget* owner, const QString& filter) {
-  return QFileDialog::getSaveFileName(owner, QString(), QString(), filter);
+  // The suffix of a filter's first pattern: "*.pdf" gives "pdf".
+  auto suffix_of = [](const QString& chosen) {
+    const qsizetype star = chosen.indexOf(QStringLiteral("*."));
+    QString suffix;
+    for (qsizetype i = star + 2; star >= 0 && i < chosen.size(); ++i) {
+      if (!chosen[i].isLetterOrNumber()) break;
+      suffix += chosen[i];
+    }
+    return suffix;
+  };
+  QFileDialog dialog(owner, QString(), QString(), filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // A name typed without a suffix gets the chosen filter's before the dialog asks whether to
+  // replace an existing file, so the question is about the file that will be written.
+  dialog.setDefaultSuffix(suffix_of(dialog.selectedNameFilter()));
+  QObject::connect(
+      &dialog, &QFileDialog::filterSelected, &dialog,
+      [&dialog, suffix_of](const QString& chosen) { dialog.setDefaultSuffix(suffix_of(chosen)); });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
 }
 
 void QtDialogs::SerialSettings(QWidget* owner, SerialDevice& device) {

@@ -114,13 +114,21 @@ void ReadoutLogger::ShowStatus(const DeviceState& state) {
 }
 
 void ReadoutLogger::Record(const Readouts& readouts, const QDateTime& at) {
-  const double seconds = static_cast<double>(at.toMSecsSinceEpoch()) / 1000.0;
-  const double oldest_kept = seconds - static_cast<double>(kKeptMs) / 1000.0;
-  for (int i = 0; i < kReadouts; ++i) {
-    history_[i]->add(QCPGraphData(seconds, readouts[i]));
-    history_[i]->removeBefore(oldest_kept);
+  const qint64 ms = at.toMSecsSinceEpoch();
+  const double seconds = static_cast<double>(ms) / 1000.0;
+  const double oldest_kept = static_cast<double>(ms - kKeptMs) / 1000.0;
+  if (!history_[0]->isEmpty() && ms < newest_ms_) {
+    // The clock was set back: the old points would sit in the future of the new ones.
+    for (auto& history : history_) history->clear();
   }
-  chart_stale_ = true;
+  if (history_[0]->isEmpty() || ms - newest_ms_ >= kChartSpacingMs) {
+    newest_ms_ = ms;
+    for (int i = 0; i < kReadouts; ++i) {
+      history_[i]->add(QCPGraphData(seconds, readouts[i]));
+      history_[i]->removeBefore(oldest_kept);
+    }
+    chart_stale_ = true;
+  }
 
   if (log_file_.isOpen()) {
     const QByteArray line = (CsvLine(at, readouts) + '\n').toUtf8();

@@ -33,7 +33,10 @@ class ReadoutLogger : public QObject {
  public:
   static constexpr int kReadouts = 8;
   static constexpr qint64 kKeptMs = 3600 * 1000;  // one hour of readouts in memory
-  static constexpr int kReplotMs = 500;           // the chart repaints at most this often
+  // The chart keeps at most one reply in this time (the status poll may bring a hundred a
+  // second; the file gets every one): an hour stays a few megabytes and quick to draw.
+  static constexpr qint64 kChartSpacingMs = 100;
+  static constexpr int kReplotMs = 500;  // the chart repaints at most this often
   using Readouts = std::array<float, kReadouts>;
   using Now = std::function<QDateTime()>;
 
@@ -78,6 +81,7 @@ class ReadoutLogger : public QObject {
   QFile log_file_;
   QTimer replot_timer_;
   bool chart_stale_ = false;
+  qint64 newest_ms_ = 0;  // time of the newest point the chart keeps
 };
 
 }  // namespace velmax

@@ -198,6 +198,24 @@ TEST(WriteFileAtomically, ReplacesTheFileWhole) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"capture.csv"});
 }
 
+TEST(WriteFileAtomically, KeepsPermissionsAndFollowsALink) {
+  TempDir dir;
+  const std::string path = dir.path + "/shared.csv";
+  ASSERT_EQ(WriteFileAtomically(path, "one\n"), "");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(WriteFileAtomically(path, "two\n"), "");
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  const std::string link = dir.path + "/latest.csv";
+  ASSERT_EQ(symlink("shared.csv", link.c_str()), 0);
+  ASSERT_EQ(WriteFileAtomically(link, "three\n"), "");
+  ASSERT_EQ(lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(ReadAll(path), "three\n");
+}
+
 TEST(WriteFileAtomically, FailureSaysWhyAndLeavesNoFile) {
   TempDir dir;
   // A missing folder: nothing can be created.

@@ -89,6 +89,27 @@ TEST_F(ReadoutLoggerTest, KeepsTheLastHourInMemory) {
   EXPECT_DOUBLE_EQ(logger_->Value(0, 6), 90.0);
 }
 
+TEST_F(ReadoutLoggerTest, ChartKeepsOneReplyPer100MsTheFileEvery) {
+  dialogs_.next_save_name = FilePath("fast.csv");
+  logger_->LogToFileBox()->setChecked(true);
+  // Replies every 30 ms for 1 s: the chart keeps one per 100 ms, the file all 34.
+  for (int i = 0; i <= 33; ++i) {
+    logger_->ShowStatus(Status(static_cast<float>(i)));
+    now_ = now_.addMSecs(30);
+  }
+  logger_->LogToFileBox()->setChecked(false);
+  EXPECT_EQ(ReadFile("fast.csv").count('\n'), 35);
+  // Kept: 0, 120, 240, ... 960 ms (each the first reply at least 100 ms after the last kept).
+  EXPECT_EQ(logger_->HistorySize(), 9);
+  EXPECT_DOUBLE_EQ(logger_->Value(0, 1), 4.0);
+
+  // The clock set back an hour: the chart starts again from the new time.
+  now_ = now_.addSecs(-3600);
+  logger_->ShowStatus(Status(500.0f));
+  EXPECT_EQ(logger_->HistorySize(), 1);
+  EXPECT_DOUBLE_EQ(logger_->Value(0, 0), 500.0);
+}
+
 TEST_F(ReadoutLoggerTest, PlotBoxesChooseTheTraces) {
   const char* names[] = {"CheckBoxLogCH1_Volt",  "CheckBoxLogCH2_Volt",  "CheckBoxLogLoad_Volt",
                          "CheckBoxLogLoad_Curr", "CheckBoxLogTVCC_Volt", "CheckBoxLogTVCC_Curr",
@@ -143,7 +164,7 @@ TEST_F(ReadoutLoggerTest, MainWindowLogsTheStatusRepliesOfTheLink) {
   ASSERT_EQ(lines.size(), 4);  // header, two replies, the empty rest after the last line end
   EXPECT_TRUE(lines[1].endsWith(",1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5")) << lines[1].toStdString();
   EXPECT_TRUE(lines[2].endsWith(",2.5,3.5,4.5,5.5,6.5,7.5,8.5,9.5")) << lines[2].toStdString();
-  EXPECT_EQ(logger.HistorySize(), 2);
+  EXPECT_GE(logger.HistorySize(), 1);  // on the real clock, both may fall into one 100 ms
   EXPECT_TRUE(form1.isAncestorOf(logger.Panel()));
 }
 
