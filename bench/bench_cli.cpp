@@ -47,25 +47,30 @@ int main() {
   const std::string udp = "127.0.0.1:" + std::to_string(sim.Port());
   const std::string file = "/tmp/bench_cli_" + std::to_string(getpid()) + ".csv";
   std::printf("velmax-cli capture against norvane-sim over loopback UDP, %d runs each\n", kRuns);
-  std::printf("%-6s %12s %12s %12s %14s %12s\n", "depth", "median ms", "min ms", "max ms",
+  std::printf("%-7s %12s %12s %12s %14s %12s\n", "depth", "median ms", "min ms", "max ms",
               "wire bytes", "wire ms");
-  for (const char* depth : {"1K", "16K"}) {
-    const std::uint32_t samples = depth[0] == '1' && depth[1] == 'K' ? 1024 : 16384;
+  // One status exchange first: what starting the process and opening the link cost.
+  for (const std::string depth : {"status", "1K", "16K"}) {
+    const bool status = depth == "status";
+    const std::uint32_t samples = depth == "1K" ? 1024 : 16384;
+    const std::vector<std::string> args =
+        status ? std::vector<std::string>{"--udp", udp, "status"}
+               : std::vector<std::string>{"--udp", udp, "capture", "--depth", depth, "-o", file};
     std::vector<double> ms;
     for (int run = 0; run < kRuns; ++run) {
-      const velmax::testing::CliResult result =
-          velmax::testing::RunCliProcess({"--udp", udp, "capture", "--depth", depth, "-o", file});
+      const velmax::testing::CliResult result = velmax::testing::RunCliProcess(args);
       if (result.exit_code != 0) {
-        std::fprintf(stderr, "capture %s failed (%d): %s\n", depth, result.exit_code,
+        std::fprintf(stderr, "%s failed (%d): %s\n", depth.c_str(), result.exit_code,
                      result.err.c_str());
         return 1;
       }
       ms.push_back(result.seconds * 1000.0);
     }
     std::sort(ms.begin(), ms.end());
-    const std::size_t bytes = CaptureBytes(samples);
-    std::printf("%-6s %12.1f %12.1f %12.1f %14zu %12.1f\n", depth, ms[ms.size() / 2], ms.front(),
-                ms.back(), bytes, 1000.0 * bytes * kBitsPerByte / kBitsPerSecond);
+    const std::size_t bytes =
+        status ? 8 + reg::ReadReplyBytes(reg::kStatusBlockCount) : CaptureBytes(samples);
+    std::printf("%-7s %12.1f %12.1f %12.1f %14zu %12.1f\n", depth.c_str(), ms[ms.size() / 2],
+                ms.front(), ms.back(), bytes, 1000.0 * bytes * kBitsPerByte / kBitsPerSecond);
   }
   std::remove(file.c_str());
   return 0;
