@@ -64,6 +64,9 @@ void TForm1::FormCreate() {
   lua_->Script(1)->setPlainText(UnescapeMultiLine(ini.ReadString("Lua", "LuaUser1", "")));
   lua_->Script(2)->setPlainText(UnescapeMultiLine(ini.ReadString("Lua", "LuaUser2", "")));
   lua_->WordWrap()->setChecked(ini.ReadInteger("Lua", "Wordwrap", 1) != 0);
+  const int print_port = ini.ReadInteger("Lua", "PrintPort", LuaModule::kDefaultPrintPort);
+  lua_->SetPrintPort(print_port > 0 && print_port <= 65535 ? static_cast<std::uint16_t>(print_port)
+                                                           : LuaModule::kDefaultPrintPort);
 
   // 9: the script files replace what app.ini held.
   for (int n = 1; n <= 2; ++n) {
@@ -110,6 +113,7 @@ void TForm1::FormClose() {
   ini.WriteString("Lua", "LuaUser1", EscapeMultiLine(lua_->Script(1)->toPlainText()));
   ini.WriteString("Lua", "LuaUser2", EscapeMultiLine(lua_->Script(2)->toPlainText()));
   ini.WriteInteger("Lua", "Wordwrap", lua_->WordWrap()->isChecked() ? 1 : 0);
+  ini.WriteInteger("Lua", "PrintPort", lua_->PrintPort());
 
   const QStringList problems =
       settings_.Save(ini, lua_->Script(1)->toPlainText(), lua_->Script(2)->toPlainText());

@@ -1,29 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The instrument's Lua 5.4 interpreter. Lua text arrives from the network, so the state is a
-// sandbox: only the base (without file access and binary chunks), string, table, math and
-// utf8 libraries; an instruction budget per run stops endless loops, and an allocation cap
-// stops memory bombs. `print` hands its text, ending CR LF, to the print sink as one piece.
+// The instrument's Lua interpreter, kept in a child process. The child holds the one Lua state
+// (functions a program defines stay for later commands) and sends what it prints back over a
+// pipe. The parent watches the child's CPU time during each run and kills it past
+// LuaLimits::cpu_ms: a finalizer that loops with hooks off, a reader function inside load or
+// a pattern match that runs for minutes in one C call are all stopped that way, and the next
+// run starts a fresh state with the default functions. A readable LuaLimits::interrupt_fd
+// (the simulator's stop signals) ends a run at once. The child dies with the thread that
+// started it (norvane-sim has only one).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
+#include <sys/types.h>
 
-struct lua_State;
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "sim/lua_interpreter.h"
 
 namespace norvane {
-
-class PrintSink {
- public:
-  virtual ~PrintSink() = default;
-  // One printed line, bytes as the Lua string holds them, CR LF included.
-  virtual void Print(const std::string& bytes) = 0;
-};
-
-struct LuaLimits {
-  std::uint64_t instructions = 20000000;  // per run of a command or program
-  std::size_t memory_bytes = 16u << 20;
-};
 
 class LuaHost {
  public:
@@ -32,28 +27,34 @@ class LuaHost {
   LuaHost(const LuaHost&) = delete;
   LuaHost& operator=(const LuaHost&) = delete;
 
-  // Compiles and runs a chunk in the one state; an error is printed as "error: ..." and
-  // false is returned. Functions the chunk defines stay for later commands.
+  // Runs a chunk in the child's state and returns when it has finished, was killed or was
+  // interrupted. Prints reach the sink as they arrive; an error is printed as "error: ..."
+  // and false is returned.
   bool Run(const std::string& text, const char* chunk_name);
-  // Throws the state away and starts a fresh one with the default functions.
+  // Throws the state away; the next run starts a fresh one with the default functions.
   void Reset();
-
-  // Used by the C callbacks of the state.
-  void PrintLine(const std::string& bytes);
-  bool OverBudget() const { return over_budget_; }
-  void CountInstructions(lua_State* state);
-  void* Allocate(void* block, std::size_t old_size, std::size_t new_size);
+  // The last run ended because the interrupt descriptor became readable.
+  bool Interrupted() const { return interrupted_; }
+  // Child processes started so far (a killed run costs one).
+  int Starts() const { return starts_; }
 
  private:
-  void Open();
-  void Close();
+  bool Start();
+  void Stop();
+  std::int64_t ChildCpuMs() const;
+  // Reads what the child sent; false when the pipe closed. Sets *done when the run ended.
+  bool Drain(bool* done, bool* ok);
+  void PrintLine(const std::string& bytes);
 
   PrintSink* sink_;
   LuaLimits limits_;
-  lua_State* state_ = nullptr;
-  std::size_t allocated_ = 0;
-  std::uint64_t executed_ = 0;
-  bool over_budget_ = false;
+  pid_t child_ = -1;
+  clockid_t child_clock_{};
+  int request_fd_ = -1;
+  int reply_fd_ = -1;
+  std::vector<char> received_;
+  bool interrupted_ = false;
+  int starts_ = 0;
 };
 
 }  // namespace norvane

@@ -176,7 +176,7 @@ Server::Server(const SimOptions& options, const SimClock& clock)
       udp_wire_(WireSettings{options.wire.rate, 0xFFFFFFFFu, 0, 0}, options.faults.seed) {}
 
 Server::~Server() {
-  for (int fd : {udp_fd_, broadcast_fd_, signal_fd_}) {
+  for (int fd : {udp_fd_, broadcast_fd_, signal_fd_, lua_stop_fd_}) {
     if (fd >= 0) close(fd);
   }
 }
@@ -189,6 +189,11 @@ bool Server::Open(std::string* error) {
   sigaddset(&stop_signals, SIGUSR1);  // pulls the pty's cable for --unplug-for
   sigprocmask(SIG_BLOCK, &stop_signals, nullptr);
   signal_fd_ = signalfd(-1, &stop_signals, SFD_NONBLOCK | SFD_CLOEXEC);
+  sigset_t lua_stop;
+  sigemptyset(&lua_stop);
+  sigaddset(&lua_stop, SIGINT);
+  sigaddset(&lua_stop, SIGTERM);
+  lua_stop_fd_ = signalfd(-1, &lua_stop, SFD_NONBLOCK | SFD_CLOEXEC);
   signal(SIGPIPE, SIG_IGN);
 
   const auto& a = options_.udp_address;
@@ -242,6 +247,7 @@ bool Server::Open(std::string* error) {
                        static_cast<std::uint16_t>(local.tm_min),
                        static_cast<std::uint16_t>(std::min(local.tm_sec, 59))};
   config.noise_seed = options_.faults.seed;
+  config.lua.interrupt_fd = lua_stop_fd_;  // a stop signal ends a Lua run at once
   instrument_ = std::make_unique<Instrument>(config, clock_, print_.get(), image_.get());
   if (!options_.state_path.empty()) {
     state_ = std::make_unique<StateFileKeeper>(options_.state_path);

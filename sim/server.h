@@ -79,6 +79,7 @@ class Server {
   int udp_fd_ = -1;
   int broadcast_fd_ = -1;
   int signal_fd_ = -1;
+  int lua_stop_fd_ = -1;  // SIGINT and SIGTERM only: ends a Lua run, read only by Run()
   std::unique_ptr<PtyPort> pty_;
   std::unique_ptr<UdpPrintSink> print_;
   std::unique_ptr<FileImageSink> image_;
