@@ -113,12 +113,23 @@ void DeviceLink::BroadcastFrame(const std::uint8_t* bytes, std::size_t n) {
   udp_port_.store(port);
   broadcast_outstanding_.store(true);
   DrainInput();
+  const std::string broadcast = BroadcastAddress();
   std::uint32_t address = 0;
-  if (!UdpClient::ParseIPv4(broadcast_address_, &address)) {
-    throw LinkAddressError(LinkAddressError::Box::kBroadcast, broadcast_address_,
-                           "'" + broadcast_address_ + "' is not a valid broadcast address");
+  if (!UdpClient::ParseIPv4(broadcast, &address)) {
+    throw LinkAddressError(LinkAddressError::Box::kBroadcast, broadcast,
+                           "'" + broadcast + "' is not a valid broadcast address");
   }
   udp_.Broadcast(address, static_cast<std::uint16_t>(port & 0xFFFF), bytes, n);
+}
+
+void DeviceLink::SetBroadcastAddress(const std::string& address) {
+  std::lock_guard<std::mutex> lock(broadcast_mutex_);
+  broadcast_address_ = address;
+}
+
+std::string DeviceLink::BroadcastAddress() const {
+  std::lock_guard<std::mutex> lock(broadcast_mutex_);
+  return broadcast_address_;
 }
 
 void DeviceLink::SerialWrite(const std::uint8_t* bytes, std::size_t n) {
@@ -237,17 +248,20 @@ int DeviceLink::EngineCycle() {
       if (EngineWaiter* waiter = waiter_.load()) waiter->Pause(kClosedPortPauseMs);
       // A port that vanished comes back by its stable name, at the device's own pace.
       if (serial_.TryReopen()) return 0;
-      if (inputs_.AutoUpgrade()) {
-        // Brings the port back once the instrument has re-enumerated during a batch upgrade.
-        try {
-          serial_.Reinitialise();
-        } catch (const std::exception& error) {
-          outputs_.AddDiagnosticLine(std::string("serial reopen: ") + error.what());
-        }
+      if (!inputs_.AutoUpgrade()) return 0;
+      // Brings the port back once the instrument has re-enumerated during a batch upgrade.
+      try {
+        serial_.Reinitialise();
+      } catch (const std::exception& error) {
+        outputs_.AddDiagnosticLine(std::string("serial reopen: ") + error.what());
       }
-      return 0;
+      if (serial_.Active()) return 0;
+      // A pulled cable closes the port. The batch upgrade's steps go on meanwhile: their
+      // requests are dropped, so the probes go unanswered and the engine sees the instrument
+      // removed and waits for the next one, as it does on a port that stays open.
+    } else {
+      arrived = PollLinks(usb);
     }
-    arrived = PollLinks(usb);
   } catch (const std::exception& error) {
     outputs_.AddSystemLine(kReadFailedLine);
     outputs_.AddDiagnosticLine(std::string("link read: ") + error.what());

@@ -70,6 +70,9 @@ class DeviceLink : public FrameSink, public LinkControl {
   // FrameSink. Raise LinkAddressError on an unusable port or address text.
   void SendFrame(const std::uint8_t* bytes, std::size_t n) override;
   void BroadcastFrame(const std::uint8_t* bytes, std::size_t n) override;
+  // Where BroadcastFrame sends to (255.255.255.255 unless set); either thread.
+  void SetBroadcastAddress(const std::string& address);
+  std::string BroadcastAddress() const;
   // Writes to the serial port when it is open; failures are swallowed.
   void SerialWrite(const std::uint8_t* bytes, std::size_t n);
 
@@ -114,7 +117,8 @@ class DeviceLink : public FrameSink, public LinkControl {
   EngineOutputs& outputs_;
   UiThread& ui_;
   RxBuffer& rx_;
-  const std::string broadcast_address_;
+  mutable std::mutex broadcast_mutex_;
+  std::string broadcast_address_;
 
   std::function<void(bool)> parse_received_;
   std::function<int()> comm_task_;

@@ -67,6 +67,11 @@ EngineCommands& LinkSession::Commands() { return impl_->engine; }
 SerialDevice& LinkSession::Serial() { return impl_->serial; }
 DeviceState& LinkSession::State() { return impl_->state; }
 EngineThread& LinkSession::Thread() { return impl_->thread; }
+void LinkSession::SetBroadcastAddress(const std::string& address) {
+  impl_->link.SetBroadcastAddress(address);
+}
+std::string LinkSession::BroadcastAddress() const { return impl_->link.BroadcastAddress(); }
+void LinkSession::ForgetDevices() { impl_->parser.ForgetDevices(); }
 RequestBuilder& LinkSession::Builder() { return impl_->builder; }
 void LinkSession::Wake() { impl_->thread.Wake(); }
 

@@ -38,6 +38,11 @@ class LinkSession {
   SerialDevice& Serial();
   DeviceState& State();  // engine thread only (the decoder writes it)
   class EngineThread& Thread();
+  // The address of the search and network-settings broadcasts (LinkSettings at first).
+  void SetBroadcastAddress(const std::string& address);
+  // The instruments found are forgotten (DeviceCount 0) before the next search reply.
+  void ForgetDevices();
+  std::string BroadcastAddress() const;
   RequestBuilder& Builder();
   // Wakes the engine thread at once (a post or a control change).
   void Wake();

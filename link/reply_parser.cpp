@@ -263,6 +263,7 @@ void ReplyParser::StoreWavePush(const std::uint8_t* frame, std::size_t length) {
 
 // One instrument's identity block; a full table ignores the reply altogether.
 void ReplyParser::StoreSearchReply(const std::uint8_t* frame) {
+  if (forget_devices_.exchange(false)) state_.DeviceCount = 0;
   if (state_.DeviceCount >= kDeviceTableSize || state_.DeviceCount < 0) return;
   namespace id = reg::identity;
   const std::uint8_t* data = frame + kHeaderBytes;

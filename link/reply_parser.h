@@ -4,6 +4,7 @@
 // exception replies. Runs on the engine thread; the view queues what it shows.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +28,9 @@ class ReplyParser {
   void DispatchFrame(const std::uint8_t* frame, std::size_t length);
   // Decodes one 03H reply by LastRequest.Register. Every read stays inside the frame.
   void DispatchReply(const std::uint8_t* frame, std::size_t length);
+  // A new search or "清屏" forgets the instruments found (DeviceCount 0). Any thread: the
+  // table is emptied on the engine thread before the next search reply is stored.
+  void ForgetDevices() { forget_devices_.store(true); }
 
  private:
   void ParseBuffer(bool flush);
@@ -43,6 +47,7 @@ class ReplyParser {
   DeviceState& state_;
   ReplyView& view_;
   RxBuffer& rx_;
+  std::atomic<bool> forget_devices_{false};
 };
 
 }  // namespace velmax

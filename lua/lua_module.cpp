@@ -97,6 +97,8 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
   button34_ = NewButton("Button34", "下载Lua程序", upper);
   file_row->addWidget(button32_);
   file_row->addWidget(button34_);
+  button56_ = NewButton("Button56", "同步时钟", upper);
+  file_row->addWidget(button56_);
   file_row->addStretch(1);
   upper_layout->addLayout(file_row);
   script1_ = NewScriptEditor("MemoLuaTemp1", "Lua脚本1", upper);

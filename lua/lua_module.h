@@ -46,6 +46,8 @@ class LuaModule : public QObject {
   ~LuaModule() override;
 
   QLineEdit* FileName() const { return file_name_; }  // RichEditFileName
+  // Button56 "同步时钟": the clock is the maintenance module's; the main window connects it.
+  QPushButton* ClockButton() const { return button56_; }
   // n = 1 … 16
   QLineEdit* Note(int n) const { return notes_.at(n - 1); }               // EditLuaNote<n>
   QLineEdit* Command(int n) const { return commands_.at(n - 1); }         // EditLua<n>
@@ -114,6 +116,7 @@ class LuaModule : public QObject {
   QLineEdit* file_name_;
   QPushButton* button32_;
   QPushButton* button34_;
+  QPushButton* button56_;
   QPlainTextEdit* script1_;
   QPushButton* button37_;
   QPlainTextEdit* script2_;

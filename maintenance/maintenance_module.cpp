@@ -2,28 +2,118 @@
 #include "maintenance/maintenance_module.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QPushButton>
+#include <QUrl>
+
+#include "link/engine_commands.h"
+#include "link/register_map.h"
+#include "maintenance/firmware_upgrade.h"
+#include "maintenance/network_search.h"
+#include "shell/dialogs.h"
 
 namespace velmax {
 
-MaintenanceModule::MaintenanceModule(EngineCommands& engine, Dialogs& dialogs, QWidget* parent)
-    : QObject(parent), engine_(engine), dialogs_(dialogs) {
-  auto* group = new QGroupBox("固件升级", parent);
-  group->setObjectName("GroupBoxUpgrade");
-  upgrade_group_ = group;
-  auto_upgrade_ = new QCheckBox("批量自动升级", group);
-  auto_upgrade_->setObjectName("CheckBoxAutoUpgrade");
-  label_upgrade_ = new QLabel("------------------------------------", group);
-  label_upgrade_->setObjectName("LabelUpgrade");
-  label_upd_time_ = new QLabel("-------", group);
-  label_upd_time_->setObjectName("LabelUPDTime");
+namespace {
 
-  auto* column = new QVBoxLayout(group);
-  column->addWidget(auto_upgrade_);
-  column->addWidget(label_upgrade_);
-  column->addWidget(label_upd_time_);
+// The first of `candidates` that exists, as a file address; the last one when none does.
+QString LocalPage(const QStringList& candidates) {
+  for (const QString& path : candidates) {
+    if (QFileInfo::exists(path)) return QUrl::fromLocalFile(path).toString();
+  }
+  return QUrl::fromLocalFile(candidates.last()).toString();
 }
+
+QString InstalledDocFolder() {
+  return QCoreApplication::applicationDirPath() + "/../share/doc/velmax";
+}
+
+}  // namespace
+
+// The project publishes no web address of its own yet: the manual is the README that ships
+// with the program (installed, or in the source tree it was built from), and the source page
+// is the address a packager gives at configure time, else the source tree itself.
+QString DefaultManualUrl() {
+  return LocalPage({QDir::cleanPath(InstalledDocFolder() + "/README.md"),
+                    QString::fromUtf8(VELMAX_SOURCE_DIR "/README.md")});
+}
+
+QString DefaultSourceUrl() {
+  const QString configured = QString::fromUtf8(VELMAX_SOURCE_URL);
+  if (!configured.isEmpty()) return configured;
+  return LocalPage({QDir::cleanPath(InstalledDocFolder()), QString::fromUtf8(VELMAX_SOURCE_DIR)});
+}
+
+MaintenanceModule::MaintenanceModule(EngineCommands& engine, Dialogs& dialogs,
+                                     const EngineInputs& inputs, SerialDevice& serial,
+                                     std::function<void()> forget_devices, QWidget* parent)
+    : QObject(parent),
+      engine_(engine),
+      dialogs_(dialogs),
+      search_(new NetworkSearch(engine, dialogs, inputs, std::move(forget_devices), parent)),
+      upgrade_(new FirmwareUpgrade(engine, dialogs, inputs, serial, parent)),
+      local_time_([] { return QDateTime::currentDateTime(); }) {
+  connect(search_, &NetworkSearch::SystemLine, this, &MaintenanceModule::SystemLine);
+  connect(search_, &NetworkSearch::InstrumentAddressChosen, this,
+          &MaintenanceModule::InstrumentAddressChosen);
+  connect(search_, &NetworkSearch::BroadcastAddressChanged, this,
+          &MaintenanceModule::BroadcastAddressChanged);
+  connect(upgrade_, &FirmwareUpgrade::SystemLine, this, &MaintenanceModule::SystemLine);
+  connect(upgrade_, &FirmwareUpgrade::UpgradeFileChosen, this,
+          &MaintenanceModule::UpgradeFileChosen);
+  connect(upgrade_->ResetButton(), &QPushButton::clicked, this, &MaintenanceModule::Button106Click);
+  connect(upgrade_->ClockButton(), &QPushButton::clicked, this,
+          &MaintenanceModule::ButtonSetClockClick);
+}
+
+QWidget* MaintenanceModule::UpgradeGroup() const { return upgrade_->Group(); }
+QWidget* MaintenanceModule::SearchGroup() const { return search_->Group(); }
+QCheckBox* MaintenanceModule::AutoUpgradeBox() const { return upgrade_->AutoUpgradeBox(); }
+QLabel* MaintenanceModule::UpgradeLabel() const { return upgrade_->UpgradeLabel(); }
+QLabel* MaintenanceModule::UpgradeTimeLabel() const { return upgrade_->UpgradeTimeLabel(); }
+
+void MaintenanceModule::ApplySettings(const MaintenanceSettings& settings) {
+  search_->SetBroadcastAddress(settings.broadcast_address);
+  manual_url_ = settings.manual_url.isEmpty() ? DefaultManualUrl() : settings.manual_url;
+  source_url_ = settings.source_url.isEmpty() ? DefaultSourceUrl() : settings.source_url;
+}
+
+MaintenanceSettings MaintenanceModule::Settings() const {
+  return {search_->BroadcastAddress(), manual_url_, source_url_};
+}
+
+void MaintenanceModule::ShowUpgradeStage(const QString& text) { upgrade_->ShowUpgradeStage(text); }
+
+void MaintenanceModule::ShowSearchReply(const DeviceState& devices) {
+  search_->ShowSearchReply(devices);
+}
+
+void MaintenanceModule::ButtonSetClockClick() {
+  // Read once: the time of the click, not of the send; milliseconds are not sent.
+  const QDateTime now = local_time_();
+  const QDate date = now.date();
+  const QTime time = now.time();
+  const std::uint16_t words[reg::kClockCount] = {
+      static_cast<std::uint16_t>(date.year()),   static_cast<std::uint16_t>(date.month()),
+      static_cast<std::uint16_t>(date.day()),    static_cast<std::uint16_t>(time.hour()),
+      static_cast<std::uint16_t>(time.minute()), static_cast<std::uint16_t>(time.second())};
+  // Armed before the post, which takes it along: set after it, the engine thread may already
+  // have taken the write, and the confirmation would wait for some later one.
+  engine_.SetConfirmNextWrite();
+  engine_.PostWrite10H(reg::kClock, reg::kClockCount, words);
+  emit LuaLine("同步时钟");
+}
+
+void MaintenanceModule::Button106Click() {
+  engine_.PostWrite06H(reg::kReset, reg::kResetProcessor);
+}
+
+void MaintenanceModule::N9Click() { dialogs_.OpenUrl(manual_url_); }
+
+void MaintenanceModule::N10Click() { dialogs_.OpenUrl(source_url_); }
 
 }  // namespace velmax

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The maintenance groups of the "系统设置" tab: firmware upgrade, and later the network search
-// and settings, the clock, the reset and the help pages. It sends through EngineCommands (the
-// upgrade's posts and the CommStep writes); the engine reads the batch-mode tick and the file
-// name through the main window, and shows the upgrade's stage and time in the two labels.
+// The network and maintenance groups of the "系统设置" tab: the device search and network
+// settings ("以太网和WiFi搜索"), the firmware upgrade ("固件升级"), and the small functions
+// beside them: clock synchronisation, processor reset and the two help pages. It sends through
+// EngineCommands; what it needs of other parts of the window arrives as typed references (the
+// engine's view of the controls, the serial device, the reply decoder's DeviceState) and what
+// it changes elsewhere leaves as signals that the main window connects.
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
+#include <QString>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -15,29 +20,69 @@ namespace velmax {
 
 class Dialogs;
 class EngineCommands;
+class EngineInputs;
+class FirmwareUpgrade;
+class NetworkSearch;
+class SerialDevice;
+struct DeviceState;
+
+// The module's settings of app.ini.
+struct MaintenanceSettings {
+  QString broadcast_address = "255.255.255.255";  // [Main] BroadcastAddr
+  QString manual_url;                             // [Help] ManualUrl
+  QString source_url;                             // [Help] SourceUrl
+};
+
+// This project's own pages, the defaults of the two help addresses.
+QString DefaultManualUrl();
+QString DefaultSourceUrl();
 
 class MaintenanceModule : public QObject {
   Q_OBJECT
  public:
-  // Builds the controls under `parent` (the system-settings tab).
-  MaintenanceModule(EngineCommands& engine, Dialogs& dialogs, QWidget* parent);
+  // Builds the controls under `parent` (the system-settings tab); the main window places the
+  // two groups. `forget_devices` empties the reply decoder's table of instruments found.
+  MaintenanceModule(EngineCommands& engine, Dialogs& dialogs, const EngineInputs& inputs,
+                    SerialDevice& serial, std::function<void()> forget_devices, QWidget* parent);
 
-  QWidget* UpgradeGroup() const { return upgrade_group_; }      // "固件升级"
-  QCheckBox* AutoUpgradeBox() const { return auto_upgrade_; }   // CheckBoxAutoUpgrade
-  QLabel* UpgradeLabel() const { return label_upgrade_; }       // LabelUpgrade
-  QLabel* UpgradeTimeLabel() const { return label_upd_time_; }  // LabelUPDTime
+  QWidget* UpgradeGroup() const;      // "固件升级"
+  QWidget* SearchGroup() const;       // "以太网和WiFi搜索"
+  QCheckBox* AutoUpgradeBox() const;  // CheckBoxAutoUpgrade
+  QLabel* UpgradeLabel() const;       // LabelUpgrade
+  QLabel* UpgradeTimeLabel() const;   // LabelUPDTime
+  NetworkSearch& Search() const { return *search_; }
+  FirmwareUpgrade& Upgrade() const { return *upgrade_; }
+
+  void ApplySettings(const MaintenanceSettings& settings);
+  MaintenanceSettings Settings() const;
+
+  void ButtonSetClockClick();  // "同步时钟", on both tabs
+  void Button106Click();       // "复位CPU"
+  void N9Click();              // "操作说明"
+  void N10Click();             // "开源网址"
+  // LabelUpgrade as the engine sets it (with the progress bar).
+  void ShowUpgradeStage(const QString& text);
+  // The reply decoder stored a search reply.
+  void ShowSearchReply(const DeviceState& devices);
+
+  // The host's local date and time read by the clock synchronisation; tests give a fixed one.
+  void SetLocalTimeSource(std::function<QDateTime()> now) { local_time_ = std::move(now); }
 
  signals:
-  // The chosen firmware file (OpenDialog1), for the engine's "程序文件名:" line.
+  void SystemLine(const QString& line);  // a line for Memo1
+  void LuaLine(const QString& line);     // a line for MemoLuaOut
   void UpgradeFileChosen(const QString& path);
+  void InstrumentAddressChosen(const QString& address);  // into EditQzIPAddr
+  void BroadcastAddressChanged(const QString& address);  // the link's broadcast address
 
  private:
   EngineCommands& engine_;
   Dialogs& dialogs_;
-  QWidget* upgrade_group_;
-  QCheckBox* auto_upgrade_;
-  QLabel* label_upgrade_;
-  QLabel* label_upd_time_;
+  NetworkSearch* search_;
+  FirmwareUpgrade* upgrade_;
+  QString manual_url_ = DefaultManualUrl();
+  QString source_url_ = DefaultSourceUrl();
+  std::function<QDateTime()> local_time_;
 };
 
 }  // namespace velmax

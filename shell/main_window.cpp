@@ -68,8 +68,14 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   lua_ = new LuaModule(engine, dialogs_, lua_tab);
   system_ = new SystemTab(dialogs_, system_tab);
   system_->Serial().AttachDevice(link_.Serial());
-  maintenance_ = new MaintenanceModule(engine, dialogs_, system_tab);
+  maintenance_ = new MaintenanceModule(engine, dialogs_, link_.Inputs(), link_.Serial(),
+                                       [this] { link_.Session().ForgetDevices(); }, system_tab);
   system_->AddLeftGroup(maintenance_->UpgradeGroup());
+  system_->AddRightGroup(maintenance_->SearchGroup());
+  connect(help_manual_, &QAction::triggered, maintenance_, &MaintenanceModule::N9Click);
+  connect(lua_->ClockButton(), &QPushButton::clicked, maintenance_,
+          &MaintenanceModule::ButtonSetClockClick);
+  connect(help_source_, &QAction::triggered, maintenance_, &MaintenanceModule::N10Click);
 
   timer_upgrade_ = new QTimer(this);
   timer_upgrade_->setObjectName("TimerUpgrade");
@@ -96,8 +102,10 @@ void TForm1::BuildMenuAndBars() {
   file_menu->addAction("保存")->setObjectName("N3");
   QMenu* help_menu = menuBar()->addMenu("帮助");
   help_menu->setObjectName("N8");
-  help_menu->addAction("操作说明")->setObjectName("N9");
-  help_menu->addAction("开源网址")->setObjectName("N10");
+  help_manual_ = help_menu->addAction("操作说明");
+  help_manual_->setObjectName("N9");
+  help_source_ = help_menu->addAction("开源网址");
+  help_source_->setObjectName("N10");
 
   QToolBar* tools = addToolBar("工具栏");
   tools->setObjectName("ToolBar1");
@@ -191,7 +199,7 @@ void TForm1::WireEngineInputs() {
 void TForm1::WireEngineOutputs() {
   connect(&link_, &TFormTcp::SystemLine, system_, &SystemTab::AddLine);
   connect(&link_, &TFormTcp::LuaLine, lua_, &LuaModule::AddLine);
-  connect(&link_, &TFormTcp::UpgradeStage, maintenance_->UpgradeLabel(), &QLabel::setText);
+  connect(&link_, &TFormTcp::UpgradeStage, maintenance_, &MaintenanceModule::ShowUpgradeStage);
   connect(&link_, &TFormTcp::UpgradeTime, maintenance_->UpgradeTimeLabel(), &QLabel::setText);
   connect(&link_, &TFormTcp::UpgradeTimerSwitched, timer_upgrade_, [this](bool on) {
     if (on) {
@@ -204,6 +212,16 @@ void TForm1::WireEngineOutputs() {
   connect(&link_, &TFormTcp::StatusReceived, readout_, &ReadoutPanel::ShowReadings);
   connect(&link_, &TFormTcp::StatusReceived, readout_log_, &ReadoutLogger::ShowStatus);
   connect(&link_, &TFormTcp::RawReadingsReceived, readout_, &ReadoutPanel::ShowRawReadings);
+  connect(&link_, &TFormTcp::SearchReplyReceived, maintenance_,
+          &MaintenanceModule::ShowSearchReply);
+  connect(maintenance_, &MaintenanceModule::SystemLine, system_, &SystemTab::AddLine);
+  connect(maintenance_, &MaintenanceModule::LuaLine, lua_, &LuaModule::AddLine);
+  connect(maintenance_, &MaintenanceModule::InstrumentAddressChosen, system_->InstrumentAddress(),
+          &QLineEdit::setText);
+  connect(maintenance_, &MaintenanceModule::BroadcastAddressChanged, this,
+          [this](const QString& address) {
+            link_.Session().SetBroadcastAddress(address.toStdString());
+          });
   // Which address or port box is unusable, until it is mended.
   connect(&link_, &TFormTcp::LinkProblem, this, [this](const QString& text) {
     if (text.isEmpty()) {

@@ -13,6 +13,7 @@
 #include "shell/control_snapshot.h"
 #include "shell/settings_file.h"
 
+class QAction;
 class QComboBox;
 class QTabWidget;
 class QTimer;
@@ -108,6 +109,8 @@ class TForm1 : public QMainWindow {
   LuaModule* lua_ = nullptr;
   SystemTab* system_ = nullptr;
   MaintenanceModule* maintenance_ = nullptr;
+  QAction* help_manual_ = nullptr;  // N9
+  QAction* help_source_ = nullptr;  // N10
   QTimer* timer_upgrade_ = nullptr;
   bool closed_ = false;
 };

@@ -10,6 +10,9 @@
 #include <limits>
 
 #include "lua/lua_module.h"
+#include "maintenance/broadcast_addresses.h"
+#include "maintenance/dotted_quad.h"
+#include "maintenance/maintenance_module.h"
 #include "outputs/outputs_module.h"
 #include "scope/scope_module.h"
 #include "shell/convert.h"
@@ -77,6 +80,16 @@ void TForm1::FormCreate() {
   // stored port, so an instrument on another port is found without typing it at every start.
   SetStoredText(system_->InstrumentAddress(), ini_param_.IPAddr);
   SetStoredText(system_->ScanPort(), QString::number(ini_param_.UDPPort));
+  // The broadcast address: the stored one, else the link's own (255.255.255.255 in the
+  // program); the link takes it only when it is an address.
+  const QString broadcast = ini_param_.BroadcastAddr.trimmed().isEmpty()
+                                ? QString::fromStdString(link_.Session().BroadcastAddress())
+                                : ini_param_.BroadcastAddr.trimmed();
+  maintenance_->ApplySettings({broadcast, ini_param_.ManualUrl, ini_param_.SourceUrl});
+  DottedQuad broadcast_bytes{};
+  if (ParseDottedQuad(broadcast.toStdString(), &broadcast_bytes)) {
+    link_.Session().SetBroadcastAddress(broadcast.toStdString());
+  }
   SetComboItemIndex(system_->CommPort(), ini_param_.CommInterface);
   link_.Serial().SetPortNo(ini_param_.SerialPortNo);
   if (!ini_param_.SerialPortPath.isEmpty()) {
@@ -100,6 +113,11 @@ void TForm1::FormClose() {
     ini_param_.UDPPort = StrToInt(system_->ScanPort()->text());
   } catch (const ConversionError&) {
     // Not a port: the stored one stays.
+  }
+  // A broadcast address other than the program's own is kept; files without one stay so.
+  const QString broadcast = maintenance_->Settings().broadcast_address;
+  if (!ini_param_.BroadcastAddr.isEmpty() || broadcast != kLimitedBroadcast) {
+    ini_param_.BroadcastAddr = broadcast;
   }
   ini_param_.SerialPortPath = SerialPortPath();
   WriteIniParam(ini, ini_param_);

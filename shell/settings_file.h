@@ -32,6 +32,11 @@ struct INI_PARAM_T {
   int UDPPort = 30010;
   int SerialPortNo = 1;
   QString SerialPortPath;  // a chosen port path; empty: the path follows SerialPortNo
+  // Where the search and the network settings are broadcast; empty: the link's own
+  // (255.255.255.255 in the program).
+  QString BroadcastAddr;
+  QString ManualUrl;  // the two help pages; empty: this project's own
+  QString SourceUrl;
 };
 
 // Where each field of the record is stored. A new setting is a field above and one line here:
@@ -50,6 +55,9 @@ inline const IniParamKey kIniParamKeys[] = {
     {"Main", "UDPPort", &INI_PARAM_T::UDPPort},
     {"Main", "SerialPortNo", &INI_PARAM_T::SerialPortNo},
     {"Main", "SerialPortPath", &INI_PARAM_T::SerialPortPath, true},
+    {"Main", "BroadcastAddr", &INI_PARAM_T::BroadcastAddr, true},
+    {"Help", "ManualUrl", &INI_PARAM_T::ManualUrl, true},
+    {"Help", "SourceUrl", &INI_PARAM_T::SourceUrl, true},
 };
 
 // Every key of the table from the file; a missing key or an integer that is not one gives the

@@ -192,9 +192,9 @@ std::uint16_t Instrument::Read(std::uint16_t r) const {
       case 5:
         return static_cast<std::uint16_t>(m[4] << 8 | m[5]);
       case 6:
-        return 0x0100;  // hardware version
+        return config_.hardware_version;
       case 7:
-        return 0x0105;  // software version
+        return config_.software_version;
       case 8:
         return static_cast<std::uint16_t>(m[0] << 8 | m[1]);
       case 9:
@@ -468,20 +468,31 @@ std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
       (first <= kNetworkLast && end > reg::kNetworkSettings)) {
     ++persistent_revision_;
   }
-  if (written(kDescriptionLast)) {
-    const std::uint32_t size = (static_cast<std::uint32_t>(holding_[kDescriptionLast - 1]) << 16) |
-                               holding_[kDescriptionLast];
-    code = firmware_.Describe(size);
+  bool description_written = false;
+  for (std::uint16_t r = reg::kImageDescription; r <= kDescriptionLast; ++r) {
+    description_written = description_written || written(r);
+  }
+  if (description_written) {
+    // The five words describe one image: a write of some of them describes nothing.
+    const bool whole = first <= reg::kImageDescription && end > kDescriptionLast;
+    code = whole ? firmware_.Describe(values + (reg::kImageDescription - first)) : kIllegalValue;
   }
   if (written(reg::kEraseSector)) code = firmware_.Erase(value(reg::kEraseSector));
   if (written(reg::kTransferEnd) && value(reg::kTransferEnd) == 1) {
     std::vector<std::uint8_t> image;
     code = firmware_.Finish(&image);
-    if (code == 0 && image_sink_ != nullptr) image_sink_->ImageReceived(image);
+    if (code == 0) {
+      upgraded_ = true;
+      reset_after_upgrade_ = false;
+      transfer_end_ms_ = clock_.NowMs();
+      // The image is not interpreted; the new firmware simply reports the next version.
+      upgraded_version_ = static_cast<std::uint16_t>(config_.software_version + 1);
+      if (image_sink_ != nullptr) image_sink_->ImageReceived(image);
+    }
   }
   if (written(reg::kReset)) {
     if (value(reg::kReset) == reg::kEnterBootLoader) {
-      boot_loader_ = true;
+      firmware_.EnterBootLoader();
     } else {
       SoftReset();
     }
@@ -498,8 +509,35 @@ void Instrument::RestorePersistent(const PersistentState& state) {
 
 void Instrument::SoftReset() {
   ++resets_;
-  boot_loader_ = false;
   firmware_.Abandon();
+  if (upgraded_ && upgraded_version_ != 0) {
+    config_.software_version = upgraded_version_;  // the new firmware starts
+    upgraded_version_ = 0;
+    reset_after_upgrade_ = true;
+  }
+}
+
+bool Instrument::UnplugDue() const {
+  if (!config_.replug_after_upgrade || !upgraded_) return false;
+  return reset_after_upgrade_ || clock_.NowMs() - transfer_end_ms_ >= kPullAfterTransferMs;
+}
+
+int Instrument::MsUntilUnplug() const {
+  if (!config_.replug_after_upgrade || !upgraded_ || reset_after_upgrade_) return -1;
+  const std::uint64_t passed = clock_.NowMs() - transfer_end_ms_;
+  return passed >= kPullAfterTransferMs ? 0 : static_cast<int>(kPullAfterTransferMs - passed);
+}
+
+void Instrument::Replugged() {
+  // Plugged in, an instrument waits in its boot loader for an image (batch programming sends
+  // no boot command); a reset starts its application.
+  firmware_.EnterBootLoader();
+  upgraded_ = false;
+  reset_after_upgrade_ = false;
+  upgraded_version_ = 0;
+  // The next instrument on the bench; the one after it has this one's identity again.
+  std::swap(config_.mac, config_.next_mac);
+  std::swap(config_.software_version, config_.next_software_version);
 }
 
 void Instrument::RunPendingWork() {

@@ -36,6 +36,15 @@ struct PersistentState {
 
 struct InstrumentConfig {
   Mac mac{0x02, 0x4E, 0x56, 0x00, 0x00, 0x01};
+  std::uint16_t hardware_version = 0x0100;
+  std::uint16_t software_version = 0x0105;
+  // After the reset that follows a finished upgrade (or, when no reset comes, a moment after
+  // the end of the transfer, as the operator pulls the cable) the instrument leaves the serial
+  // link and comes back as the next instrument: the identity below. Instruments alternate
+  // between the two identities, one replug after another.
+  bool replug_after_upgrade = false;
+  Mac next_mac{0x02, 0x4E, 0x56, 0x00, 0x00, 0x02};
+  std::uint16_t next_software_version = 0x0105;
   std::array<std::uint8_t, 4> bound_address{127, 0, 0, 1};
   std::uint16_t port = 30010;
   CivilTime start_time{2025, 1, 1, 0, 0, 0};
@@ -60,12 +69,23 @@ class Instrument {
   bool HasPendingWork() const { return !pending_text_.empty() || program_ready_; }
 
   const Mac& MacAddress() const { return config_.mac; }
+  std::uint16_t SoftwareVersion() const { return config_.software_version; }
   std::uint16_t Coils() const { return coils_; }
-  bool InBootLoader() const { return boot_loader_; }
+  bool InBootLoader() const { return firmware_.InBootLoader(); }
   std::uint32_t Resets() const { return resets_; }
   std::uint32_t Captures() const { return captures_; }  // captures taken since start
   // The samples of the last capture (kMaxCaptureSamples each, zeros beyond its depth).
   const std::vector<float>& Wave(int channel) const { return channel == 0 ? ch1_ : ch2_; }
+
+  // Time after the end of a transfer at which the cable is pulled when no reset comes (batch
+  // mode sends none).
+  static constexpr std::uint64_t kPullAfterTransferMs = 300;
+  // The instrument wants to leave the serial link now (see replug_after_upgrade).
+  bool UnplugDue() const;
+  // Milliseconds until UnplugDue may become true by time alone; -1 when not waiting for it.
+  int MsUntilUnplug() const;
+  // The serial link is back with the next instrument, which starts in its boot loader.
+  void Replugged();
 
   PersistentState Persistent() const;
   void RestorePersistent(const PersistentState& state);
@@ -111,8 +131,11 @@ class Instrument {
   bool tvcc_by_code_ = false;  // TVCC follows 0x0084 rather than 0x0085
   std::uint64_t persistent_revision_ = 0;
   std::vector<float> ch1_, ch2_;
-  bool boot_loader_ = false;
   std::uint32_t resets_ = 0;
+  bool upgraded_ = false;  // an image was taken since the last replug
+  bool reset_after_upgrade_ = false;
+  std::uint64_t transfer_end_ms_ = 0;
+  std::uint16_t upgraded_version_ = 0;  // what a reset after a finished upgrade reports
   std::uint32_t captures_ = 0;
   bool single_taken_ = false;  // a single-trigger capture was taken since the last run start
   std::string pending_text_;

@@ -11,7 +11,9 @@ const char kUsage[] =
     "                   [--mac XX-XX-XX-XX-XX-XX] [--drop P] [--corrupt P] [--split P]\n"
     "                   [--delay MS] [--seed N] [--image-out FILE] [--state FILE] [-v]\n"
     "                   [--rate BYTES_PER_S] [--piece N] [--gap MS[-MS]] [--fault SPEC]...\n"
-    "                   [--unplug-after S] [--unplug-for S]\n"
+    "                   [--unplug-after S] [--unplug-for S] [--unplug-after-upgrade]\n"
+    "                   [--hw-version HEX] [--sw-version HEX] [--next-mac MAC]\n"
+    "                   [--next-sw-version HEX]\n"
     "  --udp ADDR:PORT   UDP address to serve (default 127.0.0.1:30010; port 0 picks one)\n"
     "  --pty PATH        also serve a pseudo-terminal, its slave linked at PATH\n"
     "  --print-port N    host port that Lua print() sends to (default 777; 0: none)\n"
@@ -29,6 +31,12 @@ const char kUsage[] =
     "                    stray[:BYTE] exception[:CODE] drop; may be given several times\n"
     "  --unplug-after S  pty: unplug S seconds after start (decimals allowed)\n"
     "  --unplug-for S    pty: come back at the same path after S seconds (default 2)\n"
+    "  --unplug-after-upgrade   pty: unplug after a finished upgrade (at its reset, or\n"
+    "                    300 ms after the end of the transfer) and come back as the\n"
+    "                    next instrument\n"
+    "  --hw-version HEX, --sw-version HEX   versions of the identity (default 0100, 0105)\n"
+    "  --next-mac MAC, --next-sw-version HEX   identity of that next instrument (default:\n"
+    "                    the MAC with its last byte plus one, the same software version)\n"
     "SIGUSR1 unplugs the pty at once, for --unplug-for seconds.\n";
 
 namespace {
@@ -91,6 +99,15 @@ bool ParseAddress(const std::string& text, std::array<std::uint8_t, 4>* out) {
   return true;
 }
 
+bool ParseVersion(const std::string& text, std::uint16_t* out) {
+  if (text.empty() || text.size() > 4) return false;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 16);
+  if (*end != '\0' || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
+  *out = static_cast<std::uint16_t>(value);
+  return true;
+}
+
 bool ParseMac(const std::string& text, std::array<std::uint8_t, 6>* out) {
   if (text.size() != 17) return false;
   std::array<std::uint8_t, 6> bytes{};
@@ -113,6 +130,10 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions* options, std
     const std::string& name = args[i];
     if (name == "-v" || name == "--verbose") {
       options->verbose = true;
+      continue;
+    }
+    if (name == "--unplug-after-upgrade") {
+      options->unplug_after_upgrade = true;
       continue;
     }
     if (name == "-h" || name == "--help") {
@@ -168,6 +189,16 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions* options, std
       ok = ParseSeconds(value, &options->unplug_after_ms) && options->unplug_after_ms > 0;
     } else if (name == "--unplug-for") {
       ok = ParseSeconds(value, &options->unplug_for_ms);
+    } else if (name == "--hw-version") {
+      ok = ParseVersion(value, &options->hardware_version);
+    } else if (name == "--sw-version") {
+      ok = ParseVersion(value, &options->software_version);
+    } else if (name == "--next-mac") {
+      ok = ParseMac(value, &options->next_mac);
+      options->next_mac_given = true;
+    } else if (name == "--next-sw-version") {
+      ok = ParseVersion(value, &options->next_software_version);
+      options->next_software_given = true;
     } else if (name == "--image-out") {
       ok = !value.empty();
       options->image_out = value;
@@ -183,6 +214,11 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions* options, std
       return false;
     }
   }
+  if (!options->next_mac_given) {
+    options->next_mac = options->mac;
+    options->next_mac[5] = static_cast<std::uint8_t>(options->mac[5] + 1);
+  }
+  if (!options->next_software_given) options->next_software_version = options->software_version;
   return true;
 }
 

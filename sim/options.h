@@ -19,6 +19,16 @@ struct SimOptions {
   std::string pty_path;            // empty: no serial link
   std::uint16_t print_port = 777;
   std::array<std::uint8_t, 6> mac{0x02, 0x4E, 0x56, 0x00, 0x00, 0x01};
+  std::uint16_t hardware_version = 0x0100;
+  std::uint16_t software_version = 0x0105;
+  // Off the pty after a finished upgrade (for unplug_for_ms), back as the next instrument.
+  bool unplug_after_upgrade = false;
+  // The identity of the instrument that comes back; by default the MAC with its last byte
+  // plus one and the same software version.
+  std::array<std::uint8_t, 6> next_mac{};
+  bool next_mac_given = false;
+  std::uint16_t next_software_version = 0;
+  bool next_software_given = false;
   FaultSettings faults;
   WireSettings wire;                  // --rate for both links; --piece and --gap on the pty
   std::vector<AimedFault> aimed;      // --fault, in the order given

@@ -235,6 +235,11 @@ bool Server::Open(std::string* error) {
   image_ = std::make_unique<FileImageSink>(options_.image_out);
   InstrumentConfig config;
   config.mac = options_.mac;
+  config.hardware_version = options_.hardware_version;
+  config.software_version = options_.software_version;
+  config.replug_after_upgrade = options_.unplug_after_upgrade && pty_ != nullptr;
+  config.next_mac = options_.next_mac;
+  config.next_software_version = options_.next_software_version;
   config.bound_address = options_.udp_address;
   config.port = port;
   const std::time_t now = std::time(nullptr);
@@ -278,12 +283,33 @@ void Server::UnplugPty(std::uint64_t down_ms) {
   std::cout << "norvane-sim: pty unplugged" << std::endl;
 }
 
+void Server::UnplugAfterUpgrade() {
+  if (!PtyPlugged() || !instrument_->UnplugDue()) return;
+  // The acknowledgement of the reset (or of the end of the transfer) reaches the host first.
+  auto to_pty = [](const Outgoing& item) { return item.to_pty; };
+  if (std::any_of(replies_.begin(), replies_.end(), to_pty) ||
+      std::any_of(sends_.begin(), sends_.end(), to_pty)) {
+    return;
+  }
+  UnplugPty(options_.unplug_for_ms);
+  next_instrument_on_replug_ = true;
+}
+
 void Server::Replug() {
   replug_at_us_ = 0;
   std::string error;
   if (!pty_->Open(&error)) {
     std::cerr << "norvane-sim: pty: " << error << std::endl;
     return;
+  }
+  if (next_instrument_on_replug_) {
+    next_instrument_on_replug_ = false;
+    instrument_->Replugged();
+    const Mac& mac = instrument_->MacAddress();
+    char text[20];
+    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2],
+                  mac[3], mac[4], mac[5]);
+    std::cout << "norvane-sim: next instrument " << text << std::endl;
   }
   std::cout << "norvane-sim: pty replugged " << pty_->LinkPath() << " -> " << pty_->SlaveName()
             << std::endl;
@@ -426,6 +452,9 @@ std::int64_t Server::NextWakeUs(std::uint64_t now_us) const {
   if (!sends_.empty()) consider(sends_.front().due_us);
   if (unplug_at_us_ != 0) consider(unplug_at_us_);
   if (replug_at_us_ != 0) consider(replug_at_us_);
+  if (PtyPlugged() && instrument_->MsUntilUnplug() >= 0) {
+    consider(now_us + static_cast<std::uint64_t>(instrument_->MsUntilUnplug()) * 1000u);
+  }
   if (framer_.Buffered() > 0) consider(now_us + (RequestFramer::kGapLimitMs + 10) * 1000u);
   return wait;
 }
@@ -475,6 +504,7 @@ int Server::Run() {
     if (replug_at_us_ != 0 && now >= replug_at_us_) Replug();
     Release(now);
     Flush(now);
+    UnplugAfterUpgrade();
   }
 }
 

@@ -69,6 +69,8 @@ class Server {
   void Flush(std::uint64_t now_us);
   void RunWork(bool from_pty, const sockaddr_in& from);
   void Replug();
+  // After a finished upgrade (see InstrumentConfig::replug_after_upgrade).
+  void UnplugAfterUpgrade();
   // Microseconds until the next thing to do, -1 when nothing is scheduled.
   std::int64_t NextWakeUs(std::uint64_t now_us) const;
   void Describe(const std::uint8_t* request, std::size_t n, const char* via,
@@ -97,6 +99,7 @@ class Server {
   std::uint64_t unplug_at_us_ = 0;  // 0: no unplug scheduled
   std::uint64_t unplug_for_ms_ = 0;
   std::uint64_t replug_at_us_ = 0;  // 0: plugged
+  bool next_instrument_on_replug_ = false;
   sockaddr_in work_requester_{};
 };
 

@@ -223,6 +223,7 @@ TEST_F(LinkFixture, BatchUpgradeReopensTheClosedPortFromTheCycle) {
   serial.SetPortName("/nonexistent/ttyVelmax");
   link.EngineCycle();  // the failing reopen is ignored
   EXPECT_FALSE(serial.Active());
+  EXPECT_EQ(steps, 1) << "in batch mode the upgrade goes on while the instrument is away";
   EXPECT_TRUE(outputs.SystemLines().empty());
 }
 

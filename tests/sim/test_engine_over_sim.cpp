@@ -140,6 +140,8 @@ TEST(SimEngine, FirmwareUpgradeEndsInSuccessWithTheImageReceived) {
   rig.inputs.comm_port = 2;  // the upgrade runs over USB; the frames are the same
   std::vector<std::uint8_t> image(131073);
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  rig.builder.Request06H(reg::kReset, reg::kEnterBootLoader);  // "2.进入Boot"
+  rig.Cycle();
   rig.engine.SetUpgradeImage(image);
   rig.engine.RequestCommStep(2000);
   ASSERT_TRUE(rig.RunUntil([&] {

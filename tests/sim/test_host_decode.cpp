@@ -109,6 +109,8 @@ TEST(SimHostDecode, OwnFunctionsAreAcknowledgedAndRefusalsAreNot) {
   EXPECT_EQ(sim.Parse(), 1);
   sim.host.Request64H(5, 0, 5, reinterpret_cast<const std::uint8_t*>(text.data()));
   EXPECT_EQ(sim.Parse(), 1);
+  sim.host.Request06H(reg::kReset, reg::kEnterBootLoader);
+  EXPECT_EQ(sim.Parse(), 1);
   const std::uint16_t description[5] = {0, 0x0802, 0, 0, 512};
   sim.host.Request10H(reg::kImageDescription, 5, description);
   EXPECT_EQ(sim.Parse(), 1);

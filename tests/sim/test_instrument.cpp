@@ -271,6 +271,7 @@ TEST(SimInstrument, AcknowledgementsOfItsOwnFunctionsAreFramesTheHostAccepts) {
   EXPECT_EQ(sim.link.reply, WithCrc({0x01, 0x64, 0x00}));
   ExpectHostTakes(sim.link.reply);
 
+  sim.host.Request06H(reg::kReset, reg::kEnterBootLoader);
   const std::uint16_t description[5] = {0, 0x0802, 0, 0, 600};
   sim.host.Request10H(reg::kImageDescription, 5, description);
   sim.host.Request06H(reg::kEraseSector, 0);

@@ -51,6 +51,32 @@ TEST(SimOptions, ParsesTheDocumentedCommandLine) {
   EXPECT_EQ(defaults.udp_address, (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
   EXPECT_EQ(defaults.udp_port, 30010);
   EXPECT_EQ(defaults.print_port, 777);
+  EXPECT_EQ(defaults.hardware_version, 0x0100);
+  EXPECT_EQ(defaults.software_version, 0x0105);
+  EXPECT_FALSE(defaults.unplug_after_upgrade);
+  EXPECT_EQ(defaults.next_mac, (std::array<std::uint8_t, 6>{0x02, 0x4E, 0x56, 0x00, 0x00, 0x02}));
+  EXPECT_EQ(defaults.next_software_version, 0x0105);
+}
+
+TEST(SimOptions, IdentityAndReplugOptions) {
+  SimOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--mac", "02-00-00-00-00-10", "--hw-version", "0a01", "--sw-version",
+                            "0206", "--unplug-after-upgrade"},
+                           &options, &error))
+      << error;
+  EXPECT_EQ(options.hardware_version, 0x0A01);
+  EXPECT_EQ(options.software_version, 0x0206);
+  EXPECT_TRUE(options.unplug_after_upgrade);
+  EXPECT_EQ(options.next_mac, (std::array<std::uint8_t, 6>{0x02, 0, 0, 0, 0, 0x11}));
+  EXPECT_EQ(options.next_software_version, 0x0206);
+
+  SimOptions next;
+  ASSERT_TRUE(ParseOptions({"--next-mac", "02-00-00-00-00-77", "--next-sw-version", "0107"},
+                           &next, &error))
+      << error;
+  EXPECT_EQ(next.next_mac, (std::array<std::uint8_t, 6>{0x02, 0, 0, 0, 0, 0x77}));
+  EXPECT_EQ(next.next_software_version, 0x0107);
 }
 
 TEST(SimOptions, RefusesBadValues) {
@@ -65,6 +91,9 @@ TEST(SimOptions, RefusesBadValues) {
                                                      {"--split", "x"},
                                                      {"--delay", "-3"},
                                                      {"--seed"},
+                                                     {"--hw-version", "12345"},
+                                                     {"--sw-version", "-1"},
+                                                     {"--next-mac", "02-11"},
                                                      {"--frobnicate", "1"}};
   for (const auto& args : bad) {
     SimOptions options;

@@ -168,6 +168,8 @@ TEST(SimProcess, FirmwareImageComesBackThroughImageOutAndSigtermStopsCleanly) {
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
   UdpPeer peer;
   Host host(peer, sim.Port());
+  host.Build().Request06H(reg::kReset, reg::kEnterBootLoader);
+  ASSERT_EQ(host.Exchange().size(), 8u);
   const std::uint16_t description[5] = {0, 0x0802, 0, 0, static_cast<std::uint16_t>(image.size())};
   host.Build().Request10H(reg::kImageDescription, 5, description);
   ASSERT_EQ(host.Exchange().size(), 8u);

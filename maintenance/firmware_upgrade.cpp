@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "maintenance/firmware_upgrade.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <cstdio>
+
+#include "link/engine_commands.h"
+#include "link/engine_io.h"
+#include "link/register_map.h"
+#include "link/serial_device.h"
+#include "maintenance/crc32.h"
+#include "shell/dialogs.h"
+
+namespace velmax {
+namespace {
+
+constexpr int kUsbIndex = 2;
+constexpr int kUpgradeStart = 2000;
+
+QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setAccessibleName(caption);
+  return button;
+}
+
+}  // namespace
+
+FirmwareUpgrade::FirmwareUpgrade(EngineCommands& engine, Dialogs& dialogs,
+                                 const EngineInputs& inputs, SerialDevice& serial, QWidget* parent)
+    : QObject(parent), engine_(engine), dialogs_(dialogs), inputs_(inputs), serial_(serial) {
+  group_ = new QGroupBox("固件升级", parent);
+  group_->setObjectName("GroupBoxUpgrade");
+  group_->setAccessibleName(group_->title());
+
+  QPushButton* open = Button("1.打开文件", "Button105", group_);
+  QPushButton* boot = Button("2.进入Boot", "Button104", group_);
+  QPushButton* start = Button("3.开始下载", "Button103", group_);
+  QPushButton* stop = Button("终止升级", "ButtonStopUpgrade", group_);
+  reset_ = Button("复位CPU", "Button106", group_);
+  clock_ = Button("同步时钟", "ButtonSetClock", group_);
+  connect(open, &QPushButton::clicked, this, &FirmwareUpgrade::Button105Click);
+  connect(boot, &QPushButton::clicked, this, &FirmwareUpgrade::Button104Click);
+  connect(start, &QPushButton::clicked, this, &FirmwareUpgrade::Button103Click);
+  connect(stop, &QPushButton::clicked, this, &FirmwareUpgrade::ButtonStopUpgradeClick);
+
+  auto_upgrade_ = new QCheckBox("批量自动升级", group_);
+  auto_upgrade_->setObjectName("CheckBoxAutoUpgrade");
+  auto_upgrade_->setAccessibleName(auto_upgrade_->text());
+  label_upgrade_ = new QLabel("------------------------------------", group_);
+  label_upgrade_->setObjectName("LabelUpgrade");
+  label_upgrade_->setAccessibleName("升级状态");
+  label_upd_time_ = new QLabel("-------", group_);
+  label_upd_time_->setObjectName("LabelUPDTime");
+  label_upd_time_->setAccessibleName("升级耗时");
+  progress_ = new QProgressBar(group_);
+  progress_->setObjectName("ProgressBarUpgrade");
+  progress_->setAccessibleName("升级进度");
+  progress_->setRange(0, 100);
+  progress_->setValue(0);
+
+  auto* grid = new QGridLayout(group_);
+  grid->addWidget(open, 0, 0);
+  grid->addWidget(boot, 0, 1);
+  grid->addWidget(start, 0, 2);
+  grid->addWidget(stop, 1, 0);
+  grid->addWidget(reset_, 1, 1);
+  grid->addWidget(clock_, 1, 2);
+  grid->addWidget(auto_upgrade_, 2, 0, 1, 3);
+  grid->addWidget(label_upgrade_, 3, 0, 1, 2);
+  grid->addWidget(progress_, 3, 2);
+  grid->addWidget(label_upd_time_, 4, 0, 1, 3);
+  for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
+}
+
+void FirmwareUpgrade::Button105Click() {
+  const QString path = dialogs_.OpenFileName(group_->window(), QString());
+  if (path.isEmpty()) return;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  if (file.size() > kMaxImageBytes) {
+    dialogs_.ShowMessage(group_->window(), "文件过大");
+    return;  // the file loaded before stays
+  }
+  const QByteArray bytes = file.read(kMaxImageBytes + 1);
+  if (bytes.size() > kMaxImageBytes) {  // grew while being read
+    dialogs_.ShowMessage(group_->window(), "文件过大");
+    return;
+  }
+  loaded_.assign(bytes.begin(), bytes.end());
+  loaded_path_ = path;
+}
+
+void FirmwareUpgrade::Button104Click() {
+  if (inputs_.CommPortIndex() == kUsbIndex) {
+    engine_.PostWrite06H(reg::kReset, reg::kEnterBootLoader);
+  } else {
+    emit SystemLine("升级固件，需要选择USB通信接口");
+  }
+}
+
+void FirmwareUpgrade::Button103Click() {
+  if (inputs_.CommPortIndex() != kUsbIndex) {
+    emit SystemLine("升级固件，需要选择USB通信接口");
+    return;
+  }
+  if (!serial_.Active()) {
+    label_upgrade_->setText("请打开串口");
+    return;
+  }
+  // The engine sends this copy: opening another file meanwhile changes nothing, and its
+  // "程序文件名:" line names the file the copy came from.
+  emit UpgradeFileChosen(loaded_path_);
+  if (!loaded_.empty()) {
+    char line[80];
+    std::snprintf(line, sizeof line, "文件大小：%zu字节，CRC-32：%08X", loaded_.size(),
+                  static_cast<unsigned>(Crc32(loaded_.data(), loaded_.size())));
+    emit SystemLine(QString::fromUtf8(line));
+  }
+  progress_->setValue(0);
+  engine_.SetUpgradeImage(loaded_);
+  engine_.RequestCommStep(kUpgradeStart);
+}
+
+void FirmwareUpgrade::ButtonStopUpgradeClick() {
+  engine_.RequestCommStep(0);
+  emit SystemLine("升级已终止");
+}
+
+void FirmwareUpgrade::ShowUpgradeStage(const QString& text) {
+  label_upgrade_->setText(text);
+  const QString prefix = "进度：";
+  bool number = false;
+  const int percent = text.startsWith(prefix) && text.endsWith('%')
+                          ? text.mid(prefix.size(), text.size() - prefix.size() - 1).toInt(&number)
+                          : 0;
+  if (number) {
+    progress_->setValue(qBound(0, percent, 100));
+  } else if (text == "1.传送文件信息") {
+    progress_->setValue(0);
+  } else if (text == "5.升级成功，已复位") {
+    progress_->setValue(100);
+  }
+}
+
+}  // namespace velmax
