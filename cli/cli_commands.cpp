@@ -278,8 +278,9 @@ int RunClock(const CommandContext& context) {
                                         local.tm_hour, local.tm_min, local.tm_sec);
   CliLink& link = context.link;
   const Outcome outcome = link.Posted([&] {
-    link.Commands().PostWrite10H(reg::kClock, reg::kClockCount, words.data());
+    // Armed before the post, as the window does.
     link.Commands().SetConfirmNextWrite();
+    link.Commands().PostWrite10H(reg::kClock, reg::kClockCount, words.data());
   });
   link.TakeLuaLines();  // "写寄存器成功", printed below as the result
   char text[64];
