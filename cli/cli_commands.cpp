@@ -378,7 +378,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     CheckOptions(line, command, entry->second.options);
     const LinkTarget target = ReadLinkTarget(line);
     if (command == "search" && target.serial) {
-      throw UsageError("search: the search is a UDP broadcast; give --udp ADDR[:PORT]");
+      throw UsageError(std::string("search: ") + kSearchNeedsNetwork + " (--udp ADDR[:PORT])");
     }
     std::unique_ptr<CliLink> link;
     try {

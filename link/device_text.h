@@ -12,6 +12,9 @@
 
 namespace velmax {
 
+// The search is a UDP broadcast: over USB it is refused with this line.
+constexpr const char* kSearchNeedsNetwork = "通信接口选择以太网或WiFi再开始扫描";
+
 struct ClockTime {
   int hour = 0;
   int minute = 0;

@@ -160,7 +160,7 @@ void NetworkSearch::Button2Click() {
     return;
   }
   if (inputs_.CommPortIndex() == kUsbIndex) {
-    emit SystemLine("通信接口选择以太网或WiFi再开始扫描");
+    emit SystemLine(kSearchNeedsNetwork);
     return;
   }
   if (!TakeBroadcastAddress()) return;

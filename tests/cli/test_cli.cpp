@@ -255,6 +255,7 @@ TEST(CliExitCodes, EachFromARealCase) {
       {{"--udp", silent, "dio", "D10=1"}, "D10"},
       {{"--udp", silent, "tvcc", "3.4"}, "tvcc"},
       {{"--udp", silent, "frobnicate"}, "frobnicate"},
+      {{"--serial", "/nonexistent/ttyACM9", "search"}, "通信接口选择以太网或WiFi再开始扫描"},
   };
   for (const BadUsage& usage : bad) {
     const CliResult result = RunCliProcess(usage.args);
