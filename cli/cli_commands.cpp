@@ -232,7 +232,14 @@ int RunOutput(const CommandContext& context) {
                          long long maximum) {
     return ReadInteger(option, context.line.Value(option).value_or(start), minimum, maximum);
   };
-  const int type = static_cast<int>(value("--type", "1", 0, kWaveTypeItems.size() - 1));
+  // The wave type as its index or its item ("2-方波").
+  int type = -1;
+  const std::string type_text = context.line.Value("--type").value_or("1");
+  for (std::size_t i = 0; i < kWaveTypeItems.size(); ++i) {
+    if (kWaveTypeItems[i] == type_text) type = static_cast<int>(i);
+  }
+  if (type < 0)
+    type = static_cast<int>(ReadInteger("--type", type_text, 0, kWaveTypeItems.size() - 1));
   const long long vpp = value("--vpp", "10000", 0, 20000);
   const long long offset = value("--offset", "0", -10000, 10000);
   const long long frequency = value("--freq", "1000", 0, 100000);

@@ -97,8 +97,9 @@ const std::map<std::string, std::string> kCommandUsage = {
      "usage: velmax-cli LINK output generator [--type T] [--vpp MV] [--offset MV] [--freq HZ]\n"
      "                                        [--duty PERCENT]\n"
      "       velmax-cli LINK output voltage MV | current UA | off\n"
-     "  generator   starts the waveform generator (\"开始输出\"): --type 0-3 (0-无波形 1-正弦波\n"
-     "              2-方波 3-三角波, default 1), --vpp 10000, --offset 0, --freq 1000, --duty 50\n"
+     "  generator   starts the waveform generator (\"开始输出\"): --type 0-3 or its item\n"
+     "              (0-无波形 1-正弦波 2-方波 3-三角波, default 1), --vpp 10000, --offset 0,\n"
+     "              --freq 1000, --duty 50\n"
      "  voltage MV  DC voltage output in mV (-32768 to 32767)\n"
      "  current UA  DC current output in uA (0 to 65535)\n"
      "  off         stops the generator (\"停止输出\")\n"},

@@ -319,8 +319,8 @@ TEST(CliOutputs, TheDcVoltageAndTheGeneratorShowInTheCapturedCh1) {
   ASSERT_TRUE(mean);
   EXPECT_NEAR(mean->number, 2.0, 0.05);
 
-  const CliResult on = RunCliProcess(
-      {"--udp", Udp(sim), "output", "generator", "--type", "1", "--vpp", "4000", "--freq", "1000"});
+  const CliResult on = RunCliProcess({"--udp", Udp(sim), "output", "generator", "--type",
+                                      "1-正弦波", "--vpp", "4000", "--freq", "1000"});
   ASSERT_EQ(on.exit_code, 0) << on.err;
   EXPECT_TRUE(Contains(on.out, "输出已打开")) << on.out;
   const CliResult sine =
