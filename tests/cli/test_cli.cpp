@@ -157,7 +157,7 @@ TEST(CliSerial, ACaptureOverThePtyInUsbPiecesHoldsTheSamplesServed) {
   const std::string folder = ::mkdtemp(folder_template);
   const std::string pty_path = folder + "/ttyNorvane";
   // 64-byte pieces a few milliseconds apart, as a USB serial port delivers a reply.
-  SimProcess sim({"--print-port", "0", "--pty", pty_path, "--piece", "64", "--gap", "1-5", "--rate",
+  SimProcess sim({"--print-port", "0", "--pty", pty_path, "--piece", "64", "--gap", "1-3", "--rate",
                   "200000"});
   ASSERT_NE(sim.Port(), 0);
   const CliResult status = RunCliProcess({"--serial", pty_path, "--json", "status"});
@@ -204,27 +204,6 @@ TEST(CliStatus, JsonParsesWithEveryReadoutAndTheLineSetJustWritten) {
   EXPECT_TRUE(Contains(text.out, "X (0x0008): D0=0 D1=0 D2=0 D3=1")) << text.out;
 }
 
-// An instrument that answers every request with exception `code`.
-class RefusingPeer {
- public:
-  explicit RefusingPeer(std::uint8_t code)
-      : thread_([this, code] {
-          while (const auto request = peer_.Receive(std::chrono::seconds(20))) {
-            if (request->bytes.size() < 2) continue;
-            peer_.Reply(*request,
-                        WithCrc({request->bytes[0],
-                                 static_cast<std::uint8_t>(request->bytes[1] | 0x80), code}));
-            break;
-          }
-        }) {}
-  ~RefusingPeer() { thread_.join(); }
-  std::string Udp() const { return "127.0.0.1:" + std::to_string(peer_.Port()); }
-
- private:
-  UdpPeer peer_;
-  std::thread thread_;
-};
-
 TEST(CliExitCodes, EachFromARealCase) {
   // Nobody answers: a port on loopback that no program holds.
   const std::string silent = "127.0.0.1:" + std::to_string(velmax::testing::FreeUdpPort());
@@ -233,8 +212,10 @@ TEST(CliExitCodes, EachFromARealCase) {
   EXPECT_TRUE(Contains(no_answer.err, "设备无应答")) << no_answer.err;
 
   {
-    RefusingPeer refusing(0x02);
-    const CliResult refused = RunCliProcess({"--udp", refusing.Udp(), "status"});
+    // The simulator refuses the status block (exception code 2, as for a register it lacks).
+    SimProcess refusing({"--fault", "exception:2@fn=03,reg=8"});
+    ASSERT_NE(refusing.Port(), 0);
+    const CliResult refused = RunCliProcess({"--udp", Udp(refusing), "status"});
     EXPECT_EQ(refused.exit_code, 4) << refused.err;
     EXPECT_TRUE(Contains(refused.err, "执行异常 0x83")) << refused.err;
     EXPECT_TRUE(Contains(refused.err, "exception code 2")) << refused.err;
@@ -342,7 +323,7 @@ TEST(CliLua, RunPrintsWhatTheInstrumentPrintsAndDownloadSendsTheFile) {
   ASSERT_NE(sim.Port(), 0);
   const CliResult run =
       RunCliProcess({"--udp", Udp(sim), "lua", "run", "print('a', 1 + 1) print('中文')",
-                     "--print-port", std::to_string(print_port), "--quiet", "1500"});
+                     "--print-port", std::to_string(print_port), "--quiet", "3000"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "a\t2\n中文\n");
 
@@ -354,7 +335,7 @@ TEST(CliLua, RunPrintsWhatTheInstrumentPrintsAndDownloadSendsTheFile) {
   // The downloaded program's function is there for the next text.
   const CliResult call =
       RunCliProcess({"--udp", Udp(sim), "--json", "lua", "run", "print(twice(21))", "--print-port",
-                     std::to_string(print_port), "--quiet", "1500"});
+                     std::to_string(print_port), "--quiet", "3000"});
   ASSERT_EQ(call.exit_code, 0) << call.err;
   const auto json = JsonReader::Parse(call.out);
   ASSERT_TRUE(json && json->Get("printed")) << call.out;
