@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "qcustomplot.h"
-#include "scope/scope_tables.h"
+#include "link/scope_tables.h"
 #include "scope/wave_display.h"
 
 namespace {

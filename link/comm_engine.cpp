@@ -8,6 +8,7 @@
 
 #include "link/elapsed.h"
 #include "link/engine_steps.h"
+#include "link/lua_texts.h"
 #include "link/register_map.h"
 
 namespace velmax {
@@ -493,7 +494,7 @@ void CommEngine::StepLua(int step) {
       return;
     }
     case kLuaDone:
-      outputs_.AddLuaLine("下载成功");
+      outputs_.AddLuaLine(kLuaDownloadDone);
       Goto(kIdle);
       return;
     default:

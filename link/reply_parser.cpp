@@ -139,7 +139,7 @@ void ReplyParser::TakeFrame(const ReplyExpectation& expected, const std::uint8_t
     view_.AddCalibLine(line);
     view_.AddSystemLine(line);
     view_.AddDiagnosticLine(std::string("exception reply, code ") + std::to_string(frame[2]));
-    builder_.SetReplyFailed();
+    builder_.SetReplyFailed(frame[2]);
     return;
   }
   if (!expected.Answers(frame, length)) return;

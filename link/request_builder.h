@@ -91,7 +91,12 @@ class RequestBuilder {
   void SetReplyOk(std::uint8_t value) { reply_ok_.store(value); }
   // The instrument answered the request in flight with an exception: the exchange is over.
   bool ReplyFailed() const { return reply_failed_.load(); }
-  void SetReplyFailed() { reply_failed_.store(true); }
+  // `code` is the exception code the instrument gave (the byte after the function).
+  void SetReplyFailed(std::uint8_t code = 0) {
+    exception_code_.store(code);
+    reply_failed_.store(true);
+  }
+  std::uint8_t ExceptionCode() const { return exception_code_.load(); }
 
   ReplyExpectation Expected() const;
 
@@ -116,6 +121,7 @@ class RequestBuilder {
   RequestContext context_;
   std::atomic<std::uint8_t> reply_ok_{0};
   std::atomic<bool> reply_failed_{false};
+  std::atomic<std::uint8_t> exception_code_{0};
   ReplyExpectation expected_;  // under context_mutex_
   static constexpr std::uint32_t kStoredMark = 0x10000;
   std::atomic<std::uint32_t> wave_block_stored_{0};

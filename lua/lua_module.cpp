@@ -210,7 +210,7 @@ void LuaModule::Button32Click() {
   if (!file.open(QIODevice::ReadOnly)) return;
   if (file.size() > kProgramLimitBytes) {
     file.close();
-    dialogs_.ShowMessage(tab_->window(), "文件过大(>32K)");
+    dialogs_.ShowMessage(tab_->window(), kLuaFileTooLarge);
     return;
   }
   file_name_->setText(QFileInfo(path).absoluteFilePath());
@@ -226,7 +226,7 @@ void LuaModule::Button34Click() {
   }
   QFile file(file_name_->text());
   if (file_name_->text().isEmpty() || !file.open(QIODevice::ReadOnly)) {
-    dialogs_.ShowMessage(tab_->window(), "文件打开失败");
+    dialogs_.ShowMessage(tab_->window(), kLuaFileOpenFailed);
     return;
   }
   // One byte past the limit tells a file that grew since its size was taken.
@@ -234,7 +234,7 @@ void LuaModule::Button34Click() {
       file.size() > kProgramLimitBytes ? QByteArray() : file.read(kProgramLimitBytes + 1);
   if (file.size() > kProgramLimitBytes || program.size() > kProgramLimitBytes) {
     file.close();
-    dialogs_.ShowMessage(tab_->window(), "文件过大(>32K)");
+    dialogs_.ShowMessage(tab_->window(), kLuaFileTooLarge);
     return;
   }
   file.close();
@@ -259,8 +259,7 @@ void LuaModule::RunLuaText(const QString& text) {
   if (clear_before_run_->isChecked()) Button27Click();
   const QByteArray bytes = ToCodePage(text);
   if (bytes.size() > static_cast<int>(kMaxBlockBytes)) {
-    AddLine(
-        QString("Lua文本共%1字节，超过%2字节的上限，未发送").arg(bytes.size()).arg(kMaxBlockBytes));
+    AddLine(QString::fromStdString(LuaTextTooLongText(static_cast<std::size_t>(bytes.size()))));
     return;
   }
   engine_.Immediate65H(reinterpret_cast<const std::uint8_t*>(bytes.constData()),

@@ -13,6 +13,7 @@
 #include <deque>
 #include <vector>
 
+#include "link/lua_texts.h"
 #include "lua/print_line_state.h"
 
 class QCheckBox;
@@ -32,7 +33,7 @@ class LuaModule : public QObject {
   Q_OBJECT
  public:
   static constexpr int kSlots = 16;
-  static constexpr qint64 kProgramLimitBytes = 32768;
+  static constexpr qint64 kProgramLimitBytes = kLuaProgramLimitBytes;
   static constexpr int kConsoleLines = 100000;  // older lines are dropped
   static constexpr std::uint16_t kDefaultPrintPort = 777;
   // Datagrams shown per pass of the event loop; the rest wait for the next pass, so a print

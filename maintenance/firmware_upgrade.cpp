@@ -14,7 +14,7 @@
 #include "link/engine_io.h"
 #include "link/register_map.h"
 #include "link/serial_device.h"
-#include "maintenance/crc32.h"
+#include "link/upgrade_texts.h"
 #include "shell/dialogs.h"
 
 namespace velmax {
@@ -85,12 +85,12 @@ void FirmwareUpgrade::Button105Click() {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return;
   if (file.size() > kMaxImageBytes) {
-    dialogs_.ShowMessage(group_->window(), "文件过大");
+    dialogs_.ShowMessage(group_->window(), kImageTooLarge);
     return;  // the file loaded before stays
   }
   const QByteArray bytes = file.read(kMaxImageBytes + 1);
   if (bytes.size() > kMaxImageBytes) {  // grew while being read
-    dialogs_.ShowMessage(group_->window(), "文件过大");
+    dialogs_.ShowMessage(group_->window(), kImageTooLarge);
     return;
   }
   loaded_.assign(bytes.begin(), bytes.end());
@@ -101,13 +101,13 @@ void FirmwareUpgrade::Button104Click() {
   if (inputs_.CommPortIndex() == kUsbIndex) {
     engine_.PostWrite06H(reg::kReset, reg::kEnterBootLoader);
   } else {
-    emit SystemLine("升级固件，需要选择USB通信接口");
+    emit SystemLine(kUpgradeNeedsUsb);
   }
 }
 
 void FirmwareUpgrade::Button103Click() {
   if (inputs_.CommPortIndex() != kUsbIndex) {
-    emit SystemLine("升级固件，需要选择USB通信接口");
+    emit SystemLine(kUpgradeNeedsUsb);
     return;
   }
   if (!serial_.Active()) {
@@ -118,10 +118,7 @@ void FirmwareUpgrade::Button103Click() {
   // "程序文件名:" line names the file the copy came from.
   emit UpgradeFileChosen(loaded_path_);
   if (!loaded_.empty()) {
-    char line[80];
-    std::snprintf(line, sizeof line, "文件大小：%zu字节，CRC-32：%08X", loaded_.size(),
-                  static_cast<unsigned>(Crc32(loaded_.data(), loaded_.size())));
-    emit SystemLine(QString::fromUtf8(line));
+    emit SystemLine(QString::fromStdString(ImageSummaryText(loaded_.data(), loaded_.size())));
   }
   progress_->setValue(0);
   engine_.SetUpgradeImage(loaded_);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/upgrade_texts.h"
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -26,7 +28,7 @@ class SerialDevice;
 class FirmwareUpgrade : public QObject {
   Q_OBJECT
  public:
-  static constexpr qint64 kMaxImageBytes = 2097152;
+  static constexpr qint64 kMaxImageBytes = velmax::kMaxImageBytes;
 
   FirmwareUpgrade(EngineCommands& engine, Dialogs& dialogs, const EngineInputs& inputs,
                   SerialDevice& serial, QWidget* parent);

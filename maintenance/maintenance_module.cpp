@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "link/clock_words.h"
 #include "link/engine_commands.h"
 #include "link/register_map.h"
 #include "maintenance/firmware_upgrade.h"
@@ -97,14 +98,12 @@ void MaintenanceModule::ButtonSetClockClick() {
   const QDateTime now = local_time_();
   const QDate date = now.date();
   const QTime time = now.time();
-  const std::uint16_t words[reg::kClockCount] = {
-      static_cast<std::uint16_t>(date.year()),   static_cast<std::uint16_t>(date.month()),
-      static_cast<std::uint16_t>(date.day()),    static_cast<std::uint16_t>(time.hour()),
-      static_cast<std::uint16_t>(time.minute()), static_cast<std::uint16_t>(time.second())};
+  const ClockWords words = ClockWordsOf(date.year(), date.month(), date.day(), time.hour(),
+                                        time.minute(), time.second());
   // Armed before the post, which takes it along: set after it, the engine thread may already
   // have taken the write, and the confirmation would wait for some later one.
   engine_.SetConfirmNextWrite();
-  engine_.PostWrite10H(reg::kClock, reg::kClockCount, words);
+  engine_.PostWrite10H(reg::kClock, reg::kClockCount, words.data());
   emit LuaLine("同步时钟");
 }
 

@@ -12,12 +12,12 @@
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "link/device_text.h"
+#include "link/dotted_quad.h"
 #include "link/engine_commands.h"
 #include "link/engine_io.h"
 #include "link/register_map.h"
 #include "maintenance/broadcast_addresses.h"
-#include "maintenance/device_text.h"
-#include "maintenance/dotted_quad.h"
 #include "shell/convert.h"
 #include "shell/dialogs.h"
 
@@ -160,7 +160,7 @@ void NetworkSearch::Button2Click() {
     return;
   }
   if (inputs_.CommPortIndex() == kUsbIndex) {
-    emit SystemLine("通信接口选择以太网或WiFi再开始扫描");
+    emit SystemLine(kSearchNeedsNetwork);
     return;
   }
   if (!TakeBroadcastAddress()) return;

@@ -1,12 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "outputs/output_items.h"
 
+#include "link/output_words.h"
+
 namespace velmax {
 
-QStringList WaveTypeItems() {
-  return {QStringLiteral("0-无波形"), QStringLiteral("1-正弦波"), QStringLiteral("2-方波"),
-          QStringLiteral("3-三角波")};
+namespace {
+
+template <std::size_t N>
+QStringList Items(const std::array<std::string_view, N>& texts) {
+  QStringList items;
+  for (std::string_view text : texts) {
+    items << QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+  }
+  return items;
 }
+
+}  // namespace
+
+QStringList WaveTypeItems() { return Items(kWaveTypeItems); }
 
 QStringList StepItems(int first, int last, int step) {
   QStringList items;
@@ -40,9 +52,6 @@ QStringList SqrCountItems() {
   return items;
 }
 
-QStringList TvccItems() {
-  return {"0",   "1.2", "1.5", "1.8", "2.5", "2.8", "3.0",
-          "3.3", "3.6", "3.9", "4.2", "4.5", "4.8", "5.0"};
-}
+QStringList TvccItems() { return Items(kTvccItems); }
 
 }  // namespace velmax

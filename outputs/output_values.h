@@ -9,7 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "outputs/generator_block.h"
+#include "link/generator_block.h"
 
 namespace velmax {
 

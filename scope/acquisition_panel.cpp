@@ -12,11 +12,12 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "link/acquisition_items.h"
 #include "link/engine_commands.h"
 #include "link/register_map.h"
+#include "link/scope_tables.h"
 #include "scope/display_rules.h"
 #include "scope/named.h"
-#include "scope/scope_tables.h"
 #include "scope/wave_display.h"
 #include "widgets/combo_index.h"
 #include "widgets/radio_group.h"
@@ -29,11 +30,12 @@ namespace {
 
 constexpr int kModeChangeStepMs = 10;
 
-const QStringList& RangeItems() {
-  static const QStringList items = {QStringLiteral("±13.8V"), QStringLiteral("±6.4V"),
-                                    QStringLiteral("±3.2V"),  QStringLiteral("±1.6V"),
-                                    QStringLiteral("±800mV"), QStringLiteral("±400mV"),
-                                    QStringLiteral("±200mV"), QStringLiteral("±100mV")};
+template <std::size_t N>
+QStringList Items(const std::array<std::string_view, N>& texts) {
+  QStringList items;
+  for (std::string_view text : texts) {
+    items << QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+  }
   return items;
 }
 
@@ -94,26 +96,24 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   form->setVerticalSpacing(3);
 
   freq_ = AddCombo(form, panel_, "ComboBoxFreq", QStringLiteral("采样频率(Hz）："),
-                   {"100", "200", "500", "1K", "2K", "5K", "10K", "20K", "50K", "100K", "200K",
-                    "500K", "1M", "2M", "5M", "10M", "20M"},
-                   scope::kDefaultRateIndex);
+                   Items(items::kRateItems), scope::kDefaultRateIndex);
   sample_size_ = AddCombo(form, panel_, "ComboBoxSampleSize", QStringLiteral("采样深度："),
-                          {"1K", "2K", "4K", "8K", "16K"}, 0);
-  trig_chan_ =
-      AddCombo(form, panel_, "ComboBoxTrigChan", QStringLiteral("触发通道："), {"CH1", "CH2"}, 0);
-  trig_mode_ = AddCombo(
-      form, panel_, "ComboBoxTrigMode", QStringLiteral("触发模式："),
-      {QStringLiteral("自动触发"), QStringLiteral("普通触发"), QStringLiteral("单次触发")}, 0);
+                          Items(items::kDepthItems), 0);
+  trig_chan_ = AddCombo(form, panel_, "ComboBoxTrigChan", QStringLiteral("触发通道："),
+                        Items(scope::kTriggerChannelItems), 0);
+  trig_mode_ = AddCombo(form, panel_, "ComboBoxTrigMode", QStringLiteral("触发模式："),
+                        Items(scope::kTriggerModeItems), 0);
   trig_edge_ = AddCombo(form, panel_, "ComboBoxTrigEdge", QStringLiteral("触发边沿："),
-                        {QStringLiteral("下降沿"), QStringLiteral("上升沿")}, 0);
-  trig_level_ = AddBar(form, panel_, "ScrollBarTrigLevel", "LabelTrigLevel",
-                       QStringLiteral("触发电压："), 65535, 32767, &trig_level_label_);
+                        Items(scope::kTriggerEdgeItems), 0);
+  trig_level_ =
+      AddBar(form, panel_, "ScrollBarTrigLevel", "LabelTrigLevel", QStringLiteral("触发电压："),
+             scope::kTriggerLevelMax, scope::kTriggerLevelStart, &trig_level_label_);
   trig_pos_ = AddBar(form, panel_, "ScrollBarTrigPos", "LabelTrigPos", QStringLiteral("触发位置："),
-                     100, 50, &trig_pos_label_);
+                     scope::kTriggerPositionMax, scope::kTriggerPositionStart, &trig_pos_label_);
 
-  ch1_gain_ = Named(new RadioGroup(QStringLiteral("CH1量程"), RangeItems(), 2, panel_),
+  ch1_gain_ = Named(new RadioGroup(QStringLiteral("CH1量程"), Items(items::kRangeItems), 2, panel_),
                     "Radio_CH1Gain", QStringLiteral("CH1量程"));
-  ch2_gain_ = Named(new RadioGroup(QStringLiteral("CH2量程"), RangeItems(), 2, panel_),
+  ch2_gain_ = Named(new RadioGroup(QStringLiteral("CH2量程"), Items(items::kRangeItems), 2, panel_),
                     "Radio_CH2Gain", QStringLiteral("CH2量程"));
   auto* ch1_ac = Button(panel_, "Button22", QStringLiteral("AC"), QStringLiteral("CH1 AC"));
   auto* ch1_dc = Button(panel_, "Button23", QStringLiteral("DC"), QStringLiteral("CH1 DC"));
@@ -195,11 +195,10 @@ void AcquisitionPanel::BuildModePanel(QWidget* parent) {
   mode_layout_ = new QFormLayout(mode_panel_);
   mode_layout_->setContentsMargins(0, 0, 0, 0);
   mode_layout_->setVerticalSpacing(3);
-  dso_mode_ = AddCombo(
-      mode_layout_, mode_panel_, "ComboBoxDSO_Mode", QStringLiteral("测量模式："),
-      {QStringLiteral("示波器"), QStringLiteral("高侧电流"), QStringLiteral("低速多通道")}, 0);
+  dso_mode_ = AddCombo(mode_layout_, mode_panel_, "ComboBoxDSO_Mode", QStringLiteral("测量模式："),
+                       Items(items::kModeItems), 0);
   curr_gain_ = AddCombo(mode_layout_, mode_panel_, "ComboBoxCurrGain", QStringLiteral("电流量程："),
-                        {"120mA", "1.2A"}, 0);
+                        Items(items::kCurrentRangeItems), 0);
   connect(dso_mode_, qOverload<int>(&QComboBox::currentIndexChanged), this,
           &AcquisitionPanel::ComboBoxDSO_ModeChange);
   connect(curr_gain_, qOverload<int>(&QComboBox::currentIndexChanged), this,

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <cstdint>
 
-#include "scope/acquisition_block.h"
+#include "link/acquisition_block.h"
 
 class QCheckBox;
 class QComboBox;

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "scope/named.h"
-#include "scope/scope_tables.h"
+#include "link/scope_tables.h"
 
 namespace velmax {
 

@@ -11,7 +11,7 @@
 
 #include "lua/lua_module.h"
 #include "maintenance/broadcast_addresses.h"
-#include "maintenance/dotted_quad.h"
+#include "link/dotted_quad.h"
 #include "maintenance/maintenance_module.h"
 #include "outputs/outputs_module.h"
 #include "scope/scope_module.h"

@@ -7,28 +7,25 @@
 #include <QLabel>
 
 #include "link/device_state.h"
+#include "link/readout_format.h"
 
 namespace velmax {
 
 namespace {
 
+// Captions and formats are those of kReadoutRows, shared with the command line.
 struct ReadingRow {
-  const char* caption;
   const char* label;
-  const char* format;
   const char* raw_label;  // nullptr for the temperature, which has no raw reading of its own
 };
 
 const ReadingRow kRows[ReadoutPanel::kReadings] = {
-    {"CH1电压：", "LabelCH1_Volt", "%8.3fV", "LabelCH1_Adc"},
-    {"CH2电压：", "LabelCH2_Volt", "%8.3fV", "LabelCH2_Adc"},
-    {"负载电压：", "LabelLoad_Volt", "%8.2fV", "LabelLoad_Volt_Adc"},
-    {"负载电流：", "LabelLoad_Curr", "%8.2fmA", "LabelLoad_Curr_Adc"},
-    {"TVCC电压：", "LabelTVCC_Volt", "%8.3fV", "LabelTVCC_Volt_Adc"},
-    {"TVCC电流：", "LabelTVCC_Curr", "%8.3fmA", "LabelTVCC_Curr_Adc"},
-    {"NTC电阻：", "LabelNTC_Res", "%8.3fKΩ", "LabelNTC_Adc"},
-    {"NTC温度：", "LabelNTC_Temp", "%8.2f℃", nullptr},
+    {"LabelCH1_Volt", "LabelCH1_Adc"},        {"LabelCH2_Volt", "LabelCH2_Adc"},
+    {"LabelLoad_Volt", "LabelLoad_Volt_Adc"}, {"LabelLoad_Curr", "LabelLoad_Curr_Adc"},
+    {"LabelTVCC_Volt", "LabelTVCC_Volt_Adc"}, {"LabelTVCC_Curr", "LabelTVCC_Curr_Adc"},
+    {"LabelNTC_Res", "LabelNTC_Adc"},         {"LabelNTC_Temp", nullptr},
 };
+static_assert(ReadoutPanel::kReadings == kReadoutCount);
 
 }  // namespace
 
@@ -41,7 +38,10 @@ ReadoutPanel::ReadoutPanel(QWidget* parent_widget) : QObject(parent_widget) {
   int raw_index = 0;
   for (int i = 0; i < kReadings; ++i) {
     const ReadingRow& row = kRows[i];
-    grid->addWidget(new QLabel(row.caption, panel_), i, 0);
+    const std::string_view caption = kReadoutRows[static_cast<std::size_t>(i)].caption;
+    grid->addWidget(
+        new QLabel(QString::fromUtf8(caption.data(), static_cast<int>(caption.size())), panel_), i,
+        0);
     readings_[i] = new QLabel(FormatReading(i, 0.0f), panel_);
     readings_[i]->setObjectName(row.label);
     readings_[i]->setFont(fixed);
@@ -61,11 +61,11 @@ ReadoutPanel::ReadoutPanel(QWidget* parent_widget) : QObject(parent_widget) {
 }
 
 QString ReadoutPanel::FormatReading(int index, float value) {
-  return QString::asprintf(kRows[index].format, static_cast<double>(value));
+  return QString::fromStdString(FormatReadout(index, value));
 }
 
 QString ReadoutPanel::FormatRawReading(float value) {
-  return QString::asprintf("%8.1f", static_cast<double>(value));
+  return QString::fromStdString(FormatRawReadout(value));
 }
 
 void ReadoutPanel::ShowReadings(const DeviceState& state) {

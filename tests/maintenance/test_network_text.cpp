@@ -6,9 +6,9 @@
 #include <string>
 
 #include "maintenance/broadcast_addresses.h"
-#include "maintenance/crc32.h"
-#include "maintenance/device_text.h"
-#include "maintenance/dotted_quad.h"
+#include "link/crc32.h"
+#include "link/device_text.h"
+#include "link/dotted_quad.h"
 
 namespace velmax {
 namespace {

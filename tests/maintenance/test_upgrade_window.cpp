@@ -16,7 +16,7 @@
 
 #include "link/serial_device.h"
 #include "loopback_sim.h"
-#include "maintenance/crc32.h"
+#include "link/crc32.h"
 #include "maintenance/firmware_upgrade.h"
 #include "maintenance/maintenance_module.h"
 #include "tests/shell/link_fixture.h"

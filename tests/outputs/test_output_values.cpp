@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "outputs/generator_block.h"
+#include "link/generator_block.h"
 #include "outputs/output_values.h"
 #include "shell/convert.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "scope/scope_module.h"
-#include "scope/scope_tables.h"
+#include "link/scope_tables.h"
 #include "shell/link_fixture.h"
 #include "shell/system_tab.h"
 #include "sim_server.h"

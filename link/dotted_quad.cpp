@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "maintenance/dotted_quad.h"
+#include "link/dotted_quad.h"
 
 namespace velmax {
 

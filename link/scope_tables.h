@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace velmax::scope {
 
@@ -23,6 +24,17 @@ constexpr int kDepthItems = 5;
 // labelled 13.8 V but its axis spans 14 V either way.
 constexpr int kRangeCount = 8;
 constexpr std::array<double, kRangeCount> kFullScale = {14.0, 6.4, 3.2, 1.6, 0.8, 0.4, 0.2, 0.1};
+
+// The trigger boxes' items and the two trigger bars, by the index or position that goes to
+// the instrument; the other boxes' items are in acquisition_items.h. The window's controls and
+// the command line's options use these.
+constexpr std::array<std::string_view, 2> kTriggerChannelItems = {"CH1", "CH2"};
+constexpr std::array<std::string_view, 3> kTriggerModeItems = {"自动触发", "普通触发", "单次触发"};
+constexpr std::array<std::string_view, 2> kTriggerEdgeItems = {"下降沿", "上升沿"};
+constexpr int kTriggerLevelMax = 65535;  // ScrollBarTrigLevel
+constexpr int kTriggerLevelStart = 32767;
+constexpr int kTriggerPositionMax = 100;  // ScrollBarTrigPos, percent
+constexpr int kTriggerPositionStart = 50;
 
 // Samples per second of a rate item; an index outside the table counts as the first item.
 inline double SampleRate(int rate_index) {

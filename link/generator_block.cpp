@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "outputs/generator_block.h"
+#include "link/generator_block.h"
 
 namespace velmax {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "maintenance/crc32.h"
+#include "link/crc32.h"
 
 #include <array>
 

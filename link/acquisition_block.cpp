@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "scope/acquisition_block.h"
+#include "link/acquisition_block.h"
 
 namespace velmax::scope {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "maintenance/device_text.h"
+#include "link/device_text.h"
 
 #include <cstdio>
 

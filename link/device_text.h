@@ -8,9 +8,12 @@
 #include <string>
 
 #include "link/device_state.h"
-#include "maintenance/dotted_quad.h"
+#include "link/dotted_quad.h"
 
 namespace velmax {
+
+// The search is a UDP broadcast: over USB it is refused with this line.
+constexpr const char* kSearchNeedsNetwork = "通信接口选择以太网或WiFi再开始扫描";
 
 struct ClockTime {
   int hour = 0;

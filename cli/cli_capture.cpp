@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// capture: the acquisition block of "启动采集" built from the options, one read-out by the
+// engine's steps 100-108 as "自动刷新波形" runs it, the stop of "停止采集", then the capture
+// file of the window's export and, with --measure, the window's measurement table.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "cli/cli_commands.h"
+#include "cli/json_text.h"
+#include "link/acquisition_block.h"
+#include "link/acquisition_items.h"
+#include "link/capture_csv.h"
+#include "link/measurements.h"
+#include "link/register_map.h"
+#include "link/scope_tables.h"
+
+namespace velmax::cli {
+namespace {
+
+constexpr int kDefaultCaptureTimeoutMs = 10000;
+constexpr int kStopTimeoutMs = 5000;
+
+// The item index of `text` in `table`; an English word from `aliases` counts as the item of
+// its position. UsageError lists the items otherwise.
+template <std::size_t N>
+int ItemOption(const CommandLine& line, const std::string& option,
+               const std::array<std::string_view, N>& table, int start,
+               const std::array<std::string_view, N>* aliases = nullptr) {
+  const auto value = line.Value(option);
+  if (!value) return start;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (table[i] == *value || (aliases && (*aliases)[i] == *value)) return static_cast<int>(i);
+  }
+  std::string choices;
+  for (std::size_t i = 0; i < N; ++i) {
+    choices += " " + std::string(table[i]);
+    if (aliases) choices += "|" + std::string((*aliases)[i]);
+  }
+  throw UsageError(option + ": '" + *value + "' is not one of" + choices);
+}
+
+// A range item, its "±" optional ("13.8V" reads as "±13.8V").
+int RangeOption(const CommandLine& line, const std::string& option) {
+  const auto value = line.Value(option);
+  if (!value) return 0;  // item 0 at start-up, as the window selects it
+  for (std::size_t i = 0; i < items::kRangeItems.size(); ++i) {
+    const std::string_view item = items::kRangeItems[i];
+    const std::string_view bare = item.substr(std::string_view("±").size());
+    if (item == *value || bare == *value) return static_cast<int>(i);
+  }
+  std::string choices;
+  for (std::string_view item : items::kRangeItems) choices += " " + std::string(item);
+  throw UsageError(option + ": '" + *value + "' is not one of" + choices);
+}
+
+struct CaptureRequest {
+  scope::AcquisitionSettings settings;
+  int current_range = 0;
+  bool write_ch2 = true;
+  std::string file;  // empty: standard output
+  bool measure = false;
+  int timeout_ms = kDefaultCaptureTimeoutMs;
+};
+
+CaptureRequest ReadCaptureOptions(const CommandLine& line) {
+  static constexpr std::array<std::string_view, 3> kModeAliases = {"auto", "normal", "single"};
+  static constexpr std::array<std::string_view, 2> kEdgeAliases = {"falling", "rising"};
+  CaptureRequest request;
+  scope::AcquisitionSettings& s = request.settings;
+  s.rate_index = ItemOption(line, "--rate", items::kRateItems, scope::kDefaultRateIndex);
+  s.depth_index = ItemOption(line, "--depth", items::kDepthItems, 0);
+  s.ch1_range = RangeOption(line, "--range1");
+  s.ch2_range = RangeOption(line, "--range2");
+  s.trigger_mode = ItemOption(line, "--trigger-mode", scope::kTriggerModeItems, 0, &kModeAliases);
+  s.trigger_channel = ItemOption(line, "--trigger-channel", scope::kTriggerChannelItems, 0);
+  s.trigger_edge = ItemOption(line, "--trigger-edge", scope::kTriggerEdgeItems, 0, &kEdgeAliases);
+  s.measuring_mode = ItemOption(line, "--mode", items::kModeItems, 0);
+  request.current_range = ItemOption(line, "--current-range", items::kCurrentRangeItems, 0);
+  if (const auto level = line.Value("--trigger-level")) {
+    s.trigger_level =
+        static_cast<int>(ReadInteger("--trigger-level", *level, 0, scope::kTriggerLevelMax));
+  }
+  if (const auto position = line.Value("--trigger-position")) {
+    s.trigger_position = static_cast<int>(
+        ReadInteger("--trigger-position", *position, 0, scope::kTriggerPositionMax));
+  }
+  if (const auto channels = line.Value("--channels")) {
+    // CH1 is always on, as CheckBoxEnCH1 in the window; CH2 follows the option.
+    if (*channels == "1") {
+      request.write_ch2 = false;
+    } else if (*channels != "1,2") {
+      throw UsageError("--channels: '" + *channels + "' is not 1 or 1,2 (CH1 is always on)");
+    }
+  }
+  s.ch1_enabled = true;
+  s.ch2_enabled = request.write_ch2;
+  if (const auto timeout = line.Value("--timeout")) {
+    request.timeout_ms = static_cast<int>(ReadInteger("--timeout", *timeout, 1, 3600000));
+  }
+  request.file = line.Value("-o").value_or("");
+  request.measure = line.flags.count("--measure") != 0;
+  return request;
+}
+
+std::string MeasurementsText(const char* name, const ChannelMeasurements& m,
+                             std::string_view unit) {
+  std::string text;
+  for (int row = 0; row < kMeasurementRows; ++row) {
+    text += std::string(name) + " " +
+            std::string(kMeasurementCaptions[static_cast<std::size_t>(row)]) + " " +
+            MeasurementText(m, static_cast<MeasurementRow>(row), unit) + "\n";
+  }
+  return text;
+}
+
+std::string MeasurementsJson(const ChannelMeasurements& m, std::string_view unit) {
+  JsonObject object;
+  object.Str("unit", unit);
+  for (int row = 0; row < kMeasurementRows; ++row) {
+    const auto value = MeasurementValue(m, static_cast<MeasurementRow>(row));
+    object.Raw(kMeasurementKeys[static_cast<std::size_t>(row)],
+               value ? JsonNumber(*value) : std::string("null"));
+  }
+  return object.Text();
+}
+
+// A regular file (or a new one) is written beside itself and renamed over, so that a failed
+// write leaves no partial file. Anything else that exists (/dev/null, a pipe, a terminal) is
+// written into as it is: renaming over it would replace the device node itself.
+std::string WriteCaptureFile(const std::string& path, const std::string& text) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
+    return WriteFileAtomically(path, text);
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::strerror(errno);
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return std::strerror(error);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 ? std::string() : std::string(std::strerror(errno));
+}
+
+}  // namespace
+
+int RunCapture(const CommandContext& context) {
+  if (context.line.words.size() != 1) throw UsageError("usage: velmax-cli LINK capture [OPTIONS]");
+  const CaptureRequest request = ReadCaptureOptions(context.line);
+  const scope::AcquisitionSettings& s = request.settings;
+  CliLink& link = context.link;
+  link.SetSampleCount(scope::DepthSamples(s.depth_index));
+  link.SetSampleRateIndex(s.rate_index);
+
+  // "启动采集": the block at once, then the read-out of "自动刷新波形".
+  const scope::AcquisitionBlock block = scope::BuildAcquisitionBlock(s);
+  const Outcome started = link.Immediate([&] {
+    link.Commands().Immediate10H(reg::kAcquisitionBlock, reg::kAcquisitionBlockCount, block.data());
+  });
+  if (const int code = ReportOutcome(context, started, "capture: 启动采集")) return code;
+  link.SetAutoReadWave(true);
+  const bool ready = link.RunUntil([&] { return link.Commands().WaveReady(); }, request.timeout_ms);
+  link.SetAutoReadWave(false);
+  const std::time_t taken = std::time(nullptr);
+  const Capture& capture = link.Commands().ReadyCapture();
+
+  // "停止采集" once the engine is idle, so that its answer is the one seen.
+  link.RunUntilIdle(kStopTimeoutMs);
+  const Outcome stopped =
+      link.Immediate([&] { link.Commands().Immediate06H(reg::kAcquisitionRun, 0); });
+  if (!ready) return ReportOutcome(context, Outcome{}, "capture: 读取波形");
+  if (const int code = ReportOutcome(context, stopped, "capture: 停止采集")) return code;
+
+  CaptureCsvInfo info;
+  info.SampleRateIndex = capture.SampleRateIndex;
+  info.SampleCount = capture.SampleCount;
+  info.Ch1RangeIndex = s.ch1_range;
+  info.Ch2RangeIndex = s.ch2_range;
+  info.MeasuringMode = s.measuring_mode;
+  info.CurrentRangeIndex = request.current_range;
+  info.LocalTime = LocalTimeText(taken);
+  CaptureCsvChannels channels;
+  channels.Ch1 = capture.Ch1.data();
+  channels.Ch2 = request.write_ch2 ? capture.Ch2.data() : nullptr;
+  const std::string csv = CaptureCsvText(info, channels);
+
+  if (!request.file.empty()) {
+    const std::string failed = WriteCaptureFile(request.file, csv);
+    if (!failed.empty()) {
+      context.err << "velmax-cli: capture: " << request.file << ": " << failed << "\n";
+      return kExitUsage;
+    }
+  }
+
+  const double rate = items::SamplesPerSecond(capture.SampleRateIndex);
+  const std::string_view ch1_unit = s.measuring_mode == items::kModeHighSideCurrent ? "mA" : "V";
+  ChannelMeasurements ch1{};
+  ChannelMeasurements ch2{};
+  if (request.measure) {
+    ch1 = MeasureChannel(capture.Ch1.data(), capture.SampleCount, rate);
+    if (request.write_ch2) ch2 = MeasureChannel(capture.Ch2.data(), capture.SampleCount, rate);
+  }
+
+  if (context.line.json) {
+    JsonObject result;
+    result.Str("rate", items::ItemText(items::kRateItems, capture.SampleRateIndex))
+        .Int("samples", capture.SampleCount)
+        .Str("local_time", info.LocalTime);
+    if (request.file.empty()) {
+      result.Str("csv", csv);
+    } else {
+      result.Str("file", request.file);
+    }
+    if (request.measure) {
+      JsonObject measured;
+      measured.Raw("ch1", MeasurementsJson(ch1, ch1_unit));
+      if (request.write_ch2) measured.Raw("ch2", MeasurementsJson(ch2, "V"));
+      result.Raw("measurements", measured.Text());
+    }
+    context.out << result.Text() << "\n";
+    return kExitDone;
+  }
+  if (request.file.empty()) context.out << csv;
+  if (request.measure) {
+    // Beside the file on standard output; after the samples on standard error, so that the
+    // CSV on standard output stays a CSV.
+    std::ostream& to = request.file.empty() ? context.err : context.out;
+    to << MeasurementsText("CH1", ch1, ch1_unit);
+    if (request.write_ch2) to << MeasurementsText("CH2", ch2, "V");
+  }
+  return kExitDone;
+}
+
+}  // namespace velmax::cli

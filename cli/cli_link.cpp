@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/cli_link.h"
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "link/comm_engine.h"
+#include "link/device_link.h"
+#include "link/engine_steps.h"
+#include "link/engine_thread.h"
+#include "link/reply_parser.h"
+#include "link/rx_buffer.h"
+#include "link/serial_device.h"
+#include "link/udp_client.h"
+
+namespace velmax::cli {
+namespace {
+
+constexpr int kNetworkIndex = 0;  // ComboBoxCommPort: any item but "2-USB" is the network
+// An immediate send waits for its answer for CommEngine::kImmediateLimitMs.
+constexpr int kImmediateGuardMs = static_cast<int>(CommEngine::kImmediateLimitMs) + 500;
+
+// What the engine reads of the "controls": fixed by the command line, read on this thread.
+class CliInputs : public EngineInputs {
+ public:
+  int CommPortIndex() const override { return comm_port_index; }
+  bool AutoReadWave() const override { return auto_read_wave.load(); }
+  bool AutoUpgrade() const override { return false; }
+  std::uint32_t SampleCount() const override { return sample_count.load(); }
+  int SampleRateIndex() const override { return sample_rate_index.load(); }
+  std::string InstrumentAddress() const override { return address; }
+  std::string InstrumentPort() const override { return port; }
+  std::string UpgradeFileName() const override { return upgrade_file; }
+
+  int comm_port_index = kNetworkIndex;
+  std::atomic<bool> auto_read_wave{false};
+  std::atomic<std::uint32_t> sample_count{1024};
+  std::atomic<int> sample_rate_index{12};
+  std::string address;
+  std::string port;
+  std::string upgrade_file;
+};
+
+// The window's logs become lists the commands read; labels go to a callback.
+class CliOutputs : public EngineOutputs, public ReplyView {
+ public:
+  // EngineOutputs
+  void AddSystemLine(const std::string& utf8) override {
+    if (system_line) {
+      system_line(utf8);
+    } else {
+      system_lines.push_back(utf8);
+    }
+  }
+  void AddLuaLine(const std::string& utf8) override { lua_lines.push_back(utf8); }
+  void SetUpgradeLabel(const std::string& utf8) override {
+    if (upgrade_label) upgrade_label(utf8);
+  }
+  void SetUpgradeTimeLabel(const std::string& utf8) override {
+    if (upgrade_time_label) upgrade_time_label(utf8);
+  }
+  void SetUpgradeTimer(bool on) override {
+    if (on && !timer_on) timer_start = std::chrono::steady_clock::now();
+    timer_on = on;
+  }
+  void ResetUpgradeTimerCount() override { timer_start = std::chrono::steady_clock::now(); }
+  int UpgradeTimerCount() const override {
+    if (!timer_on) return 0;
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::steady_clock::now() - timer_start)
+                                .count());
+  }
+
+  // ReplyView
+  void ShowStatus(const DeviceState&) override {}
+  void ShowRawReadings(const DeviceState&) override {}
+  void ShowSearchReply(const DeviceState& state) override {
+    if (search_reply && state.DeviceCount > 0) {
+      search_reply(state.DeviceTable[static_cast<std::size_t>(state.DeviceCount - 1)]);
+    }
+  }
+  void AddCalibLine(const std::string&) override {}
+
+  std::vector<std::string> system_lines;
+  std::vector<std::string> lua_lines;
+  std::function<void(const std::string&)> system_line;
+  std::function<void(const std::string&)> upgrade_label;
+  std::function<void(const std::string&)> upgrade_time_label;
+  std::function<void(const DeviceRecord&)> search_reply;
+  bool timer_on = false;
+  std::chrono::steady_clock::time_point timer_start{};
+};
+
+// The engine runs on this thread, so "run on the UI thread and wait" is a plain call.
+class DirectUiThread : public UiThread {
+ public:
+  void RunAndWait(const std::function<void()>& work) override { work(); }
+};
+
+}  // namespace
+
+// Members in the order LinkSession builds them; destroyed in reverse, the port before the
+// socket.
+struct CliLink::Impl {
+  explicit Impl(const LinkTarget& target)
+      : link(serial, udp, inputs, outputs, ui, rx, target.broadcast),
+        builder(link),
+        parser(builder, state, outputs, rx),
+        engine(builder, inputs, outputs, clock, link, state),
+        waiter(link) {
+    link.SetClock(&clock);
+    link.SetWaiter(&waiter);
+    link.SetCycleWork([this](bool flush) { parser.ParseReceived(flush); },
+                      [this] {
+                        engine.CommTask();
+                        return engine.WaitMs();
+                      });
+  }
+  ~Impl() {
+    link.SetWaiter(nullptr);
+    serial.SetActive(false);
+  }
+
+  bool Idle() const {
+    return engine.CommStep() == step::kIdle && !engine.CommandPosted() &&
+           engine.QueuedImmediates() == 0;
+  }
+
+  SystemClock clock;
+  CliInputs inputs;
+  CliOutputs outputs;
+  DirectUiThread ui;
+  UdpClient udp;
+  SerialDevice serial;
+  RxBuffer rx;
+  DeviceLink link;
+  RequestBuilder builder;
+  DeviceState state;
+  ReplyParser parser;
+  CommEngine engine;
+  EngineThread waiter;  // never started: its poll() on the link is this thread's wait
+};
+
+CliLink::CliLink(const LinkTarget& target) {
+  try {
+    impl_ = std::make_unique<Impl>(target);
+  } catch (const UdpError& error) {
+    throw LinkOpenError(error.what());
+  }
+  CliInputs& inputs = impl_->inputs;
+  inputs.address = target.address;
+  inputs.port = target.port;
+  if (target.serial) {
+    inputs.comm_port_index = DeviceLink::kUsbIndex;
+    impl_->serial.SetPortName(target.serial_path);
+    try {
+      impl_->serial.SetActive(true);
+    } catch (const std::exception& error) {
+      throw LinkOpenError(error.what());
+    }
+  }
+}
+
+CliLink::~CliLink() = default;
+
+EngineCommands& CliLink::Commands() { return impl_->engine; }
+RequestBuilder& CliLink::Builder() { return impl_->builder; }
+const DeviceState& CliLink::State() const { return impl_->state; }
+
+void CliLink::SetAutoReadWave(bool on) { impl_->inputs.auto_read_wave.store(on); }
+void CliLink::SetSampleCount(std::uint32_t samples) { impl_->inputs.sample_count.store(samples); }
+void CliLink::SetSampleRateIndex(int index) { impl_->inputs.sample_rate_index.store(index); }
+void CliLink::SetUpgradeFileName(const std::string& name) { impl_->inputs.upgrade_file = name; }
+
+bool CliLink::RunUntil(const std::function<bool()>& done, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) return false;
+    const int wait = impl_->link.EngineCycle();
+    if (done()) return true;
+    if (wait == 0) continue;
+    // Never past the caller's deadline; the engine's own limits end a wait earlier.
+    const int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1);
+    impl_->waiter.WaitForActivity(wait < 0 || wait > left ? left : wait);
+  }
+  return true;
+}
+
+bool CliLink::RunUntilIdle(int timeout_ms) {
+  return RunUntil([this] { return impl_->Idle(); }, timeout_ms);
+}
+
+Outcome CliLink::LastOutcome() const {
+  Outcome outcome;
+  if (impl_->builder.ReplyFailed()) {
+    outcome.kind = Outcome::Kind::kRefused;
+    outcome.exception_code = impl_->builder.ExceptionCode();
+  } else if (impl_->builder.ReplyOk() != 0) {
+    outcome.kind = Outcome::Kind::kAnswered;
+  }
+  return outcome;
+}
+
+Outcome CliLink::Posted(const std::function<void()>& post, int guard_ms) {
+  RunUntilIdle(kPostedGuardMs);
+  post();
+  // The engine takes the command in its next cycle and is idle again once the exchange
+  // ended: answered, refused, or past its limit.
+  bool taken = false;
+  RunUntil(
+      [&] {
+        if (impl_->engine.CommandPosted()) return false;
+        if (impl_->engine.CommStep() != step::kIdle) taken = true;
+        return taken && impl_->Idle();
+      },
+      guard_ms);
+  return LastOutcome();
+}
+
+int CliLink::Steps(const std::function<void()>& request, int guard_ms) {
+  RunUntilIdle(kPostedGuardMs);
+  request();
+  int last = step::kIdle;
+  RunUntil(
+      [&] {
+        const int now = impl_->engine.CommStep();
+        if (now != step::kIdle) last = now;
+        return last != step::kIdle && impl_->Idle();
+      },
+      guard_ms);
+  return last;
+}
+
+Outcome CliLink::Immediate(const std::function<void()>& send) {
+  RunUntilIdle(kPostedGuardMs);
+  send();
+  if (impl_->engine.QueuedImmediates() == 0) return Outcome{};  // dropped: the port is closed
+  // Once the queue is empty the send went out (and ReplyOk was cleared with it); with the
+  // engine idle nothing else is sent, so ReplyOk and ReplyFailed then belong to it.
+  RunUntil(
+      [&] {
+        if (impl_->engine.QueuedImmediates() != 0) return false;
+        return impl_->builder.ReplyOk() != 0 || impl_->builder.ReplyFailed();
+      },
+      kImmediateGuardMs);
+  return LastOutcome();
+}
+
+std::vector<std::string> CliLink::TakeLuaLines() {
+  return std::exchange(impl_->outputs.lua_lines, {});
+}
+
+std::vector<std::string> CliLink::TakeSystemLines() {
+  return std::exchange(impl_->outputs.system_lines, {});
+}
+
+void CliLink::OnUpgradeLabel(std::function<void(const std::string&)> label,
+                             std::function<void(const std::string&)> time_label) {
+  impl_->outputs.upgrade_label = std::move(label);
+  impl_->outputs.upgrade_time_label = std::move(time_label);
+}
+
+void CliLink::OnSystemLine(std::function<void(const std::string&)> line) {
+  impl_->outputs.system_line = std::move(line);
+}
+
+void CliLink::OnSearchReply(std::function<void(const DeviceRecord&)> found) {
+  impl_->outputs.search_reply = std::move(found);
+}
+
+}  // namespace velmax::cli

@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/cli_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "link/device_link.h"
+#include "link/register_map.h"
+#include "link/udp_client.h"
+
+namespace velmax::cli {
+namespace {
+
+const std::set<std::string> kValueOptions = {"--udp",
+                                             "--serial",
+                                             "--broadcast",
+                                             "--rate",
+                                             "--depth",
+                                             "--range1",
+                                             "--range2",
+                                             "--channels",
+                                             "--trigger-mode",
+                                             "--trigger-channel",
+                                             "--trigger-edge",
+                                             "--trigger-level",
+                                             "--trigger-position",
+                                             "--mode",
+                                             "--current-range",
+                                             "-o",
+                                             "--timeout",
+                                             "--type",
+                                             "--vpp",
+                                             "--offset",
+                                             "--freq",
+                                             "--duty",
+                                             "--print-port",
+                                             "--quiet"};
+const std::set<std::string> kFlags = {"--json", "--measure", "--help", "-h"};
+
+const char kProgramUsage[] =
+    "usage: velmax-cli (--udp ADDR[:PORT] | --serial PATH) [--json] COMMAND [OPTIONS]\n"
+    "\n"
+    "The instrument's link, one of them required:\n"
+    "  --udp ADDR[:PORT]   the instrument's IPv4 address, port 30010 unless given\n"
+    "  --serial PATH       the instrument's USB serial port (2,000,000 bit/s)\n"
+    "\n"
+    "Commands:\n"
+    "  status              the live readouts with units and the lines D0 to D9\n"
+    "  capture             one capture of both channels, written as CSV\n"
+    "  dio [Dn=0|1 | Yn=0|1 ...]   show the digital lines, or set them\n"
+    "  output generator|voltage MV|current UA|off   the DAC output\n"
+    "  tvcc VOLTS          the target supply voltage\n"
+    "  lua run TEXT        run Lua text, print what the instrument prints\n"
+    "  lua download FILE   download a Lua program (at most 32768 bytes)\n"
+    "  search              find instruments on the network by broadcast\n"
+    "  clock               set the instrument's clock to this computer's local time\n"
+    "  reset               reset the instrument's processor\n"
+    "  upgrade IMAGE       upgrade the firmware, progress on standard error\n"
+    "\n"
+    "  --json              results as one JSON object on standard output\n"
+    "  COMMAND --help      the options of a command\n"
+    "\n"
+    "Exit status: 0 done, 2 bad usage or value, 3 no answer in time, 4 refused by the\n"
+    "instrument (its exception code printed), 5 the link could not be opened.\n";
+
+const std::map<std::string, std::string> kCommandUsage = {
+    {"status",
+     "usage: velmax-cli LINK [--json] status\n"
+     "Reads the status block once: the eight readouts of \"实时测量\" with their units, and\n"
+     "per line D0 to D9 the two state bits of the status words 0x0008 (X) and 0x000A (Y).\n"},
+    {"capture",
+     "usage: velmax-cli LINK [--json] capture [OPTIONS]\n"
+     "Starts acquisition, reads one capture, stops, and writes the capture file (CSV).\n"
+     "Values are the window's items; the defaults are the window's start values.\n"
+     "  --rate R             采样频率: 100 200 500 1K ... 1M 2M 5M 10M 20M (1M)\n"
+     "  --depth D            采样深度: 1K 2K 4K 8K 16K (1K)\n"
+     "  --range1 R           CH1量程: ±13.8V ±6.4V ±3.2V ±1.6V ±800mV ±400mV ±200mV\n"
+     "                       ±100mV, the ± may be left out (±13.8V)\n"
+     "  --range2 R           CH2量程, as --range1 (±13.8V)\n"
+     "  --channels C         1 or 1,2: CH1 is always on; CH2 is enabled and written when\n"
+     "                       listed (1,2)\n"
+     "  --trigger-mode M     触发模式: 自动触发|auto 普通触发|normal 单次触发|single (auto)\n"
+     "  --trigger-channel C  触发通道: CH1 CH2 (CH1)\n"
+     "  --trigger-edge E     触发边沿: 下降沿|falling 上升沿|rising (falling)\n"
+     "  --trigger-level N    触发电压 bar position 0-65535 (32767)\n"
+     "  --trigger-position N 触发位置 0-100 % (50)\n"
+     "  --mode M             测量模式: 示波器 高侧电流 低速多通道 (示波器)\n"
+     "  --current-range R    电流量程 of the high-side current mode: 120mA 1.2A (120mA)\n"
+     "  -o FILE              write the file there (atomically); standard output without it\n"
+     "  --measure            print the measurements of each written channel\n"
+     "  --timeout MS         how long to wait for the capture (10000)\n"},
+    {"dio",
+     "usage: velmax-cli LINK [--json] dio [Dn=0|1 ...] [Yn=0|1 ...]\n"
+     "Without arguments shows the lines as status does. Dn=1 writes register 0x0140 + n as\n"
+     "the tick box CheckBoxDn does; Yn=0|1 switches coil n as the button SpeedButtonYn.\n"},
+    {"output",
+     "usage: velmax-cli LINK output generator [--type T] [--vpp MV] [--offset MV] [--freq HZ]\n"
+     "                                        [--duty PERCENT]\n"
+     "       velmax-cli LINK output voltage MV | current UA | off\n"
+     "  generator   starts the waveform generator (\"开始输出\"): --type 0-3 or its item\n"
+     "              (0-无波形 1-正弦波 2-方波 3-三角波, default 1), --vpp 10000, --offset 0,\n"
+     "              --freq 1000, --duty 50\n"
+     "  voltage MV  DC voltage output in mV (-32768 to 32767)\n"
+     "  current UA  DC current output in uA (0 to 65535)\n"
+     "  off         stops the generator (\"停止输出\")\n"},
+    {"tvcc",
+     "usage: velmax-cli LINK tvcc VOLTS\n"
+     "Sets the target supply TVCC to one of the window's items: 0, 1.5 ... 5.0 (volts).\n"},
+    {"lua",
+     "usage: velmax-cli LINK [--json] lua run TEXT [--print-port N] [--quiet MS]\n"
+     "       velmax-cli LINK lua download FILE\n"
+     "  run       sends the Lua text and prints what the instrument prints to the print port\n"
+     "            (UDP, default 777) until nothing came for --quiet MS (1000)\n"
+     "  download  sends a Lua program file of at most 32768 bytes\n"},
+    {"search",
+     "usage: velmax-cli --udp ADDR[:PORT] [--json] search [--broadcast ADDR]\n"
+     "Broadcasts the identity request to ADDR (default 255.255.255.255) at the port of --udp\n"
+     "and lists every instrument that answers, one line each as the window lists them.\n"},
+    {"clock",
+     "usage: velmax-cli LINK clock\n"
+     "Writes this computer's local date and time to the instrument's clock.\n"},
+    {"reset", "usage: velmax-cli LINK reset\nResets the instrument's processor.\n"},
+    {"upgrade",
+     "usage: velmax-cli --serial PATH upgrade IMAGE\n"
+     "Puts the instrument into its boot loader and sends the firmware image (at most\n"
+     "2,097,152 bytes) over USB, with the window's progress lines on standard error.\n"},
+};
+
+// "ADDR" or "ADDR:PORT".
+void ReadUdp(const std::string& text, LinkTarget* target) {
+  const std::size_t colon = text.rfind(':');
+  const std::string address = colon == std::string::npos ? text : text.substr(0, colon);
+  std::uint32_t parsed = 0;
+  if (!UdpClient::ParseIPv4(address, &parsed)) {
+    throw UsageError("--udp: '" + address + "' is not a valid IPv4 address");
+  }
+  target->address = address;
+  target->port = std::to_string(reg::kDefaultUdpPort);
+  if (colon != std::string::npos) {
+    const std::string port = text.substr(colon + 1);
+    target->port = std::to_string(ReadInteger("--udp port", port, 1, 65535));
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> CommandLine::Value(const std::string& option) const {
+  const auto found = options.find(option);
+  if (found == options.end()) return std::nullopt;
+  return found->second;
+}
+
+bool TakesValue(const std::string& option) { return kValueOptions.count(option) != 0; }
+bool IsFlag(const std::string& option) { return kFlags.count(option) != 0; }
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    // A lone "-" or a negative number is a word (a DC voltage of -500 mV).
+    const bool option = arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
+    if (!option) {
+      line.words.push_back(arg);
+      continue;
+    }
+    if (IsFlag(arg)) {
+      if (arg == "--help" || arg == "-h") {
+        line.help = true;
+      } else {
+        line.flags.insert(arg);
+        if (arg == "--json") line.json = true;
+      }
+      continue;
+    }
+    if (!TakesValue(arg)) throw UsageError("unknown option " + arg);
+    if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+    if (line.options.count(arg)) throw UsageError(arg + " given twice");
+    line.options[arg] = args[++i];
+  }
+  return line;
+}
+
+LinkTarget ReadLinkTarget(const CommandLine& line) {
+  const auto udp = line.Value("--udp");
+  const auto serial = line.Value("--serial");
+  if (udp && serial) throw UsageError("--udp and --serial: give one link, not both");
+  if (!udp && !serial) throw UsageError("no link: give --udp ADDR[:PORT] or --serial PATH");
+  LinkTarget target;
+  if (serial) {
+    if (serial->empty()) throw UsageError("--serial: the path is empty");
+    target.serial = true;
+    target.serial_path = *serial;
+  } else {
+    ReadUdp(*udp, &target);
+  }
+  if (const auto broadcast = line.Value("--broadcast")) {
+    std::uint32_t parsed = 0;
+    if (!UdpClient::ParseIPv4(*broadcast, &parsed)) {
+      throw UsageError("--broadcast: '" + *broadcast + "' is not a valid IPv4 address");
+    }
+    target.broadcast = *broadcast;
+  }
+  return target;
+}
+
+void CheckOptions(const CommandLine& line, const std::string& command,
+                  const std::set<std::string>& allowed) {
+  for (const auto& [option, value] : line.options) {
+    if (option == "--udp" || option == "--serial" || allowed.count(option)) continue;
+    throw UsageError(option + " is not an option of " + command);
+  }
+  for (const std::string& flag : line.flags) {
+    if (flag == "--json" || allowed.count(flag)) continue;
+    throw UsageError(flag + " is not an option of " + command);
+  }
+}
+
+long long ReadInteger(const std::string& what, const std::string& text, long long minimum,
+                      long long maximum) {
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE) {
+    throw UsageError(what + ": '" + text + "' is not an integer");
+  }
+  if (value < minimum || value > maximum) {
+    throw UsageError(what + ": " + text + " is outside " + std::to_string(minimum) + " to " +
+                     std::to_string(maximum));
+  }
+  return value;
+}
+
+std::string ProgramUsage() { return kProgramUsage; }
+
+std::string CommandUsage(const std::string& command) {
+  const auto found = kCommandUsage.find(command);
+  return found == kCommandUsage.end() ? std::string() : found->second;
+}
+
+}  // namespace velmax::cli

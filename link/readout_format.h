@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The live readouts of the status reply as the "实时测量" panel shows them: caption, format
+// and unit of each of the eight readings, and the grey raw readings beside them. The window's
+// labels and the command line's status print the same texts.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace velmax {
+
+struct ReadoutRow {
+  std::string_view caption;  // "CH1电压："
+  std::string_view format;   // printf format of the label, unit included
+  std::string_view unit;     // the unit alone
+  std::string_view key;      // the command line's JSON key
+};
+
+constexpr int kReadoutCount = 8;  // Readings[0..7]; Readings[8..9] are not shown
+constexpr std::array<ReadoutRow, kReadoutCount> kReadoutRows = {{
+    {"CH1电压：", "%8.3fV", "V", "ch1_voltage"},
+    {"CH2电压：", "%8.3fV", "V", "ch2_voltage"},
+    {"负载电压：", "%8.2fV", "V", "load_voltage"},
+    {"负载电流：", "%8.2fmA", "mA", "load_current"},
+    {"TVCC电压：", "%8.3fV", "V", "tvcc_voltage"},
+    {"TVCC电流：", "%8.3fmA", "mA", "tvcc_current"},
+    {"NTC电阻：", "%8.3fKΩ", "KΩ", "ntc_resistance"},
+    {"NTC温度：", "%8.2f℃", "℃", "ntc_temperature"},
+}};
+
+// The label text of reading `index` (0-7) for `value`.
+std::string FormatReadout(int index, float value);
+// The grey raw reading beside it: "%8.1f".
+std::string FormatRawReadout(float value);
+
+}  // namespace velmax

@@ -1,0 +1,385 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// velmax-cli as a process against norvane-sim over loopback UDP (and against a small peer
+// where the instrument must refuse or stay silent): the capture file holds the samples the
+// simulator served, JSON parses, each exit status comes from a real case, and the frames on
+// the wire are the window's.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/acquisition_block.h"
+#include "link/capture_csv.h"
+#include "link/modbus_frames.h"
+#include "link/register_map.h"
+#include "link/request_builder.h"
+#include "tests/cli/cli_process.h"
+#include "tests/cli/json_value.h"
+#include "tests/support/recording_sink.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/udp_peer.h"
+
+namespace {
+
+namespace reg = velmax::reg;
+using velmax::testing::CliResult;
+using velmax::testing::JsonReader;
+using velmax::testing::JsonValue;
+using velmax::testing::RunCliProcess;
+using velmax::testing::SimProcess;
+using velmax::testing::UdpPeer;
+
+// A file in the test's temporary folder, removed at the end.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& name)
+      : path_(std::string(::testing::TempDir()) + "velmax_cli_" + std::to_string(getpid()) + "_" +
+              name) {}
+  ~TempFile() { std::remove(path_.c_str()); }
+  const std::string& Path() const { return path_; }
+  std::string Read() const {
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Write(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<std::uint8_t> WithCrc(std::vector<std::uint8_t> frame) {
+  const std::uint16_t crc = velmax::Crc16Modbus(frame.data(), frame.size());
+  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+  return frame;
+}
+
+// The samples of one channel as the simulator serves them now, block by block.
+std::vector<float> ServedSamples(std::uint16_t sim_port, std::uint16_t first_block,
+                                 std::size_t samples) {
+  UdpPeer peer;
+  std::vector<float> values;
+  for (std::size_t block = 0; block * reg::kSamplesPerBlock < samples; ++block) {
+    const auto r = static_cast<std::uint16_t>(first_block + block);
+    peer.SendTo("127.0.0.1", sim_port,
+                WithCrc({reg::kSlaveAddress, reg::kFnReadHolding, static_cast<std::uint8_t>(r >> 8),
+                         static_cast<std::uint8_t>(r & 0xFF), 0x02, 0x00}));
+    const auto reply = peer.Receive();
+    if (!reply || reply->bytes.size() != reg::ReadReplyBytes(reg::kWaveBlockRegisters)) return {};
+    for (std::size_t i = 0; i < reg::kSamplesPerBlock && values.size() < samples; ++i) {
+      values.push_back(velmax::ReadFloatBE(reply->bytes.data() + 3 + 4 * i));
+    }
+  }
+  return values;
+}
+
+std::uint32_t Bits(float value) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Every value of `column` of the file is the served float, bit for bit.
+void ExpectSameSamples(const std::vector<float>& served, const std::vector<float>& column) {
+  ASSERT_EQ(served.size(), column.size());
+  for (std::size_t i = 0; i < served.size(); ++i) {
+    ASSERT_EQ(Bits(served[i]), Bits(column[i])) << "sample " << i;
+  }
+}
+
+std::string Udp(const SimProcess& sim) { return "127.0.0.1:" + std::to_string(sim.Port()); }
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(CliCapture, TheFileHoldsTheSamplesTheSimulatorServed) {
+  SimProcess sim({});
+  ASSERT_NE(sim.Port(), 0);
+  TempFile file("capture.csv");
+  const CliResult result = RunCliProcess({"--udp", Udp(sim), "capture", "--rate", "100K", "--depth",
+                                          "2K", "--range2", "6.4V", "-o", file.Path()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(result.out.empty()) << result.out;
+
+  velmax::CaptureCsvTable table;
+  ASSERT_EQ(velmax::ParseCaptureCsv(file.Read(), table), "");
+  EXPECT_EQ(table.Columns, (std::vector<std::string>{"time_us", "ch1_V", "ch2_V"}));
+  const std::string comments = [&] {
+    std::string all;
+    for (const std::string& line : table.Comments) all += line + "\n";
+    return all;
+  }();
+  EXPECT_TRUE(Contains(comments, "sample_rate: 100K")) << comments;
+  EXPECT_TRUE(Contains(comments, "ch2_range: ±6.4V")) << comments;
+  ASSERT_EQ(table.TimeUs.size(), 2048u);
+  EXPECT_DOUBLE_EQ(table.TimeUs[1], 10.0);
+  ASSERT_EQ(table.Values.size(), 2u);
+  // The capture stays in the simulator after the stop: read it once more and compare.
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 2048), table.Values[0]);
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh2WaveBlock, 2048), table.Values[1]);
+
+  // To standard output, CH1 alone.
+  const CliResult only_ch1 = RunCliProcess({"--udp", Udp(sim), "capture", "--channels", "1"});
+  ASSERT_EQ(only_ch1.exit_code, 0) << only_ch1.err;
+  ASSERT_EQ(velmax::ParseCaptureCsv(only_ch1.out, table), "");
+  EXPECT_EQ(table.Columns, (std::vector<std::string>{"time_us", "ch1_V"}));
+  ASSERT_EQ(table.Values.size(), 1u);
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 1024), table.Values[0]);
+
+  // Into a pipe that exists (as /dev/null or a terminal would): written into, not replaced.
+  TempFile fifo("capture.fifo");
+  ASSERT_EQ(mkfifo(fifo.Path().c_str(), 0600), 0);
+  std::string piped;
+  std::thread reader([&] {
+    std::ifstream in(fifo.Path(), std::ios::binary);
+    piped.assign(std::istreambuf_iterator<char>(in), {});
+  });
+  const CliResult to_fifo = RunCliProcess({"--udp", Udp(sim), "capture", "-o", fifo.Path()});
+  reader.join();
+  ASSERT_EQ(to_fifo.exit_code, 0) << to_fifo.err;
+  ASSERT_EQ(velmax::ParseCaptureCsv(piped, table), "");
+  EXPECT_EQ(table.TimeUs.size(), 1024u);
+  struct stat info {};
+  ASSERT_EQ(stat(fifo.Path().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST(CliSerial, ACaptureOverThePtyInUsbPiecesHoldsTheSamplesServed) {
+  char folder_template[] = "/tmp/velmax-cli-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_template);
+  const std::string pty_path = folder + "/ttyNorvane";
+  // 64-byte pieces a few milliseconds apart, as a USB serial port delivers a reply.
+  SimProcess sim({"--print-port", "0", "--pty", pty_path, "--piece", "64", "--gap", "1-3", "--rate",
+                  "200000"});
+  ASSERT_NE(sim.Port(), 0);
+  const CliResult status = RunCliProcess({"--serial", pty_path, "--json", "status"});
+  ASSERT_EQ(status.exit_code, 0) << status.err;
+  ASSERT_TRUE(JsonReader::Parse(status.out)) << status.out;
+
+  const CliResult capture = RunCliProcess({"--serial", pty_path, "capture", "--depth", "2K"});
+  ASSERT_EQ(capture.exit_code, 0) << capture.err;
+  velmax::CaptureCsvTable table;
+  ASSERT_EQ(velmax::ParseCaptureCsv(capture.out, table), "");
+  ASSERT_EQ(table.Values.size(), 2u);
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 2048), table.Values[0]);
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh2WaveBlock, 2048), table.Values[1]);
+  ::rmdir(folder.c_str());
+}
+
+TEST(CliStatus, JsonParsesWithEveryReadoutAndTheLineSetJustWritten) {
+  SimProcess sim({});
+  ASSERT_NE(sim.Port(), 0);
+  const CliResult set = RunCliProcess({"--udp", Udp(sim), "dio", "D3=1", "D9=1"});
+  ASSERT_EQ(set.exit_code, 0) << set.err;
+
+  const CliResult status = RunCliProcess({"--udp", Udp(sim), "--json", "status"});
+  ASSERT_EQ(status.exit_code, 0) << status.err;
+  const auto json = JsonReader::Parse(status.out);
+  ASSERT_TRUE(json) << status.out;
+  const JsonValue* readings = json->Get("readings");
+  ASSERT_TRUE(readings);
+  EXPECT_EQ(readings->members.size(), 8u);
+  const JsonValue* load = readings->Get("load_voltage");
+  ASSERT_TRUE(load && load->Get("value") && load->Get("unit"));
+  EXPECT_NEAR(load->Get("value")->number, 12.0, 0.1);  // the simulator's 12 V supply
+  EXPECT_EQ(load->Get("unit")->text, "V");
+  const JsonValue* x = json->Get("dio") ? json->Get("dio")->Get("x") : nullptr;
+  ASSERT_TRUE(x);
+  ASSERT_EQ(x->items.size(), 10u);
+  for (int line = 0; line < 10; ++line) {
+    EXPECT_EQ(x->items[line].number, line == 3 || line == 9 ? 1 : 0) << "D" << line;
+  }
+
+  const CliResult text = RunCliProcess({"--udp", Udp(sim), "status"});
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  EXPECT_TRUE(Contains(text.out, "负载电压：   1")) << text.out;  // "%8.2fV" of about 12 V
+  EXPECT_TRUE(Contains(text.out, "X (0x0008): D0=0 D1=0 D2=0 D3=1")) << text.out;
+}
+
+TEST(CliExitCodes, EachFromARealCase) {
+  // Nobody answers: a port on loopback that no program holds.
+  const std::string silent = "127.0.0.1:" + std::to_string(velmax::testing::FreeUdpPort());
+  const CliResult no_answer = RunCliProcess({"--udp", silent, "status"});
+  EXPECT_EQ(no_answer.exit_code, 3) << no_answer.err;
+  EXPECT_TRUE(Contains(no_answer.err, "设备无应答")) << no_answer.err;
+
+  {
+    // The simulator refuses the status block (exception code 2, as for a register it lacks).
+    SimProcess refusing({"--fault", "exception:2@fn=03,reg=8"});
+    ASSERT_NE(refusing.Port(), 0);
+    const CliResult refused = RunCliProcess({"--udp", Udp(refusing), "status"});
+    EXPECT_EQ(refused.exit_code, 4) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "执行异常 0x83")) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "exception code 2")) << refused.err;
+  }
+
+  struct BadUsage {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const std::vector<BadUsage> bad = {
+      {{"--udp", silent, "capture", "--bogus"}, "--bogus"},
+      {{"--udp", silent, "capture", "--rate", "3M"}, "--rate"},
+      {{"--udp", silent, "capture", "--measure", "--print-port", "9"}, "--print-port"},
+      {{"status"}, "--udp"},
+      {{"--udp", "127.0.0.1:99999", "status"}, "--udp port"},
+      {{"--udp", "localhost", "status"}, "--udp"},
+      {{"--udp", silent, "output", "voltage", "40000"}, "直流电压（mV）"},
+      {{"--udp", silent, "dio", "D10=1"}, "D10"},
+      {{"--udp", silent, "tvcc", "3.4"}, "tvcc"},
+      {{"--udp", silent, "frobnicate"}, "frobnicate"},
+      {{"--serial", "/nonexistent/ttyACM9", "search"}, "通信接口选择以太网或WiFi再开始扫描"},
+  };
+  for (const BadUsage& usage : bad) {
+    const CliResult result = RunCliProcess(usage.args);
+    EXPECT_EQ(result.exit_code, 2) << usage.named << ": " << result.err;
+    EXPECT_TRUE(Contains(result.err, usage.named)) << result.err;
+  }
+
+  const CliResult unopened = RunCliProcess({"--serial", "/nonexistent/ttyACM9", "status"});
+  EXPECT_EQ(unopened.exit_code, 5) << unopened.err;
+  EXPECT_TRUE(Contains(unopened.err, "/nonexistent/ttyACM9")) << unopened.err;  // and why
+
+  const CliResult help = RunCliProcess({"capture", "--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(Contains(help.out, "--depth")) << help.out;
+}
+
+// The first frame of a command, as a peer that echoes it receives it.
+std::vector<std::uint8_t> FirstFrame(const std::vector<std::string>& command) {
+  UdpPeer peer;
+  std::vector<std::uint8_t> first;
+  std::thread instrument([&] {
+    if (const auto request = peer.Receive(std::chrono::seconds(20))) {
+      first = request->bytes;
+      // 06H and 10H are answered with the first six bytes.
+      std::vector<std::uint8_t> echo(request->bytes.begin(), request->bytes.begin() + 6);
+      peer.Reply(*request, WithCrc(echo));
+    }
+  });
+  std::vector<std::string> args = {"--udp", "127.0.0.1:" + std::to_string(peer.Port())};
+  args.insert(args.end(), command.begin(), command.end());
+  RunCliProcess(args);
+  instrument.join();
+  return first;
+}
+
+TEST(CliWire, TheFramesAreTheWindowsOwn) {
+  // Ticking CheckBoxD3.
+  EXPECT_EQ(FirstFrame({"dio", "D3=1"}),
+            (std::vector<std::uint8_t>{0x01, 0x06, 0x01, 0x43, 0x00, 0x01, 0xB8, 0x22}));
+  // "启动采集" with the window's start values, as its builder makes it.
+  velmax::testing::RecordingSink sink;
+  velmax::RequestBuilder builder(sink);
+  const velmax::scope::AcquisitionBlock block =
+      velmax::scope::BuildAcquisitionBlock(velmax::scope::AcquisitionSettings{});
+  builder.Request10H(reg::kAcquisitionBlock, reg::kAcquisitionBlockCount, block.data());
+  ASSERT_EQ(sink.Frames().size(), 1u);
+  EXPECT_EQ(FirstFrame({"capture", "--timeout", "300"}), sink.Frames()[0].bytes);
+}
+
+TEST(CliOutputs, TheDcVoltageAndTheGeneratorShowInTheCapturedCh1) {
+  SimProcess sim({});
+  ASSERT_NE(sim.Port(), 0);
+  ASSERT_EQ(RunCliProcess({"--udp", Udp(sim), "output", "voltage", "2000"}).exit_code, 0);
+  TempFile file("dc.csv");
+  CliResult dc = RunCliProcess(
+      {"--udp", Udp(sim), "--json", "capture", "--channels", "1", "--measure", "-o", file.Path()});
+  ASSERT_EQ(dc.exit_code, 0) << dc.err;
+  auto json = JsonReader::Parse(dc.out);
+  ASSERT_TRUE(json) << dc.out;
+  const JsonValue* mean = json->Get("measurements")->Get("ch1")->Get("mean");
+  ASSERT_TRUE(mean);
+  EXPECT_NEAR(mean->number, 2.0, 0.05);
+
+  const CliResult on = RunCliProcess({"--udp", Udp(sim), "output", "generator", "--type",
+                                      "1-正弦波", "--vpp", "4000", "--freq", "1000"});
+  ASSERT_EQ(on.exit_code, 0) << on.err;
+  EXPECT_TRUE(Contains(on.out, "输出已打开")) << on.out;
+  const CliResult sine =
+      RunCliProcess({"--udp", Udp(sim), "--json", "capture", "--rate", "100K", "--depth", "4K",
+                     "--channels", "1", "--measure", "-o", file.Path()});
+  ASSERT_EQ(sine.exit_code, 0) << sine.err;
+  json = JsonReader::Parse(sine.out);
+  ASSERT_TRUE(json) << sine.out;
+  const JsonValue* ch1 = json->Get("measurements")->Get("ch1");
+  ASSERT_TRUE(ch1 && ch1->Get("frequency_hz") && ch1->Get("vpp"));
+  EXPECT_NEAR(ch1->Get("frequency_hz")->number, 1000.0, 20.0);
+  EXPECT_NEAR(ch1->Get("vpp")->number, 4.0, 0.2);
+  EXPECT_EQ(RunCliProcess({"--udp", Udp(sim), "output", "off"}).exit_code, 0);
+}
+
+TEST(CliLua, RunPrintsWhatTheInstrumentPrintsAndDownloadSendsTheFile) {
+  const std::uint16_t print_port = velmax::testing::FreeUdpPort();
+  SimProcess sim({"--print-port", std::to_string(print_port)});
+  ASSERT_NE(sim.Port(), 0);
+  const CliResult run =
+      RunCliProcess({"--udp", Udp(sim), "lua", "run", "print('a', 1 + 1) print('中文')",
+                     "--print-port", std::to_string(print_port), "--quiet", "3000"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "a\t2\n中文\n");
+
+  TempFile program("program.lua");
+  program.Write("function twice(x) return 2 * x end\n");
+  const CliResult download = RunCliProcess({"--udp", Udp(sim), "lua", "download", program.Path()});
+  ASSERT_EQ(download.exit_code, 0) << download.err;
+  EXPECT_TRUE(Contains(download.out, "下载成功")) << download.out;
+  // The downloaded program's function is there for the next text.
+  const CliResult call =
+      RunCliProcess({"--udp", Udp(sim), "--json", "lua", "run", "print(twice(21))", "--print-port",
+                     std::to_string(print_port), "--quiet", "3000"});
+  ASSERT_EQ(call.exit_code, 0) << call.err;
+  const auto json = JsonReader::Parse(call.out);
+  ASSERT_TRUE(json && json->Get("printed")) << call.out;
+  EXPECT_EQ(json->Get("printed")->text, "42\n");
+
+  TempFile large("large.lua");
+  large.Write(std::string(32769, '-'));
+  const CliResult refused = RunCliProcess({"--udp", Udp(sim), "lua", "download", large.Path()});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_TRUE(Contains(refused.err, "文件过大(>32K)")) << refused.err;
+}
+
+TEST(CliMaintenance, SearchByLoopbackBroadcastClockAndUpgrade) {
+  TempFile received("image.out");
+  char folder_template[] = "/tmp/velmax-cli-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_template);
+  const std::string pty_path = folder + "/ttyNorvane";
+  SimProcess sim({"--image-out", received.Path(), "--pty", pty_path, "--print-port", "0"});
+  ASSERT_NE(sim.Port(), 0);
+  const CliResult search =
+      RunCliProcess({"--udp", Udp(sim), "search", "--broadcast", "127.255.255.255"});
+  ASSERT_EQ(search.exit_code, 0) << search.err;
+  EXPECT_TRUE(Contains(search.out, "MAC = 02-4E-56-00-00-01,IP = 127.0.0.1,HardVer = 0100"))
+      << search.out;
+
+  const CliResult clock = RunCliProcess({"--udp", Udp(sim), "clock"});
+  ASSERT_EQ(clock.exit_code, 0) << clock.err;
+  EXPECT_TRUE(Contains(clock.out, "写寄存器成功")) << clock.out;
+
+  TempFile image("image.bin");
+  std::string bytes(3000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+  image.Write(bytes);
+  // Over USB only, as the window.
+  const CliResult over_udp = RunCliProcess({"--udp", Udp(sim), "upgrade", image.Path()});
+  EXPECT_EQ(over_udp.exit_code, 2);
+  EXPECT_TRUE(Contains(over_udp.err, "升级固件，需要选择USB通信接口")) << over_udp.err;
+  const CliResult upgrade = RunCliProcess({"--serial", pty_path, "upgrade", image.Path()});
+  ASSERT_EQ(upgrade.exit_code, 0) << upgrade.err;
+  EXPECT_TRUE(Contains(upgrade.err, "文件大小：3000字节，CRC-32：")) << upgrade.err;
+  EXPECT_TRUE(Contains(upgrade.err, "进度：")) << upgrade.err;
+  EXPECT_TRUE(Contains(upgrade.err, "5.升级成功，已复位")) << upgrade.err;
+  EXPECT_EQ(received.Read(), bytes);
+  ::rmdir(folder.c_str());
+}
+
+}  // namespace
