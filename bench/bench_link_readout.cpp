@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "idle_link.h"
 #include "link/link_session.h"
 #include "link/modbus_frames.h"
 #include "support/fake_link_io.h"
@@ -29,14 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
-class SilentView : public velmax::ReplyView {
- public:
-  void ShowStatus(const velmax::DeviceState&) override {}
-  void ShowRawReadings(const velmax::DeviceState&) override {}
-  void ShowSearchReply(const velmax::DeviceState&) override {}
-  void AddCalibLine(const std::string&) override {}
-  void AddSystemLine(const std::string&) override {}
-};
+using velmax::bench::SilentView;
 
 // A stand-in for the program's UI thread: the parse runs on a thread of its own and the
 // engine thread waits for it, as with the program's blocking queued call.

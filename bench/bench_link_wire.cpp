@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "idle_link.h"
 #include "link/engine_thread.h"
 #include "link/link_session.h"
 #include "link/modbus_frames.h"
@@ -43,14 +44,7 @@ namespace reg = velmax::reg;
 
 constexpr double kWireBytesPerSecond = 200000.0;
 
-class SilentView : public velmax::ReplyView {
- public:
-  void ShowStatus(const velmax::DeviceState&) override {}
-  void ShowRawReadings(const velmax::DeviceState&) override {}
-  void ShowSearchReply(const velmax::DeviceState&) override {}
-  void AddCalibLine(const std::string&) override {}
-  void AddSystemLine(const std::string&) override {}
-};
+using velmax::bench::SilentView;
 
 double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -400,19 +394,11 @@ void Captures() {
 }
 
 void Idle() {
-  velmax::testing::FakeLinkInputs inputs;  // UDP selected, 127.0.0.1, nothing listening
-  velmax::testing::FakeLinkOutputs outputs;
-  velmax::testing::DirectUiThread ui;
-  SilentView view;
-  velmax::SystemClock clock;
-  velmax::LinkSession session(inputs, outputs, ui, view, clock, {"127.255.255.255"});
-  session.Start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const std::uint64_t before = session.Thread().Wakeups();
+  velmax::bench::IdleLink link;
+  const std::uint64_t before = link.session.Thread().Wakeups();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   std::printf("Engine thread idle, nothing to do: %.1f wake-ups per second (goal 0)\n",
-              static_cast<double>(session.Thread().Wakeups() - before) / 3.0);
-  session.Stop();
+              static_cast<double>(link.session.Thread().Wakeups() - before) / 3.0);
 }
 
 }  // namespace
