@@ -311,6 +311,17 @@ Figures RunBare(BareClient& client, ReadoutTimer& timer, std::uint32_t samples,
   return f;
 }
 
+// One line of read-out figures: the link's and the bare client's time above the wire time.
+void PrintReadout(const char* over, std::uint32_t samples, double wire, const Figures& link,
+                  const Figures& plain) {
+  std::printf(
+      "  %s %6u samples: wire %.1f ms; link %.1f ms (+%.2f %%), bare %.1f ms (+%.2f %%); "
+      "engine wake-ups %.0f/s\n",
+      over, samples, wire * 1e3, link.readout_seconds * 1e3,
+      100.0 * (link.readout_seconds - wire) / wire, plain.readout_seconds * 1e3,
+      100.0 * (plain.readout_seconds - wire) / wire, link.wakeups_per_second);
+}
+
 // Wire time of the replies of one read-out (start echo and the blocks of both channels).
 double WireSeconds(std::uint32_t samples) {
   const double bytes = reg::kEchoReplyBytes + 2.0 * (samples / reg::kSamplesPerBlock) *
@@ -370,12 +381,7 @@ void Captures() {
       const Figures link = RunLink(true, pty.SlavePath(), 0, timer, samples, readouts, 0);
       BareSerial bare(pty.SlavePath());
       const Figures plain = RunBare(bare, timer, samples, readouts, 0);
-      std::printf(
-          "  pty %6u samples: wire %.1f ms; link %.1f ms (+%.2f %%), bare %.1f ms (+%.2f %%); "
-          "engine wake-ups %.0f/s\n",
-          samples, wire * 1e3, link.readout_seconds * 1e3,
-          100.0 * (link.readout_seconds - wire) / wire, plain.readout_seconds * 1e3,
-          100.0 * (plain.readout_seconds - wire) / wire, link.wakeups_per_second);
+      PrintReadout("pty", samples, wire, link, plain);
     }
     {
       ReadoutTimer timer;
@@ -383,12 +389,7 @@ void Captures() {
       const Figures link = RunLink(false, "", udp.Port(), timer, samples, readouts, 0);
       BareUdp bare(udp.Port());
       const Figures plain = RunBare(bare, timer, samples, readouts, 0);
-      std::printf(
-          "  UDP %6u samples: wire %.1f ms; link %.1f ms (+%.2f %%), bare %.1f ms (+%.2f %%); "
-          "engine wake-ups %.0f/s\n",
-          samples, wire * 1e3, link.readout_seconds * 1e3,
-          100.0 * (link.readout_seconds - wire) / wire, plain.readout_seconds * 1e3,
-          100.0 * (plain.readout_seconds - wire) / wire, link.wakeups_per_second);
+      PrintReadout("UDP", samples, wire, link, plain);
     }
   }
 }
