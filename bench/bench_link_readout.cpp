@@ -30,7 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
-using velmax::bench::SilentView;
+using velmax::testing::SilentView;
 
 // A stand-in for the program's UI thread: the parse runs on a thread of its own and the
 // engine thread waits for it, as with the program's blocking queued call.

@@ -44,7 +44,7 @@ namespace reg = velmax::reg;
 
 constexpr double kWireBytesPerSecond = 200000.0;
 
-using velmax::bench::SilentView;
+using velmax::testing::SilentView;
 
 double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
 

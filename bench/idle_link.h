@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The link benchmarks' common scaffolding: a reply view that drops what it is shown, and a
-// whole link session with UDP selected on 127.0.0.1 where nothing listens, started and left
-// to settle, for figures of the engine thread at rest.
+// The link benchmarks' idle session: the whole link with UDP selected on 127.0.0.1 where
+// nothing listens, started and left to settle, for figures of the engine thread at rest.
 #pragma once
 
 #include <chrono>
@@ -12,15 +11,6 @@
 #include "support/fake_link_io.h"
 
 namespace velmax::bench {
-
-class SilentView : public ReplyView {
- public:
-  void ShowStatus(const DeviceState&) override {}
-  void ShowRawReadings(const DeviceState&) override {}
-  void ShowSearchReply(const DeviceState&) override {}
-  void AddCalibLine(const std::string&) override {}
-  void AddSystemLine(const std::string&) override {}
-};
 
 // Started on construction, stopped on destruction.
 class IdleLink {
@@ -36,7 +26,7 @@ class IdleLink {
   testing::FakeLinkInputs inputs;  // UDP selected, 127.0.0.1, nothing listening
   testing::FakeLinkOutputs outputs;
   testing::DirectUiThread ui;
-  SilentView view;
+  testing::SilentView view;
   SystemClock clock;
   LinkSession session{inputs, outputs, ui, view, clock, {"127.255.255.255"}};
 };
