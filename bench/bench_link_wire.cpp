@@ -335,6 +335,15 @@ double ExchangesPerSecond(const Figures& f, std::uint32_t samples) {
   return (1.0 + 2.0 * samples / reg::kSamplesPerBlock) / f.readout_seconds;
 }
 
+// One line of exchange figures: the link's rate against the bare client's.
+void PrintExchanges(const char* over, const Figures& link, const Figures& plain) {
+  const double a = ExchangesPerSecond(link, 1024), b = ExchangesPerSecond(plain, 1024);
+  std::printf(
+      "  %s: link %.0f/s, bare client %.0f/s, ratio %.2f (goal >= 0.9); overall with "
+      "the display hand-over %.0f/s\n",
+      over, a, b, a / b, link.exchanges_per_second);
+}
+
 void Exchanges() {
   std::printf("Exchanges per second against an instant instrument, inside 1K read-outs\n");
   {
@@ -343,11 +352,7 @@ void Exchanges() {
     const Figures link = RunLink(true, pty.SlavePath(), 0, timer, 1024, 0, 2.0);
     BareSerial bare(pty.SlavePath());
     const Figures plain = RunBare(bare, timer, 1024, 0, 2.0);
-    const double a = ExchangesPerSecond(link, 1024), b = ExchangesPerSecond(plain, 1024);
-    std::printf(
-        "  pty: link %.0f/s, bare client %.0f/s, ratio %.2f (goal >= 0.9); overall with "
-        "the display hand-over %.0f/s\n",
-        a, b, a / b, link.exchanges_per_second);
+    PrintExchanges("pty", link, plain);
   }
   {
     ReadoutTimer timer;
@@ -355,11 +360,7 @@ void Exchanges() {
     const Figures link = RunLink(false, "", udp.Port(), timer, 1024, 0, 2.0);
     BareUdp bare(udp.Port());
     const Figures plain = RunBare(bare, timer, 1024, 0, 2.0);
-    const double a = ExchangesPerSecond(link, 1024), b = ExchangesPerSecond(plain, 1024);
-    std::printf(
-        "  UDP: link %.0f/s, bare client %.0f/s, ratio %.2f (goal >= 0.9); overall with "
-        "the display hand-over %.0f/s\n",
-        a, b, a / b, link.exchanges_per_second);
+    PrintExchanges("UDP", link, plain);
   }
 }
 
