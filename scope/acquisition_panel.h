@@ -39,6 +39,7 @@ class AcquisitionPanel : public QObject {
   // The mode panel's rows: the TVCC choice of the outputs joins here.
   QFormLayout* ModePanelLayout() const { return mode_layout_; }
   QCheckBox* AutoReadWaveBox() const { return auto_read_wave_; }  // CheckBoxAutoReadWave
+  QComboBox* SampleSizeBox() const { return sample_size_; }       // ComboBoxSampleSize
 
   // The controls as the acquisition block reads them.
   scope::AcquisitionSettings Settings() const;
