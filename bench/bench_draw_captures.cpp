@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -129,20 +128,21 @@ Run Measure(velmax::Program& program, int depth, double seconds, int max_capture
             CaptureTimes capture_times) {
   velmax::TForm1& form = program.Form1();
   velmax::ScopeModule& scope = form.Scope();
-  form.findChild<QComboBox*>("ComboBoxSampleSize")->setCurrentIndex(depth);
+  velmax::AcquisitionPanel& acquisition = scope.Acquisition();
+  acquisition.SampleSizeBox()->setCurrentIndex(depth);
   const std::size_t before = capture_times().size();
   std::vector<SteadyClock::time_point> drawn;
   auto connection = QObject::connect(&scope, &velmax::ScopeModule::CaptureDrawn,
                                      [&] { drawn.push_back(SteadyClock::now()); });
   const auto start = SteadyClock::now();
-  form.findChild<QPushButton*>("ButtonStartDSO")->click();
+  acquisition.ButtonStartDSOClick();  // "启动采集"
   QElapsedTimer timer;
   timer.start();
   while (timer.elapsed() < seconds * 1000 && static_cast<int>(drawn.size()) < max_captures) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
   }
   const auto end = SteadyClock::now();
-  form.findChild<QPushButton*>("ButtonStopDSO")->click();
+  acquisition.ButtonStopDSOClick();  // "停止采集"
   QObject::disconnect(connection);
   QElapsedTimer settle;
   settle.start();

@@ -8,19 +8,11 @@
 #include <cstdio>
 #include <thread>
 
+#include "idle_link.h"
 #include "link/link_session.h"
 #include "support/fake_link_io.h"
 
 namespace {
-
-class SilentView : public velmax::ReplyView {
- public:
-  void ShowStatus(const velmax::DeviceState&) override {}
-  void ShowRawReadings(const velmax::DeviceState&) override {}
-  void ShowSearchReply(const velmax::DeviceState&) override {}
-  void AddCalibLine(const std::string&) override {}
-  void AddSystemLine(const std::string&) override {}
-};
 
 double CpuSeconds() {
   rusage usage{};
@@ -53,23 +45,15 @@ void Measure(const char* what) {
 }  // namespace
 
 int main() {
-  velmax::testing::FakeLinkInputs inputs;  // UDP selected, 127.0.0.1, nothing listening
-  velmax::testing::FakeLinkOutputs outputs;
-  velmax::testing::DirectUiThread ui;
-  SilentView view;
-  velmax::SystemClock clock;
-  velmax::LinkSession session(inputs, outputs, ui, view, clock, {"127.255.255.255"});
-  session.Start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // settle
+  velmax::bench::IdleLink link;
 
   Measure("engine idle in step 0, UDP selected, nothing arriving (goal < 1 %)");
 
   // With auto refresh ticked and no instrument the engine sits in a waiting step (the start
   // of a read-out, sent to a loopback port where nobody listens) and polls every 1 ms.
-  inputs.auto_read_wave = true;
-  session.Wake();
+  link.inputs.auto_read_wave = true;
+  link.session.Wake();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Measure("engine waiting for a reply that never comes, UDP selected");
-  session.Stop();
   return 0;
 }

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "idle_link.h"
 #include "link/link_session.h"
 #include "link/modbus_frames.h"
 #include "support/fake_link_io.h"
@@ -29,14 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
-class SilentView : public velmax::ReplyView {
- public:
-  void ShowStatus(const velmax::DeviceState&) override {}
-  void ShowRawReadings(const velmax::DeviceState&) override {}
-  void ShowSearchReply(const velmax::DeviceState&) override {}
-  void AddCalibLine(const std::string&) override {}
-  void AddSystemLine(const std::string&) override {}
-};
+using velmax::testing::SilentView;
 
 // A stand-in for the program's UI thread: the parse runs on a thread of its own and the
 // engine thread waits for it, as with the program's blocking queued call.
@@ -282,6 +276,15 @@ void Print(const char* link, std::uint32_t samples, const Result& r) {
       r.readout_ms.size(), r.broken);
 }
 
+// 1K and 16K read-outs over a session that is not started yet; stops it after.
+void MeasureBothDepths(const char* link, velmax::LinkSession& session,
+                       velmax::testing::FakeLinkInputs& inputs, Timeline& timeline) {
+  session.Start();
+  Print(link, 1024, Measure(session, inputs, timeline, 1024, 200));
+  Print(link, 16384, Measure(session, inputs, timeline, 16384, 50));
+  session.Stop();
+}
+
 }  // namespace
 
 int main() {
@@ -299,10 +302,7 @@ int main() {
     inputs.SetAddress("127.0.0.1");
     inputs.SetPort(peer.Port());
     velmax::LinkSession session(inputs, outputs, ui, view, clock, {"127.255.255.255"});
-    session.Start();
-    Print("UDP", 1024, Measure(session, inputs, timeline, 1024, 200));
-    Print("UDP", 16384, Measure(session, inputs, timeline, 16384, 50));
-    session.Stop();
+    MeasureBothDepths("UDP", session, inputs, timeline);
   }
   {
     velmax::testing::FakeLinkInputs inputs;
@@ -311,10 +311,7 @@ int main() {
     velmax::LinkSession session(inputs, outputs, ui, view, clock, {"127.255.255.255"});
     session.Serial().SetPortName(peer.SlavePath());
     session.Serial().SetActive(true);
-    session.Start();
-    Print("pty", 1024, Measure(session, inputs, timeline, 1024, 200));
-    Print("pty", 16384, Measure(session, inputs, timeline, 16384, 50));
-    session.Stop();
+    MeasureBothDepths("pty", session, inputs, timeline);
   }
   std::printf("parse handed to another thread and waited for, as in the program:\n");
   {
@@ -323,10 +320,7 @@ int main() {
     inputs.SetAddress("127.0.0.1");
     inputs.SetPort(peer.Port());
     velmax::LinkSession session(inputs, outputs, hop_ui, view, clock, {"127.255.255.255"});
-    session.Start();
-    Print("UDP", 1024, Measure(session, inputs, timeline, 1024, 200));
-    Print("UDP", 16384, Measure(session, inputs, timeline, 16384, 50));
-    session.Stop();
+    MeasureBothDepths("UDP", session, inputs, timeline);
   }
   for (const auto& line : outputs.SystemLines()) std::printf("system line: %s\n", line.c_str());
   return 0;

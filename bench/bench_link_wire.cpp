@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "idle_link.h"
 #include "link/engine_thread.h"
 #include "link/link_session.h"
 #include "link/modbus_frames.h"
@@ -43,14 +44,7 @@ namespace reg = velmax::reg;
 
 constexpr double kWireBytesPerSecond = 200000.0;
 
-class SilentView : public velmax::ReplyView {
- public:
-  void ShowStatus(const velmax::DeviceState&) override {}
-  void ShowRawReadings(const velmax::DeviceState&) override {}
-  void ShowSearchReply(const velmax::DeviceState&) override {}
-  void AddCalibLine(const std::string&) override {}
-  void AddSystemLine(const std::string&) override {}
-};
+using velmax::testing::SilentView;
 
 double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -317,6 +311,17 @@ Figures RunBare(BareClient& client, ReadoutTimer& timer, std::uint32_t samples,
   return f;
 }
 
+// One line of read-out figures: the link's and the bare client's time above the wire time.
+void PrintReadout(const char* over, std::uint32_t samples, double wire, const Figures& link,
+                  const Figures& plain) {
+  std::printf(
+      "  %s %6u samples: wire %.1f ms; link %.1f ms (+%.2f %%), bare %.1f ms (+%.2f %%); "
+      "engine wake-ups %.0f/s\n",
+      over, samples, wire * 1e3, link.readout_seconds * 1e3,
+      100.0 * (link.readout_seconds - wire) / wire, plain.readout_seconds * 1e3,
+      100.0 * (plain.readout_seconds - wire) / wire, link.wakeups_per_second);
+}
+
 // Wire time of the replies of one read-out (start echo and the blocks of both channels).
 double WireSeconds(std::uint32_t samples) {
   const double bytes = reg::kEchoReplyBytes + 2.0 * (samples / reg::kSamplesPerBlock) *
@@ -330,6 +335,15 @@ double ExchangesPerSecond(const Figures& f, std::uint32_t samples) {
   return (1.0 + 2.0 * samples / reg::kSamplesPerBlock) / f.readout_seconds;
 }
 
+// One line of exchange figures: the link's rate against the bare client's.
+void PrintExchanges(const char* over, const Figures& link, const Figures& plain) {
+  const double a = ExchangesPerSecond(link, 1024), b = ExchangesPerSecond(plain, 1024);
+  std::printf(
+      "  %s: link %.0f/s, bare client %.0f/s, ratio %.2f (goal >= 0.9); overall with "
+      "the display hand-over %.0f/s\n",
+      over, a, b, a / b, link.exchanges_per_second);
+}
+
 void Exchanges() {
   std::printf("Exchanges per second against an instant instrument, inside 1K read-outs\n");
   {
@@ -338,11 +352,7 @@ void Exchanges() {
     const Figures link = RunLink(true, pty.SlavePath(), 0, timer, 1024, 0, 2.0);
     BareSerial bare(pty.SlavePath());
     const Figures plain = RunBare(bare, timer, 1024, 0, 2.0);
-    const double a = ExchangesPerSecond(link, 1024), b = ExchangesPerSecond(plain, 1024);
-    std::printf(
-        "  pty: link %.0f/s, bare client %.0f/s, ratio %.2f (goal >= 0.9); overall with "
-        "the display hand-over %.0f/s\n",
-        a, b, a / b, link.exchanges_per_second);
+    PrintExchanges("pty", link, plain);
   }
   {
     ReadoutTimer timer;
@@ -350,11 +360,7 @@ void Exchanges() {
     const Figures link = RunLink(false, "", udp.Port(), timer, 1024, 0, 2.0);
     BareUdp bare(udp.Port());
     const Figures plain = RunBare(bare, timer, 1024, 0, 2.0);
-    const double a = ExchangesPerSecond(link, 1024), b = ExchangesPerSecond(plain, 1024);
-    std::printf(
-        "  UDP: link %.0f/s, bare client %.0f/s, ratio %.2f (goal >= 0.9); overall with "
-        "the display hand-over %.0f/s\n",
-        a, b, a / b, link.exchanges_per_second);
+    PrintExchanges("UDP", link, plain);
   }
 }
 
@@ -376,12 +382,7 @@ void Captures() {
       const Figures link = RunLink(true, pty.SlavePath(), 0, timer, samples, readouts, 0);
       BareSerial bare(pty.SlavePath());
       const Figures plain = RunBare(bare, timer, samples, readouts, 0);
-      std::printf(
-          "  pty %6u samples: wire %.1f ms; link %.1f ms (+%.2f %%), bare %.1f ms (+%.2f %%); "
-          "engine wake-ups %.0f/s\n",
-          samples, wire * 1e3, link.readout_seconds * 1e3,
-          100.0 * (link.readout_seconds - wire) / wire, plain.readout_seconds * 1e3,
-          100.0 * (plain.readout_seconds - wire) / wire, link.wakeups_per_second);
+      PrintReadout("pty", samples, wire, link, plain);
     }
     {
       ReadoutTimer timer;
@@ -389,30 +390,17 @@ void Captures() {
       const Figures link = RunLink(false, "", udp.Port(), timer, samples, readouts, 0);
       BareUdp bare(udp.Port());
       const Figures plain = RunBare(bare, timer, samples, readouts, 0);
-      std::printf(
-          "  UDP %6u samples: wire %.1f ms; link %.1f ms (+%.2f %%), bare %.1f ms (+%.2f %%); "
-          "engine wake-ups %.0f/s\n",
-          samples, wire * 1e3, link.readout_seconds * 1e3,
-          100.0 * (link.readout_seconds - wire) / wire, plain.readout_seconds * 1e3,
-          100.0 * (plain.readout_seconds - wire) / wire, link.wakeups_per_second);
+      PrintReadout("UDP", samples, wire, link, plain);
     }
   }
 }
 
 void Idle() {
-  velmax::testing::FakeLinkInputs inputs;  // UDP selected, 127.0.0.1, nothing listening
-  velmax::testing::FakeLinkOutputs outputs;
-  velmax::testing::DirectUiThread ui;
-  SilentView view;
-  velmax::SystemClock clock;
-  velmax::LinkSession session(inputs, outputs, ui, view, clock, {"127.255.255.255"});
-  session.Start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const std::uint64_t before = session.Thread().Wakeups();
+  velmax::bench::IdleLink link;
+  const std::uint64_t before = link.session.Thread().Wakeups();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   std::printf("Engine thread idle, nothing to do: %.1f wake-ups per second (goal 0)\n",
-              static_cast<double>(session.Thread().Wakeups() - before) / 3.0);
-  session.Stop();
+              static_cast<double>(link.session.Thread().Wakeups() - before) / 3.0);
 }
 
 }  // namespace

@@ -22,9 +22,9 @@
 
 #include "link/modbus_frames.h"
 #include "lua/lua_module.h"
-#include "lua/sim_process.h"
 #include "shell/dialogs.h"
 #include "shell/engine_bridge.h"
+#include "support/sim_process.h"
 
 namespace {
 

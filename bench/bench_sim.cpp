@@ -6,21 +6,16 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "link/modbus_frames.h"
 #include "link/register_map.h"
 #include "sim/instrument.h"
-
-extern char** environ;
+#include "support/sim_process.h"
 
 namespace {
 
@@ -58,52 +53,10 @@ void BM_CoreWaveBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_CoreWaveBlock);
 
-// norvane-sim on an ephemeral loopback port, for the lifetime of the benchmark program.
-class SimProcess {
- public:
-  SimProcess() {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string path = NORVANE_SIM_PATH, udp = "--udp", address = "127.0.0.1:0",
-                print = "--print-port", none = "0";
-    char* argv[] = {path.data(), udp.data(), address.data(), print.data(), none.data(), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string seen;
-    while (seen.find("ready") == std::string::npos) {
-      pollfd fd{out[0], POLLIN, 0};
-      char chunk[256];
-      if (poll(&fd, 1, 20000) <= 0) break;
-      const ssize_t n = read(out[0], chunk, sizeof chunk);
-      if (n <= 0) break;
-      seen.append(chunk, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    const std::size_t at = seen.find("udp 127.0.0.1:");
-    if (at != std::string::npos)
-      port_ = static_cast<std::uint16_t>(std::atoi(seen.c_str() + at + 14));
-  }
-  ~SimProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  std::uint16_t Port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  std::uint16_t port_ = 0;
-};
-
 void Exchanges(benchmark::State& state, const std::vector<std::uint8_t>& request,
                std::size_t reply_size) {
-  static SimProcess sim;  // one process for all UDP benchmarks of this run
+  // One process for all UDP benchmarks of this run, on an ephemeral loopback port.
+  static velmax::testing::SimProcess sim({"--print-port", "0"});
   if (sim.Port() == 0) {
     state.SkipWithError("norvane-sim did not start");
     return;

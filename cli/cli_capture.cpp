@@ -131,30 +131,6 @@ std::string MeasurementsJson(const ChannelMeasurements& m, std::string_view unit
   return object.Text();
 }
 
-// A regular file (or a new one) is written beside itself and renamed over, so that a failed
-// write leaves no partial file. Anything else that exists (/dev/null, a pipe, a terminal) is
-// written into as it is: renaming over it would replace the device node itself.
-std::string WriteCaptureFile(const std::string& path, const std::string& text) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
-    return WriteFileAtomically(path, text);
-  }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::strerror(errno);
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return std::strerror(error);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return ::close(fd) == 0 ? std::string() : std::string(std::strerror(errno));
-}
-
 }  // namespace
 
 int RunCapture(const CommandContext& context) {
@@ -198,7 +174,7 @@ int RunCapture(const CommandContext& context) {
   const std::string csv = CaptureCsvText(info, channels);
 
   if (!request.file.empty()) {
-    const std::string failed = WriteCaptureFile(request.file, csv);
+    const std::string failed = WriteFileAtomically(request.file, csv);
     if (!failed.empty()) {
       context.err << "velmax-cli: capture: " << request.file << ": " << failed << "\n";
       return kExitUsage;

@@ -8,15 +8,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "link/scope_tables.h"
+
 namespace velmax::items {
 
-constexpr int kRateCount = 17;
+constexpr int kRateCount = scope::kRateCount;
 constexpr std::array<std::string_view, kRateCount> kRateItems = {
     "100",  "200",  "500",  "1K", "2K", "5K", "10K", "20K", "50K",
     "100K", "200K", "500K", "1M", "2M", "5M", "10M", "20M"};
-constexpr std::array<double, kRateCount> kRateSamplesPerSecond = {
-    100,    200,    500,    1000,    2000,    5000,    10000,    20000,   50000,
-    100000, 200000, 500000, 1000000, 2000000, 5000000, 10000000, 20000000};
+inline constexpr const std::array<double, kRateCount>& kRateSamplesPerSecond = scope::kSampleRates;
 
 // Depth index i holds 1024 << i samples per channel; the window offers the first five.
 constexpr int kDepthItemCount = 5;

@@ -50,8 +50,9 @@ std::string CaptureCsvText(const CaptureCsvInfo& info, const CaptureCsvChannels&
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so that a failed or
 // interrupted write never leaves a partial file. A file it replaces keeps its permissions; a
-// symbolic link is followed and stays. Returns an empty string on success, else why it failed
-// (the system's reason).
+// symbolic link is followed and stays. An existing target that is neither a regular file nor a
+// folder (a device, a FIFO) is written into directly instead, so that the node stays. Returns an
+// empty string on success, else why it failed (the system's reason).
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // A capture file read back: its comment lines (without "# "), the header's column names and

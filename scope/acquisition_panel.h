@@ -41,6 +41,7 @@ class AcquisitionPanel : public QObject {
   QCheckBox* AutoReadWaveBox() const { return auto_read_wave_; }  // CheckBoxAutoReadWave
   QPushButton* StartButton() const { return start_button_; }       // ButtonStartDSO
   QPushButton* StopButton() const { return stop_button_; }         // ButtonStopDSO
+  QComboBox* SampleSizeBox() const { return sample_size_; }       // ComboBoxSampleSize
 
   // The controls as the acquisition block reads them.
   scope::AcquisitionSettings Settings() const;

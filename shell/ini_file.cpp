@@ -2,8 +2,10 @@
 #include "shell/ini_file.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <string>
+#include <string_view>
 
+#include "link/capture_csv.h"
 #include "shell/convert.h"
 
 namespace velmax {
@@ -15,19 +17,11 @@ bool IsBlank(QChar c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  const std::string reason = velmax::WriteFileAtomically(
+      QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()));
+  if (!reason.empty()) {
     throw FileWriteError(
-        QString("无法写入文件 %1：%2").arg(path, file.errorString()).toStdString());
-  }
-  if (file.write(bytes) != bytes.size() || !file.flush()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    throw FileWriteError(QString("无法写入文件 %1：%2").arg(path, reason).toStdString());
-  }
-  if (!file.commit()) {
-    throw FileWriteError(
-        QString("无法写入文件 %1：%2").arg(path, file.errorString()).toStdString());
+        QString("无法写入文件 %1：%2").arg(path, QString::fromLocal8Bit(reason)).toStdString());
   }
 }
 

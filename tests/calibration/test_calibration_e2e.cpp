@@ -2,19 +2,11 @@
 // The real windows against norvane-sim on loopback: two CH1 points written from the
 // calibration window come back in the listing and move the CH1 reading as they say; after
 // the reset to theoretical values the listing and the reading are the instrument's own again.
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,73 +15,18 @@
 #include "calibration/calibration_window.h"
 #include "link/register_map.h"
 #include "shell/link_fixture.h"
-
-extern char** environ;
+#include "support/sim_process.h"
 
 namespace velmax {
 namespace {
 
-constexpr int kDeadlineMs = 20000;  // generous: the machine may be busy
+constexpr int kDeadlineMs = testing::kSimDeadlineMs;
 
-// norvane-sim on 127.0.0.1 with a port of its own choice; stopped with SIGTERM at the end.
-class SimProcess {
- public:
-  explicit SimProcess(const std::vector<std::string>& options) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {NORVANE_SIM_PATH, "--udp", "127.0.0.1:0", "--print-port", "0"};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, NORVANE_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    out_ = out[0];
-    const std::string started = ReadUntil("norvane-sim: ready");
-    const std::size_t at = started.find("udp 127.0.0.1:");
-    if (at != std::string::npos && started.find("norvane-sim: ready") != std::string::npos) {
-      port_ = static_cast<std::uint16_t>(std::atoi(started.c_str() + at + 14));
-    }
-  }
-  ~SimProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-  std::uint16_t Port() const { return port_; }  // 0: it did not get ready
-
- private:
-  std::string ReadUntil(const std::string& text) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-    while (seen_.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || out_ < 0) break;
-      pollfd fd{out_, POLLIN, 0};
-      if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
-      char chunk[512];
-      const ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) break;
-      seen_.append(chunk, static_cast<std::size_t>(n));
-    }
-    return seen_;
-  }
-
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::uint16_t port_ = 0;
-  std::string seen_;
-};
+// norvane-sim on 127.0.0.1 with a port of its own choice, keeping its state in `state_file`.
+std::unique_ptr<testing::SimProcess> StartSim(const std::string& state_file) {
+  return std::make_unique<testing::SimProcess>(
+      std::vector<std::string>{"--print-port", "0", "--state", state_file});
+}
 
 class CalibrationEndToEnd : public testing::LinkedWindows {
  protected:
@@ -149,9 +86,9 @@ class CalibrationEndToEnd : public testing::LinkedWindows {
 
 TEST_F(CalibrationEndToEnd, PointsWrittenFromTheWindowComeBackAndMoveTheReadingUntilReset) {
   if (std::string(NORVANE_SIM_PATH).empty()) GTEST_SKIP() << "built without norvane-sim";
-  SimProcess sim({"--state", FilePath("norvane.state").toStdString()});
-  ASSERT_NE(sim.Port(), 0) << "norvane-sim did not start";
-  CreateWindows(sim.Port());
+  const auto sim = StartSim(FilePath("norvane.state").toStdString());
+  ASSERT_NE(sim->Port(), 0) << "norvane-sim did not start";
+  CreateWindows(sim->Port());
   ASSERT_EQ(Find<QLineEdit>(form1_, "EditQzIPAddr")->text(), "127.0.0.1");
   calib_->ShowCalib();
 
@@ -228,7 +165,7 @@ TEST_F(CalibrationEndToEnd, PointsWrittenFromTheWindowComeBackAndMoveTheReadingU
 TEST_F(CalibrationEndToEnd, CalibrationAndNetworkSettingsSurviveARestartWithAStateFile) {
   if (std::string(NORVANE_SIM_PATH).empty()) GTEST_SKIP() << "built without norvane-sim";
   const std::string state_file = FilePath("norvane.state").toStdString();
-  auto sim = std::make_unique<SimProcess>(std::vector<std::string>{"--state", state_file});
+  auto sim = StartSim(state_file);
   ASSERT_NE(sim->Port(), 0) << "norvane-sim did not start";
   CreateWindows(sim->Port());
 
@@ -246,7 +183,7 @@ TEST_F(CalibrationEndToEnd, CalibrationAndNetworkSettingsSurviveARestartWithASta
 
   // Restarted: a new port, the same state file.
   sim.reset();
-  sim = std::make_unique<SimProcess>(std::vector<std::string>{"--state", state_file});
+  sim = StartSim(state_file);
   ASSERT_NE(sim->Port(), 0) << "norvane-sim did not start again";
   form1_->System().ScanPort()->setText(QString::number(sim->Port()));
   const int listed_from = LogLines().size();
@@ -267,7 +204,7 @@ TEST_F(CalibrationEndToEnd, CalibrationAndNetworkSettingsSurviveARestartWithASta
   // A damaged state file: the simulator refuses to start and leaves the file alone.
   sim.reset();
   WriteFile("norvane.state", "norvane-sim state 1\ncalib 12\n");
-  sim = std::make_unique<SimProcess>(std::vector<std::string>{"--state", state_file});
+  sim = StartSim(state_file);
   EXPECT_EQ(sim->Port(), 0);
   EXPECT_EQ(ReadFile("norvane.state"), "norvane-sim state 1\ncalib 12\n");
 }

@@ -2,10 +2,13 @@
 // The capture file: every float back bit for bit, the comment lines and header, the times of
 // the rate the capture was taken with, and writes that never leave a partial file.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/capture_csv.h"
@@ -214,6 +218,45 @@ TEST(WriteFileAtomically, KeepsPermissionsAndFollowsALink) {
   ASSERT_EQ(lstat(link.c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ(ReadAll(path), "three\n");
+}
+
+// A FIFO stands for every node that is not a file (a device, a terminal): the data goes into
+// it and the node stays. More than a pipe holds, so that the write comes in parts.
+TEST(WriteFileAtomically, WritesIntoAFifoAndLeavesItInPlace) {
+  TempDir dir;
+  const std::string fifo = dir.path + "/capture.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string bytes(300 * 1024, '\0');
+  std::mt19937 random(3);
+  for (char& byte : bytes) byte = static_cast<char>('a' + random() % 26);
+
+  // Opened here, without blocking, so that the writer's open does not wait for the thread; a
+  // writer that never opens the FIFO shows as a reader that times out, not as a hang.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string received;
+  std::thread reading([&] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      pollfd fd{reader, POLLIN, 0};
+      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) return;
+      char chunk[8192];
+      const ssize_t n = read(reader, chunk, sizeof chunk);
+      if (n == 0) return;  // the writer closed its end
+      if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
+    }
+  });
+  const std::string result = WriteFileAtomically(fifo, bytes);
+  reading.join();
+  close(reader);
+  EXPECT_EQ(result, "");
+  EXPECT_TRUE(received == bytes) << received.size() << " of " << bytes.size() << " bytes";
+  struct stat info {};
+  ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"capture.fifo"});
 }
 
 TEST(WriteFileAtomically, FailureSaysWhyAndLeavesNoFile) {

@@ -234,7 +234,9 @@ TEST(InFlightUpgrade, ALateAcknowledgementNeverCoversALostBlock) {
     const bool failure = Count(rig.outputs.system_lines, " --程序写入异常") == 1;
     EXPECT_NE(success, failure);
     EXPECT_TRUE(success) << "one retry each is enough here";
-    if (success) EXPECT_EQ(stored, (std::set<std::uint16_t>{0, 1, 2, 3, 4, 5}));
+    if (success) {
+      EXPECT_EQ(stored, (std::set<std::uint16_t>{0, 1, 2, 3, 4, 5}));
+    }
   }
 }
 

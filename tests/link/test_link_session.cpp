@@ -20,15 +20,6 @@ namespace {
 using namespace velmax::testing;
 using Bytes = std::vector<std::uint8_t>;
 
-class SilentView : public ReplyView {
- public:
-  void ShowStatus(const DeviceState&) override {}
-  void ShowRawReadings(const DeviceState&) override {}
-  void ShowSearchReply(const DeviceState&) override {}
-  void AddCalibLine(const std::string&) override {}
-  void AddSystemLine(const std::string&) override {}
-};
-
 // Checks a condition of the running engine every millisecond, with a generous deadline.
 template <typename Condition>
 bool Eventually(Condition condition) {

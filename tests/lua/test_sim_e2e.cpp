@@ -9,7 +9,7 @@
 #include "lua/lua_module.h"
 #include "shell/codepage.h"
 #include "shell/link_fixture.h"
-#include "sim_process.h"
+#include "support/sim_process.h"
 
 namespace velmax {
 namespace {

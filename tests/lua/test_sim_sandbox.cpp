@@ -9,7 +9,7 @@
 
 #include "link/request_builder.h"
 #include "sim/lua_host.h"
-#include "sim_process.h"
+#include "support/sim_process.h"
 #include "support/recording_sink.h"
 #include "support/udp_peer.h"
 

@@ -9,10 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "loopback_sim.h"
 #include "maintenance/maintenance_module.h"
 #include "maintenance/network_search.h"
 #include "shell/convert.h"
+#include "support/sim_process.h"
 #include "tests/shell/link_fixture.h"
 
 namespace velmax::testing {
@@ -46,11 +46,12 @@ class SearchWindow : public LinkedWindows {
 };
 
 TEST_F(SearchWindow, TwoInstrumentsOnLoopbackAnswerTheBroadcast) {
-  LoopbackSim first("127.0.0.2:0", {"--mac", "02-4E-56-00-00-0A", "--sw-version", "0123"});
+  SimProcess first({"--udp", "127.0.0.2:0", "--print-port", "0", "--mac", "02-4E-56-00-00-0A",
+                    "--sw-version", "0123"});
   ASSERT_TRUE(first.Running());
   const std::string port = std::to_string(first.Port());
-  LoopbackSim second("127.0.0.3:" + port, {"--mac", "02-4E-56-00-00-0B", "--hw-version", "0200",
-                                           "--sw-version", "0124"});
+  SimProcess second({"--udp", "127.0.0.3:" + port, "--print-port", "0", "--mac",
+                     "02-4E-56-00-00-0B", "--hw-version", "0200", "--sw-version", "0124"});
   ASSERT_TRUE(second.Running());
   Create(first.Port());
 

@@ -15,10 +15,10 @@
 #include <iterator>
 
 #include "link/serial_device.h"
-#include "loopback_sim.h"
 #include "link/crc32.h"
 #include "maintenance/firmware_upgrade.h"
 #include "maintenance/maintenance_module.h"
+#include "support/sim_process.h"
 #include "tests/shell/link_fixture.h"
 
 namespace velmax::testing {
@@ -109,7 +109,7 @@ class UpgradeWindow : public LinkedWindows {
 };
 
 TEST_F(UpgradeWindow, ImagesOfEverySizeArriveByteForByte) {
-  LoopbackSim sim("127.0.0.1:0", {"--pty", PtyPath(), "--image-out", ImageOut()});
+  SimProcess sim({"--print-port", "0", "--pty", PtyPath(), "--image-out", ImageOut()});
   ASSERT_TRUE(sim.Running());
   CreateAndOpen();
 
@@ -130,7 +130,7 @@ TEST_F(UpgradeWindow, ImagesOfEverySizeArriveByteForByte) {
     ASSERT_TRUE(WaitForStage("5.升级成功，已复位")) << stages_.join(" | ").toStdString();
     // The label and its Memo1 line are two effects queued one after the other.
     ASSERT_TRUE(PumpUntil([&] { return Memo1Count("5.升级成功，已复位") == 1; }));
-    sim.ReadUntil("bytes received", seed - 1);
+    sim.ReadUntilTimes("bytes received", seed - 1);
     EXPECT_EQ(ReadBytes(ImageOut()), image);
     EXPECT_EQ(UpgradeLabel(), "5.升级成功，已复位");
     EXPECT_EQ(Progress()->value(), 100);
@@ -164,7 +164,7 @@ TEST_F(UpgradeWindow, ImagesOfEverySizeArriveByteForByte) {
 }
 
 TEST_F(UpgradeWindow, WithoutTheBootLoaderTheDescriptionGetsNoAnswer) {
-  LoopbackSim sim("127.0.0.1:0", {"--pty", PtyPath(), "--image-out", ImageOut()});
+  SimProcess sim({"--print-port", "0", "--pty", PtyPath(), "--image-out", ImageOut()});
   ASSERT_TRUE(sim.Running());
   CreateAndOpen();
   // No file yet: the engine waits in its first step until "终止升级".
@@ -214,9 +214,9 @@ TEST_F(UpgradeWindow, FileChecksAndTheLinkSelectionComeFirst) {
 }
 
 TEST_F(UpgradeWindow, BatchModeUpgradesTwoInstrumentsAcrossAnUnplugAndAReplug) {
-  LoopbackSim sim("127.0.0.1:0",
-                  {"--pty", PtyPath(), "--image-out", ImageOut(), "--unplug-after-upgrade",
-                   "--unplug-for", "0.8", "--next-mac", "02-4E-56-00-00-42"});
+  SimProcess sim({"--print-port", "0", "--pty", PtyPath(), "--image-out", ImageOut(),
+                  "--unplug-after-upgrade", "--unplug-for", "0.8", "--next-mac",
+                  "02-4E-56-00-00-42"});
   ASSERT_TRUE(sim.Running());
   CreateAndOpen();
   const std::vector<std::uint8_t> image = Image(5000, 5);
@@ -233,7 +233,7 @@ TEST_F(UpgradeWindow, BatchModeUpgradesTwoInstrumentsAcrossAnUnplugAndAReplug) {
   // The second instrument waits in its boot loader: the same image goes into it.
   ASSERT_TRUE(PumpUntil([&] { return Memo1Count("4.程序传输完成") >= 2; }, 60000))
       << Memo1Lines().join(" | ").toStdString();
-  sim.ReadUntil("bytes received", 2);
+  sim.ReadUntilTimes("bytes received", 2);
   EXPECT_EQ(sim.Count("firmware image of 5000 bytes received"), 2);
   EXPECT_EQ(sim.Count("next instrument 02-4E-56-00-00-42"), 1);
   EXPECT_EQ(ReadBytes(ImageOut()), image);

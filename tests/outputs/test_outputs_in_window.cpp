@@ -21,11 +21,8 @@ class OutputsInWindow : public testing::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    ProgramOptions options;
-    options.form1.folders.preferred = Folder();
-    options.form1.folders.fallback = Folder();
-    options.form_tcp.link.broadcast_address = "127.255.255.255";
-    program_ = std::make_unique<Program>(dialogs_, options);  // never started: nothing is sent
+    program_ = std::make_unique<Program>(dialogs_,
+                                         TestProgramOptions());  // never started: nothing is sent
   }
   void TearDown() override {
     program_.reset();

@@ -20,30 +20,13 @@
 #include "shell/readout_logger.h"
 #include "shell/readout_panel.h"
 #include "sim_server.h"
+#include "windows_over_sim.h"
 
 namespace velmax {
 namespace {
 
-class CaptureToolsOverSim : public testing::LinkedWindows {
+class CaptureToolsOverSim : public testing::WindowsOverSim {
  protected:
-  void SetUp() override {
-    LinkedWindows::SetUp();
-    WriteFile("app.ini", "[Main]\nCommInterface=0\nIPAddr=127.0.0.1\n");
-  }
-  template <typename T>
-  T* Find(const char* name) {
-    T* w = form1_->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
-  std::vector<float> Trace(int series) {
-    ChartView& chart = form1_->Scope().Chart1();
-    std::vector<float> levels;
-    for (int i = 0; i < chart.PointCount(series); ++i) {
-      levels.push_back(static_cast<float>(chart.Point(series, i).y()));
-    }
-    return levels;
-  }
   static bool SameFloats(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
   }

@@ -15,31 +15,13 @@
 #include "shell/link_fixture.h"
 #include "shell/system_tab.h"
 #include "sim_server.h"
+#include "windows_over_sim.h"
 
 namespace velmax {
 namespace {
 
-class ScopeOverSim : public testing::LinkedWindows {
+class ScopeOverSim : public testing::WindowsOverSim {
  protected:
-  void SetUp() override {
-    LinkedWindows::SetUp();
-    WriteFile("app.ini", "[Main]\nCommInterface=0\nIPAddr=127.0.0.1\n");
-  }
-  template <typename T>
-  T* Find(const char* name) {
-    T* w = form1_->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
-  // The drawn trace of a series, as samples.
-  std::vector<float> Trace(int series) {
-    ChartView& chart = form1_->Scope().Chart1();
-    std::vector<float> levels;
-    for (int i = 0; i < chart.PointCount(series); ++i) {
-      levels.push_back(static_cast<float>(chart.Point(series, i).y()));
-    }
-    return levels;
-  }
   static bool Matches(const std::vector<float>& drawn, const std::vector<float>& served) {
     return drawn.size() <= served.size() && std::equal(drawn.begin(), drawn.end(), served.begin());
   }

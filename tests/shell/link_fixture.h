@@ -32,11 +32,7 @@ class LinkedWindows : public ShellTest {
   // Creates TFormTcp, TForm1 (reading app.ini from the test's folder) and TFormCalib, points
   // EditScanPort at `scan_port` before anything can be sent, then starts the engine thread.
   void CreateWindows(std::uint16_t scan_port) {
-    ProgramOptions options;
-    options.form1.folders.preferred = Folder();
-    options.form1.folders.fallback = Folder();
-    options.form_tcp.link.broadcast_address = "127.255.255.255";
-    program_ = std::make_unique<Program>(dialogs_, options);
+    program_ = std::make_unique<Program>(dialogs_, TestProgramOptions());
     form1_ = &program_->Form1();
     calib_ = &program_->FormCalib();
     form_tcp_ = &program_->FormTcp();

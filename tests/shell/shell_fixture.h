@@ -18,6 +18,7 @@
 #include "link/serial_device.h"
 #include "shell/dialogs.h"
 #include "shell/engine_bridge.h"
+#include "shell/program.h"
 #include "shell/velmax_application.h"
 
 namespace velmax::testing {
@@ -103,6 +104,14 @@ class ShellTest : public ::testing::Test {
   }
 
   QString Folder() const { return folder_.path(); }
+  // The program's options in a test: its settings in the test's folder, broadcasts to loopback.
+  ProgramOptions TestProgramOptions() const {
+    ProgramOptions options;
+    options.form1.folders.preferred = Folder();
+    options.form1.folders.fallback = Folder();
+    options.form_tcp.link.broadcast_address = "127.255.255.255";
+    return options;
+  }
   QString FilePath(const QString& name) const { return folder_.path() + '/' + name; }
   void WriteFile(const QString& name, const QByteArray& bytes) const {
     QFile file(FilePath(name));

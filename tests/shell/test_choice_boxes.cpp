@@ -16,11 +16,7 @@ namespace {
 class ChoiceBoxes : public testing::ShellTest {};
 
 TEST_F(ChoiceBoxes, TypedTextIsNeverAddedAsAnItem) {
-  ProgramOptions options;
-  options.form1.folders.preferred = Folder();
-  options.form1.folders.fallback = Folder();
-  options.form_tcp.link.broadcast_address = "127.255.255.255";
-  Program program(dialogs_, options);  // never started: nothing is sent
+  Program program(dialogs_, TestProgramOptions());  // never started: nothing is sent
   QList<QComboBox*> boxes = program.Form1().findChildren<QComboBox*>();
   boxes += program.FormCalib().findChildren<QComboBox*>();
   QStringList editable;

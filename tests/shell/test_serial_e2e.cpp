@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
+#include <memory>
 
 #include "link/calib_decode.h"
 #include "link/capture.h"
@@ -28,15 +29,6 @@ namespace velmax {
 namespace {
 
 namespace reg = velmax::reg;
-
-class ShellSerialOverSim : public testing::LinkedWindows {
- protected:
-  QString PortLine() { return form1_->findChild<QLabel*>("LabelPort")->text(); }
-  QString Memo1() { return form1_->findChild<QPlainTextEdit*>("Memo1")->toPlainText(); }
-  static int Occurrences(const QString& text, const QString& part) {
-    return static_cast<int>(text.count(part));
-  }
-};
 
 #ifdef NORVANE_SIM_PATH
 // What the simulator serves, read over UDP by the test itself: one request, one datagram.
@@ -75,6 +67,44 @@ const std::vector<std::string> kUsbPackets = {"--piece", "64", "--gap", "1-5", "
 
 #endif
 
+class ShellSerialOverSim : public testing::LinkedWindows {
+ protected:
+  QString PortLine() { return form1_->findChild<QLabel*>("LabelPort")->text(); }
+  QString Memo1() { return form1_->findChild<QPlainTextEdit*>("Memo1")->toPlainText(); }
+  static int Occurrences(const QString& text, const QString& part) {
+    return static_cast<int>(text.count(part));
+  }
+
+#ifdef NORVANE_SIM_PATH
+  // norvane-sim on a pty in a folder of its own, with `options` and USB packets; the windows
+  // over that pty, opened with "打开串口".
+  void OpenOverPty(const std::vector<std::string>& options) {
+    char folder_template[] = "/tmp/velmax-usb-XXXXXX";
+    folder_ = ::mkdtemp(folder_template);
+    pty_path_ = folder_ + "/ttyNorvane";
+    std::vector<std::string> all = {"--print-port", "0", "--pty", pty_path_};
+    all.insert(all.end(), options.begin(), options.end());
+    all.insert(all.end(), kUsbPackets.begin(), kUsbPackets.end());
+    sim_ = std::make_unique<testing::SimProcess>(all);
+    ASSERT_NE(sim_->Port(), 0);
+    WriteFile("app.ini", QByteArray("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nSerialPortPath=") +
+                             QByteArray::fromStdString(pty_path_) + "\n");
+    CreateWindows(sim_->Port());
+    form1_->findChild<QPushButton*>("Button101")->click();
+  }
+  // The engine stops before the instrument does, which exits cleanly.
+  void StopAll() {
+    program_.reset();
+    EXPECT_EQ(sim_->Stop(), 0);
+    ::rmdir(folder_.c_str());
+  }
+
+  std::string folder_;
+  std::string pty_path_;
+  std::unique_ptr<testing::SimProcess> sim_;
+#endif
+};
+
 // "打开串口" on a port that is not there says why and what to do, and the line stays closed.
 TEST_F(ShellSerialOverSim, APortThatCannotBeOpenedSaysWhyInChinese) {
   testing::UdpPeer peer;
@@ -98,19 +128,8 @@ TEST_F(ShellSerialOverSim, CapturesResumeAfterTheCableIsPulledAndPluggedBackIn) 
 #ifndef NORVANE_SIM_PATH
   GTEST_SKIP() << "needs norvane-sim (built with VELMAX_BUILD_SIM)";
 #else
-  char folder_template[] = "/tmp/velmax-usb-XXXXXX";
-  const std::string folder = ::mkdtemp(folder_template);
-  const std::string pty_path = folder + "/ttyNorvane";
-  std::vector<std::string> options = {"--print-port", "0",   "--pty", pty_path,
-                                      "--unplug-for", "1.5", "-v"};
-  options.insert(options.end(), kUsbPackets.begin(), kUsbPackets.end());
-  velmax::testing::SimProcess sim(options);
-  ASSERT_NE(sim.Port(), 0);
-  WriteFile("app.ini", QByteArray("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nSerialPortPath=") +
-                           QByteArray::fromStdString(pty_path) + "\n");
-  CreateWindows(sim.Port());
-  form1_->findChild<QPushButton*>("Button101")->click();
-  ASSERT_TRUE(PortLine().startsWith("当前串口已打开:" + QString::fromStdString(pty_path)))
+  ASSERT_NO_FATAL_FAILURE(OpenOverPty({"--unplug-for", "1.5", "-v"}));
+  ASSERT_TRUE(PortLine().startsWith("当前串口已打开:" + QString::fromStdString(pty_path_)))
       << PortLine().toStdString();
   // Takes each finished capture as the display would, so the next read-out starts.
   QTimer display;
@@ -122,21 +141,21 @@ TEST_F(ShellSerialOverSim, CapturesResumeAfterTheCableIsPulledAndPluggedBackIn) 
 
   // Captures run: each reads CH1 from its first block.
   const char kFirstBlock[] = "pty fn 03 reg 2000";
-  ASSERT_TRUE(testing::PumpUntil([&] { return sim.Count(kFirstBlock) >= 3; }, 20000))
-      << sim.ReadUntil("", 0).substr(0, 3000);
+  ASSERT_TRUE(testing::PumpUntil([&] { return sim_->Count(kFirstBlock) >= 3; }, 20000))
+      << sim_->ReadUntil("", 0).substr(0, 3000);
 
-  sim.Signal(SIGUSR1);
-  const QString port = QString::fromStdString(pty_path);
+  sim_->Signal(SIGUSR1);
+  const QString port = QString::fromStdString(pty_path_);
   ASSERT_TRUE(testing::PumpUntil([&] { return PortLine().startsWith("当前串口已关闭:"); }, 20000))
       << PortLine().toStdString();
   ASSERT_TRUE(
       testing::PumpUntil([&] { return Memo1().contains(SerialGroup::LostLine(port)); }, 20000));
 
   // Back at the same path: reopened without a click, and the captures go on.
-  const std::size_t replugged = sim.Mark();
+  const std::size_t replugged = sim_->Mark();
   ASSERT_TRUE(testing::PumpUntil([&] { return PortLine().startsWith("当前串口已打开:"); }, 30000))
       << PortLine().toStdString();
-  ASSERT_TRUE(testing::PumpUntil([&] { return sim.Count(kFirstBlock, replugged) >= 3; }, 30000));
+  ASSERT_TRUE(testing::PumpUntil([&] { return sim_->Count(kFirstBlock, replugged) >= 3; }, 30000));
   const QString log = Memo1();
   EXPECT_EQ(Occurrences(log, SerialGroup::LostLine(port)), 1) << log.toStdString();
   EXPECT_EQ(Occurrences(log, SerialGroup::ReopenedLine(port)), 1) << log.toStdString();
@@ -144,11 +163,9 @@ TEST_F(ShellSerialOverSim, CapturesResumeAfterTheCableIsPulledAndPluggedBackIn) 
   display.stop();
   form1_->close();
   EXPECT_NE(ReadFile("app.ini").indexOf(QByteArray("SerialPortPath=") +
-                                        QByteArray::fromStdString(pty_path)),
+                                        QByteArray::fromStdString(pty_path_)),
             -1);
-  program_.reset();  // the engine stops before the instrument does
-  EXPECT_EQ(sim.Stop(), 0);
-  ::rmdir(folder.c_str());
+  StopAll();
 #endif
 }
 
@@ -156,17 +173,7 @@ TEST_F(ShellSerialOverSim, A16KCaptureInUsbPacketsArrivesSampleForSample) {
 #ifndef NORVANE_SIM_PATH
   GTEST_SKIP() << "needs norvane-sim (built with VELMAX_BUILD_SIM)";
 #else
-  char folder_template[] = "/tmp/velmax-usb-XXXXXX";
-  const std::string folder = ::mkdtemp(folder_template);
-  const std::string pty_path = folder + "/ttyNorvane";
-  std::vector<std::string> options = {"--print-port", "0", "--pty", pty_path};
-  options.insert(options.end(), kUsbPackets.begin(), kUsbPackets.end());
-  velmax::testing::SimProcess sim(options);
-  ASSERT_NE(sim.Port(), 0);
-  WriteFile("app.ini", QByteArray("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nSerialPortPath=") +
-                           QByteArray::fromStdString(pty_path) + "\n");
-  CreateWindows(sim.Port());
-  form1_->findChild<QPushButton*>("Button101")->click();
+  ASSERT_NO_FATAL_FAILURE(OpenOverPty({}));
   ASSERT_TRUE(form_tcp_->Session().Serial().Active());
 
   // 16,384 samples a channel (depth 4), a DC level on CH1 and the square on CH2.
@@ -190,7 +197,7 @@ TEST_F(ShellSerialOverSim, A16KCaptureInUsbPacketsArrivesSampleForSample) {
       30000));
   ASSERT_EQ(shown.SampleCount, kSamples);
 
-  DirectClient direct(sim.Port());
+  DirectClient direct(sim_->Port());
   for (std::uint16_t channel = 0; channel < 2; ++channel) {
     const std::uint16_t first = channel == 0 ? reg::kCh1WaveBlock : reg::kCh2WaveBlock;
     const std::vector<float>& wave = channel == 0 ? shown.Ch1 : shown.Ch2;
@@ -205,9 +212,7 @@ TEST_F(ShellSerialOverSim, A16KCaptureInUsbPacketsArrivesSampleForSample) {
       }
     }
   }
-  program_.reset();  // the engine stops before the instrument does
-  EXPECT_EQ(sim.Stop(), 0);
-  ::rmdir(folder.c_str());
+  StopAll();
 #endif
 }
 
@@ -215,21 +220,11 @@ TEST_F(ShellSerialOverSim, ACalibrationReadInUsbPacketsIsDecodedWhole) {
 #ifndef NORVANE_SIM_PATH
   GTEST_SKIP() << "needs norvane-sim (built with VELMAX_BUILD_SIM)";
 #else
-  char folder_template[] = "/tmp/velmax-usb-XXXXXX";
-  const std::string folder = ::mkdtemp(folder_template);
-  const std::string pty_path = folder + "/ttyNorvane";
-  std::vector<std::string> options = {"--print-port", "0", "--pty", pty_path};
-  options.insert(options.end(), kUsbPackets.begin(), kUsbPackets.end());
-  velmax::testing::SimProcess sim(options);
-  ASSERT_NE(sim.Port(), 0);
-  WriteFile("app.ini", QByteArray("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nSerialPortPath=") +
-                           QByteArray::fromStdString(pty_path) + "\n");
-  CreateWindows(sim.Port());
-  form1_->findChild<QPushButton*>("Button101")->click();
+  ASSERT_NO_FATAL_FAILURE(OpenOverPty({}));
   ASSERT_TRUE(form_tcp_->Session().Serial().Active());
 
   // What the block decodes to when it comes whole, from the simulator over UDP.
-  DirectClient direct(sim.Port());
+  DirectClient direct(sim_->Port());
   const std::vector<std::uint8_t> served = direct.Read03H(reg::kCalibBlock, reg::kCalibBlockCount);
   ASSERT_EQ(served.size(), 469u);
   CalibListing expected_view;
@@ -254,9 +249,7 @@ TEST_F(ShellSerialOverSim, ACalibrationReadInUsbPacketsIsDecodedWhole) {
       EXPECT_TRUE(lines.contains(QString::fromStdString(line))) << line;
     }
   }
-  program_.reset();  // the engine stops before the instrument does
-  EXPECT_EQ(sim.Stop(), 0);
-  ::rmdir(folder.c_str());
+  StopAll();
 #endif
 }
 

@@ -32,8 +32,9 @@ TEST(TextLines, WhatGb18030Reads) {
       {"\xE3\x32\x9A\x36", false},  // past U+10FFFF
   };
   for (const auto& c : cases) {
-    if (c.gb18030)
+    if (c.gb18030) {
       EXPECT_EQ(ToCodePage(FromCodePage(c.bytes)), c.bytes) << c.bytes.toHex().toStdString();
+    }
   }
   for (const auto& c : cases) {
     EXPECT_EQ(IsValidGb18030(c.bytes), c.gb18030) << c.bytes.toHex().toStdString();

@@ -199,6 +199,20 @@ TEST(SimProcess, FirmwareImageComesBackThroughImageOutAndSigtermStopsCleanly) {
 }
 
 // Velmax's own serial device opens the pty link and gets whole replies, the longest included.
+// Reads from an open host port until `expected` bytes came or the deadline passed.
+std::vector<std::uint8_t> ReadReply(velmax::SerialDevice& port, std::size_t expected) {
+  std::vector<std::uint8_t> reply;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+  while (reply.size() < expected && std::chrono::steady_clock::now() < end && port.Active()) {
+    pollfd fd{port.Descriptor(), POLLIN, 0};
+    poll(&fd, 1, 100);
+    std::uint8_t chunk[4096];
+    const std::size_t n = port.Read(chunk, sizeof chunk);
+    reply.insert(reply.end(), chunk, chunk + n);
+  }
+  return reply;
+}
+
 TEST(SimProcess, HostSerialDeviceOpensThePtyAndGetsWholeReplies) {
   char folder_template[] = "/tmp/norvane-sim-test-XXXXXX";
   const std::string folder = mkdtemp(folder_template);
@@ -215,16 +229,7 @@ TEST(SimProcess, HostSerialDeviceOpensThePtyAndGetsWholeReplies) {
   auto exchange = [&](std::size_t expected) {
     const std::vector<std::uint8_t> request = sink.Frames().back().bytes;
     port.Write(request.data(), request.size());
-    std::vector<std::uint8_t> reply;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-    while (reply.size() < expected && std::chrono::steady_clock::now() < end) {
-      pollfd fd{port.Descriptor(), POLLIN, 0};
-      poll(&fd, 1, 100);
-      std::uint8_t chunk[4096];
-      const std::size_t n = port.Read(chunk, sizeof chunk);
-      reply.insert(reply.end(), chunk, chunk + n);
-    }
-    return reply;
+    return ReadReply(port, expected);
   };
   host.Request03H(reg::kCalibBlock, reg::kCalibBlockCount);
   std::vector<std::uint8_t> reply = exchange(469);
@@ -257,20 +262,6 @@ TEST(SimProcess, SplitAndDelayedRepliesArriveInTwoPiecesThatMakeTheWholeReply) {
     ASSERT_EQ(first.size(), 53u);
     EXPECT_TRUE(velmax::CrcOk(first.data(), first.size()));
   }
-}
-
-// Reads from an open host port until `expected` bytes came or the deadline passed.
-std::vector<std::uint8_t> ReadReply(velmax::SerialDevice& port, std::size_t expected) {
-  std::vector<std::uint8_t> reply;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-  while (reply.size() < expected && std::chrono::steady_clock::now() < end && port.Active()) {
-    pollfd fd{port.Descriptor(), POLLIN, 0};
-    poll(&fd, 1, 100);
-    std::uint8_t chunk[4096];
-    const std::size_t n = port.Read(chunk, sizeof chunk);
-    reply.insert(reply.end(), chunk, chunk + n);
-  }
-  return reply;
 }
 
 // A pulled cable: the host's port hangs up and the path goes away; the instrument comes back

@@ -13,6 +13,7 @@
 
 #include "link/device_link.h"
 #include "link/engine_io.h"
+#include "link/reply_view.h"
 
 namespace velmax::testing {
 
@@ -106,6 +107,16 @@ class FakeEngineWaiter : public EngineWaiter {
   std::atomic<int> wakes{0};
   std::atomic<int> pauses{0};
   std::atomic<int> last_pause_ms{0};
+};
+
+// A reply view that drops all it is shown.
+class SilentView : public ReplyView {
+ public:
+  void ShowStatus(const DeviceState&) override {}
+  void ShowRawReadings(const DeviceState&) override {}
+  void ShowSearchReply(const DeviceState&) override {}
+  void AddCalibLine(const std::string&) override {}
+  void AddSystemLine(const std::string&) override {}
 };
 
 }  // namespace velmax::testing
