@@ -6,14 +6,8 @@
 #include <exception>
 #include <utility>
 
-#include "link/comm_engine.h"
-#include "link/device_link.h"
 #include "link/engine_steps.h"
-#include "link/engine_thread.h"
-#include "link/reply_parser.h"
-#include "link/rx_buffer.h"
-#include "link/serial_device.h"
-#include "link/udp_client.h"
+#include "link/link_parts.h"
 
 namespace velmax::cli {
 namespace {
@@ -101,46 +95,21 @@ class DirectUiThread : public UiThread {
 
 }  // namespace
 
-// Members in the order LinkSession builds them; destroyed in reverse, the port before the
-// socket.
+// The window's own link pieces, driven from this thread (their engine thread never starts).
 struct CliLink::Impl {
   explicit Impl(const LinkTarget& target)
-      : link(serial, udp, inputs, outputs, ui, rx, target.broadcast),
-        builder(link),
-        parser(builder, state, outputs, rx),
-        engine(builder, inputs, outputs, clock, link, state),
-        waiter(link) {
-    link.SetClock(&clock);
-    link.SetWaiter(&waiter);
-    link.SetCycleWork([this](bool flush) { parser.ParseReceived(flush); },
-                      [this] {
-                        engine.CommTask();
-                        return engine.WaitMs();
-                      });
-  }
-  ~Impl() {
-    link.SetWaiter(nullptr);
-    serial.SetActive(false);
-  }
+      : parts(inputs, outputs, ui, outputs, clock, target.broadcast) {}
 
   bool Idle() const {
-    return engine.CommStep() == step::kIdle && !engine.CommandPosted() &&
-           engine.QueuedImmediates() == 0;
+    return parts.engine.CommStep() == step::kIdle && !parts.engine.CommandPosted() &&
+           parts.engine.QueuedImmediates() == 0;
   }
 
   SystemClock clock;
   CliInputs inputs;
   CliOutputs outputs;
   DirectUiThread ui;
-  UdpClient udp;
-  SerialDevice serial;
-  RxBuffer rx;
-  DeviceLink link;
-  RequestBuilder builder;
-  DeviceState state;
-  ReplyParser parser;
-  CommEngine engine;
-  EngineThread waiter;  // never started: its poll() on the link is this thread's wait
+  LinkParts parts;
 };
 
 CliLink::CliLink(const LinkTarget& target) {
@@ -154,9 +123,9 @@ CliLink::CliLink(const LinkTarget& target) {
   inputs.port = target.port;
   if (target.serial) {
     inputs.comm_port_index = DeviceLink::kUsbIndex;
-    impl_->serial.SetPortName(target.serial_path);
+    impl_->parts.serial.SetPortName(target.serial_path);
     try {
-      impl_->serial.SetActive(true);
+      impl_->parts.serial.SetActive(true);
     } catch (const std::exception& error) {
       throw LinkOpenError(error.what());
     }
@@ -165,9 +134,9 @@ CliLink::CliLink(const LinkTarget& target) {
 
 CliLink::~CliLink() = default;
 
-EngineCommands& CliLink::Commands() { return impl_->engine; }
-RequestBuilder& CliLink::Builder() { return impl_->builder; }
-const DeviceState& CliLink::State() const { return impl_->state; }
+EngineCommands& CliLink::Commands() { return impl_->parts.engine; }
+RequestBuilder& CliLink::Builder() { return impl_->parts.builder; }
+const DeviceState& CliLink::State() const { return impl_->parts.state; }
 
 void CliLink::SetAutoReadWave(bool on) { impl_->inputs.auto_read_wave.store(on); }
 void CliLink::SetSampleCount(std::uint32_t samples) { impl_->inputs.sample_count.store(samples); }
@@ -179,13 +148,13 @@ bool CliLink::RunUntil(const std::function<bool()>& done, int timeout_ms) {
   while (!done()) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= end) return false;
-    const int wait = impl_->link.EngineCycle();
+    const int wait = impl_->parts.link.EngineCycle();
     if (done()) return true;
     if (wait == 0) continue;
     // Never past the caller's deadline; the engine's own limits end a wait earlier.
     const int left = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1);
-    impl_->waiter.WaitForActivity(wait < 0 || wait > left ? left : wait);
+    impl_->parts.thread.WaitForActivity(wait < 0 || wait > left ? left : wait);
   }
   return true;
 }
@@ -196,10 +165,10 @@ bool CliLink::RunUntilIdle(int timeout_ms) {
 
 Outcome CliLink::LastOutcome() const {
   Outcome outcome;
-  if (impl_->builder.ReplyFailed()) {
+  if (impl_->parts.builder.ReplyFailed()) {
     outcome.kind = Outcome::Kind::kRefused;
-    outcome.exception_code = impl_->builder.ExceptionCode();
-  } else if (impl_->builder.ReplyOk() != 0) {
+    outcome.exception_code = impl_->parts.builder.ExceptionCode();
+  } else if (impl_->parts.builder.ReplyOk() != 0) {
     outcome.kind = Outcome::Kind::kAnswered;
   }
   return outcome;
@@ -213,8 +182,8 @@ Outcome CliLink::Posted(const std::function<void()>& post, int guard_ms) {
   bool taken = false;
   RunUntil(
       [&] {
-        if (impl_->engine.CommandPosted()) return false;
-        if (impl_->engine.CommStep() != step::kIdle) taken = true;
+        if (impl_->parts.engine.CommandPosted()) return false;
+        if (impl_->parts.engine.CommStep() != step::kIdle) taken = true;
         return taken && impl_->Idle();
       },
       guard_ms);
@@ -227,7 +196,7 @@ int CliLink::Steps(const std::function<void()>& request, int guard_ms) {
   int last = step::kIdle;
   RunUntil(
       [&] {
-        const int now = impl_->engine.CommStep();
+        const int now = impl_->parts.engine.CommStep();
         if (now != step::kIdle) last = now;
         return last != step::kIdle && impl_->Idle();
       },
@@ -238,13 +207,13 @@ int CliLink::Steps(const std::function<void()>& request, int guard_ms) {
 Outcome CliLink::Immediate(const std::function<void()>& send) {
   RunUntilIdle(kPostedGuardMs);
   send();
-  if (impl_->engine.QueuedImmediates() == 0) return Outcome{};  // dropped: the port is closed
+  if (impl_->parts.engine.QueuedImmediates() == 0) return Outcome{};  // dropped: the port is closed
   // Once the queue is empty the send went out (and ReplyOk was cleared with it); with the
   // engine idle nothing else is sent, so ReplyOk and ReplyFailed then belong to it.
   RunUntil(
       [&] {
-        if (impl_->engine.QueuedImmediates() != 0) return false;
-        return impl_->builder.ReplyOk() != 0 || impl_->builder.ReplyFailed();
+        if (impl_->parts.engine.QueuedImmediates() != 0) return false;
+        return impl_->parts.builder.ReplyOk() != 0 || impl_->parts.builder.ReplyFailed();
       },
       kImmediateGuardMs);
   return LastOutcome();

@@ -3,12 +3,7 @@
 
 #include <time.h>
 
-#include "link/comm_engine.h"
-#include "link/device_link.h"
-#include "link/engine_thread.h"
-#include "link/reply_parser.h"
-#include "link/rx_buffer.h"
-#include "link/udp_client.h"
+#include "link/link_parts.h"
 
 namespace velmax {
 
@@ -20,44 +15,13 @@ std::uint32_t SystemClock::NowMs() const {
   return static_cast<std::uint32_t>(ms);
 }
 
-// Members are declared in the order they depend on each other; they are destroyed in reverse,
-// so after the thread has stopped the serial port closes before the socket.
-struct LinkSession::Impl {
-  Impl(EngineInputs& inputs, EngineOutputs& outputs, UiThread& ui, ReplyView& view,
-       const Clock& clock, const LinkSettings& settings)
-      : link(serial, udp, inputs, outputs, ui, rx, settings.broadcast_address),
-        builder(link),
-        parser(builder, state, view, rx),
-        engine(builder, inputs, outputs, clock, link, state),
-        thread(link) {
-    link.SetClock(&clock);
-    link.SetWaiter(&thread);
-    link.SetCycleWork([this](bool flush) { parser.ParseReceived(flush); },
-                      [this] {
-                        engine.CommTask();
-                        return engine.WaitMs();
-                      });
-  }
-  ~Impl() {
-    thread.Stop();
-    link.SetWaiter(nullptr);
-    serial.SetActive(false);
-  }
-
-  UdpClient udp;
-  SerialDevice serial;
-  RxBuffer rx;
-  DeviceLink link;
-  RequestBuilder builder;
-  DeviceState state;
-  ReplyParser parser;
-  CommEngine engine;
-  EngineThread thread;
+struct LinkSession::Impl : LinkParts {
+  using LinkParts::LinkParts;
 };
 
 LinkSession::LinkSession(EngineInputs& inputs, EngineOutputs& outputs, UiThread& ui,
                          ReplyView& view, const Clock& clock, LinkSettings settings)
-    : impl_(std::make_unique<Impl>(inputs, outputs, ui, view, clock, settings)) {}
+    : impl_(std::make_unique<Impl>(inputs, outputs, ui, view, clock, settings.broadcast_address)) {}
 
 LinkSession::~LinkSession() = default;
 

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The pieces of one link put together: the two transports, the receive buffer, the device
+// link, the request builder, the host's mirror of the instrument, the reply parser, the command
+// engine and the thread that runs them. The program's session starts the thread; the command
+// line never does and runs the cycle on its own thread, waiting through the same poll().
+#pragma once
+
+#include <string>
+
+#include "link/comm_engine.h"
+#include "link/device_link.h"
+#include "link/device_state.h"
+#include "link/engine_thread.h"
+#include "link/reply_parser.h"
+#include "link/request_builder.h"
+#include "link/rx_buffer.h"
+#include "link/serial_device.h"
+#include "link/udp_client.h"
+
+namespace velmax {
+
+// Members are declared in the order they depend on each other; they are destroyed in reverse,
+// so after the thread has stopped the serial port closes before the socket.
+struct LinkParts {
+  LinkParts(EngineInputs& inputs, EngineOutputs& outputs, UiThread& ui, ReplyView& view,
+            const Clock& clock, const std::string& broadcast_address)
+      : link(serial, udp, inputs, outputs, ui, rx, broadcast_address),
+        builder(link),
+        parser(builder, state, view, rx),
+        engine(builder, inputs, outputs, clock, link, state),
+        thread(link) {
+    link.SetClock(&clock);
+    link.SetWaiter(&thread);
+    link.SetCycleWork([this](bool flush) { parser.ParseReceived(flush); },
+                      [this] {
+                        engine.CommTask();
+                        return engine.WaitMs();
+                      });
+  }
+  ~LinkParts() {
+    thread.Stop();
+    link.SetWaiter(nullptr);
+    serial.SetActive(false);
+  }
+  LinkParts(const LinkParts&) = delete;
+  LinkParts& operator=(const LinkParts&) = delete;
+
+  UdpClient udp;
+  SerialDevice serial;
+  RxBuffer rx;
+  DeviceLink link;
+  RequestBuilder builder;
+  DeviceState state;
+  ReplyParser parser;
+  CommEngine engine;
+  EngineThread thread;
+};
+
+}  // namespace velmax
