@@ -18,6 +18,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "link/capture_csv.h"
 #include "link/modbus_frames.h"
 #include "link/register_map.h"
 #include "sim/state_file.h"
@@ -95,7 +96,8 @@ class UdpPrintSink : public PrintSink {
   sockaddr_in host_{};
 };
 
-// Writes the image beside its target first, then renames it, so a reader never sees half.
+// Writes the image beside its target first, then renames it, so a reader never sees half
+// (a device or pipe given as the target is written into instead).
 class FileImageSink : public ImageSink {
  public:
   explicit FileImageSink(std::string path) : path_(std::move(path)) {}
@@ -103,19 +105,10 @@ class FileImageSink : public ImageSink {
     std::cout << "norvane-sim: firmware image of " << image.size() << " bytes received"
               << std::endl;
     if (path_.empty()) return;
-    const std::string temporary = path_ + ".part";
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(image.data()),
-                static_cast<std::streamsize>(image.size()));
-      if (!out) {
-        std::cerr << "norvane-sim: cannot write " << temporary << std::endl;
-        return;
-      }
-    }
-    if (std::rename(temporary.c_str(), path_.c_str()) != 0) {
-      std::cerr << "norvane-sim: cannot write " << path_ << std::endl;
-    }
+    const std::string failed = velmax::WriteFileAtomically(
+        path_, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+    if (!failed.empty())
+      std::cerr << "norvane-sim: cannot write " << path_ << ": " << failed << std::endl;
   }
 
  private:
@@ -147,19 +140,10 @@ class StateFileKeeper {
   void SaveIfChanged(const Instrument& instrument) {
     if (instrument.PersistentRevision() == saved_revision_) return;
     saved_revision_ = instrument.PersistentRevision();
-    const std::string temporary = path_ + ".part";
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out << FormatState(instrument.Persistent());
-      out.flush();
-      if (!out) {
-        std::cerr << "norvane-sim: cannot write " << temporary << std::endl;
-        return;
-      }
-    }
-    if (std::rename(temporary.c_str(), path_.c_str()) != 0) {
-      std::cerr << "norvane-sim: cannot write " << path_ << std::endl;
-    }
+    const std::string failed =
+        velmax::WriteFileAtomically(path_, FormatState(instrument.Persistent()));
+    if (!failed.empty())
+      std::cerr << "norvane-sim: cannot write " << path_ << ": " << failed << std::endl;
   }
 
  private:
