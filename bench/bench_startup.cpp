@@ -23,6 +23,7 @@
 #include "shell/dialogs.h"
 #include "shell/program.h"
 #include "shell/qt_translations.h"
+#include "shell/tools/demo_settings.h"
 #include "shell/velmax_application.h"
 
 namespace {
@@ -63,14 +64,8 @@ int Once(int argc, char** argv) {
   std::optional<velmax::QtTranslations> translations;
   if (std::strcmp(argv[1], "--once-bare") != 0) translations.emplace();
   QTemporaryDir settings;
-  QFile ini(settings.path() + "/app.ini");
-  if (!ini.open(QIODevice::WriteOnly)) return 1;
-  ini.write("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\n");
-  ini.close();
   velmax::ProgramOptions options;
-  options.form1.folders.preferred = settings.path();
-  options.form1.folders.fallback = settings.path();
-  options.form_tcp.link.broadcast_address = "127.255.255.255";
+  if (!velmax::UseDemoSettings(settings.path(), options)) return 1;
   velmax::QtDialogs dialogs;
   app.SetDialogs(&dialogs);
   velmax::Program program(dialogs, options);

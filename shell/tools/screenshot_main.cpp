@@ -14,6 +14,7 @@
 
 #include "shell/dialogs.h"
 #include "shell/program.h"
+#include "shell/tools/demo_settings.h"
 #include "shell/velmax_application.h"
 
 namespace {
@@ -51,15 +52,8 @@ int main(int argc, char** argv) {
   QDir().mkpath(out);
 
   QTemporaryDir settings;
-  QFile ini(settings.path() + "/app.ini");
-  if (!ini.open(QIODevice::WriteOnly)) return 1;
-  ini.write("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\n");
-  ini.close();
-
   velmax::ProgramOptions options;
-  options.form1.folders.preferred = settings.path();
-  options.form1.folders.fallback = settings.path();
-  options.form_tcp.link.broadcast_address = "127.255.255.255";
+  if (!velmax::UseDemoSettings(settings.path(), options)) return 1;
   velmax::QtDialogs dialogs;
   app.SetDialogs(&dialogs);
   velmax::Program program(dialogs, options);
