@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/register_map.h"
 #include "link/calib_decode.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 #include "sim/instrument.h"
 
 namespace {

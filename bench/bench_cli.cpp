@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "link/register_map.h"
+#include "core/register_map.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/sim_process.h"
 

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/scope_tables.h"
 #include "qcustomplot.h"
-#include "link/scope_tables.h"
 #include "scope/wave_display.h"
 
 namespace {

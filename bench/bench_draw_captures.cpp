@@ -22,14 +22,14 @@
 #include <vector>
 
 #include "link/serial_device.h"
+#include "platform/dialogs.h"
+#include "platform/velmax_application.h"
 #include "scope/scope_module.h"
 #include "scope/sim_server.h"
-#include "shell/dialogs.h"
 #include "shell/program.h"
-#include "shell/system_tab.h"
-#include "shell/velmax_application.h"
 #include "sim/request_framer.h"
 #include "support/pty_peer.h"
+#include "system/system_tab.h"
 
 namespace {
 

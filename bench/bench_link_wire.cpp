@@ -24,11 +24,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/register_map.h"
 #include "idle_link.h"
 #include "link/engine_thread.h"
 #include "link/link_session.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 #include "link/serial_device.h"
 #include "support/engine_fakes.h"
 #include "support/fake_link_io.h"

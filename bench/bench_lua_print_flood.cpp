@@ -22,7 +22,7 @@
 
 #include "link/modbus_frames.h"
 #include "lua/lua_module.h"
-#include "shell/dialogs.h"
+#include "platform/dialogs.h"
 #include "shell/engine_bridge.h"
 #include "support/sim_process.h"
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "link/capture_csv.h"
-#include "link/measurements.h"
+#include "core/capture_csv.h"
+#include "core/measurements.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/register_map.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 #include "sim/instrument.h"
 #include "support/sim_process.h"
 

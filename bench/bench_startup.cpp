@@ -20,11 +20,11 @@
 #include <optional>
 #include <vector>
 
-#include "shell/dialogs.h"
+#include "platform/dialogs.h"
+#include "platform/qt_translations.h"
+#include "platform/velmax_application.h"
 #include "shell/program.h"
-#include "shell/qt_translations.h"
 #include "shell/tools/demo_settings.h"
-#include "shell/velmax_application.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "link/calib_params.h"
+#include "core/calib_params.h"
 
 namespace velmax {
 

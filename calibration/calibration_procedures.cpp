@@ -10,10 +10,10 @@
 #include "calibration/calib_encoding.h"
 #include "calibration/calibration_tables.h"
 #include "calibration/calibration_window.h"
+#include "core/register_map.h"
 #include "link/engine_commands.h"
-#include "link/register_map.h"
-#include "shell/convert.h"
-#include "shell/dialogs.h"
+#include "platform/convert.h"
+#include "platform/dialogs.h"
 
 namespace velmax {
 namespace {

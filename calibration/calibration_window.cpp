@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 #include "calibration/calibration_tables.h"
-#include "shell/window_geometry.h"
+#include "platform/window_geometry.h"
 
 namespace velmax {
 namespace {

@@ -14,12 +14,13 @@
 
 #include "cli/cli_commands.h"
 #include "cli/json_text.h"
-#include "link/acquisition_block.h"
-#include "link/acquisition_items.h"
-#include "link/capture_csv.h"
-#include "link/measurements.h"
-#include "link/register_map.h"
-#include "link/scope_tables.h"
+#include "core/acquisition_block.h"
+#include "core/acquisition_items.h"
+#include "core/atomic_file.h"
+#include "core/capture_csv.h"
+#include "core/measurements.h"
+#include "core/register_map.h"
+#include "core/scope_tables.h"
 
 namespace velmax::cli {
 namespace {

@@ -12,12 +12,12 @@
 #include <sstream>
 
 #include "cli/json_text.h"
-#include "link/clock_words.h"
-#include "link/device_text.h"
-#include "link/generator_block.h"
-#include "link/output_words.h"
-#include "link/readout_format.h"
-#include "link/register_map.h"
+#include "core/clock_words.h"
+#include "core/device_text.h"
+#include "core/generator_block.h"
+#include "core/output_words.h"
+#include "core/readout_format.h"
+#include "core/register_map.h"
 
 namespace velmax::cli {
 namespace {

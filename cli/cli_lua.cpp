@@ -17,9 +17,9 @@
 
 #include "cli/cli_commands.h"
 #include "cli/json_text.h"
-#include "link/gb18030.h"
-#include "link/lua_texts.h"
-#include "link/register_map.h"
+#include "core/gb18030.h"
+#include "core/lua_texts.h"
+#include "core/register_map.h"
 #include "link/udp_client.h"
 
 namespace velmax::cli {

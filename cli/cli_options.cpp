@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/register_map.h"
 #include "link/device_link.h"
-#include "link/register_map.h"
 #include "link/udp_client.h"
 
 namespace velmax::cli {

@@ -10,10 +10,10 @@
 
 #include "cli/cli_commands.h"
 #include "cli/json_text.h"
+#include "core/lua_texts.h"
+#include "core/register_map.h"
+#include "core/upgrade_texts.h"
 #include "link/engine_steps.h"
-#include "link/lua_texts.h"
-#include "link/register_map.h"
-#include "link/upgrade_texts.h"
 
 namespace velmax::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "link/gb18030.h"
+#include "core/gb18030.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Exact-size copy, so that any read beyond the input is caught.

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "calib_decode.h"
+#include "link/calib_decode.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
+#include "core/register_map.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 
 namespace velmax {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "link/calib_params.h"
+#include "core/calib_params.h"
 #include "link/reply_view.h"
 
 namespace velmax {

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Posting, immediate sends and the steps of the read-out, status poll, Lua download, device
 // search and posted commands. The firmware upgrade steps are in comm_engine_upgrade.cpp.
-#include "comm_engine.h"
+#include "link/comm_engine.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "core/lua_texts.h"
+#include "core/register_map.h"
 #include "link/elapsed.h"
 #include "link/engine_steps.h"
-#include "link/lua_texts.h"
-#include "link/register_map.h"
 
 namespace velmax {
 

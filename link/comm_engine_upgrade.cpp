@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "core/register_map.h"
 #include "link/comm_engine.h"
 #include "link/elapsed.h"
 #include "link/engine_steps.h"
-#include "link/register_map.h"
 
 namespace velmax {
 

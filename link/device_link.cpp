@@ -6,9 +6,9 @@
 #include <exception>
 #include <utility>
 
+#include "core/gb18030.h"
 #include "link/elapsed.h"
 #include "link/engine_commands.h"
-#include "link/gb18030.h"
 
 namespace velmax {
 

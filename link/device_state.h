@@ -7,37 +7,23 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/calib_params.h"
-#include "link/register_map.h"
+#include "core/calib_params.h"
+#include "core/device_record.h"
+#include "core/register_map.h"
 
 namespace velmax {
-
-// One instrument found by the network search: its identity block, 16-bit fields in host order.
-struct DeviceRecord {
-  std::array<std::uint8_t, 12> CpuID{};
-  std::uint16_t HardVer = 0;
-  std::uint16_t SoftVer = 0;
-  std::array<std::uint8_t, 6> Mac{};
-  std::array<std::uint8_t, 4> LocalIP{};
-  std::array<std::uint8_t, 4> NetMask{};
-  std::array<std::uint8_t, 4> GateWay{};
-  std::uint16_t LocalPort = 0;
-  std::array<std::uint8_t, 4> SysIP{};
-  std::uint16_t SysPort = 0;
-};
 
 constexpr int kDeviceTableSize = 200;
 
 struct DeviceState {
-  DeviceState()
-      : Ch1Wave(reg::kWaveBufferSamples, 0.0f), Ch2Wave(reg::kWaveBufferSamples, 0.0f) {}
+  DeviceState() : Ch1Wave(reg::kWaveBufferSamples, 0.0f), Ch2Wave(reg::kWaveBufferSamples, 0.0f) {}
 
   std::array<std::uint16_t, 4> DioWords{};  // registers 0x0008-0x000B
   std::array<float, 10> Readings{};         // singles of 0x000C-0x001F
   std::array<float, 9> RawReadings{};       // singles of 0x0040-0x0051
   std::vector<float> Ch1Wave;               // 262144 samples, allocated once
   std::vector<float> Ch2Wave;
-  CalibParams Calib{};                      // CalibParams
+  CalibParams Calib{};  // CalibParams
   std::array<DeviceRecord, kDeviceTableSize> DeviceTable{};
   int DeviceCount = 0;
 };

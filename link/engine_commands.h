@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "link/capture.h"
+#include "core/capture.h"
 #include "link/request_builder.h"
 
 namespace velmax {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "modbus_frames.h"
+#include "link/modbus_frames.h"
 
 #include <array>
 #include <cstring>
 
-#include "link/register_map.h"
+#include "core/register_map.h"
 
 namespace velmax {
 namespace {

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "reply_parser.h"
+#include "link/reply_parser.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
 
+#include "core/register_map.h"
 #include "link/calib_decode.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 
 namespace velmax {
 namespace {

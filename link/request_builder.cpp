@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "request_builder.h"
+#include "link/request_builder.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "modbus_frames.h"
-#include "register_map.h"
+#include "core/register_map.h"
+#include "link/modbus_frames.h"
 
 namespace velmax {
 namespace {

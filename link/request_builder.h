@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <mutex>
 
+#include "core/register_map.h"
+
 namespace velmax {
 
 // Where a finished frame goes: the selected link, or a UDP broadcast.
@@ -48,13 +50,6 @@ struct ReplyExpectation {
 
 using MacAddress = std::array<std::uint8_t, 6>;
 constexpr MacAddress kAllInstruments{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-// Largest counts whose frames fit the builders' buffers.
-constexpr std::uint16_t kMaxWriteRegisters = 1019;     // 10H: 9 + 2 * 1019 = 2047 bytes
-constexpr std::uint16_t kMaxWriteCoils = 2040;         // 0FH: byte count held in one byte
-constexpr std::uint16_t kMaxBroadcastRegisters = 120;  // MAC-prefixed 10H within 255 bytes
-constexpr std::uint32_t kMaxBlockBytes = 2032;         // 64H and 65H payloads
-constexpr std::uint16_t kMaxFirmwareArea = 2036;       // 15H: 12 + area within 2048 bytes
 
 // Builds one frame per call, records the request in LastRequest, clears ReplyOk and hands
 // the frame to the sink. Safe to call from the engine thread and the UI thread at once: the

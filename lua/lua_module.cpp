@@ -25,8 +25,8 @@
 #include "link/request_builder.h"
 #include "lua/print_listener.h"
 #include "lua/slot_markers.h"
-#include "shell/codepage.h"
-#include "shell/dialogs.h"
+#include "platform/codepage.h"
+#include "platform/dialogs.h"
 
 namespace velmax {
 

@@ -13,7 +13,7 @@
 #include <deque>
 #include <vector>
 
-#include "link/lua_texts.h"
+#include "core/lua_texts.h"
 #include "lua/print_line_state.h"
 
 class QCheckBox;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/codepage.h"
+#include "platform/codepage.h"
 
 namespace velmax {
 namespace {

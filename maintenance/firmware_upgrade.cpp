@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <cstdio>
 
+#include "core/register_map.h"
+#include "core/upgrade_texts.h"
 #include "link/engine_commands.h"
 #include "link/engine_io.h"
-#include "link/register_map.h"
 #include "link/serial_device.h"
-#include "link/upgrade_texts.h"
-#include "shell/dialogs.h"
+#include "platform/dialogs.h"
 
 namespace velmax {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/upgrade_texts.h"
+#include "core/upgrade_texts.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "link/clock_words.h"
+#include "core/clock_words.h"
+#include "core/register_map.h"
 #include "link/engine_commands.h"
-#include "link/register_map.h"
 #include "maintenance/firmware_upgrade.h"
 #include "maintenance/network_search.h"
-#include "shell/dialogs.h"
+#include "platform/dialogs.h"
 
 namespace velmax {
 

@@ -12,14 +12,14 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "link/device_text.h"
-#include "link/dotted_quad.h"
+#include "core/device_text.h"
+#include "core/dotted_quad.h"
+#include "core/register_map.h"
 #include "link/engine_commands.h"
 #include "link/engine_io.h"
-#include "link/register_map.h"
 #include "maintenance/broadcast_addresses.h"
-#include "shell/convert.h"
-#include "shell/dialogs.h"
+#include "platform/convert.h"
+#include "platform/dialogs.h"
 
 namespace velmax {
 namespace {

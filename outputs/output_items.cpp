@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "outputs/output_items.h"
 
-#include "link/output_words.h"
+#include "core/output_words.h"
 
 namespace velmax {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "link/output_words.h"
-#include "shell/convert.h"
+#include "core/output_words.h"
+#include "platform/convert.h"
 
 namespace velmax {
 namespace {

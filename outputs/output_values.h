@@ -9,7 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "link/generator_block.h"
+#include "core/generator_block.h"
 
 namespace velmax {
 

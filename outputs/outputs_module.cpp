@@ -13,12 +13,12 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "core/register_map.h"
 #include "link/engine_commands.h"
-#include "link/register_map.h"
 #include "outputs/output_items.h"
 #include "outputs/output_values.h"
-#include "shell/convert.h"
-#include "shell/dialogs.h"
+#include "platform/convert.h"
+#include "platform/dialogs.h"
 #include "widgets/combo_index.h"
 
 namespace velmax {

@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "link/acquisition_items.h"
+#include "core/acquisition_items.h"
+#include "core/register_map.h"
+#include "core/scope_tables.h"
 #include "link/engine_commands.h"
-#include "link/register_map.h"
-#include "link/scope_tables.h"
 #include "scope/display_rules.h"
 #include "scope/named.h"
 #include "scope/wave_display.h"

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <cstdint>
 
-#include "link/acquisition_block.h"
+#include "core/acquisition_block.h"
 
 class QCheckBox;
 class QComboBox;
@@ -39,8 +39,8 @@ class AcquisitionPanel : public QObject {
   // The mode panel's rows: the TVCC choice of the outputs joins here.
   QFormLayout* ModePanelLayout() const { return mode_layout_; }
   QCheckBox* AutoReadWaveBox() const { return auto_read_wave_; }  // CheckBoxAutoReadWave
-  QPushButton* StartButton() const { return start_button_; }       // ButtonStartDSO
-  QPushButton* StopButton() const { return stop_button_; }         // ButtonStopDSO
+  QPushButton* StartButton() const { return start_button_; }      // ButtonStartDSO
+  QPushButton* StopButton() const { return stop_button_; }        // ButtonStopDSO
   QComboBox* SampleSizeBox() const { return sample_size_; }       // ComboBoxSampleSize
 
   // The controls as the acquisition block reads them.

@@ -9,8 +9,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "core/atomic_file.h"
+#include "platform/dialogs.h"
 #include "scope/chart_view.h"
-#include "shell/dialogs.h"
 
 namespace velmax {
 namespace {

@@ -4,7 +4,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-#include "link/capture.h"
+#include "core/capture.h"
 #include "scope/scope_module.h"
 
 namespace velmax {

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "link/acquisition_items.h"
-#include "link/capture_csv.h"
+#include "core/acquisition_items.h"
+#include "core/capture_csv.h"
 
 namespace velmax {
 

@@ -10,7 +10,7 @@
 #include <array>
 #include <optional>
 
-#include "link/measurements.h"
+#include "core/measurements.h"
 
 class QGroupBox;
 class QLabel;

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "link/engine_commands.h"
+#include "scope/capture_export.h"
+#include "scope/capture_tools.h"
 #include "scope/named.h"
 
 namespace velmax {
@@ -94,6 +96,16 @@ void ScopeModule::TimerTCPTimer() {
   // Cleared once drawn: the record stays whole until then.
   engine_.ClearWaveReady();
   emit CaptureDrawn();
+}
+
+void ScopeModule::BuildCaptureTools(Dialogs& dialogs, QWidget* parent) {
+  capture_tools_ = new CaptureTools(dialogs, *this, parent);
+}
+
+QWidget* ScopeModule::MeasurementPanel() const { return capture_tools_->TablePanel(); }
+
+QAbstractButton* ScopeModule::ExportDataButton() const {
+  return capture_tools_->Export().ExportDataButton();
 }
 
 }  // namespace velmax

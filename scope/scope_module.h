@@ -10,18 +10,21 @@
 #include <QTimer>
 #include <cstdint>
 
-#include "link/capture.h"
+#include "core/capture.h"
 #include "scope/acquisition_panel.h"
 #include "scope/chart_view.h"
 #include "scope/cursor_panel.h"
 #include "scope/wave_display.h"
 
+class QAbstractButton;
 class QCheckBox;
 class QFormLayout;
 class QWidget;
 
 namespace velmax {
 
+class CaptureTools;
+class Dialogs;
 class EngineCommands;
 
 class ScopeModule : public QObject {
@@ -49,6 +52,14 @@ class ScopeModule : public QObject {
   int WaveCH1() const { return display_->WaveCH1(); }
   int WaveCH2() const { return display_->WaveCH2(); }
   QTimer& TimerTCP() { return timer_tcp_; }
+
+  // The tools on the drawn capture: "导出数据", "保存图片" among the display buttons and the
+  // measurement table, whose panel is built under `parent` for the main window to place.
+  // Called once, after the module, where the main window builds the tab's other panels.
+  void BuildCaptureTools(Dialogs& dialogs, QWidget* parent);
+  CaptureTools& Captures() const { return *capture_tools_; }
+  QWidget* MeasurementPanel() const;
+  QAbstractButton* ExportDataButton() const;
 
   // Start-up, in the order the main window calls them.
   void SetStartupHeightState() { display_->SetStartupHeightState(); }
@@ -78,6 +89,7 @@ class ScopeModule : public QObject {
                     bool ch2);
 
  private:
+  CaptureTools* capture_tools_ = nullptr;
   void BuildLogicChart(QWidget* parent);
 
   EngineCommands& engine_;

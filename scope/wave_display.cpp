@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/scope_tables.h"
 #include "scope/named.h"
-#include "link/scope_tables.h"
 
 namespace velmax {
 

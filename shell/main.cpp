@@ -5,11 +5,11 @@
 // settings could not be saved then.
 #include <QCoreApplication>
 
-#include "shell/close_on_signal.h"
-#include "shell/dialogs.h"
+#include "platform/close_on_signal.h"
+#include "platform/dialogs.h"
+#include "platform/qt_translations.h"
+#include "platform/velmax_application.h"
 #include "shell/program.h"
-#include "shell/qt_translations.h"
-#include "shell/velmax_application.h"
 
 int main(int argc, char** argv) {
   velmax::VelmaxApplication app(argc, argv);

@@ -21,23 +21,21 @@
 #include <QVBoxLayout>
 
 #include "calibration/calibration_window.h"
+#include "dio/dio_panel.h"
 #include "link/serial_device.h"
 #include "lua/lua_module.h"
 #include "maintenance/maintenance_module.h"
 #include "outputs/outputs_module.h"
-#include "scope/capture_export.h"
-#include "scope/capture_tools.h"
+#include "platform/accessible_names.h"
+#include "platform/tab_order.h"
+#include "platform/window_geometry.h"
+#include "readouts/readout_logger.h"
+#include "readouts/readout_panel.h"
 #include "scope/scope_module.h"
-#include "shell/accessible_names.h"
-#include "shell/dio_panel.h"
 #include "shell/engine_bridge.h"
 #include "shell/link_state_text.h"
-#include "shell/readout_logger.h"
-#include "shell/readout_panel.h"
-#include "shell/serial_group.h"
-#include "shell/system_tab.h"
-#include "shell/tab_order.h"
-#include "shell/window_geometry.h"
+#include "system/serial_group.h"
+#include "system/system_tab.h"
 #include "widgets/combo_index.h"
 
 namespace velmax {
@@ -99,6 +97,8 @@ TForm1::~TForm1() = default;
 
 // Each tab's page scrolls: where the window is smaller than the panels need, they keep their
 // minimum sizes and the page gets scroll bars instead of squeezing rows into each other.
+CaptureTools& TForm1::Captures() const { return scope_->Captures(); }
+
 QWidget* TForm1::AddTab(const char* name, const QString& caption) {
   auto* scroll = new QScrollArea(page_control_);
   scroll->setObjectName(QString(name) + "Scroll");
@@ -181,7 +181,7 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   readout_ = new ReadoutPanel(tab);
   readout_log_ = new ReadoutLogger(dialogs_, tab);
   dio_ = new DioPanel(link_.Commands(), tab);
-  capture_tools_ = new CaptureTools(dialogs_, *scope_, tab);
+  scope_->BuildCaptureTools(dialogs_, tab);
 
   auto* calib_button = new QPushButton("模拟量校准", tab);
   calib_button->setObjectName("Button20");
@@ -211,7 +211,7 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   auto* grid = new QGridLayout(tab);
   grid->setContentsMargins(2, 2, 2, 2);
   grid->addWidget(scope_->ChartPanel(), 0, 0);
-  grid->addWidget(capture_tools_->TablePanel(), 1, 0);
+  grid->addWidget(scope_->MeasurementPanel(), 1, 0);
   grid->addWidget(side_scroll, 0, 1, 3, 1);
   // The digital lines above the mode panel, the readout log beside them: the row under the
   // chart is no wider than the chart's column needs.
@@ -246,8 +246,7 @@ void AddButtonShortcut(QWidget* window, QAbstractButton* button, const QKeySeque
 void TForm1::BuildShortcuts() {
   AddButtonShortcut(this, scope_->Acquisition().StartButton(), QKeySequence(Qt::Key_F5));
   AddButtonShortcut(this, scope_->Acquisition().StopButton(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
-  AddButtonShortcut(this, capture_tools_->Export().ExportDataButton(),
-                    QKeySequence(Qt::CTRL | Qt::Key_E));
+  AddButtonShortcut(this, scope_->ExportDataButton(), QKeySequence(Qt::CTRL | Qt::Key_E));
   for (int i = 0; i < page_control_->count(); ++i) {
     const QKeySequence keys(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i));
     auto* shortcut = new QShortcut(keys, this);

@@ -11,8 +11,8 @@
 #include <QRect>
 #include <QString>
 
+#include "platform/settings_file.h"
 #include "shell/control_snapshot.h"
-#include "shell/settings_file.h"
 
 class QAction;
 class QComboBox;
@@ -59,7 +59,7 @@ class TForm1 : public QMainWindow {
   DioPanel& Dio() const { return *dio_; }
   ReadoutPanel& Readout() const { return *readout_; }
   ReadoutLogger& ReadoutLog() const { return *readout_log_; }
-  CaptureTools& Captures() const { return *capture_tools_; }
+  CaptureTools& Captures() const;
   LuaModule& Lua() const { return *lua_; }
   SystemTab& System() const { return *system_; }
   ScopeModule& Scope() const { return *scope_; }
@@ -119,7 +119,6 @@ class TForm1 : public QMainWindow {
   DioPanel* dio_ = nullptr;
   ReadoutPanel* readout_ = nullptr;
   ReadoutLogger* readout_log_ = nullptr;
-  CaptureTools* capture_tools_ = nullptr;
   LuaModule* lua_ = nullptr;
   SystemTab* system_ = nullptr;
   MaintenanceModule* maintenance_ = nullptr;

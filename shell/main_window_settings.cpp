@@ -9,18 +9,18 @@
 #include <iostream>
 #include <limits>
 
+#include "core/dotted_quad.h"
 #include "lua/lua_module.h"
 #include "maintenance/broadcast_addresses.h"
-#include "link/dotted_quad.h"
 #include "maintenance/maintenance_module.h"
 #include "outputs/outputs_module.h"
+#include "platform/convert.h"
+#include "platform/dialogs.h"
+#include "platform/ini_file.h"
 #include "scope/scope_module.h"
-#include "shell/convert.h"
-#include "shell/dialogs.h"
 #include "shell/engine_bridge.h"
-#include "shell/ini_file.h"
 #include "shell/main_window.h"
-#include "shell/system_tab.h"
+#include "system/system_tab.h"
 #include "widgets/combo_index.h"
 
 namespace velmax {

@@ -4,8 +4,8 @@
 #include <QShortcut>
 
 #include "calibration/calibration_window.h"
-#include "shell/accessible_names.h"
-#include "shell/tab_order.h"
+#include "platform/accessible_names.h"
+#include "platform/tab_order.h"
 
 namespace velmax {
 

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/register_map.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 
 namespace norvane {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "link/register_map.h"
+#include "core/register_map.h"
 
 namespace norvane {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "core/register_map.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 
 namespace norvane {
 namespace {

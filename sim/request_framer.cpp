@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim/request_framer.h"
 
+#include "core/register_map.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 
 namespace norvane {
 namespace {

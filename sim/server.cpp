@@ -18,9 +18,9 @@
 #include <iostream>
 #include <iterator>
 
-#include "link/capture_csv.h"
+#include "core/atomic_file.h"
+#include "core/register_map.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 #include "sim/state_file.h"
 
 namespace norvane {

@@ -12,10 +12,10 @@
 #include <QWindow>
 #include <cstdio>
 
-#include "shell/dialogs.h"
+#include "platform/dialogs.h"
+#include "platform/velmax_application.h"
 #include "shell/program.h"
 #include "shell/tools/demo_settings.h"
-#include "shell/velmax_application.h"
 
 namespace {
 

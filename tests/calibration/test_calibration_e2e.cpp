@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "calibration/calibration_window.h"
-#include "link/register_map.h"
+#include "core/register_map.h"
 #include "shell/link_fixture.h"
 #include "support/sim_process.h"
 

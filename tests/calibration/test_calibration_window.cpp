@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "calibration/calibration_window.h"
+#include "core/register_map.h"
 #include "link/calib_decode.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 #include "link/request_builder.h"
 #include "shell/shell_fixture.h"
 #include "support/engine_fakes.h"

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "link/acquisition_block.h"
-#include "link/capture_csv.h"
+#include "core/acquisition_block.h"
+#include "core/capture_csv.h"
+#include "core/register_map.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 #include "link/request_builder.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/json_value.h"

@@ -13,7 +13,7 @@
 
 #include "lua/lua_module.h"
 #include "lua/slot_markers.h"
-#include "shell/codepage.h"
+#include "platform/codepage.h"
 #include "shell/engine_bridge.h"
 #include "shell/shell_fixture.h"
 #include "support/fake_engine_commands.h"
@@ -126,7 +126,8 @@ TEST_F(LuaConsole, EveryControlOfTheTabHasAnAccessibleName) {
     ++controls;
     EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
   }
-  EXPECT_EQ(controls, 3 * kLuaSlots + 13);  // the slots, and the file, clock, editor and console controls
+  EXPECT_EQ(controls,
+            3 * kLuaSlots + 13);  // the slots, and the file, clock, editor and console controls
   EXPECT_EQ(module_->Note(3)->accessibleName(), "注释03");
   EXPECT_EQ(module_->Command(12)->accessibleName(), "Lua程序12");
   EXPECT_EQ(module_->FileName()->accessibleName(), "Lua文件路径");

@@ -8,7 +8,7 @@
 
 #include "link/modbus_frames.h"
 #include "lua/lua_module.h"
-#include "shell/codepage.h"
+#include "platform/codepage.h"
 #include "shell/link_fixture.h"
 
 namespace velmax {

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "lua/lua_module.h"
-#include "shell/codepage.h"
+#include "platform/codepage.h"
 #include "shell/link_fixture.h"
 #include "support/sim_process.h"
 

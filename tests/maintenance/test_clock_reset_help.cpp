@@ -11,7 +11,7 @@
 #include "lua/lua_module.h"
 #include "maintenance/maintenance_module.h"
 #include "maintenance/network_search.h"
-#include "shell/ini_file.h"
+#include "platform/ini_file.h"
 #include "tests/shell/link_fixture.h"
 
 namespace velmax::testing {
@@ -87,10 +87,9 @@ TEST_F(MaintenanceWindow, TheLuaTabsClockButtonIsTheSameHandler) {
   EXPECT_EQ(LuaLines().last(), "同步时钟");
   const std::optional<Datagram> got = NextFrame(peer, 0x10, 0x0180);
   ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(got->bytes,
-            (std::vector<std::uint8_t>{0x01, 0x10, 0x01, 0x80, 0x00, 0x06, 0x0C, 0x07, 0xE8, 0x00,
-                                       0x05, 0x00, 0x11, 0x00, 0x09, 0x00, 0x05, 0x00, 0x07, 0x01,
-                                       0x1C}));
+  EXPECT_EQ(got->bytes, (std::vector<std::uint8_t>{0x01, 0x10, 0x01, 0x80, 0x00, 0x06, 0x0C,
+                                                   0x07, 0xE8, 0x00, 0x05, 0x00, 0x11, 0x00,
+                                                   0x09, 0x00, 0x05, 0x00, 0x07, 0x01, 0x1C}));
 }
 
 TEST_F(MaintenanceWindow, AClockWriteThatTimesOutConfirmsNoLaterWrite) {

@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "core/crc32.h"
+#include "core/device_text.h"
+#include "core/dotted_quad.h"
 #include "maintenance/broadcast_addresses.h"
-#include "link/crc32.h"
-#include "link/device_text.h"
-#include "link/dotted_quad.h"
 
 namespace velmax {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "maintenance/maintenance_module.h"
 #include "maintenance/network_search.h"
-#include "shell/convert.h"
+#include "platform/convert.h"
 #include "support/sim_process.h"
 #include "tests/shell/link_fixture.h"
 

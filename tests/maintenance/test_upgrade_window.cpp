@@ -14,8 +14,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/crc32.h"
 #include "link/serial_device.h"
-#include "link/crc32.h"
 #include "maintenance/firmware_upgrade.h"
 #include "maintenance/maintenance_module.h"
 #include "support/sim_process.h"

@@ -5,9 +5,9 @@
 
 #include <QString>
 
-#include "link/generator_block.h"
+#include "core/generator_block.h"
 #include "outputs/output_values.h"
-#include "shell/convert.h"
+#include "platform/convert.h"
 
 namespace velmax {
 namespace {

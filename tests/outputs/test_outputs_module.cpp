@@ -13,7 +13,7 @@
 #include <QTabWidget>
 #include <memory>
 
-#include "link/register_map.h"
+#include "core/register_map.h"
 #include "outputs/outputs_module.h"
 #include "shell/shell_fixture.h"
 #include "support/fake_engine_commands.h"

@@ -12,13 +12,13 @@
 #include <cstring>
 #include <vector>
 
-#include "link/capture_csv.h"
-#include "link/measurements.h"
+#include "core/capture_csv.h"
+#include "core/measurements.h"
+#include "readouts/readout_logger.h"
+#include "readouts/readout_panel.h"
 #include "scope/capture_tools.h"
 #include "scope/scope_module.h"
 #include "shell/link_fixture.h"
-#include "shell/readout_logger.h"
-#include "shell/readout_panel.h"
 #include "sim_server.h"
 #include "windows_over_sim.h"
 

@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <vector>
 
+#include "core/scope_tables.h"
 #include "scope/scope_module.h"
-#include "link/scope_tables.h"
 #include "shell/link_fixture.h"
-#include "shell/system_tab.h"
 #include "sim_server.h"
+#include "system/system_tab.h"
 #include "windows_over_sim.h"
 
 namespace velmax {

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "link/register_map.h"
+#include "core/register_map.h"
 #include "scope_fixture.h"
 #include "widgets/radio_group.h"
 

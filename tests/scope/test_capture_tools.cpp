@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "link/capture_csv.h"
+#include "core/capture_csv.h"
 #include "scope/capture_export.h"
 #include "scope/chart_view.h"
 #include "scope/measurement_table.h"

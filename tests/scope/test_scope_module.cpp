@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "link/register_map.h"
+#include "core/register_map.h"
 #include "scope/scope_module.h"
 #include "support/fake_engine_commands.h"
 #include "support/qt_test_app.h"

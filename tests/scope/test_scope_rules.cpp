@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "link/acquisition_block.h"
+#include "core/acquisition_block.h"
+#include "core/scope_tables.h"
 #include "scope/cursor_text.h"
 #include "scope/display_rules.h"
-#include "link/scope_tables.h"
 #include "scope/trace_envelope.h"
 
 namespace velmax::scope {

@@ -20,7 +20,7 @@
 
 #include "calibration/calibration_window.h"
 #include "link_fixture.h"
-#include "shell/window_geometry.h"
+#include "platform/window_geometry.h"
 
 namespace velmax {
 namespace {

@@ -12,10 +12,10 @@
 #include "shell/engine_bridge.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
-#include "shell/system_tab.h"
 #include "shell_fixture.h"
 #include "support/recording_sink.h"
 #include "support/udp_peer.h"
+#include "system/system_tab.h"
 
 namespace velmax::testing {
 

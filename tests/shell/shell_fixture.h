@@ -16,10 +16,10 @@
 #include <memory>
 
 #include "link/serial_device.h"
-#include "shell/dialogs.h"
+#include "platform/dialogs.h"
+#include "platform/velmax_application.h"
 #include "shell/engine_bridge.h"
 #include "shell/program.h"
-#include "shell/velmax_application.h"
 
 namespace velmax::testing {
 

@@ -18,7 +18,7 @@
 
 #include "calibration/calibration_window.h"
 #include "link_fixture.h"
-#include "shell/serial_settings_dialog.h"
+#include "platform/serial_settings_dialog.h"
 
 namespace velmax {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "link_fixture.h"
 #include "lua/lua_module.h"
-#include "shell/close_on_signal.h"
+#include "platform/close_on_signal.h"
 
 namespace velmax {
 namespace {

@@ -7,9 +7,9 @@
 #include <QToolButton>
 #include <cstring>
 
+#include "dio/dio_panel.h"
 #include "link/modbus_frames.h"
 #include "link_fixture.h"
-#include "shell/dio_panel.h"
 #include "widgets/shape_indicator.h"
 
 namespace velmax {

@@ -13,7 +13,7 @@
 #include <QProcessEnvironment>
 
 #include "lua/lua_module.h"
-#include "shell/ini_file.h"
+#include "platform/ini_file.h"
 #include "shell/main_window.h"
 #include "shell_fixture.h"
 #include "support/udp_peer.h"

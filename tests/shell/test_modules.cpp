@@ -17,9 +17,9 @@
 #include "lua/lua_module.h"
 #include "maintenance/maintenance_module.h"
 #include "shell/program.h"
-#include "shell/serial_group.h"
-#include "shell/system_tab.h"
 #include "shell_fixture.h"
+#include "system/serial_group.h"
+#include "system/system_tab.h"
 
 namespace velmax {
 namespace {

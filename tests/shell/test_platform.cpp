@@ -6,13 +6,13 @@
 #include <QWidget>
 #include <random>
 
-#include "shell/codepage.h"
-#include "shell/convert.h"
-#include "shell/ini_file.h"
-#include "shell/serial_group.h"
-#include "shell/settings_file.h"
+#include "platform/codepage.h"
+#include "platform/convert.h"
+#include "platform/ini_file.h"
+#include "platform/settings_file.h"
 #include "shell_fixture.h"
 #include "support/fake_engine_commands.h"
+#include "system/serial_group.h"
 #include "widgets/combo_index.h"
 
 namespace velmax {

@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "link/serial_device.h"
-#include "shell/qt_translations.h"
-#include "shell/serial_settings_dialog.h"
+#include "platform/qt_translations.h"
+#include "platform/serial_settings_dialog.h"
 #include "shell_fixture.h"
 
 namespace velmax {

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "link/device_state.h"
+#include "readouts/readout_logger.h"
 #include "shell/main_window.h"
-#include "shell/readout_logger.h"
 #include "shell_fixture.h"
 
 namespace velmax {

@@ -11,15 +11,15 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/capture.h"
+#include "core/register_map.h"
 #include "link/calib_decode.h"
-#include "link/capture.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 #include "link/request_builder.h"
 #include "link_fixture.h"
-#include "shell/serial_group.h"
 #include "support/recording_sink.h"
 #include "support/udp_peer.h"
+#include "system/serial_group.h"
 
 #ifdef NORVANE_SIM_PATH
 #include "support/sim_process.h"

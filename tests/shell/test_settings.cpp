@@ -9,13 +9,13 @@
 #include <random>
 
 #include "lua/lua_module.h"
-#include "shell/codepage.h"
-#include "shell/ini_file.h"
+#include "platform/codepage.h"
+#include "platform/ini_file.h"
+#include "platform/text_lines.h"
 #include "shell/main_window.h"
-#include "shell/system_tab.h"
-#include "shell/text_lines.h"
 #include "shell_fixture.h"
 #include "support/fake_engine_commands.h"
+#include "system/system_tab.h"
 
 namespace velmax {
 namespace {

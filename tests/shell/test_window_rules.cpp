@@ -2,8 +2,8 @@
 // The rules of where windows open, and the status bar's link line, as plain functions.
 #include <gtest/gtest.h>
 
+#include "platform/window_geometry.h"
 #include "shell/link_state_text.h"
-#include "shell/window_geometry.h"
 
 namespace velmax {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "link/serial_device.h"
 #include "link_fixture.h"
-#include "shell/serial_settings_dialog.h"
+#include "platform/serial_settings_dialog.h"
 #include "support/pty_peer.h"
 
 namespace velmax {

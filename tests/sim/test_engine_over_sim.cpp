@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/register_map.h"
 #include "link/comm_engine.h"
-#include "link/register_map.h"
 #include "link/reply_parser.h"
 #include "sim_bench.h"
 #include "support/engine_fakes.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/register_map.h"
 #include "link/device_state.h"
-#include "link/register_map.h"
 #include "link/reply_parser.h"
 #include "link/reply_view.h"
 #include "link/rx_buffer.h"

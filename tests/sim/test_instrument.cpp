@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "link/register_map.h"
+#include "core/register_map.h"
 #include "sim_bench.h"
 
 namespace norvane::testing {

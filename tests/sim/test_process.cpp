@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "core/register_map.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 #include "link/request_builder.h"
 #include "link/serial_device.h"
 #include "tests/support/recording_sink.h"

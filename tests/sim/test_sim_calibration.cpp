@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/register_map.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 #include "sim/state_file.h"
 #include "sim_bench.h"
 

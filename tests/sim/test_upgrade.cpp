@@ -3,7 +3,7 @@
 // end, reset; the boot loader's refusals; the new version and the replug of batch mode.
 #include <gtest/gtest.h>
 
-#include "link/register_map.h"
+#include "core/register_map.h"
 #include "sim_bench.h"
 
 namespace norvane::testing {

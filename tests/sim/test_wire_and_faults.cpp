@@ -2,8 +2,8 @@
 // The serial wire's pacing and the faults aimed at chosen requests, without I/O.
 #include <gtest/gtest.h>
 
+#include "core/register_map.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 #include "link/request_builder.h"
 #include "sim/aimed_faults.h"
 #include "sim/options.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "core/register_map.h"
 #include "link/comm_engine.h"
 #include "link/device_state.h"
 #include "link/engine_commands.h"
 #include "link/engine_io.h"
 #include "link/link_control.h"
 #include "link/modbus_frames.h"
-#include "link/register_map.h"
 #include "link/reply_parser.h"
 #include "link/reply_view.h"
 #include "link/request_builder.h"

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one way the program writes a whole file: the settings, the capture file, the readout log,
+// the simulator's image and state files, the command line's output.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmax {
+
+// Writes `bytes` to a new file beside `path` and renames it over `path`, so that a failed or
+// interrupted write never leaves a partial file. A file it replaces keeps its permissions; a
+// symbolic link is followed and stays. An existing target that is neither a regular file nor a
+// folder (a device, a FIFO) is written into directly instead, so that the node stays. Returns an
+// empty string on success, else why it failed (the system's reason).
+std::string WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+}  // namespace velmax

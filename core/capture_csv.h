@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The capture file: `#` comment lines that describe the capture, one header line
+// `time_us,ch1_V,ch2_V` (`ch1_mA` in the high-side current mode, a channel that was not drawn
+// left out) and one row per sample. Times follow from the rate the capture was taken with;
+// values carry 9 significant digits, so that reading them back gives the same float; the
+// decimal point is always `.`. The window's export and the command line both write it here.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmax {
+
+// What the comment lines say about a capture, by the window's item indexes.
+struct CaptureCsvInfo {
+  int SampleRateIndex = 12;  // "1M"
+  std::uint32_t SampleCount = 0;
+  int Ch1RangeIndex = 0;
+  int Ch2RangeIndex = 0;
+  int MeasuringMode = 0;
+  int CurrentRangeIndex = 0;
+  std::string LocalTime;  // "2026-12-31 09:41:07", see LocalTimeText
+};
+
+// The samples of the drawn channels; a null channel was not drawn and gets no column. Each
+// non-null pointer holds at least info.SampleCount samples.
+struct CaptureCsvChannels {
+  const float* Ch1 = nullptr;
+  const float* Ch2 = nullptr;
+};
+
+// "YYYY-MM-DD hh:mm:ss" of `when` in the local time zone.
+std::string LocalTimeText(std::time_t when);
+
+// A single-precision value in 9 significant digits with a '.' decimal point: reading the text
+// back gives the same float.
+std::string FloatText(float value);
+
+// Microseconds from the first sample to sample `index` at a rate item.
+double SampleTimeUs(std::uint32_t index, int rate_index);
+
+// The header line without its line end: "time_us,ch1_V,ch2_V" and its variants.
+std::string CaptureCsvHeader(const CaptureCsvInfo& info, const CaptureCsvChannels& channels);
+
+// The whole file text.
+std::string CaptureCsvText(const CaptureCsvInfo& info, const CaptureCsvChannels& channels);
+
+// A capture file read back: its comment lines (without "# "), the header's column names and
+// one vector per column (times as doubles, channel values as the floats that were written).
+struct CaptureCsvTable {
+  std::vector<std::string> Comments;
+  std::vector<std::string> Columns;
+  std::vector<double> TimeUs;
+  std::vector<std::vector<float>> Values;  // one per column after time_us
+};
+
+// Parses a capture file; returns an empty string on success, else what is wrong and where.
+std::string ParseCaptureCsv(std::string_view text, CaptureCsvTable& table);
+
+}  // namespace velmax

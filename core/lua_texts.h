@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Lua tab's limits and refusal texts, shared by the window and the command line: a
+// program file holds at most 32768 bytes, a Lua text at most one 65H frame's payload.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "core/register_map.h"
+
+namespace velmax {
+
+constexpr std::size_t kLuaProgramLimitBytes = 32768;
+constexpr const char* kLuaFileOpenFailed = "文件打开失败";
+constexpr const char* kLuaFileTooLarge = "文件过大(>32K)";
+constexpr const char* kLuaDownloadDone = "下载成功";
+
+// "Lua文本共<n>字节，超过2032字节的上限，未发送"
+inline std::string LuaTextTooLongText(std::size_t bytes) {
+  return "Lua文本共" + std::to_string(bytes) + "字节，超过" + std::to_string(kMaxBlockBytes) +
+         "字节的上限，未发送";
+}
+
+}  // namespace velmax

@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/measurements.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace velmax {
+namespace {
+
+// Half of the hysteresis band about the mid level: the band is 10 % of Vpp wide.
+constexpr double kHalfHysteresis = 0.05;
+
+// Unit steps of the frequency (in Hz) and period (in us) texts.
+constexpr const char* kFrequencyUnits[4] = {"Hz", "kHz", "MHz", "GHz"};
+constexpr double kFrequencyScales[4] = {1.0, 1e3, 1e6, 1e9};
+constexpr const char* kPeriodUnits[4] = {"ns", "us", "ms", "s"};
+constexpr double kPeriodScales[4] = {1e-3, 1.0, 1e3, 1e6};
+
+struct Extremes {
+  float minimum;
+  float maximum;
+  double sum;
+  double sum_of_squares;
+};
+
+// One pass for the extremes and both sums; four independent lanes keep the adds pipelined.
+Extremes ScanLevels(const float* x, std::size_t n) {
+  float lo[4] = {x[0], x[0], x[0], x[0]};
+  float hi[4] = {x[0], x[0], x[0], x[0]};
+  double sum[4] = {};
+  double squares[4] = {};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    for (int k = 0; k < 4; ++k) {
+      const float v = x[i + k];
+      lo[k] = v < lo[k] ? v : lo[k];
+      hi[k] = v > hi[k] ? v : hi[k];
+      const double d = v;
+      sum[k] += d;
+      squares[k] += d * d;
+    }
+  }
+  for (; i < n; ++i) {
+    const float v = x[i];
+    lo[0] = v < lo[0] ? v : lo[0];
+    hi[0] = v > hi[0] ? v : hi[0];
+    sum[0] += v;
+    squares[0] += static_cast<double>(v) * v;
+  }
+  return {std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3])),
+          std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3])),
+          (sum[0] + sum[1]) + (sum[2] + sum[3]),
+          (squares[0] + squares[1]) + (squares[2] + squares[3])};
+}
+
+struct Edges {
+  int rising = 0;
+  double first_rise = 0;  // sample positions, interpolated at the mid level
+  double last_rise = 0;
+  double high_time = 0;  // summed over the periods between the first and the last rise
+};
+
+// A Schmitt trigger about `mid`: a rise counts once the trace goes above mid + band after
+// being below mid - band, a fall the other way round. Each edge is placed where the trace
+// crossed the mid level itself, between the two samples around that crossing.
+Edges FindEdges(const float* x, std::size_t n, double mid, double band) {
+  Edges edges;
+  const double upper = mid + band;
+  const double lower = mid - band;
+  bool high = x[0] >= mid;
+  std::size_t last_below = 0;     // while low: the last sample under mid
+  std::size_t last_at_above = 0;  // while high: the last sample at or over mid
+  bool rise_seen = false;
+  bool fall_since_rise = false;
+  double last_fall = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = x[i];
+    if (high) {
+      if (v >= mid) {
+        last_at_above = i;
+      } else if (v < lower) {
+        const double a = x[last_at_above];
+        const double b = x[last_at_above + 1];
+        last_fall = static_cast<double>(last_at_above) + (a - mid) / (a - b);
+        fall_since_rise = rise_seen;
+        high = false;
+        last_below = i;
+      }
+    } else {
+      if (v < mid) {
+        last_below = i;
+      } else if (v > upper) {
+        const double a = x[last_below];
+        const double b = x[last_below + 1];
+        const double rise = static_cast<double>(last_below) + (mid - a) / (b - a);
+        if (!rise_seen) {
+          edges.first_rise = rise;
+          rise_seen = true;
+        } else if (fall_since_rise) {
+          edges.high_time += last_fall - edges.last_rise;
+        }
+        edges.last_rise = rise;
+        ++edges.rising;
+        fall_since_rise = false;
+        high = true;
+        last_at_above = i;
+      }
+    }
+  }
+  return edges;
+}
+
+std::string Printf(const char* format, double value, std::string_view unit) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return std::string(text) + std::string(unit);
+}
+
+std::string Scaled(double value, const char* const units[4], const double scales[4]) {
+  const double magnitude = std::fabs(value);
+  int step = 0;
+  while (step < 3 && magnitude >= scales[step + 1]) ++step;
+  return Printf("%0.3f", value / scales[step], units[step]);
+}
+
+}  // namespace
+
+ChannelMeasurements MeasureChannel(const float* samples, std::size_t count,
+                                   double samples_per_second) {
+  ChannelMeasurements m;
+  if (samples == nullptr || count == 0) return m;
+  m.Samples = count;
+  const Extremes levels = ScanLevels(samples, count);
+  m.Maximum = levels.maximum;
+  m.Minimum = levels.minimum;
+  m.Vpp = m.Maximum - m.Minimum;
+  m.Mean = levels.sum / static_cast<double>(count);
+  m.Rms = std::sqrt(levels.sum_of_squares / static_cast<double>(count));
+  if (!(m.Vpp > 0) || !(samples_per_second > 0) || !std::isfinite(m.Vpp)) return m;
+
+  const double mid = (m.Maximum + m.Minimum) * 0.5;
+  const Edges edges = FindEdges(samples, count, mid, m.Vpp * kHalfHysteresis);
+  if (edges.rising < 2) return m;
+  const double span = edges.last_rise - edges.first_rise;
+  if (!(span > 0)) return m;
+  const double period_samples = span / (edges.rising - 1);
+  m.PeriodUs = period_samples * 1000000.0 / samples_per_second;
+  m.FrequencyHz = samples_per_second / period_samples;
+  m.DutyCyclePercent = edges.high_time / span * 100.0;
+  return m;
+}
+
+SampleWindow WindowBetweenCursors(double t1_us, double t2_us, std::size_t sample_count,
+                                  double samples_per_second) {
+  if (sample_count == 0 || !(samples_per_second > 0)) return {};
+  const double per_us = samples_per_second / 1000000.0;
+  const double from = std::ceil(std::min(t1_us, t2_us) * per_us - 1e-9);
+  const double to = std::floor(std::max(t1_us, t2_us) * per_us + 1e-9);
+  const double last = static_cast<double>(sample_count - 1);
+  if (!(to >= 0) || !(from <= last)) return {};
+  const double first = std::max(from, 0.0);
+  const double end = std::min(to, last);
+  if (end < first) return {};
+  return {static_cast<std::size_t>(first), static_cast<std::size_t>(end - first) + 1};
+}
+
+std::optional<double> MeasurementValue(const ChannelMeasurements& m, MeasurementRow row) {
+  if (m.Samples == 0) return std::nullopt;
+  switch (row) {
+    case MeasurementRow::Maximum:
+      return m.Maximum;
+    case MeasurementRow::Minimum:
+      return m.Minimum;
+    case MeasurementRow::Vpp:
+      return m.Vpp;
+    case MeasurementRow::Mean:
+      return m.Mean;
+    case MeasurementRow::Rms:
+      return m.Rms;
+    case MeasurementRow::Frequency:
+      return m.FrequencyHz;
+    case MeasurementRow::Period:
+      return m.PeriodUs;
+    case MeasurementRow::DutyCycle:
+      return m.DutyCyclePercent;
+  }
+  return std::nullopt;
+}
+
+std::string MeasurementText(const ChannelMeasurements& m, MeasurementRow row,
+                            std::string_view level_unit) {
+  const std::optional<double> value = MeasurementValue(m, row);
+  if (!value) return "--";
+  switch (row) {
+    case MeasurementRow::Frequency: {
+      return Scaled(*value, kFrequencyUnits, kFrequencyScales);
+    }
+    case MeasurementRow::Period: {
+      return Scaled(*value, kPeriodUnits, kPeriodScales);
+    }
+    case MeasurementRow::DutyCycle:
+      return Printf("%0.1f", *value, "%");
+    default:
+      return Printf("%0.3f", *value, level_unit);
+  }
+}
+
+}  // namespace velmax

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "dio/dio_panel.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include "core/register_map.h"
+#include "link/device_state.h"
+#include "link/engine_commands.h"
+#include "widgets/shape_indicator.h"
+
+namespace velmax {
+
+namespace {
+
+const QColor kBitOn(255, 0, 0);
+const QColor kBitOff(128, 128, 128);
+const QString kButtonPrefix = "SpeedButtonY";
+
+using Handler = void (DioPanel::*)();
+const Handler kCheckHandlers[DioPanel::kLines] = {
+    &DioPanel::CheckBoxD0Click, &DioPanel::CheckBoxD1Click, &DioPanel::CheckBoxD2Click,
+    &DioPanel::CheckBoxD3Click, &DioPanel::CheckBoxD4Click, &DioPanel::CheckBoxD5Click,
+    &DioPanel::CheckBoxD6Click, &DioPanel::CheckBoxD7Click, &DioPanel::CheckBoxD8Click,
+    &DioPanel::CheckBoxD9Click};
+
+}  // namespace
+
+DioPanel::DioPanel(EngineCommands& commands, QWidget* parent_widget)
+    : QObject(parent_widget), commands_(commands) {
+  panel_ = new QFrame(parent_widget);
+  panel_->setObjectName("Panel4");
+  panel_->setFrameShape(QFrame::StyledPanel);
+  auto* grid = new QGridLayout(panel_);
+  grid->setContentsMargins(6, 4, 6, 4);
+  grid->setVerticalSpacing(2);
+  for (int line = 0; line < kLines; ++line) {
+    const int column = kLines - 1 - line;  // D9 at the left, D0 at the right
+    const QString n = QString::number(line);
+
+    auto* caption = new QLabel("D" + n, panel_);
+    caption->setAlignment(Qt::AlignCenter);
+    shape_x_[line] = new ShapeIndicator(panel_);
+    shape_x_[line]->setObjectName("ShapeX" + n);
+    shape_x_[line]->setAccessibleName("D" + n + " 状态");
+    check_d_[line] = new QCheckBox(panel_);
+    check_d_[line]->setObjectName("CheckBoxD" + n);
+    check_d_[line]->setAccessibleName("D" + n + " 输出");
+    shape_y_[line] = new ShapeIndicator(panel_);
+    shape_y_[line]->setObjectName("ShapeY" + n);
+    shape_y_[line]->setAccessibleName("D" + n + " 线圈状态");
+    button_y_[line] = new QToolButton(panel_);
+    button_y_[line]->setObjectName(kButtonPrefix + n);
+    button_y_[line]->setAccessibleName("D" + n + " 线圈");
+    button_y_[line]->setFixedSize(22, 18);
+
+    grid->addWidget(caption, 0, column, Qt::AlignCenter);
+    grid->addWidget(shape_x_[line], 1, column, Qt::AlignCenter);
+    grid->addWidget(check_d_[line], 2, column, Qt::AlignCenter);
+    grid->addWidget(shape_y_[line], 3, column, Qt::AlignCenter);
+    grid->addWidget(button_y_[line], 4, column, Qt::AlignCenter);
+
+    // toggled, not clicked: a tick set by code runs the handler too.
+    connect(check_d_[line], &QCheckBox::toggled, this, kCheckHandlers[line]);
+    QToolButton* button = button_y_[line];
+    connect(button, &QToolButton::clicked, this, [this, button] { SpeedButtonY7Click(button); });
+  }
+}
+
+void DioPanel::ShowStatus(const DeviceState& state) {
+  for (int line = 0; line < kLines; ++line) {
+    shape_x_[line]->SetBrushColor((state.DioWords[0] >> line) & 1 ? kBitOn : kBitOff);
+    shape_y_[line]->SetBrushColor((state.DioWords[2] >> line) & 1 ? kBitOn : kBitOff);
+  }
+}
+
+void DioPanel::PostLineSetting(int line) {
+  commands_.PostWrite06H(static_cast<std::uint16_t>(reg::kDioSetting0 + line),
+                         check_d_[line]->isChecked() ? 1 : 0);
+}
+
+void DioPanel::CheckBoxD0Click() { PostLineSetting(0); }
+void DioPanel::CheckBoxD1Click() { PostLineSetting(1); }
+void DioPanel::CheckBoxD2Click() { PostLineSetting(2); }
+void DioPanel::CheckBoxD3Click() { PostLineSetting(3); }
+void DioPanel::CheckBoxD4Click() { PostLineSetting(4); }
+void DioPanel::CheckBoxD5Click() { PostLineSetting(5); }
+void DioPanel::CheckBoxD6Click() { PostLineSetting(6); }
+void DioPanel::CheckBoxD7Click() { PostLineSetting(7); }
+void DioPanel::CheckBoxD8Click() { PostLineSetting(8); }
+void DioPanel::CheckBoxD9Click() { PostLineSetting(9); }
+
+void DioPanel::SpeedButtonY7Click(QObject* sender) {
+  if (sender == nullptr) return;
+  const QString name = sender->objectName();
+  if (!name.startsWith(kButtonPrefix)) return;
+  bool ok = false;
+  const int line = name.mid(kButtonPrefix.size()).toInt(&ok, 10);
+  if (!ok || line < 0 || line >= kLines) return;
+  coil_state_[line] ^= 1;
+  const std::uint8_t bit = coil_state_[line];
+  commands_.PostWrite0FH(static_cast<std::uint16_t>(line), 1, &bit);
+}
+
+}  // namespace velmax

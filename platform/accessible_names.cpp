@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/accessible_names.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace velmax {
+
+namespace {
+
+// A box that takes input and has no caption of its own.
+bool IsUncaptionedBox(const QWidget* w) {
+  return qobject_cast<const QComboBox*>(w) || qobject_cast<const QLineEdit*>(w) ||
+         qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+         qobject_cast<const QTextEdit*>(w) || qobject_cast<const QAbstractSlider*>(w);
+}
+
+// In a grid or a row, only a label that introduces what follows ("采样深度：") names it; a
+// row number or a column heading does not.
+bool Introduces(const QLabel* label) {
+  if (label == nullptr) return false;
+  const QString text = label->text().trimmed();
+  return text.endsWith(QChar(0xFF1A)) || text.endsWith(':');
+}
+
+void Pair(QLabel* label, QWidget* box) {
+  if (label == nullptr || box == nullptr || !IsUncaptionedBox(box)) return;
+  if (label->buddy() == nullptr) label->setBuddy(box);
+  const QString name = NameFromLabel(label->text());
+  if (box->accessibleName().isEmpty() && !name.isEmpty()) box->setAccessibleName(name);
+}
+
+QWidget* WidgetAt(QLayoutItem* item) { return item != nullptr ? item->widget() : nullptr; }
+
+void PairInLayout(QLayout* layout) {
+  if (layout == nullptr) return;
+  if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+    for (int row = 0; row < form->rowCount(); ++row) {
+      Pair(qobject_cast<QLabel*>(WidgetAt(form->itemAt(row, QFormLayout::LabelRole))),
+           WidgetAt(form->itemAt(row, QFormLayout::FieldRole)));
+    }
+  } else if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+    for (int row = 0; row < grid->rowCount(); ++row) {
+      for (int column = 0; column + 1 < grid->columnCount(); ++column) {
+        auto* label = qobject_cast<QLabel*>(WidgetAt(grid->itemAtPosition(row, column)));
+        if (Introduces(label)) Pair(label, WidgetAt(grid->itemAtPosition(row, column + 1)));
+      }
+    }
+  } else if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
+    // Beside it in a row, or just below it in a column.
+    for (int i = 0; i + 1 < box->count(); ++i) {
+      auto* label = qobject_cast<QLabel*>(WidgetAt(box->itemAt(i)));
+      if (Introduces(label)) Pair(label, WidgetAt(box->itemAt(i + 1)));
+    }
+  }
+  for (int i = 0; i < layout->count(); ++i) PairInLayout(layout->itemAt(i)->layout());
+}
+
+}  // namespace
+
+QString NameFromLabel(const QString& label_text) {
+  QString name = label_text;
+  name.remove('&');
+  name = name.trimmed();
+  while (name.endsWith(QChar(0xFF1A)) || name.endsWith(':')) name.chop(1);
+  return name.trimmed();
+}
+
+void NameControlsFromCaptions(QWidget* root) {
+  QList<QWidget*> widgets = root->findChildren<QWidget*>();
+  widgets.prepend(root);
+  for (QWidget* w : widgets) {
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      const QString caption = NameFromLabel(button->text());
+      if (button->accessibleName().isEmpty() && !caption.isEmpty())
+        button->setAccessibleName(caption);
+    }
+    PairInLayout(w->layout());
+  }
+}
+
+}  // namespace velmax

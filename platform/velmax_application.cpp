@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/velmax_application.h"
+
+#include <exception>
+#include <iostream>
+
+#include "platform/dialogs.h"
+
+namespace velmax {
+
+VelmaxApplication::VelmaxApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+QString CurrentExceptionText() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return QString::fromUtf8(error.what());
+  } catch (...) {
+    // Something thrown that is not an exception: shown with an empty message.
+    return QString();
+  }
+}
+
+bool VelmaxApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    const QString text = CurrentExceptionText();
+    if (dialogs_ != nullptr) {
+      dialogs_->ShowException(activeWindow(), text);
+    } else {
+      std::cerr << text.toStdString() << std::endl;
+    }
+    return true;
+  }
+}
+
+}  // namespace velmax

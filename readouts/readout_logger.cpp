@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "readouts/readout_logger.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "core/capture_csv.h"
+#include "link/device_state.h"
+#include "platform/dialogs.h"
+
+namespace velmax {
+namespace {
+
+struct ReadoutColumn {
+  const char* caption;  // as the "实时测量" panel names it
+  const char* box;      // object name of its plot box
+  const char* csv;      // column of the log file, unit included
+  QRgb colour;
+};
+
+const ReadoutColumn kColumns[ReadoutLogger::kReadouts] = {
+    {"CH1电压", "CheckBoxLogCH1_Volt", "ch1_V", qRgb(0, 170, 190)},
+    {"CH2电压", "CheckBoxLogCH2_Volt", "ch2_V", qRgb(200, 160, 0)},
+    {"负载电压", "CheckBoxLogLoad_Volt", "load_V", qRgb(200, 40, 40)},
+    {"负载电流", "CheckBoxLogLoad_Curr", "load_mA", qRgb(40, 150, 40)},
+    {"TVCC电压", "CheckBoxLogTVCC_Volt", "tvcc_V", qRgb(120, 60, 200)},
+    {"TVCC电流", "CheckBoxLogTVCC_Curr", "tvcc_mA", qRgb(230, 110, 0)},
+    {"NTC电阻", "CheckBoxLogNTC_Res", "ntc_kOhm", qRgb(150, 90, 30)},
+    {"NTC温度", "CheckBoxLogNTC_Temp", "ntc_degC", qRgb(200, 0, 140)},
+};
+
+}  // namespace
+
+ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now)
+    : QObject(parent), dialogs_(dialogs), now_(std::move(now)) {
+  if (!now_) now_ = [] { return QDateTime::currentDateTime(); };
+
+  panel_ = new QGroupBox(QStringLiteral("测量记录"), parent);
+  panel_->setObjectName(QStringLiteral("GroupBoxReadoutLog"));
+  panel_->setAccessibleName(panel_->title());
+
+  chart_ = new QCustomPlot(panel_);
+  chart_->setObjectName(QStringLiteral("ChartReadoutLog"));
+  chart_->setAccessibleName(panel_->title());
+  chart_->setMinimumHeight(140);
+  auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+  ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss"));
+  ticker->setDateTimeSpec(Qt::LocalTime);
+  chart_->xAxis->setTicker(ticker);
+  chart_->xAxis->setTickLabelFont(QFont(chart_->font().family(), 7));
+  chart_->yAxis->setTickLabelFont(QFont(chart_->font().family(), 7));
+  chart_->setNoAntialiasingOnDrag(true);
+
+  auto* boxes = new QGridLayout;
+  boxes->setSpacing(2);
+  for (int i = 0; i < kReadouts; ++i) {
+    const ReadoutColumn& column = kColumns[i];
+    history_[i] = QSharedPointer<QCPGraphDataContainer>::create();
+    QCPGraph* graph = chart_->addGraph();
+    graph->setName(QString::fromUtf8(column.caption));
+    graph->setPen(QPen(QColor(column.colour)));
+    graph->setData(history_[i]);
+
+    auto* box = new QCheckBox(QString::fromUtf8(column.caption), panel_);
+    box->setObjectName(QString::fromLatin1(column.box));
+    box->setAccessibleName(box->text());
+    box->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(column.colour).name()));
+    box->setChecked(i < 2);  // the channel voltages to begin with
+    graph->setVisible(box->isChecked());
+    connect(box, &QCheckBox::toggled, this, [this, graph](bool on) {
+      graph->setVisible(on);
+      Replot();
+    });
+    plot_boxes_[i] = box;
+    boxes->addWidget(box, i / 4, i % 4);
+  }
+
+  log_to_file_ = new QCheckBox(QStringLiteral("记录到文件"), panel_);
+  log_to_file_->setObjectName(QStringLiteral("CheckBoxLogToFile"));
+  log_to_file_->setAccessibleName(log_to_file_->text());
+  connect(log_to_file_, &QCheckBox::toggled, this, &ReadoutLogger::CheckBoxLogToFileClick);
+  file_label_ = new QLabel(panel_);
+  file_label_->setObjectName(QStringLiteral("LabelLogFile"));
+  file_label_->setAccessibleName(log_to_file_->text());
+  file_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  auto* file_row = new QHBoxLayout;
+  file_row->addWidget(log_to_file_);
+  file_row->addWidget(file_label_, 1);
+  auto* column = new QVBoxLayout(panel_);
+  column->setContentsMargins(4, 2, 4, 2);
+  column->setSpacing(2);
+  column->addWidget(chart_, 1);
+  column->addLayout(boxes);
+  column->addLayout(file_row);
+
+  replot_timer_.setObjectName(QStringLiteral("TimerReadoutLog"));
+  replot_timer_.setInterval(kReplotMs);
+  connect(&replot_timer_, &QTimer::timeout, this, [this] {
+    if (chart_stale_) Replot();
+  });
+  replot_timer_.start();
+}
+
+ReadoutLogger::~ReadoutLogger() { StopLogging(); }
+
+void ReadoutLogger::ShowStatus(const DeviceState& state) {
+  Readouts readouts{};
+  for (int i = 0; i < kReadouts; ++i) readouts[i] = state.Readings[i];
+  Record(readouts, now_());
+}
+
+void ReadoutLogger::Record(const Readouts& readouts, const QDateTime& at) {
+  const qint64 ms = at.toMSecsSinceEpoch();
+  const double seconds = static_cast<double>(ms) / 1000.0;
+  const double oldest_kept = static_cast<double>(ms - kKeptMs) / 1000.0;
+  if (!history_[0]->isEmpty() && ms < newest_ms_) {
+    // The clock was set back: the old points would sit in the future of the new ones.
+    for (auto& history : history_) history->clear();
+  }
+  if (history_[0]->isEmpty() || ms - newest_ms_ >= kChartSpacingMs) {
+    newest_ms_ = ms;
+    for (int i = 0; i < kReadouts; ++i) {
+      history_[i]->add(QCPGraphData(seconds, readouts[i]));
+      history_[i]->removeBefore(oldest_kept);
+    }
+    chart_stale_ = true;
+  }
+
+  if (log_file_.isOpen()) {
+    const QByteArray line = (CsvLine(at, readouts) + '\n').toUtf8();
+    if (log_file_.write(line) != line.size() || !log_file_.flush()) {
+      const QString reason = log_file_.errorString();
+      StopLogging();
+      log_to_file_->setChecked(false);
+      dialogs_.ShowMessage(panel_->window(), QStringLiteral("记录文件写入失败：%1").arg(reason));
+    }
+  }
+}
+
+int ReadoutLogger::HistorySize() const { return history_[0]->size(); }
+
+double ReadoutLogger::OldestSeconds() const {
+  return history_[0]->isEmpty() ? 0.0 : history_[0]->constBegin()->key;
+}
+
+double ReadoutLogger::Value(int readout, int index) const {
+  return (history_[readout]->constBegin() + index)->value;
+}
+
+void ReadoutLogger::CheckBoxLogToFileClick() {
+  if (!log_to_file_->isChecked()) {
+    StopLogging();
+    return;
+  }
+  if (log_file_.isOpen()) return;
+  const QString name = dialogs_.SaveFileName(panel_->window(), QStringLiteral("*.csv"));
+  QString reason;
+  if (!name.isEmpty()) {
+    log_file_.setFileName(QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".csv")
+                                                             : name);
+    const QByteArray header = (CsvHeader() + '\n').toUtf8();
+    if (!log_file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      reason = log_file_.errorString();
+    } else if (log_file_.write(header) != header.size() || !log_file_.flush()) {
+      reason = log_file_.errorString();
+      StopLogging();
+    }
+  }
+  if (name.isEmpty() || !reason.isEmpty()) {
+    // Cancelled or refused: the box goes back to unticked without asking again.
+    const QSignalBlocker quiet(log_to_file_);
+    log_to_file_->setChecked(false);
+    if (!reason.isEmpty())
+      dialogs_.ShowMessage(panel_->window(), QStringLiteral("记录文件打开失败：%1").arg(reason));
+    return;
+  }
+  file_label_->setText(log_file_.fileName());
+  file_label_->setAccessibleName(log_file_.fileName());
+}
+
+void ReadoutLogger::StopLogging() {
+  if (log_file_.isOpen()) log_file_.close();
+}
+
+void ReadoutLogger::Replot() {
+  chart_stale_ = false;
+  bool any = false;
+  QCPRange keys;
+  QCPRange values;
+  for (int i = 0; i < kReadouts; ++i) {
+    if (!plot_boxes_[i]->isChecked() || history_[i]->isEmpty()) continue;
+    bool found = false;
+    const QCPRange k = history_[i]->keyRange(found);
+    if (!found) continue;
+    const QCPRange v = history_[i]->valueRange(found);
+    if (!found) continue;
+    if (!any) {
+      keys = k;
+      values = v;
+      any = true;
+    } else {
+      keys.expand(k);
+      values.expand(v);
+    }
+  }
+  if (any) {
+    if (keys.size() <= 0) keys = QCPRange(keys.lower - 1, keys.upper + 1);
+    if (values.size() <= 0) values = QCPRange(values.lower - 1, values.upper + 1);
+    const double margin = values.size() * 0.05;
+    chart_->xAxis->setRange(keys);
+    chart_->yAxis->setRange(values.lower - margin, values.upper + margin);
+  }
+  chart_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+QString ReadoutLogger::CsvHeader() {
+  QString header = QStringLiteral("local_time");
+  for (const ReadoutColumn& column : kColumns) header += ',' + QLatin1String(column.csv);
+  return header;
+}
+
+QString ReadoutLogger::CsvLine(const QDateTime& at, const Readouts& readouts) {
+  QString line = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+  for (float value : readouts) line += ',' + QString::fromStdString(FloatText(value));
+  return line;
+}
+
+}  // namespace velmax

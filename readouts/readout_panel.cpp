@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "readouts/readout_panel.h"
+
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+
+#include "core/readout_format.h"
+#include "link/device_state.h"
+
+namespace velmax {
+
+namespace {
+
+// Captions and formats are those of kReadoutRows, shared with the command line.
+struct ReadingRow {
+  const char* label;
+  const char* raw_label;  // nullptr for the temperature, which has no raw reading of its own
+};
+
+const ReadingRow kRows[ReadoutPanel::kReadings] = {
+    {"LabelCH1_Volt", "LabelCH1_Adc"},        {"LabelCH2_Volt", "LabelCH2_Adc"},
+    {"LabelLoad_Volt", "LabelLoad_Volt_Adc"}, {"LabelLoad_Curr", "LabelLoad_Curr_Adc"},
+    {"LabelTVCC_Volt", "LabelTVCC_Volt_Adc"}, {"LabelTVCC_Curr", "LabelTVCC_Curr_Adc"},
+    {"LabelNTC_Res", "LabelNTC_Adc"},         {"LabelNTC_Temp", nullptr},
+};
+static_assert(ReadoutPanel::kReadings == kReadoutCount);
+
+}  // namespace
+
+ReadoutPanel::ReadoutPanel(QWidget* parent_widget) : QObject(parent_widget) {
+  panel_ = new QGroupBox("实时测量", parent_widget);
+  panel_->setObjectName("GroupBoxReadings");
+  auto* grid = new QGridLayout(panel_);
+  grid->setVerticalSpacing(2);
+  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  int raw_index = 0;
+  for (int i = 0; i < kReadings; ++i) {
+    const ReadingRow& row = kRows[i];
+    const std::string_view caption = kReadoutRows[static_cast<std::size_t>(i)].caption;
+    grid->addWidget(
+        new QLabel(QString::fromUtf8(caption.data(), static_cast<int>(caption.size())), panel_), i,
+        0);
+    readings_[i] = new QLabel(FormatReading(i, 0.0f), panel_);
+    readings_[i]->setObjectName(row.label);
+    readings_[i]->setFont(fixed);
+    readings_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(readings_[i], i, 1);
+    if (row.raw_label != nullptr) {
+      QLabel* raw = new QLabel(FormatRawReading(0.0f), panel_);
+      raw->setObjectName(row.raw_label);
+      raw->setFont(fixed);
+      raw->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      raw->setStyleSheet("color: gray;");
+      grid->addWidget(raw, i, 2);
+      raw_[raw_index++] = raw;
+    }
+  }
+  grid->setColumnStretch(1, 1);
+}
+
+QString ReadoutPanel::FormatReading(int index, float value) {
+  return QString::fromStdString(FormatReadout(index, value));
+}
+
+QString ReadoutPanel::FormatRawReading(float value) {
+  return QString::fromStdString(FormatRawReadout(value));
+}
+
+void ReadoutPanel::ShowReadings(const DeviceState& state) {
+  for (int i = 0; i < kReadings; ++i) readings_[i]->setText(FormatReading(i, state.Readings[i]));
+}
+
+void ReadoutPanel::ShowRawReadings(const DeviceState& state) {
+  for (int i = 0; i < kRawReadings; ++i) raw_[i]->setText(FormatRawReading(state.RawReadings[i]));
+}
+
+}  // namespace velmax

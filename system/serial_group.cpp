@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "system/serial_group.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "link/serial_device.h"
+#include "platform/dialogs.h"
+
+namespace velmax {
+
+namespace {
+
+QString ParityName(SerialParity parity) {
+  switch (parity) {
+    case SerialParity::None:
+      return "无校验";
+    case SerialParity::Odd:
+      return "奇校验";
+    case SerialParity::Even:
+      return "偶校验";
+    case SerialParity::Mark:
+    case SerialParity::Space:
+      break;
+  }
+  return QString();
+}
+
+}  // namespace
+
+SerialGroup::SerialGroup(Dialogs& dialogs, QWidget* parent_widget)
+    : QObject(parent_widget), dialogs_(dialogs) {
+  group_ = new QGroupBox("设置串口", parent_widget);
+  group_->setObjectName("GroupBoxSerial");
+  auto* settings = new QPushButton("设置串口", group_);
+  settings->setObjectName("Button92");
+  auto* open = new QPushButton("打开串口", group_);
+  open->setObjectName("Button101");
+  auto* close = new QPushButton("关闭串口", group_);
+  close->setObjectName("Button102");
+  label_port_ = new QLabel("------", group_);
+  label_port_->setObjectName("LabelPort");
+  label_port_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  label_port_->setAccessibleName("串口状态");
+  for (QPushButton* button : {settings, open, close}) button->setAccessibleName(button->text());
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(settings);
+  buttons->addWidget(open);
+  buttons->addWidget(close);
+  buttons->addStretch(1);
+  auto* column = new QVBoxLayout(group_);
+  column->addLayout(buttons);
+  column->addWidget(label_port_);
+
+  connect(settings, &QPushButton::clicked, this, &SerialGroup::Button92Click);
+  connect(open, &QPushButton::clicked, this, &SerialGroup::Button101Click);
+  connect(close, &QPushButton::clicked, this, &SerialGroup::Button102Click);
+}
+
+void SerialGroup::AttachDevice(SerialDevice& device) {
+  device_ = &device;
+  QPointer<SerialGroup> self(this);
+  device.SetListener([self](SerialEvent event, const std::string& port) {
+    if (!self) return;
+    const QString name = QString::fromStdString(port);  // or the reason
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, event, name] {
+          if (!self) return;
+          self->ShowPortStatus();
+          switch (event) {
+            case SerialEvent::kLost:
+              emit self->SystemLine(LostLine(name));
+              break;
+            case SerialEvent::kReopened:
+              emit self->SystemLine(ReopenedLine(name));
+              break;
+            case SerialEvent::kReopenFailed:
+              emit self->SystemLine(name);  // the reason, with its way out
+              break;
+          }
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+QString SerialGroup::LostLine(const QString& port) {
+  return "串口已断开：" + port + "，仪器重新接上后自动打开";
+}
+
+QString SerialGroup::ReopenedLine(const QString& port) { return "串口已重新打开：" + port; }
+
+QString SerialGroup::PortStatusText(bool open, const std::string& port_name, std::uint32_t baud,
+                                    SerialParity parity) {
+  return QString(open ? "当前串口已打开:" : "当前串口已关闭:") + QString::fromStdString(port_name) +
+         " 波特率: " + QString::number(baud) + "   奇偶校验: " + ParityName(parity);
+}
+
+void SerialGroup::ShowPortStatus() {
+  if (device_ == nullptr) return;
+  label_port_->setText(
+      PortStatusText(device_->Active(), device_->PortName(), device_->Baud(), device_->Parity()));
+}
+
+void SerialGroup::Button92Click() {
+  if (device_ == nullptr) return;
+  dialogs_.SerialSettings(group_->window(), *device_);
+  ShowPortStatus();
+}
+
+void SerialGroup::SetActive(bool active) {
+  if (device_ == nullptr) return;
+  try {
+    device_->SetActive(active);
+  } catch (const std::exception& error) {
+    dialogs_.ShowMessage(group_->window(), QString::fromUtf8(error.what()));
+  }
+  ShowPortStatus();
+}
+
+void SerialGroup::Button101Click() { SetActive(true); }
+void SerialGroup::Button102Click() { SetActive(false); }
+
+}  // namespace velmax

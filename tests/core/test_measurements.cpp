@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Automatic measurements on synthetic traces of known shape, with and without noise, on the
+// whole capture and between two time cursors, and the texts the table and command line show.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/measurements.h"
+
+namespace velmax {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<float> Trace(std::size_t count, const std::function<double(std::size_t)>& level,
+                         double noise_sigma = 0.0, unsigned seed = 7) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, noise_sigma > 0 ? noise_sigma : 1.0);
+  std::vector<float> samples(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    samples[i] = static_cast<float>(level(i) + (noise_sigma > 0 ? noise(random) : 0.0));
+  }
+  return samples;
+}
+
+// Samples per period p, high for the first duty * p of each period.
+double Square(std::size_t i, double period, double duty, double low, double high) {
+  const double phase = std::fmod(static_cast<double>(i), period) / period;
+  return phase < duty ? high : low;
+}
+
+struct Expected {
+  double value;
+  double tolerance;
+};
+
+struct Case {
+  const char* name;
+  std::vector<float> samples;
+  double rate;
+  Expected maximum, minimum, vpp, mean, rms;
+  // Negative frequency: the trace has none (nor period nor duty).
+  Expected frequency, duty;
+};
+
+std::vector<Case> Cases() {
+  const double rate = 1e6;  // "1M"
+  const std::size_t n = 16384;
+  // 1 kHz sine, amplitude 2.5 V about 0.5 V, 16 whole periods (mean and RMS exact).
+  const std::size_t sine_samples = 16000;
+  auto sine = [](std::size_t i) { return 0.5 + 2.5 * std::sin(2 * kPi * 1000.0 * i / 1e6); };
+  auto square = [](std::size_t i) { return Square(i, 100, 0.25, 0.0, 3.3); };
+  const double sine_rms = std::sqrt(0.25 + 2.5 * 2.5 / 2);
+  return {
+      {"sine",
+       Trace(sine_samples, sine),
+       rate,
+       {3.0, 1e-4},
+       {-2.0, 1e-4},
+       {5.0, 1e-4},
+       {0.5, 0.03},
+       {sine_rms, 0.01},
+       {1000.0, 0.01},
+       {50.0, 0.01}},
+      {"sine with noise",
+       Trace(sine_samples, sine, 0.05),
+       rate,
+       {3.0, 0.25},
+       {-2.0, 0.25},
+       {5.0, 0.5},
+       {0.5, 0.03},
+       {sine_rms, 0.02},
+       {1000.0, 2.0},
+       {50.0, 0.5}},
+      {"square 25 %",
+       Trace(n, square),
+       rate,
+       {3.3, 1e-6},
+       {0.0, 1e-6},
+       {3.3, 1e-6},
+       {3.3 * 0.25, 0.002},
+       {3.3 * 0.5, 0.002},
+       {10000.0, 1e-6},
+       {25.0, 1e-6}},
+      {"square 25 % with noise",
+       Trace(n, square, 0.03),
+       rate,
+       {3.3, 0.15},
+       {0.0, 0.15},
+       {3.3, 0.3},
+       {3.3 * 0.25, 0.01},
+       {3.3 * 0.5, 0.01},
+       {10000.0, 1.0},
+       {25.0, 0.2}},
+      {"slow square 70 % at 100 Sa/s",
+       Trace(2048, [](std::size_t i) { return Square(i, 40, 0.7, -1.0, 4.0); }),
+       100.0,
+       {4.0, 1e-6},
+       {-1.0, 1e-6},
+       {5.0, 1e-6},
+       {2.5, 0.05},
+       {std::sqrt(0.7 * 16 + 0.3), 0.05},
+       {2.5, 1e-6},
+       {70.0, 1e-6}},
+      {"DC",
+       Trace(n, [](std::size_t) { return 1.234; }),
+       rate,
+       {1.234, 1e-6},
+       {1.234, 1e-6},
+       {0.0, 0.0},
+       {1.234, 1e-6},
+       {1.234, 1e-6},
+       {-1, 0},
+       {-1, 0}},
+      {"DC with noise",
+       Trace(
+           n, [](std::size_t) { return -0.8; }, 0.002),
+       rate,
+       {-0.8, 0.01},
+       {-0.8, 0.01},
+       {0.0, 0.02},
+       {-0.8, 1e-4},
+       {0.8, 1e-4},
+       // Noise alone still crosses its own mid level: any frequency may come out, so
+       // only the levels are checked.
+       {-2, 0},
+       {-2, 0}},
+      {"one period only",
+       Trace(1000, sine),
+       rate,
+       {3.0, 1e-4},
+       {-2.0, 1e-4},
+       {5.0, 1e-4},
+       {0.5, 0.01},
+       {sine_rms, 0.01},
+       {-1, 0},
+       {-1, 0}},
+  };
+}
+
+TEST(Measurements, SyntheticTraces) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const ChannelMeasurements m = MeasureChannel(c.samples.data(), c.samples.size(), c.rate);
+    EXPECT_EQ(m.Samples, c.samples.size());
+    EXPECT_NEAR(m.Maximum, c.maximum.value, c.maximum.tolerance);
+    EXPECT_NEAR(m.Minimum, c.minimum.value, c.minimum.tolerance);
+    EXPECT_NEAR(m.Vpp, c.vpp.value, c.vpp.tolerance);
+    EXPECT_NEAR(m.Mean, c.mean.value, c.mean.tolerance);
+    EXPECT_NEAR(m.Rms, c.rms.value, c.rms.tolerance);
+    if (c.frequency.value == -2) continue;
+    if (c.frequency.value < 0) {
+      EXPECT_FALSE(m.FrequencyHz.has_value());
+      EXPECT_FALSE(m.PeriodUs.has_value());
+      EXPECT_FALSE(m.DutyCyclePercent.has_value());
+      continue;
+    }
+    ASSERT_TRUE(m.FrequencyHz.has_value());
+    ASSERT_TRUE(m.PeriodUs.has_value());
+    ASSERT_TRUE(m.DutyCyclePercent.has_value());
+    EXPECT_NEAR(*m.FrequencyHz, c.frequency.value, c.frequency.tolerance);
+    EXPECT_NEAR(*m.PeriodUs, 1e6 / c.frequency.value, 1e6 / c.frequency.value * 1e-3);
+    EXPECT_NEAR(*m.DutyCyclePercent, c.duty.value, c.duty.tolerance);
+  }
+}
+
+TEST(Measurements, WindowBetweenCursorsPicksTheSamplesInside) {
+  struct WindowCase {
+    double t1, t2, rate;
+    std::size_t count;
+    std::size_t first, length;
+  };
+  const WindowCase cases[] = {
+      {100, 350.6, 1e6, 1024, 100, 251},  // 100 .. 350 us at 1 us per sample
+      {350.6, 100, 1e6, 1024, 100, 251},  // either order
+      {-50, 20, 1e6, 1024, 0, 21},        // clipped at the start
+      {1000, 5000, 1e6, 1024, 1000, 24},  // and at the end
+      {2000, 3000, 1e6, 1024, 0, 0},      // past the capture
+      {10.2, 10.8, 1e6, 1024, 0, 0},      // between two samples
+      {0.05, 0.15, 20e6, 1024, 1, 3},     // 20M: 0.05 us steps land on samples 1..3
+      {0, 0, 1e6, 1024, 0, 1},            // both on sample 0
+  };
+  for (const WindowCase& c : cases) {
+    const SampleWindow w = WindowBetweenCursors(c.t1, c.t2, c.count, c.rate);
+    EXPECT_EQ(w.First, c.length == 0 ? 0 : c.first) << c.t1 << " .. " << c.t2;
+    EXPECT_EQ(w.Count, c.length) << c.t1 << " .. " << c.t2;
+  }
+}
+
+TEST(Measurements, BetweenCursorsMeasuresOnlyTheWindow) {
+  // 1 kHz square for the first 8192 us, then 2.0 V DC.
+  const auto samples =
+      Trace(16384, [](std::size_t i) { return i < 8192 ? Square(i, 1000, 0.5, 0.0, 5.0) : 2.0; });
+  const SampleWindow square = WindowBetweenCursors(0, 8000, samples.size(), 1e6);
+  const ChannelMeasurements a = MeasureChannel(samples.data() + square.First, square.Count, 1e6);
+  ASSERT_TRUE(a.FrequencyHz.has_value());
+  EXPECT_NEAR(*a.FrequencyHz, 1000.0, 1e-6);
+  EXPECT_NEAR(*a.DutyCyclePercent, 50.0, 1e-6);
+  EXPECT_EQ(a.Samples, 8001u);
+
+  const SampleWindow flat = WindowBetweenCursors(12000, 9000, samples.size(), 1e6);
+  const ChannelMeasurements b = MeasureChannel(samples.data() + flat.First, flat.Count, 1e6);
+  EXPECT_EQ(b.Vpp, 0.0);
+  EXPECT_FLOAT_EQ(static_cast<float>(b.Mean), 2.0f);
+  EXPECT_FALSE(b.FrequencyHz.has_value());
+
+  // The whole capture sees both parts.
+  const ChannelMeasurements whole = MeasureChannel(samples.data(), samples.size(), 1e6);
+  // 4192 of the first 8192 samples are high (8 periods and a high part of the ninth).
+  EXPECT_NEAR(whole.Mean, (5.0 * 4192 + 2.0 * 8192) / 16384, 1e-6);
+}
+
+TEST(Measurements, TextsOfTheTable) {
+  const auto samples = Trace(16384, [](std::size_t i) { return Square(i, 100, 0.25, 0.0, 3.3); });
+  const ChannelMeasurements m = MeasureChannel(samples.data(), samples.size(), 1e6);
+  const char* expected[kMeasurementRows] = {"3.300V", "0.000V",    "3.300V",    "0.826V",
+                                            "1.651V", "10.000kHz", "100.000us", "25.0%"};
+  for (int row = 0; row < kMeasurementRows; ++row) {
+    EXPECT_EQ(MeasurementText(m, static_cast<MeasurementRow>(row), "V"), expected[row])
+        << kMeasurementCaptions[row];
+  }
+  EXPECT_EQ(MeasurementText(m, MeasurementRow::Maximum, "mA"), "3.300mA");
+
+  const auto slow = Trace(4096, [](std::size_t i) { return Square(i, 2000, 0.5, -1, 1); });
+  const ChannelMeasurements s = MeasureChannel(slow.data(), slow.size(), 1e6);
+  EXPECT_EQ(MeasurementText(s, MeasurementRow::Frequency, "V"), "500.000Hz");
+  EXPECT_EQ(MeasurementText(s, MeasurementRow::Period, "V"), "2.000ms");
+  const ChannelMeasurements fast = MeasureChannel(slow.data(), slow.size(), 20e6);
+  EXPECT_EQ(MeasurementText(fast, MeasurementRow::Frequency, "V"), "10.000kHz");
+  const auto quick = Trace(4096, [](std::size_t i) { return Square(i, 4, 0.5, -1, 1); });
+  const ChannelMeasurements q = MeasureChannel(quick.data(), quick.size(), 20e6);
+  EXPECT_EQ(MeasurementText(q, MeasurementRow::Frequency, "V"), "5.000MHz");
+  EXPECT_EQ(MeasurementText(q, MeasurementRow::Period, "V"), "200.000ns");
+
+  const ChannelMeasurements none = MeasureChannel(samples.data(), 0, 1e6);
+  for (int row = 0; row < kMeasurementRows; ++row) {
+    EXPECT_EQ(MeasurementText(none, static_cast<MeasurementRow>(row), "V"), "--");
+  }
+  const std::vector<float> dc(100, 1.5f);
+  const ChannelMeasurements flat = MeasureChannel(dc.data(), dc.size(), 1e6);
+  EXPECT_EQ(MeasurementText(flat, MeasurementRow::Vpp, "V"), "0.000V");
+  EXPECT_EQ(MeasurementText(flat, MeasurementRow::Frequency, "V"), "--");
+  EXPECT_EQ(MeasurementText(flat, MeasurementRow::DutyCycle, "V"), "--");
+}
+
+}  // namespace
+}  // namespace velmax
