@@ -27,6 +27,7 @@
 #include "lua/slot_markers.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
+#include "widgets/stored_text.h"
 
 namespace velmax {
 
@@ -198,6 +199,33 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
 }
 
 LuaModule::~LuaModule() { listener_->Close(); }
+
+void LuaModule::ApplySettings(const LuaSettings& settings) {
+  SetStoredText(file_name_, settings.file_name);
+  for (int n = 1; n <= kSlots; ++n) {
+    SetStoredText(Command(n), settings.commands[static_cast<std::size_t>(n - 1)]);
+  }
+  for (int n = 1; n <= kSlots; ++n) {
+    SetStoredText(Note(n), settings.notes[static_cast<std::size_t>(n - 1)]);
+  }
+  script1_->setPlainText(settings.scripts[0]);
+  script2_->setPlainText(settings.scripts[1]);
+  word_wrap_->setChecked(settings.word_wrap);
+  print_port_ = settings.print_port;
+}
+
+LuaSettings LuaModule::Settings() const {
+  LuaSettings settings;
+  settings.file_name = file_name_->text();
+  for (int n = 1; n <= kSlots; ++n) {
+    settings.commands[static_cast<std::size_t>(n - 1)] = Command(n)->text();
+    settings.notes[static_cast<std::size_t>(n - 1)] = Note(n)->text();
+  }
+  settings.scripts = {script1_->toPlainText(), script2_->toPlainText()};
+  settings.word_wrap = word_wrap_->isChecked();
+  settings.print_port = print_port_;
+  return settings;
+}
 
 void LuaModule::AddLine(const QString& line) { console_->appendPlainText(line); }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/lua_texts.h"
+#include "lua/lua_settings.h"
 #include "lua/print_line_state.h"
 
 class QCheckBox;
@@ -32,10 +33,9 @@ class PrintListener;
 class LuaModule : public QObject {
   Q_OBJECT
  public:
-  static constexpr int kSlots = 16;
+  static constexpr int kSlots = kLuaSlots;
   static constexpr qint64 kProgramLimitBytes = kLuaProgramLimitBytes;
   static constexpr int kConsoleLines = 100000;  // older lines are dropped
-  static constexpr std::uint16_t kDefaultPrintPort = 777;
   // Datagrams shown per pass of the event loop; the rest wait for the next pass, so a print
   // flood never holds the window up.
   static constexpr std::size_t kDatagramsPerPass = 2000;
@@ -59,7 +59,11 @@ class LuaModule : public QObject {
   QPlainTextEdit* Console() const { return console_; }          // MemoLuaOut
   const PrintListener& Listener() const { return *listener_; }  // IdUDPServer1
 
-  // [Lua] PrintPort of the settings file: the listener's port (777 unless a test moves it).
+  // The [Lua] section of app.ini into the controls, and back.
+  void ApplySettings(const LuaSettings& settings);
+  LuaSettings Settings() const;
+
+  // The listener's port, [Lua] PrintPort (777 unless a test moves it).
   void SetPrintPort(std::uint16_t port) { print_port_ = port; }
   std::uint16_t PrintPort() const { return print_port_; }
 

@@ -51,8 +51,8 @@ void WriteIniParam(IniFile& ini, const INI_PARAM_T& param) {
     std::visit(
         [&](auto field) {
           const auto& value = param.*field;
-          if (entry.only_when_set && value == defaults.*field &&
-              !ini.HasKey(entry.section, entry.key)) {
+          if (entry.only_when_set &&
+              !WritesAddedKey(ini, entry.section, entry.key, value == defaults.*field)) {
             return;
           }
           if constexpr (std::is_same_v<std::decay_t<decltype(value)>, int>) {
@@ -63,6 +63,11 @@ void WriteIniParam(IniFile& ini, const INI_PARAM_T& param) {
         },
         entry.field);
   }
+}
+
+bool WritesAddedKey(const IniFile& ini, const QString& section, const QString& key,
+                    bool is_default) {
+  return !is_default || ini.HasKey(section, key);
 }
 
 bool IsInstalledLayout(const QString& executable_folder) {

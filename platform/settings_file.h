@@ -52,8 +52,7 @@ struct IniParamKey {
   const char* section;
   const char* key;
   std::variant<int INI_PARAM_T::*, QString INI_PARAM_T::*> field;
-  // A key that the files of the Windows program do not carry: written only when its value is
-  // not the default or the file has it already, so that such files do not grow it.
+  // A key that the files of the Windows program do not carry (see WritesAddedKey).
   bool only_when_set = false;
 };
 inline const IniParamKey kIniParamKeys[] = {
@@ -76,6 +75,11 @@ inline const IniParamKey kIniParamKeys[] = {
 // field's default.
 INI_PARAM_T ReadIniParam(const IniFile& ini);
 void WriteIniParam(IniFile& ini, const INI_PARAM_T& param);
+
+// Whether to write a key that the files of the Windows program do not carry: only when its
+// value is not the default or the file has it already, so that such files do not grow it.
+bool WritesAddedKey(const IniFile& ini, const QString& section, const QString& key,
+                    bool is_default);
 
 // The settings folder: beside the executable by default; where that cannot be written, the
 // user's configuration folder. Both are settings so that tests use their own folders.

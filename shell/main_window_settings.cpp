@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // FormCreate and FormClose of the main window: the settings file app.ini and the two script
 // files, read into the controls at start and written from them at close.
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <iostream>
-#include <limits>
 
 #include "core/dotted_quad.h"
 #include "lua/lua_module.h"
+#include "lua/lua_settings.h"
 #include "maintenance/broadcast_addresses.h"
 #include "maintenance/maintenance_module.h"
 #include "outputs/outputs_module.h"
@@ -22,24 +20,9 @@
 #include "shell/main_window.h"
 #include "system/system_tab.h"
 #include "widgets/combo_index.h"
+#include "widgets/stored_text.h"
 
 namespace velmax {
-
-namespace {
-
-const char* const kDefaultCommands[8] = {"test_gpio()",   "test_ledout()", "test_swd()",
-                                         "test_analog()", "test_func5()",  "test_func6()",
-                                         "test_func7()",  "test_func8()"};
-
-QString DefaultCommand(int n) { return n <= 8 ? QString(kDefaultCommands[n - 1]) : QString(); }
-
-// A stored value comes back whole: a line edit would cut it at 32767 characters.
-void SetStoredText(QLineEdit* edit, const QString& text) {
-  edit->setMaxLength(std::numeric_limits<int>::max());
-  edit->setText(text);
-}
-
-}  // namespace
 
 void TForm1::FormCreate() {
   const QString already_running = settings_.Open(options_.folders);
@@ -51,25 +34,11 @@ void TForm1::FormCreate() {
     });
   }
 
-  // 1-8: app.ini into the record and the Lua controls.
+  // 1-8: app.ini into the record and the Lua tab's settings.
   const IniFile ini = settings_.LoadIni();
   ini_param_ = ReadIniParam(ini);
   if (ini_param_.CommInterface < 0 || ini_param_.CommInterface > 2) ini_param_.CommInterface = 2;
-  SetStoredText(lua_->FileName(), ini.ReadString("Lua", "FileName1", ""));
-  for (int n = 1; n <= LuaModule::kSlots; ++n) {
-    SetStoredText(lua_->Command(n),
-                  ini.ReadString("Lua", QString("LuaCmd%1").arg(n), DefaultCommand(n)));
-  }
-  for (int n = 1; n <= LuaModule::kSlots; ++n) {
-    SetStoredText(lua_->Note(n),
-                  ini.ReadString("Lua", QString("LuaNote%1").arg(n), DefaultCommand(n)));
-  }
-  lua_->Script(1)->setPlainText(UnescapeMultiLine(ini.ReadString("Lua", "LuaUser1", "")));
-  lua_->Script(2)->setPlainText(UnescapeMultiLine(ini.ReadString("Lua", "LuaUser2", "")));
-  lua_->WordWrap()->setChecked(ini.ReadInteger("Lua", "Wordwrap", 1) != 0);
-  const int print_port = ini.ReadInteger("Lua", "PrintPort", LuaModule::kDefaultPrintPort);
-  lua_->SetPrintPort(print_port > 0 && print_port <= 65535 ? static_cast<std::uint16_t>(print_port)
-                                                           : LuaModule::kDefaultPrintPort);
+  LuaSettings lua_settings = ReadLuaSettings(ini);
   // The window's size and place at the last close; placed once the window is built.
   window_geometry_.geometry = QRect(ini_param_.WindowLeft, ini_param_.WindowTop,
                                     ini_param_.WindowWidth, ini_param_.WindowHeight);
@@ -77,8 +46,11 @@ void TForm1::FormCreate() {
 
   // 9: the script files replace what app.ini held.
   for (int n = 1; n <= 2; ++n) {
-    if (const auto text = settings_.LoadScript(n)) lua_->Script(n)->setPlainText(*text);
+    if (const auto text = settings_.LoadScript(n)) {
+      lua_settings.scripts[static_cast<std::size_t>(n - 1)] = *text;
+    }
   }
+  lua_->ApplySettings(lua_settings);
 
   // 10: address and port, link selection, serial port number. The port box starts with the
   // stored port, so an instrument on another port is found without typing it at every start.
@@ -131,20 +103,11 @@ void TForm1::FormClose() {
   ini_param_.WindowHeight = window.geometry.height();
   ini_param_.WindowMaximized = window.maximized ? 1 : 0;
   WriteIniParam(ini, ini_param_);
-  ini.WriteString("Lua", "FileName1", lua_->FileName()->text());
-  for (int n = 1; n <= LuaModule::kSlots; ++n) {
-    ini.WriteString("Lua", QString("LuaCmd%1").arg(n), lua_->Command(n)->text());
-  }
-  for (int n = 1; n <= LuaModule::kSlots; ++n) {
-    ini.WriteString("Lua", QString("LuaNote%1").arg(n), lua_->Note(n)->text());
-  }
-  ini.WriteString("Lua", "LuaUser1", EscapeMultiLine(lua_->Script(1)->toPlainText()));
-  ini.WriteString("Lua", "LuaUser2", EscapeMultiLine(lua_->Script(2)->toPlainText()));
-  ini.WriteInteger("Lua", "Wordwrap", lua_->WordWrap()->isChecked() ? 1 : 0);
-  ini.WriteInteger("Lua", "PrintPort", lua_->PrintPort());
+  const LuaSettings lua_settings = lua_->Settings();
+  WriteLuaSettings(ini, lua_settings);
 
   const QStringList problems =
-      settings_.Save(ini, lua_->Script(1)->toPlainText(), lua_->Script(2)->toPlainText());
+      settings_.Save(ini, lua_settings.scripts[0], lua_settings.scripts[1]);
   save_failed_ = !problems.isEmpty();
   if (problems.isEmpty()) return;
   if (unattended_close_) {

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "lua/lua_module.h"
+#include "lua/lua_settings.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
 #include "platform/text_lines.h"
@@ -77,6 +78,58 @@ TEST_F(ShellSettings, FirstRunGivesEveryDefaultAndCloseWritesThem) {
   EXPECT_EQ(ini.ReadString("Lua", "Wordwrap", ""), "1");
   EXPECT_TRUE(QFile::exists(FilePath("LuaUser1.lua")));
   EXPECT_TRUE(QFile::exists(FilePath("LuaUser2.lua")));
+}
+
+// A new file gets the [Lua] keys in the Windows program's order, and no PrintPort: that key
+// is Velmax's own.
+TEST_F(ShellSettings, ANewFileGetsTheLuaKeysInTheirOrder) {
+  {
+    auto form = Start();
+    form->Lua().Script(2)->setPlainText("a\nb");
+    form->close();
+  }
+  QByteArray expected = "[Lua]\nFileName1=\n";
+  for (int n = 1; n <= 16; ++n) {
+    expected += "LuaCmd" + QByteArray::number(n) + "=" + DefaultLuaCommand(n).toUtf8() + "\n";
+  }
+  for (int n = 1; n <= 16; ++n) {
+    expected += "LuaNote" + QByteArray::number(n) + "=" + DefaultLuaCommand(n).toUtf8() + "\n";
+  }
+  expected += "LuaUser1=\nLuaUser2=a\\nb\nWordwrap=1\n";
+  const QByteArray saved = ReadFile("app.ini");
+  ASSERT_NE(saved.indexOf("[Lua]"), -1);
+  EXPECT_EQ(saved.mid(saved.indexOf("[Lua]")), expected);
+}
+
+// PrintPort moves the print listener; the file keeps what it had and gains the key only when
+// the port is not the default.
+TEST_F(ShellSettings, PrintPortIsWrittenOnlyWhenSetOrAlreadyThere) {
+  struct Case {
+    const char* stored;  // the [Lua] line, empty for none
+    int port;            // the listener's port at start
+    int set;             // set while running, 0 for no change
+    const char* saved;   // the key after the close, empty for none
+  } const cases[] = {
+      {"", 777, 0, ""},
+      {"PrintPort=5000", 5000, 0, "5000"},
+      {"PrintPort=777", 777, 0, "777"},
+      {"PrintPort=70000", 777, 0, "777"},
+      {"", 777, 7777, "7777"},
+      {"PrintPort=5000", 5000, 777, "777"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " set " + std::to_string(c.set));
+    WriteFile("app.ini", QByteArray("[Lua]\nWordwrap=1\n") + c.stored + "\n");
+    {
+      auto form = Start();
+      EXPECT_EQ(form->Lua().PrintPort(), c.port);
+      if (c.set != 0) form->Lua().SetPrintPort(static_cast<std::uint16_t>(c.set));
+      form->close();
+    }
+    const IniFile ini = Saved(Folder());
+    EXPECT_EQ(ini.HasKey("Lua", "PrintPort"), *c.saved != '\0');
+    EXPECT_EQ(ini.ReadString("Lua", "PrintPort", ""), c.saved);
+  }
 }
 
 TEST_F(ShellSettings, InterfaceOutsideItsRangeStartsOnUsbAndTypedTextStoresMinusOne) {
