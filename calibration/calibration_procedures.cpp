@@ -72,31 +72,6 @@ void TFormCalib::WriteInputPoint(int index) {
   engine_.PostWrite10H(p.reg, 4, words.data());
 }
 
-void TFormCalib::ButtonWriteCH1Click() { WriteInputPoint(0); }
-void TFormCalib::Button1Click() { WriteInputPoint(1); }
-void TFormCalib::Button2Click() { WriteInputPoint(2); }
-void TFormCalib::Button3Click() { WriteInputPoint(3); }
-void TFormCalib::Button4Click() { WriteInputPoint(4); }
-void TFormCalib::Button5Click() { WriteInputPoint(5); }
-void TFormCalib::Button6Click() { WriteInputPoint(6); }
-void TFormCalib::Button7Click() { WriteInputPoint(7); }
-void TFormCalib::Button30Click() { WriteInputPoint(8); }
-void TFormCalib::Button31Click() { WriteInputPoint(9); }
-void TFormCalib::Button32Click() { WriteInputPoint(10); }
-void TFormCalib::Button33Click() { WriteInputPoint(11); }
-void TFormCalib::Button34Click() { WriteInputPoint(12); }
-void TFormCalib::Button35Click() { WriteInputPoint(13); }
-void TFormCalib::Button28Click() { WriteInputPoint(14); }
-void TFormCalib::Button29Click() { WriteInputPoint(15); }
-void TFormCalib::Button36Click() { WriteInputPoint(16); }
-void TFormCalib::Button37Click() { WriteInputPoint(17); }
-void TFormCalib::Button8Click() { WriteInputPoint(18); }
-void TFormCalib::Button9Click() { WriteInputPoint(19); }
-void TFormCalib::Button16Click() { WriteInputPoint(20); }
-void TFormCalib::Button11Click() { WriteInputPoint(21); }
-void TFormCalib::Button39Click() { WriteInputPoint(22); }
-void TFormCalib::Button40Click() { WriteInputPoint(23); }
-
 // --- "复制到其他量程" ---
 
 // The copy works from the block as the instrument holds it now: it reads the block first and

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration window's points: which box, button, raw reading and register each one
-// has. The window builds its controls from these tables and its handlers index them, so the
-// layout and the procedures cannot disagree.
+// has. The window builds its controls from these tables and connects each button to its row,
+// so the layout and the procedures cannot disagree.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +33,8 @@ struct CalibInputPoint {
   const char* prefix;  // of the log line
 };
 
-// One row per quantity, in the order of the tab; the 24 handlers index this table.
+// One row per point, in the order of the tab; each row's button writes that row
+// (WriteInputPoint).
 inline constexpr CalibInputPoint kInputPoints[24] = {
     {"CH1电压(V)", "ButtonWriteCH1", "校准点1", 1, "EditCH1Volt_X1", "0", kRawCh1, 0xC000,
      "CH1电压校准点"},

@@ -24,18 +24,6 @@ namespace {
 
 using Handler = void (TFormCalib::*)();
 
-// The handlers of kInputPoints, row by row.
-constexpr Handler kInputHandlers[24] = {
-    &TFormCalib::ButtonWriteCH1Click, &TFormCalib::Button1Click,  &TFormCalib::Button2Click,
-    &TFormCalib::Button3Click,        &TFormCalib::Button4Click,  &TFormCalib::Button5Click,
-    &TFormCalib::Button6Click,        &TFormCalib::Button7Click,  &TFormCalib::Button30Click,
-    &TFormCalib::Button31Click,       &TFormCalib::Button32Click, &TFormCalib::Button33Click,
-    &TFormCalib::Button34Click,       &TFormCalib::Button35Click, &TFormCalib::Button28Click,
-    &TFormCalib::Button29Click,       &TFormCalib::Button36Click, &TFormCalib::Button37Click,
-    &TFormCalib::Button8Click,        &TFormCalib::Button9Click,  &TFormCalib::Button16Click,
-    &TFormCalib::Button11Click,       &TFormCalib::Button39Click, &TFormCalib::Button40Click,
-};
-
 constexpr Handler kTvccSetHandlers[2] = {&TFormCalib::Button15Click, &TFormCalib::Button18Click};
 constexpr Handler kDacVoltSetHandlers[4] = {&TFormCalib::Button19Click, &TFormCalib::Button21Click,
                                             &TFormCalib::Button23Click, &TFormCalib::Button25Click};
@@ -120,14 +108,15 @@ QLineEdit* TFormCalib::AddEdit(QWidget* parent, const char* name, const char* te
   return edit;
 }
 
+template <typename Slot>
 QPushButton* TFormCalib::AddButton(QWidget* parent, const char* name, const char* caption,
-                                   const QString& row_label, void (TFormCalib::*handler)()) {
+                                   const QString& row_label, Slot on_click) {
   auto* button = new QPushButton(QString::fromUtf8(caption), parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setAccessibleName(QString::fromUtf8(caption));
   // Several buttons share a caption ("校准点1"); the row tells them apart.
   if (!row_label.isEmpty()) button->setAccessibleDescription(row_label);
-  connect(button, &QPushButton::clicked, this, handler);
+  connect(button, &QPushButton::clicked, this, on_click);
   return button;
 }
 
@@ -151,7 +140,8 @@ QWidget* TFormCalib::BuildInputTab() {
         AddEdit(tab, p.box, p.default_text, label + " " + QString::fromUtf8(p.caption));
     input_boxes_[static_cast<std::size_t>(i)] = box;
     grid->addWidget(box, row, column++);
-    grid->addWidget(AddButton(tab, p.button, p.caption, label, kInputHandlers[i]), row, column++);
+    grid->addWidget(AddButton(tab, p.button, p.caption, label, [this, i] { WriteInputPoint(i); }),
+                    row, column++);
     if (i == kRowCh2 + 1) {
       ++row;
       grid->addWidget(AddButton(tab, "Button10", "复制到其他量程", "CH1电压(V) CH2电压(V)",

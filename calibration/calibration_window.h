@@ -55,31 +55,6 @@ class TFormCalib : public QWidget {
   void Button20Click();
   void Button13Click();
   void Button10Click();
-  // Input points.
-  void ButtonWriteCH1Click();
-  void Button1Click();
-  void Button2Click();
-  void Button3Click();
-  void Button4Click();
-  void Button5Click();
-  void Button6Click();
-  void Button7Click();
-  void Button30Click();
-  void Button31Click();
-  void Button32Click();
-  void Button33Click();
-  void Button34Click();
-  void Button35Click();
-  void Button8Click();
-  void Button9Click();
-  void Button28Click();
-  void Button29Click();
-  void Button36Click();
-  void Button37Click();
-  void Button16Click();
-  void Button11Click();
-  void Button39Click();
-  void Button40Click();
   // Setting codes.
   void Button15Click();
   void Button18Click();
@@ -104,9 +79,12 @@ class TFormCalib : public QWidget {
   QWidget* BuildResetTab();
   QLineEdit* AddEdit(QWidget* parent, const char* name, const char* text,
                      const QString& accessible_name);
+  // `on_click` is a handler of this window or a callable.
+  template <typename Slot>
   QPushButton* AddButton(QWidget* parent, const char* name, const char* caption,
-                         const QString& row_label, void (TFormCalib::*handler)());
+                         const QString& row_label, Slot on_click);
 
+  // The handler of every input point's button: `index` is its row of kInputPoints.
   void WriteInputPoint(int index);
   void SendSettingCode(QLineEdit* box, std::uint16_t reg, Way way);
   void WriteOutputBlock(const CalibOutputBlock& block);
