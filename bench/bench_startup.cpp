@@ -25,17 +25,9 @@
 #include "platform/velmax_application.h"
 #include "shell/program.h"
 #include "shell/tools/demo_settings.h"
+#include "shell/tools/resident_memory.h"
 
 namespace {
-
-long ResidentKiB() {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-  }
-  return -1;
-}
 
 // Notes the first paint of any widget of the watched window.
 class FirstPaint : public QObject {
@@ -79,7 +71,7 @@ int Once(int argc, char** argv) {
     app.processEvents(QEventLoop::AllEvents, 5);
   }
   if (!first_paint.painted()) return 2;
-  std::printf("painted rss_kib %ld\n", ResidentKiB());
+  std::printf("painted rss_kib %ld\n", velmax::ResidentKiB());
   std::fflush(stdout);
   program.Form1().close();
   return 0;

@@ -18,6 +18,7 @@
 
 #include "calibration/calibration_tables.h"
 #include "platform/window_geometry.h"
+#include "widgets/named.h"
 
 namespace velmax {
 namespace {
@@ -45,17 +46,13 @@ TFormCalib::TFormCalib(EngineCommands& engine, Dialogs& dialogs, DeviceState& st
   setWindowTitle("模拟量校准");
   setAccessibleName("模拟量校准");
 
-  page_control_ = new QTabWidget(this);
-  page_control_->setObjectName("PageControl1");
-  page_control_->setAccessibleName("模拟量校准");
+  page_control_ = Named(new QTabWidget(this), "PageControl1", "模拟量校准");
   page_control_->addTab(BuildInputTab(), "输入模拟量");
   page_control_->addTab(BuildOutputTab(), "输出模拟量");
   page_control_->addTab(BuildResetTab(), "清空校准参数");
   page_control_->setCurrentIndex(0);
 
-  memo1_ = new QPlainTextEdit(this);
-  memo1_->setObjectName("Memo1");
-  memo1_->setAccessibleName("校准日志");
+  memo1_ = Named(new QPlainTextEdit(this), "Memo1", "校准日志");
   memo1_->setReadOnly(true);
   memo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
   memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -101,9 +98,7 @@ TFormCalib::TFormCalib(EngineCommands& engine, Dialogs& dialogs, DeviceState& st
 
 QLineEdit* TFormCalib::AddEdit(QWidget* parent, const char* name, const char* text,
                                const QString& accessible_name) {
-  auto* edit = new QLineEdit(QString::fromUtf8(text), parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setAccessibleName(accessible_name);
+  auto* edit = Named(new QLineEdit(QString::fromUtf8(text), parent), name, accessible_name);
   edit->setMaximumWidth(90);
   return edit;
 }
@@ -111,9 +106,7 @@ QLineEdit* TFormCalib::AddEdit(QWidget* parent, const char* name, const char* te
 template <typename Slot>
 QPushButton* TFormCalib::AddButton(QWidget* parent, const char* name, const char* caption,
                                    const QString& row_label, Slot on_click) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAccessibleName(QString::fromUtf8(caption));
+  auto* button = Named(new QPushButton(QString::fromUtf8(caption), parent), name);
   // Several buttons share a caption ("校准点1"); the row tells them apart.
   if (!row_label.isEmpty()) button->setAccessibleDescription(row_label);
   connect(button, &QPushButton::clicked, this, on_click);

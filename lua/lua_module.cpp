@@ -27,6 +27,7 @@
 #include "lua/slot_markers.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
+#include "widgets/named.h"
 #include "widgets/stored_text.h"
 
 namespace velmax {
@@ -49,28 +50,11 @@ constexpr int kSlotButtonNumbers[LuaModule::kSlots] = {8,  9,  10, 11, 12, 13, 2
                                                        28, 33, 35, 36, 38, 39, 40, 41};
 
 QPlainTextEdit* NewScriptEditor(const QString& name, const QString& accessible, QWidget* parent) {
-  auto* editor = new QPlainTextEdit(parent);
-  editor->setObjectName(name);
-  editor->setAccessibleName(accessible);
+  auto* editor = Named(new QPlainTextEdit(parent), name, accessible);
   editor->setLineWrapMode(QPlainTextEdit::NoWrap);
   editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   return editor;
-}
-
-QPushButton* NewButton(const QString& name, const QString& caption, QWidget* parent,
-                       const QString& accessible = QString()) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAccessibleName(accessible.isEmpty() ? caption : accessible);
-  return button;
-}
-
-QCheckBox* NewCheckBox(const QString& name, const QString& caption, QWidget* parent) {
-  auto* box = new QCheckBox(caption, parent);
-  box->setObjectName(name);
-  box->setAccessibleName(caption);
-  return box;
 }
 
 }  // namespace
@@ -87,24 +71,22 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
   upper_layout->setContentsMargins(4, 4, 4, 4);
   auto* path_label = new QLabel("Lua文件路径：", upper);
   upper_layout->addWidget(path_label);
-  file_name_ = new QLineEdit(upper);
-  file_name_->setObjectName("RichEditFileName");
+  file_name_ = Named(new QLineEdit(upper), "RichEditFileName", "Lua文件路径");
   file_name_->setReadOnly(true);
-  file_name_->setAccessibleName("Lua文件路径");
   path_label->setBuddy(file_name_);
   upper_layout->addWidget(file_name_);
   auto* file_row = new QHBoxLayout;
-  button32_ = NewButton("Button32", "打开文件", upper);
-  button34_ = NewButton("Button34", "下载Lua程序", upper);
+  button32_ = Named(new QPushButton("打开文件", upper), "Button32");
+  button34_ = Named(new QPushButton("下载Lua程序", upper), "Button34");
   file_row->addWidget(button32_);
   file_row->addWidget(button34_);
-  button56_ = NewButton("Button56", "同步时钟", upper);
+  button56_ = Named(new QPushButton("同步时钟", upper), "Button56");
   file_row->addWidget(button56_);
   file_row->addStretch(1);
   upper_layout->addLayout(file_row);
   script1_ = NewScriptEditor("MemoLuaTemp1", "Lua脚本1", upper);
   upper_layout->addWidget(script1_, 1);
-  button37_ = NewButton("Button37", "执行", upper, "执行脚本1");
+  button37_ = Named(new QPushButton("执行", upper), "Button37", "执行脚本1");
   upper_layout->addWidget(button37_, 0, Qt::AlignLeft);
   auto* lower = new QWidget(left);
   auto* lower_layout = new QVBoxLayout(lower);
@@ -112,8 +94,8 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
   script2_ = NewScriptEditor("MemoLuaTemp2", "Lua脚本2", lower);
   lower_layout->addWidget(script2_, 1);
   auto* lower_row = new QHBoxLayout;
-  button63_ = NewButton("Button63", "执行", lower, "执行脚本2");
-  clear_before_run_ = NewCheckBox("CheckBoxClear", "执行前清屏", lower);
+  button63_ = Named(new QPushButton("执行", lower), "Button63", "执行脚本2");
+  clear_before_run_ = Named(new QCheckBox("执行前清屏", lower), "CheckBoxClear");
   clear_before_run_->setChecked(true);
   lower_row->addWidget(button63_);
   lower_row->addWidget(clear_before_run_);
@@ -131,14 +113,10 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
     const QString n = QString::number(i + 1);
     const QString row = QString("%1").arg(i + 1, 2, 10, QChar('0'));
     grid->addWidget(new QLabel(row, middle), i + 1, 0);
-    notes_[i] = new QLineEdit(middle);
-    notes_[i]->setObjectName("EditLuaNote" + n);
-    notes_[i]->setAccessibleName("注释" + row);
-    commands_[i] = new QLineEdit(middle);
-    commands_[i]->setObjectName("EditLua" + n);
-    commands_[i]->setAccessibleName("Lua程序" + row);
-    run_buttons_[i] =
-        NewButton(QString("Button%1").arg(kSlotButtonNumbers[i]), "执行", middle, "执行" + row);
+    notes_[i] = Named(new QLineEdit(middle), "EditLuaNote" + n, "注释" + row);
+    commands_[i] = Named(new QLineEdit(middle), "EditLua" + n, "Lua程序" + row);
+    run_buttons_[i] = Named(new QPushButton("执行", middle),
+                            QString("Button%1").arg(kSlotButtonNumbers[i]), "执行" + row);
     grid->addWidget(notes_[i], i + 1, 1);
     grid->addWidget(commands_[i], i + 1, 2);
     grid->addWidget(run_buttons_[i], i + 1, 3);
@@ -156,18 +134,16 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
   auto* right_layout = new QVBoxLayout(right);
   right_layout->setContentsMargins(4, 4, 4, 4);
   auto* console_row = new QHBoxLayout;
-  button27_ = NewButton("Button27", "清屏", right);
-  udp777_ = NewCheckBox("CheckBoxUDP777", "打开 UDP 监听端口777", right);
-  word_wrap_ = NewCheckBox("CheckBoxLuaWordWrap", "打印文本自动换行", right);
+  button27_ = Named(new QPushButton("清屏", right), "Button27");
+  udp777_ = Named(new QCheckBox("打开 UDP 监听端口777", right), "CheckBoxUDP777");
+  word_wrap_ = Named(new QCheckBox("打印文本自动换行", right), "CheckBoxLuaWordWrap");
   word_wrap_->setChecked(true);
   console_row->addWidget(button27_);
   console_row->addWidget(udp777_);
   console_row->addWidget(word_wrap_);
   console_row->addStretch(1);
   right_layout->addLayout(console_row);
-  console_ = new QPlainTextEdit(right);
-  console_->setObjectName("MemoLuaOut");
-  console_->setAccessibleName("Lua打印输出");
+  console_ = Named(new QPlainTextEdit(right), "MemoLuaOut", "Lua打印输出");
   console_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   console_->setTabChangesFocus(false);
   console_->setMaximumBlockCount(kConsoleLines);

@@ -16,6 +16,7 @@
 #include "link/engine_io.h"
 #include "link/serial_device.h"
 #include "platform/dialogs.h"
+#include "widgets/named.h"
 
 namespace velmax {
 namespace {
@@ -23,45 +24,29 @@ namespace {
 constexpr int kUsbIndex = 2;
 constexpr int kUpgradeStart = 2000;
 
-QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAccessibleName(caption);
-  return button;
-}
-
 }  // namespace
 
 FirmwareUpgrade::FirmwareUpgrade(EngineCommands& engine, Dialogs& dialogs,
                                  const EngineInputs& inputs, SerialDevice& serial, QWidget* parent)
     : QObject(parent), engine_(engine), dialogs_(dialogs), inputs_(inputs), serial_(serial) {
-  group_ = new QGroupBox("固件升级", parent);
-  group_->setObjectName("GroupBoxUpgrade");
-  group_->setAccessibleName(group_->title());
+  group_ = Named(new QGroupBox("固件升级", parent), "GroupBoxUpgrade");
 
-  QPushButton* open = Button("1.打开文件", "Button105", group_);
-  QPushButton* boot = Button("2.进入Boot", "Button104", group_);
-  QPushButton* start = Button("3.开始下载", "Button103", group_);
-  QPushButton* stop = Button("终止升级", "ButtonStopUpgrade", group_);
-  reset_ = Button("复位CPU", "Button106", group_);
-  clock_ = Button("同步时钟", "ButtonSetClock", group_);
+  QPushButton* open = Named(new QPushButton("1.打开文件", group_), "Button105");
+  QPushButton* boot = Named(new QPushButton("2.进入Boot", group_), "Button104");
+  QPushButton* start = Named(new QPushButton("3.开始下载", group_), "Button103");
+  QPushButton* stop = Named(new QPushButton("终止升级", group_), "ButtonStopUpgrade");
+  reset_ = Named(new QPushButton("复位CPU", group_), "Button106");
+  clock_ = Named(new QPushButton("同步时钟", group_), "ButtonSetClock");
   connect(open, &QPushButton::clicked, this, &FirmwareUpgrade::Button105Click);
   connect(boot, &QPushButton::clicked, this, &FirmwareUpgrade::Button104Click);
   connect(start, &QPushButton::clicked, this, &FirmwareUpgrade::Button103Click);
   connect(stop, &QPushButton::clicked, this, &FirmwareUpgrade::ButtonStopUpgradeClick);
 
-  auto_upgrade_ = new QCheckBox("批量自动升级", group_);
-  auto_upgrade_->setObjectName("CheckBoxAutoUpgrade");
-  auto_upgrade_->setAccessibleName(auto_upgrade_->text());
-  label_upgrade_ = new QLabel("------------------------------------", group_);
-  label_upgrade_->setObjectName("LabelUpgrade");
-  label_upgrade_->setAccessibleName("升级状态");
-  label_upd_time_ = new QLabel("-------", group_);
-  label_upd_time_->setObjectName("LabelUPDTime");
-  label_upd_time_->setAccessibleName("升级耗时");
-  progress_ = new QProgressBar(group_);
-  progress_->setObjectName("ProgressBarUpgrade");
-  progress_->setAccessibleName("升级进度");
+  auto_upgrade_ = Named(new QCheckBox("批量自动升级", group_), "CheckBoxAutoUpgrade");
+  label_upgrade_ =
+      Named(new QLabel("------------------------------------", group_), "LabelUpgrade", "升级状态");
+  label_upd_time_ = Named(new QLabel("-------", group_), "LabelUPDTime", "升级耗时");
+  progress_ = Named(new QProgressBar(group_), "ProgressBarUpgrade", "升级进度");
   progress_->setRange(0, 100);
   progress_->setValue(0);
 

@@ -20,6 +20,7 @@
 #include "maintenance/broadcast_addresses.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "widgets/named.h"
 
 namespace velmax {
 namespace {
@@ -64,47 +65,34 @@ NetworkSearch::NetworkSearch(EngineCommands& engine, Dialogs& dialogs, const Eng
       inputs_(inputs),
       forget_devices_(std::move(forget_devices)),
       now_([] { return QTime::currentTime(); }) {
-  group_ = new QGroupBox("以太网和WiFi搜索", parent);
-  group_->setObjectName("GroupBoxSearch");
-  group_->setAccessibleName(group_->title());
+  group_ = Named(new QGroupBox("以太网和WiFi搜索", parent), "GroupBoxSearch");
 
-  list_ = new QListWidget(group_);
-  list_->setObjectName("ListBox1");
-  list_->setAccessibleName("搜索到的设备");
+  list_ = Named(new QListWidget(group_), "ListBox1", "搜索到的设备");
   connect(list_, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
   connect(list_, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
 
-  result_ = new QLabel("扫描结果", group_);
-  result_->setObjectName("LabelResult");
-  result_->setAccessibleName("扫描结果");
+  result_ = Named(new QLabel("扫描结果", group_), "LabelResult", "扫描结果");
 
-  search_ = new QPushButton("搜索设备", group_);
-  search_->setObjectName("Button2");
-  search_->setAccessibleName(search_->text());
+  search_ = Named(new QPushButton("搜索设备", group_), "Button2");
   connect(search_, &QPushButton::clicked, this, &NetworkSearch::Button2Click);
 
   // The limited broadcast leaves by one interface only; the directed broadcasts reach the
   // network of each. The user may also type an address.
-  broadcast_ = new QComboBox(group_);
-  broadcast_->setObjectName("ComboBoxBroadcastAddr");
-  broadcast_->setAccessibleName("广播地址");
+  broadcast_ = Named(new QComboBox(group_), "ComboBoxBroadcastAddr", "广播地址");
   broadcast_->setEditable(true);
   broadcast_->setInsertPolicy(QComboBox::NoInsert);  // a typed address is used, not listed
   for (const std::string& address : LocalBroadcastAddresses()) broadcast_->addItem(Q(address));
   broadcast_->setCurrentIndex(0);
 
-  clear_ = new QPushButton("清屏", group_);
-  clear_->setObjectName("Button3");
-  clear_->setAccessibleName(clear_->text());
+  clear_ = Named(new QPushButton("清屏", group_), "Button3");
   connect(clear_, &QPushButton::clicked, this, &NetworkSearch::Button3Click);
 
   form_ = new QWidget(group_);
   auto* form = new QFormLayout(form_);
   form->setContentsMargins(0, 0, 0, 0);
   for (std::size_t i = 0; i < edits_.size(); ++i) {
-    auto* edit = new QLineEdit(form_);
-    edit->setObjectName(kEdits[i].name);
-    edit->setAccessibleName(QString(kEdits[i].label).remove(QChar(0xFF1A)));
+    auto* edit =
+        Named(new QLineEdit(form_), kEdits[i].name, QString(kEdits[i].label).remove(QChar(0xFF1A)));
     if (!kEdits[i].editable) {
       edit->setReadOnly(true);
       edit->setEnabled(false);  // greyed: these come from the instrument
@@ -112,9 +100,7 @@ NetworkSearch::NetworkSearch(EngineCommands& engine, Dialogs& dialogs, const Eng
     form->addRow(kEdits[i].label, edit);
     edits_[i] = edit;
   }
-  write_ = new QPushButton("修改IP参数", group_);
-  write_->setObjectName("Button1");
-  write_->setAccessibleName(write_->text());
+  write_ = Named(new QPushButton("修改IP参数", group_), "Button1");
   connect(write_, &QPushButton::clicked, this, &NetworkSearch::Button1Click);
 
   auto* buttons = new QHBoxLayout;

@@ -2,21 +2,9 @@
 #include "outputs/output_items.h"
 
 #include "core/output_words.h"
+#include "widgets/item_texts.h"
 
 namespace velmax {
-
-namespace {
-
-template <std::size_t N>
-QStringList Items(const std::array<std::string_view, N>& texts) {
-  QStringList items;
-  for (std::string_view text : texts) {
-    items << QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-  }
-  return items;
-}
-
-}  // namespace
 
 QStringList WaveTypeItems() { return Items(kWaveTypeItems); }
 

@@ -17,19 +17,14 @@
 #include "link/engine_commands.h"
 #include "outputs/output_items.h"
 #include "outputs/output_values.h"
+#include "platform/accessible_names.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "widgets/combo_index.h"
+#include "widgets/named.h"
 
 namespace velmax {
 namespace {
-
-// A label's text as the accessible name of its box: without the trailing colon.
-QString NameOfLabel(const QString& label) {
-  QString name = label;
-  while (name.endsWith(QChar(0xFF1A)) || name.endsWith(':')) name.chop(1);
-  return name;
-}
 
 // Every generator box also takes typed text; typing never adds an item.
 QComboBox* MakeGeneratorBox(const char* name, QWidget* parent) {
@@ -38,13 +33,6 @@ QComboBox* MakeGeneratorBox(const char* name, QWidget* parent) {
   box->setEditable(true);
   box->setInsertPolicy(QComboBox::NoInsert);
   return box;
-}
-
-QPushButton* MakeButton(const QString& caption, const QString& name, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAccessibleName(caption);
-  return button;
 }
 
 void Fill(QComboBox* box, const QStringList& items, const QString& chosen) {
@@ -68,9 +56,7 @@ struct OutputsModule::DcTab {
 
 OutputsModule::OutputsModule(EngineCommands& engine, Dialogs& dialogs, QWidget* parent)
     : QObject(parent), engine_(engine), dialogs_(dialogs) {
-  panel_ = new QTabWidget(parent);
-  panel_->setObjectName(QStringLiteral("OutputsPanel"));
-  panel_->setAccessibleName(QStringLiteral("输出"));
+  panel_ = Named(new QTabWidget(parent), "OutputsPanel", QStringLiteral("输出"));
   BuildGeneratorTab();
   dac_input_ = BuildDcTab({QStringLiteral("直流电压（mV）"), "TabDacVolt", "EditDacInput",
                            "ButtonDACOut", "ButtonDacVolt", kDcVoltagePresets,
@@ -105,14 +91,14 @@ void OutputsModule::BuildGeneratorTab() {
       {QStringLiteral("波形个数："), sqr_count_},
   };
   for (const auto& [label, box] : rows) {
-    box->setAccessibleName(NameOfLabel(label));
+    box->setAccessibleName(NameFromLabel(label));
     form->addRow(label, box);
     connect(box, &QComboBox::currentTextChanged, this, &OutputsModule::ComboBoxWaveTypeChange);
   }
   layout->addLayout(form);
 
-  sqr_start_ = MakeButton(QStringLiteral("开始输出"), QStringLiteral("ButtonSqrStart"), tab);
-  sqr_stop_ = MakeButton(QStringLiteral("停止输出"), QStringLiteral("ButtonSqrStop"), tab);
+  sqr_start_ = Named(new QPushButton(QStringLiteral("开始输出"), tab), "ButtonSqrStart");
+  sqr_stop_ = Named(new QPushButton(QStringLiteral("停止输出"), tab), "ButtonSqrStop");
   connect(sqr_start_, &QPushButton::clicked, this, &OutputsModule::ButtonSqrStartClick);
   connect(sqr_stop_, &QPushButton::clicked, this, &OutputsModule::ButtonSqrStopClick);
   dac_state_ = new QLabel(QStringLiteral("输出关闭"), tab);
@@ -131,10 +117,8 @@ QLineEdit* OutputsModule::BuildDcTab(const DcTab& spec) {
   tab->setObjectName(QString::fromLatin1(spec.tab_name));
   auto* layout = new QVBoxLayout(tab);
 
-  auto* edit = new QLineEdit(QStringLiteral("0"), tab);
-  edit->setObjectName(QString::fromLatin1(spec.edit_name));
-  edit->setAccessibleName(spec.caption);
-  auto* out = MakeButton(QStringLiteral("输出"), QString::fromLatin1(spec.out_name), tab);
+  auto* edit = Named(new QLineEdit(QStringLiteral("0"), tab), spec.edit_name, spec.caption);
+  auto* out = Named(new QPushButton(QStringLiteral("输出"), tab), spec.out_name);
   connect(out, &QPushButton::clicked, this, spec.out_click);
   auto* top = new QHBoxLayout;
   top->addWidget(edit, 1);
@@ -146,8 +130,8 @@ QLineEdit* OutputsModule::BuildDcTab(const DcTab& spec) {
   constexpr int kColumns = 6;
   for (int i = 0; i < static_cast<int>(spec.presets.size()); ++i) {
     const QString caption = QString::number(spec.presets[i]);
-    auto* preset =
-        MakeButton(caption, QString::fromLatin1(spec.preset_prefix) + QString::number(i), tab);
+    auto* preset = Named(new QPushButton(caption, tab),
+                         QString::fromLatin1(spec.preset_prefix) + QString::number(i));
     preset->setMinimumWidth(0);
     connect(preset, &QPushButton::clicked, this,
             [this, preset, click = spec.preset_click] { (this->*click)(preset); });
@@ -161,9 +145,7 @@ QLineEdit* OutputsModule::BuildDcTab(const DcTab& spec) {
 
 void OutputsModule::BuildTvcc(QWidget* parent) {
   const QString label = QStringLiteral("TVCC输出电压（V）：");
-  tvcc_ = new QComboBox(parent);
-  tvcc_->setObjectName(QStringLiteral("ComboBoxTVCC"));
-  tvcc_->setAccessibleName(NameOfLabel(label));
+  tvcc_ = Named(new QComboBox(parent), "ComboBoxTVCC", NameFromLabel(label));
   tvcc_->addItems(TvccItems());
   tvcc_->setCurrentIndex(tvcc_->findText(QStringLiteral("3.3")));
   // Acts on the user's choice only; the start-up selection writes nothing.

@@ -10,6 +10,7 @@
 #include "core/capture_csv.h"
 #include "link/device_state.h"
 #include "platform/dialogs.h"
+#include "widgets/named.h"
 
 namespace velmax {
 namespace {
@@ -38,13 +39,8 @@ ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now)
     : QObject(parent), dialogs_(dialogs), now_(std::move(now)) {
   if (!now_) now_ = [] { return QDateTime::currentDateTime(); };
 
-  panel_ = new QGroupBox(QStringLiteral("测量记录"), parent);
-  panel_->setObjectName(QStringLiteral("GroupBoxReadoutLog"));
-  panel_->setAccessibleName(panel_->title());
-
-  chart_ = new QCustomPlot(panel_);
-  chart_->setObjectName(QStringLiteral("ChartReadoutLog"));
-  chart_->setAccessibleName(panel_->title());
+  panel_ = Named(new QGroupBox(QStringLiteral("测量记录"), parent), "GroupBoxReadoutLog");
+  chart_ = Named(new QCustomPlot(panel_), "ChartReadoutLog", panel_->title());
   chart_->setMinimumHeight(140);
   auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
   ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss"));
@@ -64,9 +60,7 @@ ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now)
     graph->setPen(QPen(QColor(column.colour)));
     graph->setData(history_[i]);
 
-    auto* box = new QCheckBox(QString::fromUtf8(column.caption), panel_);
-    box->setObjectName(QString::fromLatin1(column.box));
-    box->setAccessibleName(box->text());
+    auto* box = Named(new QCheckBox(QString::fromUtf8(column.caption), panel_), column.box);
     box->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(column.colour).name()));
     box->setChecked(i < 2);  // the channel voltages to begin with
     graph->setVisible(box->isChecked());
@@ -78,13 +72,9 @@ ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now)
     boxes->addWidget(box, i / 4, i % 4);
   }
 
-  log_to_file_ = new QCheckBox(QStringLiteral("记录到文件"), panel_);
-  log_to_file_->setObjectName(QStringLiteral("CheckBoxLogToFile"));
-  log_to_file_->setAccessibleName(log_to_file_->text());
+  log_to_file_ = Named(new QCheckBox(QStringLiteral("记录到文件"), panel_), "CheckBoxLogToFile");
   connect(log_to_file_, &QCheckBox::toggled, this, &ReadoutLogger::CheckBoxLogToFileClick);
-  file_label_ = new QLabel(panel_);
-  file_label_->setObjectName(QStringLiteral("LabelLogFile"));
-  file_label_->setAccessibleName(log_to_file_->text());
+  file_label_ = Named(new QLabel(panel_), "LabelLogFile", log_to_file_->text());
   file_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   auto* file_row = new QHBoxLayout;

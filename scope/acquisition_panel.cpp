@@ -16,39 +16,24 @@
 #include "core/register_map.h"
 #include "core/scope_tables.h"
 #include "link/engine_commands.h"
+#include "platform/accessible_names.h"
 #include "scope/display_rules.h"
-#include "scope/named.h"
 #include "scope/wave_display.h"
 #include "widgets/combo_index.h"
+#include "widgets/item_texts.h"
+#include "widgets/named.h"
 #include "widgets/radio_group.h"
 
 namespace velmax {
-
-using scope::Named;
 
 namespace {
 
 constexpr int kModeChangeStepMs = 10;
 
-template <std::size_t N>
-QStringList Items(const std::array<std::string_view, N>& texts) {
-  QStringList items;
-  for (std::string_view text : texts) {
-    items << QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-  }
-  return items;
-}
-
-// A label's text without its closing colon names the control beside it.
-QString AccessibleText(QString label) {
-  if (label.endsWith(QStringLiteral("："))) label.chop(1);
-  return label;
-}
-
 // A fixed list with its label; the label's text, without the colon, names the box.
 QComboBox* AddCombo(QFormLayout* form, QWidget* parent, const char* name, const QString& label,
                     const QStringList& items, int start) {
-  auto* box = Named(new QComboBox(parent), name, AccessibleText(label));
+  auto* box = Named(new QComboBox(parent), name, NameFromLabel(label));
   box->addItems(items);
   box->setCurrentIndex(start);
   form->addRow(new QLabel(label, parent), box);
@@ -57,12 +42,11 @@ QComboBox* AddCombo(QFormLayout* form, QWidget* parent, const char* name, const 
 
 QScrollBar* AddBar(QFormLayout* form, QWidget* parent, const char* name, const char* label_name,
                    const QString& label, int maximum, int start, QLabel** value_label) {
-  auto* bar = Named(new QScrollBar(Qt::Horizontal, parent), name, AccessibleText(label));
+  auto* bar = Named(new QScrollBar(Qt::Horizontal, parent), name, NameFromLabel(label));
   bar->setRange(0, maximum);
   bar->setValue(start);
   bar->setMinimumWidth(120);
-  auto* value =
-      Named(new QLabel(QString::number(start), parent), label_name, AccessibleText(label));
+  auto* value = Named(new QLabel(QString::number(start), parent), label_name, NameFromLabel(label));
   value->setMinimumWidth(40);
   auto* row = new QHBoxLayout;
   row->addWidget(bar, 1);
@@ -70,11 +54,6 @@ QScrollBar* AddBar(QFormLayout* form, QWidget* parent, const char* name, const c
   form->addRow(new QLabel(label, parent), row);
   *value_label = value;
   return bar;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption,
-                    const QString& accessible) {
-  return Named(new QPushButton(caption, parent), name, accessible);
 }
 
 }  // namespace
@@ -112,13 +91,13 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
                      scope::kTriggerPositionMax, scope::kTriggerPositionStart, &trig_pos_label_);
 
   ch1_gain_ = Named(new RadioGroup(QStringLiteral("CH1量程"), Items(items::kRangeItems), 2, panel_),
-                    "Radio_CH1Gain", QStringLiteral("CH1量程"));
+                    "Radio_CH1Gain");
   ch2_gain_ = Named(new RadioGroup(QStringLiteral("CH2量程"), Items(items::kRangeItems), 2, panel_),
-                    "Radio_CH2Gain", QStringLiteral("CH2量程"));
-  auto* ch1_ac = Button(panel_, "Button22", QStringLiteral("AC"), QStringLiteral("CH1 AC"));
-  auto* ch1_dc = Button(panel_, "Button23", QStringLiteral("DC"), QStringLiteral("CH1 DC"));
-  auto* ch2_ac = Button(panel_, "Button29", QStringLiteral("AC"), QStringLiteral("CH2 AC"));
-  auto* ch2_dc = Button(panel_, "Button24", QStringLiteral("DC"), QStringLiteral("CH2 DC"));
+                    "Radio_CH2Gain");
+  auto* ch1_ac = Named(new QPushButton(QStringLiteral("AC"), panel_), "Button22", "CH1 AC");
+  auto* ch1_dc = Named(new QPushButton(QStringLiteral("DC"), panel_), "Button23", "CH1 DC");
+  auto* ch2_ac = Named(new QPushButton(QStringLiteral("AC"), panel_), "Button29", "CH2 AC");
+  auto* ch2_dc = Named(new QPushButton(QStringLiteral("DC"), panel_), "Button24", "CH2 DC");
   auto* ranges = new QGridLayout;
   ranges->setSpacing(2);
   ranges->addWidget(ch1_gain_, 0, 0, 1, 2);
@@ -128,29 +107,25 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   ranges->addWidget(ch2_ac, 1, 2);
   ranges->addWidget(ch2_dc, 1, 3);
 
-  en_ch1_ =
-      Named(new QCheckBox(QStringLiteral("CH1"), panel_), "CheckBoxEnCH1", QStringLiteral("CH1"));
+  en_ch1_ = Named(new QCheckBox(QStringLiteral("CH1"), panel_), "CheckBoxEnCH1");
   en_ch1_->setChecked(true);
   en_ch1_->setEnabled(false);  // CH1 is always on
-  en_ch2_ =
-      Named(new QCheckBox(QStringLiteral("CH2"), panel_), "CheckBoxEnCH2", QStringLiteral("CH2"));
+  en_ch2_ = Named(new QCheckBox(QStringLiteral("CH2"), panel_), "CheckBoxEnCH2");
   en_ch2_->setChecked(true);
   auto* enables = new QHBoxLayout;
   enables->addWidget(en_ch1_);
   enables->addWidget(en_ch2_);
   enables->addStretch(1);
 
-  auto* start =
-      Button(panel_, "ButtonStartDSO", QStringLiteral("启动采集"), QStringLiteral("启动采集"));
-  auto* stop =
-      Button(panel_, "ButtonStopDSO", QStringLiteral("停止采集"), QStringLiteral("停止采集"));
+  auto* start = Named(new QPushButton(QStringLiteral("启动采集"), panel_), "ButtonStartDSO");
+  auto* stop = Named(new QPushButton(QStringLiteral("停止采集"), panel_), "ButtonStopDSO");
   start_button_ = start;
   stop_button_ = stop;
   auto* run = new QHBoxLayout;
   run->addWidget(start);
   run->addWidget(stop);
-  auto_read_wave_ = Named(new QCheckBox(QStringLiteral("自动刷新波形"), panel_),
-                          "CheckBoxAutoReadWave", QStringLiteral("自动刷新波形"));
+  auto_read_wave_ =
+      Named(new QCheckBox(QStringLiteral("自动刷新波形"), panel_), "CheckBoxAutoReadWave");
 
   auto* column = new QVBoxLayout(panel_);
   column->setContentsMargins(0, 0, 0, 0);

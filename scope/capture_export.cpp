@@ -12,16 +12,10 @@
 #include "core/atomic_file.h"
 #include "platform/dialogs.h"
 #include "scope/chart_view.h"
+#include "widgets/named.h"
 
 namespace velmax {
 namespace {
-
-QPushButton* MakeButton(const QString& caption, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAccessibleName(caption);
-  return button;
-}
 
 // A name typed without a suffix gets the one the dialog offered.
 QString WithSuffix(const QString& name, const QString& suffix) {
@@ -38,8 +32,8 @@ QString WriteAtomically(const QString& path, const QByteArray& bytes) {
 
 CaptureExport::CaptureExport(Dialogs& dialogs, ChartView& chart, QWidget* parent)
     : QObject(parent), dialogs_(dialogs), chart_(chart) {
-  export_data_ = MakeButton(QStringLiteral("导出数据"), "ButtonExportData", parent);
-  save_image_ = MakeButton(QStringLiteral("保存图片"), "ButtonSaveImage", parent);
+  export_data_ = Named(new QPushButton(QStringLiteral("导出数据"), parent), "ButtonExportData");
+  save_image_ = Named(new QPushButton(QStringLiteral("保存图片"), parent), "ButtonSaveImage");
   connect(export_data_, &QPushButton::clicked, this, &CaptureExport::ButtonExportDataClick);
   connect(save_image_, &QPushButton::clicked, this, &CaptureExport::ButtonSaveImageClick);
 }

@@ -11,11 +11,9 @@
 #include "scope/chart_view.h"
 #include "scope/click_label.h"
 #include "scope/display_rules.h"
-#include "scope/named.h"
+#include "widgets/named.h"
 
 namespace velmax {
-
-using scope::Named;
 
 namespace {
 

@@ -8,21 +8,16 @@
 #include <QVBoxLayout>
 
 #include "scope/drawn_capture.h"
+#include "widgets/named.h"
 
 namespace velmax {
 
 MeasurementTable::MeasurementTable(QWidget* parent) : QObject(parent) {
-  panel_ = new QGroupBox(QStringLiteral("自动测量"), parent);
-  panel_->setObjectName(QStringLiteral("GroupBoxMeasurements"));
-  panel_->setAccessibleName(panel_->title());
-
-  range_label_ = new QLabel(WholeCaptureText(), panel_);
-  range_label_->setObjectName(QStringLiteral("LabelMeasureRange"));
-  range_label_->setAccessibleName(range_label_->text());
-
-  table_ = new QTableWidget(2, kMeasurementRows, panel_);
-  table_->setObjectName(QStringLiteral("TableMeasurements"));
-  table_->setAccessibleName(panel_->title());
+  panel_ = Named(new QGroupBox(QStringLiteral("自动测量"), parent), "GroupBoxMeasurements");
+  range_label_ =
+      Named(new QLabel(WholeCaptureText(), panel_), "LabelMeasureRange", WholeCaptureText());
+  table_ =
+      Named(new QTableWidget(2, kMeasurementRows, panel_), "TableMeasurements", panel_->title());
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionMode(QAbstractItemView::NoSelection);
   table_->setFocusPolicy(Qt::NoFocus);

@@ -8,7 +8,7 @@
 #include "link/engine_commands.h"
 #include "scope/capture_export.h"
 #include "scope/capture_tools.h"
-#include "scope/named.h"
+#include "widgets/named.h"
 
 namespace velmax {
 
@@ -41,7 +41,7 @@ ScopeModule::ScopeModule(EngineCommands& engine, QWidget* parent)
 }
 
 void ScopeModule::BuildLogicChart(QWidget* parent) {
-  chart2_ = scope::Named(new ChartView(parent), "Chart2", QStringLiteral("逻辑分析仪"));
+  chart2_ = Named(new ChartView(parent), "Chart2", QStringLiteral("逻辑分析仪"));
   chart2_->SetAxisShown(ChartAxis::Right, false);
   const QColor line(0, 230, 90);
   for (int k = 0; k < 14; ++k) {

@@ -12,11 +12,9 @@
 #include <cmath>
 
 #include "core/scope_tables.h"
-#include "scope/named.h"
+#include "widgets/named.h"
 
 namespace velmax {
-
-using scope::Named;
 
 namespace {
 
@@ -77,7 +75,7 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
                             {"Button7", "清屏", &WaveDisplay::Button7Click}};
   for (const Button& b : buttons) {
     const QString caption = QString::fromUtf8(b.caption);
-    auto* button = Named(new QPushButton(caption, parent), b.name, caption);
+    auto* button = Named(new QPushButton(caption, parent), b.name);
     connect(button, &QPushButton::clicked, this, b.handler);
     column->addWidget(button);
     ++button_count_;

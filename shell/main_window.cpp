@@ -37,6 +37,7 @@
 #include "system/serial_group.h"
 #include "system/system_tab.h"
 #include "widgets/combo_index.h"
+#include "widgets/named.h"
 
 namespace velmax {
 
@@ -183,8 +184,7 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   dio_ = new DioPanel(link_.Commands(), tab);
   scope_->BuildCaptureTools(dialogs_, tab);
 
-  auto* calib_button = new QPushButton("模拟量校准", tab);
-  calib_button->setObjectName("Button20");
+  auto* calib_button = Named(new QPushButton("模拟量校准", tab), "Button20");
   connect(calib_button, &QPushButton::clicked, this, &TForm1::Button20Click);
 
   // The right-hand column scrolls on its own where the window is shorter than it, so that its

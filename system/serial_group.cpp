@@ -11,6 +11,7 @@
 
 #include "link/serial_device.h"
 #include "platform/dialogs.h"
+#include "widgets/named.h"
 
 namespace velmax {
 
@@ -37,17 +38,11 @@ SerialGroup::SerialGroup(Dialogs& dialogs, QWidget* parent_widget)
     : QObject(parent_widget), dialogs_(dialogs) {
   group_ = new QGroupBox("设置串口", parent_widget);
   group_->setObjectName("GroupBoxSerial");
-  auto* settings = new QPushButton("设置串口", group_);
-  settings->setObjectName("Button92");
-  auto* open = new QPushButton("打开串口", group_);
-  open->setObjectName("Button101");
-  auto* close = new QPushButton("关闭串口", group_);
-  close->setObjectName("Button102");
-  label_port_ = new QLabel("------", group_);
-  label_port_->setObjectName("LabelPort");
+  auto* settings = Named(new QPushButton("设置串口", group_), "Button92");
+  auto* open = Named(new QPushButton("打开串口", group_), "Button101");
+  auto* close = Named(new QPushButton("关闭串口", group_), "Button102");
+  label_port_ = Named(new QLabel("------", group_), "LabelPort", "串口状态");
   label_port_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  label_port_->setAccessibleName("串口状态");
-  for (QPushButton* button : {settings, open, close}) button->setAccessibleName(button->text());
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(settings);

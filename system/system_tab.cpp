@@ -12,6 +12,7 @@
 
 #include "system/serial_group.h"
 #include "widgets/combo_index.h"
+#include "widgets/named.h"
 
 namespace velmax {
 
@@ -34,11 +35,8 @@ SystemTab::SystemTab(Dialogs& dialogs, QWidget* tab) : QObject(tab) {
 
   serial_ = new SerialGroup(dialogs, tab);
 
-  memo1_ = new QPlainTextEdit(tab);
-  memo1_->setObjectName("Memo1");
-  memo1_->setAccessibleName("系统日志");
-  auto* clear = new QPushButton("清屏", tab);
-  clear->setObjectName("Button107");
+  memo1_ = Named(new QPlainTextEdit(tab), "Memo1", "系统日志");
+  auto* clear = Named(new QPushButton("清屏", tab), "Button107");
   connect(clear, &QPushButton::clicked, this, &SystemTab::Button107Click);
   connect(serial_, &SerialGroup::SystemLine, this, &SystemTab::AddLine);
 

@@ -16,17 +16,9 @@
 #include "platform/velmax_application.h"
 #include "shell/program.h"
 #include "shell/tools/demo_settings.h"
+#include "shell/tools/resident_memory.h"
 
 namespace {
-
-long ResidentKiB() {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-  }
-  return -1;
-}
 
 // Milliseconds since the process was started by the kernel (10 ms resolution), so that the
 // figure includes loading the libraries before main.
@@ -67,7 +59,7 @@ int main(int argc, char** argv) {
   }
   const qint64 shown_ms = since_start.elapsed();
   const long shown_since_exec_ms = MsSinceProcessStart();
-  const long rss_after_start = ResidentKiB();
+  const long rss_after_start = velmax::ResidentKiB();
 
   const char* const names[] = {"scope", "logic", "lua", "system"};
   QTabWidget* tabs = form.PageControl();
@@ -81,7 +73,8 @@ int main(int argc, char** argv) {
   std::printf(
       "main_to_shown_ms %lld\nexec_to_shown_ms %ld\nrss_after_start_kib %ld\n"
       "rss_after_tabs_kib %ld\n",
-      static_cast<long long>(shown_ms), shown_since_exec_ms, rss_after_start, ResidentKiB());
+      static_cast<long long>(shown_ms), shown_since_exec_ms, rss_after_start,
+      velmax::ResidentKiB());
   form.close();
   return 0;
 }
