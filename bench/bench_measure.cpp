@@ -46,20 +46,20 @@ void BM_MeasureBetweenCursors(benchmark::State& state) {
   const velmax::SampleWindow window = velmax::WindowBetweenCursors(1000.0, 9000.0, kSamples, kRate);
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        velmax::MeasureChannel(capture.ch1.data() + window.First, window.Count, kRate));
+        velmax::MeasureChannel(capture.ch1.data() + window.first, window.count, kRate));
     benchmark::DoNotOptimize(
-        velmax::MeasureChannel(capture.ch2.data() + window.First, window.Count, kRate));
+        velmax::MeasureChannel(capture.ch2.data() + window.first, window.count, kRate));
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2 * window.Count));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2 * window.count));
 }
 BENCHMARK(BM_MeasureBetweenCursors)->Unit(benchmark::kMicrosecond);
 
 void BM_CaptureCsvText(benchmark::State& state) {
   const FullCapture capture;
   velmax::CaptureCsvInfo info;
-  info.SampleRateIndex = 16;
-  info.SampleCount = static_cast<std::uint32_t>(state.range(0));
-  info.LocalTime = "2026-12-31 09:41:07";
+  info.sample_rate_index = 16;
+  info.sample_count = static_cast<std::uint32_t>(state.range(0));
+  info.local_time = "2026-12-31 09:41:07";
   std::size_t bytes = 0;
   for (auto _ : state) {
     const std::string text = velmax::CaptureCsvText(info, {capture.ch1.data(), capture.ch2.data()});

@@ -162,16 +162,16 @@ int RunCapture(const CommandContext& context) {
   if (const int code = ReportOutcome(context, stopped, "capture: 停止采集")) return code;
 
   CaptureCsvInfo info;
-  info.SampleRateIndex = capture.SampleRateIndex;
-  info.SampleCount = capture.SampleCount;
-  info.Ch1RangeIndex = s.ch1_range;
-  info.Ch2RangeIndex = s.ch2_range;
-  info.MeasuringMode = s.measuring_mode;
-  info.CurrentRangeIndex = request.current_range;
-  info.LocalTime = LocalTimeText(taken);
+  info.sample_rate_index = capture.sample_rate_index;
+  info.sample_count = capture.sample_count;
+  info.ch1_range_index = s.ch1_range;
+  info.ch2_range_index = s.ch2_range;
+  info.measuring_mode = s.measuring_mode;
+  info.current_range_index = request.current_range;
+  info.local_time = LocalTimeText(taken);
   CaptureCsvChannels channels;
-  channels.Ch1 = capture.Ch1.data();
-  channels.Ch2 = request.write_ch2 ? capture.Ch2.data() : nullptr;
+  channels.ch1 = capture.ch1.data();
+  channels.ch2 = request.write_ch2 ? capture.ch2.data() : nullptr;
   const std::string csv = CaptureCsvText(info, channels);
 
   if (!request.file.empty()) {
@@ -182,20 +182,20 @@ int RunCapture(const CommandContext& context) {
     }
   }
 
-  const double rate = items::SamplesPerSecond(capture.SampleRateIndex);
+  const double rate = items::SamplesPerSecond(capture.sample_rate_index);
   const std::string_view ch1_unit = s.measuring_mode == items::kModeHighSideCurrent ? "mA" : "V";
   ChannelMeasurements ch1{};
   ChannelMeasurements ch2{};
   if (request.measure) {
-    ch1 = MeasureChannel(capture.Ch1.data(), capture.SampleCount, rate);
-    if (request.write_ch2) ch2 = MeasureChannel(capture.Ch2.data(), capture.SampleCount, rate);
+    ch1 = MeasureChannel(capture.ch1.data(), capture.sample_count, rate);
+    if (request.write_ch2) ch2 = MeasureChannel(capture.ch2.data(), capture.sample_count, rate);
   }
 
   if (context.line.json) {
     JsonObject result;
-    result.Str("rate", items::ItemText(items::kRateItems, capture.SampleRateIndex))
-        .Int("samples", capture.SampleCount)
-        .Str("local_time", info.LocalTime);
+    result.Str("rate", items::ItemText(items::kRateItems, capture.sample_rate_index))
+        .Int("samples", capture.sample_count)
+        .Str("local_time", info.local_time);
     if (request.file.empty()) {
       result.Str("csv", csv);
     } else {

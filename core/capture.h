@@ -10,12 +10,12 @@
 namespace velmax {
 
 struct Capture {
-  Capture() : Ch1(reg::kWaveBufferSamples, 0.0f), Ch2(reg::kWaveBufferSamples, 0.0f) {}
+  Capture() : ch1(reg::kWaveBufferSamples, 0.0f), ch2(reg::kWaveBufferSamples, 0.0f) {}
 
-  std::vector<float> Ch1;  // the first SampleCount samples are this capture's
-  std::vector<float> Ch2;
-  std::uint32_t SampleCount = 0;  // S of the depth the read-out was started with
-  int SampleRateIndex = 0;        // sample-rate item when the read-out was started
+  std::vector<float> ch1;  // the first sample_count samples are this capture's
+  std::vector<float> ch2;
+  std::uint32_t sample_count = 0;  // S of the depth the read-out was started with
+  int sample_rate_index = 0;       // sample-rate item when the read-out was started
 };
 
 }  // namespace velmax

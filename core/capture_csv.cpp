@@ -86,42 +86,42 @@ double SampleTimeUs(std::uint32_t index, int rate_index) {
 
 std::string CaptureCsvHeader(const CaptureCsvInfo& info, const CaptureCsvChannels& channels) {
   std::string header = "time_us";
-  if (channels.Ch1 != nullptr) {
-    header += info.MeasuringMode == items::kModeHighSideCurrent ? ",ch1_mA" : ",ch1_V";
+  if (channels.ch1 != nullptr) {
+    header += info.measuring_mode == items::kModeHighSideCurrent ? ",ch1_mA" : ",ch1_V";
   }
-  if (channels.Ch2 != nullptr) header += ",ch2_V";
+  if (channels.ch2 != nullptr) header += ",ch2_V";
   return header;
 }
 
 std::string CaptureCsvText(const CaptureCsvInfo& info, const CaptureCsvChannels& channels) {
   std::string text;
-  const std::size_t columns = (channels.Ch1 != nullptr) + (channels.Ch2 != nullptr);
-  text.reserve(512 + static_cast<std::size_t>(info.SampleCount) * (14 + 17 * columns));
+  const std::size_t columns = (channels.ch1 != nullptr) + (channels.ch2 != nullptr);
+  text.reserve(512 + static_cast<std::size_t>(info.sample_count) * (14 + 17 * columns));
 
   text += "# Velmax capture\n";
-  text += "# local_time: " + info.LocalTime + "\n";
-  text += "# sample_rate: " + RateText(info.SampleRateIndex) + "\n";
-  text += "# depth: " + DepthText(info.SampleCount) + " (" + std::to_string(info.SampleCount) +
+  text += "# local_time: " + info.local_time + "\n";
+  text += "# sample_rate: " + RateText(info.sample_rate_index) + "\n";
+  text += "# depth: " + DepthText(info.sample_count) + " (" + std::to_string(info.sample_count) +
           " samples per channel)\n";
-  text += "# mode: " + std::string(items::ItemText(items::kModeItems, info.MeasuringMode)) + "\n";
-  text +=
-      "# ch1_range: " + std::string(items::ItemText(items::kRangeItems, info.Ch1RangeIndex)) + "\n";
-  text +=
-      "# ch2_range: " + std::string(items::ItemText(items::kRangeItems, info.Ch2RangeIndex)) + "\n";
+  text += "# mode: " + std::string(items::ItemText(items::kModeItems, info.measuring_mode)) + "\n";
+  text += "# ch1_range: " + std::string(items::ItemText(items::kRangeItems, info.ch1_range_index)) +
+          "\n";
+  text += "# ch2_range: " + std::string(items::ItemText(items::kRangeItems, info.ch2_range_index)) +
+          "\n";
   text += "# current_range: " +
-          std::string(items::ItemText(items::kCurrentRangeItems, info.CurrentRangeIndex)) + "\n";
+          std::string(items::ItemText(items::kCurrentRangeItems, info.current_range_index)) + "\n";
   text += CaptureCsvHeader(info, channels);
   text += '\n';
 
-  for (std::uint32_t i = 0; i < info.SampleCount; ++i) {
-    AppendDouble(text, SampleTimeUs(i, info.SampleRateIndex));
-    if (channels.Ch1 != nullptr) {
+  for (std::uint32_t i = 0; i < info.sample_count; ++i) {
+    AppendDouble(text, SampleTimeUs(i, info.sample_rate_index));
+    if (channels.ch1 != nullptr) {
       text += ',';
-      AppendFloat(text, channels.Ch1[i]);
+      AppendFloat(text, channels.ch1[i]);
     }
-    if (channels.Ch2 != nullptr) {
+    if (channels.ch2 != nullptr) {
       text += ',';
-      AppendFloat(text, channels.Ch2[i]);
+      AppendFloat(text, channels.ch2[i]);
     }
     text += '\n';
   }
@@ -146,26 +146,26 @@ std::string ParseCaptureCsv(std::string_view text, CaptureCsvTable& table) {
       if (!line.empty() && line.front() == '#') {
         line.remove_prefix(1);
         if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-        table.Comments.emplace_back(line);
+        table.comments.emplace_back(line);
         continue;
       }
       const auto names = SplitFields(line);
       if (names.empty() || names.front() != "time_us") return where + ": no time_us header";
-      for (std::size_t i = 0; i < names.size(); ++i) table.Columns.emplace_back(names[i]);
-      table.Values.resize(names.size() - 1);
+      for (std::size_t i = 0; i < names.size(); ++i) table.columns.emplace_back(names[i]);
+      table.values.resize(names.size() - 1);
       header_seen = true;
       continue;
     }
     if (IsBlank(line)) continue;
     const auto fields = SplitFields(line);
-    if (fields.size() != table.Columns.size()) return where + ": wrong number of fields";
+    if (fields.size() != table.columns.size()) return where + ": wrong number of fields";
     double time = 0;
     if (!ParseNumber(fields[0], time)) return where + ": time is not a number";
-    table.TimeUs.push_back(time);
+    table.time_us.push_back(time);
     for (std::size_t i = 1; i < fields.size(); ++i) {
       float value = 0;
       if (!ParseNumber(fields[i], value)) return where + ": value is not a number";
-      table.Values[i - 1].push_back(value);
+      table.values[i - 1].push_back(value);
     }
   }
   if (!header_seen) return "no header line";

@@ -16,20 +16,20 @@ namespace velmax {
 
 // What the comment lines say about a capture, by the window's item indexes.
 struct CaptureCsvInfo {
-  int SampleRateIndex = 12;  // "1M"
-  std::uint32_t SampleCount = 0;
-  int Ch1RangeIndex = 0;
-  int Ch2RangeIndex = 0;
-  int MeasuringMode = 0;
-  int CurrentRangeIndex = 0;
-  std::string LocalTime;  // "2026-12-31 09:41:07", see LocalTimeText
+  int sample_rate_index = 12;  // "1M"
+  std::uint32_t sample_count = 0;
+  int ch1_range_index = 0;
+  int ch2_range_index = 0;
+  int measuring_mode = 0;
+  int current_range_index = 0;
+  std::string local_time;  // "2026-12-31 09:41:07", see LocalTimeText
 };
 
 // The samples of the drawn channels; a null channel was not drawn and gets no column. Each
-// non-null pointer holds at least info.SampleCount samples.
+// non-null pointer holds at least info.sample_count samples.
 struct CaptureCsvChannels {
-  const float* Ch1 = nullptr;
-  const float* Ch2 = nullptr;
+  const float* ch1 = nullptr;
+  const float* ch2 = nullptr;
 };
 
 // "YYYY-MM-DD hh:mm:ss" of `when` in the local time zone.
@@ -51,10 +51,10 @@ std::string CaptureCsvText(const CaptureCsvInfo& info, const CaptureCsvChannels&
 // A capture file read back: its comment lines (without "# "), the header's column names and
 // one vector per column (times as doubles, channel values as the floats that were written).
 struct CaptureCsvTable {
-  std::vector<std::string> Comments;
-  std::vector<std::string> Columns;
-  std::vector<double> TimeUs;
-  std::vector<std::vector<float>> Values;  // one per column after time_us
+  std::vector<std::string> comments;
+  std::vector<std::string> columns;
+  std::vector<double> time_us;
+  std::vector<std::vector<float>> values;  // one per column after time_us
 };
 
 // Parses a capture file; returns an empty string on success, else what is wrong and where.

@@ -130,24 +130,24 @@ ChannelMeasurements MeasureChannel(const float* samples, std::size_t count,
                                    double samples_per_second) {
   ChannelMeasurements m;
   if (samples == nullptr || count == 0) return m;
-  m.Samples = count;
+  m.samples = count;
   const Extremes levels = ScanLevels(samples, count);
-  m.Maximum = levels.maximum;
-  m.Minimum = levels.minimum;
-  m.Vpp = m.Maximum - m.Minimum;
-  m.Mean = levels.sum / static_cast<double>(count);
-  m.Rms = std::sqrt(levels.sum_of_squares / static_cast<double>(count));
-  if (!(m.Vpp > 0) || !(samples_per_second > 0) || !std::isfinite(m.Vpp)) return m;
+  m.maximum = levels.maximum;
+  m.minimum = levels.minimum;
+  m.vpp = m.maximum - m.minimum;
+  m.mean = levels.sum / static_cast<double>(count);
+  m.rms = std::sqrt(levels.sum_of_squares / static_cast<double>(count));
+  if (!(m.vpp > 0) || !(samples_per_second > 0) || !std::isfinite(m.vpp)) return m;
 
-  const double mid = (m.Maximum + m.Minimum) * 0.5;
-  const Edges edges = FindEdges(samples, count, mid, m.Vpp * kHalfHysteresis);
+  const double mid = (m.maximum + m.minimum) * 0.5;
+  const Edges edges = FindEdges(samples, count, mid, m.vpp * kHalfHysteresis);
   if (edges.rising < 2) return m;
   const double span = edges.last_rise - edges.first_rise;
   if (!(span > 0)) return m;
   const double period_samples = span / (edges.rising - 1);
-  m.PeriodUs = period_samples * 1000000.0 / samples_per_second;
-  m.FrequencyHz = samples_per_second / period_samples;
-  m.DutyCyclePercent = edges.high_time / span * 100.0;
+  m.period_us = period_samples * 1000000.0 / samples_per_second;
+  m.frequency_hz = samples_per_second / period_samples;
+  m.duty_cycle_percent = edges.high_time / span * 100.0;
   return m;
 }
 
@@ -166,24 +166,24 @@ SampleWindow WindowBetweenCursors(double t1_us, double t2_us, std::size_t sample
 }
 
 std::optional<double> MeasurementValue(const ChannelMeasurements& m, MeasurementRow row) {
-  if (m.Samples == 0) return std::nullopt;
+  if (m.samples == 0) return std::nullopt;
   switch (row) {
     case MeasurementRow::Maximum:
-      return m.Maximum;
+      return m.maximum;
     case MeasurementRow::Minimum:
-      return m.Minimum;
+      return m.minimum;
     case MeasurementRow::Vpp:
-      return m.Vpp;
+      return m.vpp;
     case MeasurementRow::Mean:
-      return m.Mean;
+      return m.mean;
     case MeasurementRow::Rms:
-      return m.Rms;
+      return m.rms;
     case MeasurementRow::Frequency:
-      return m.FrequencyHz;
+      return m.frequency_hz;
     case MeasurementRow::Period:
-      return m.PeriodUs;
+      return m.period_us;
     case MeasurementRow::DutyCycle:
-      return m.DutyCyclePercent;
+      return m.duty_cycle_percent;
   }
   return std::nullopt;
 }

@@ -15,15 +15,15 @@
 namespace velmax {
 
 struct ChannelMeasurements {
-  std::size_t Samples = 0;  // how many samples were measured; 0: nothing exists
-  double Maximum = 0;
-  double Minimum = 0;
-  double Vpp = 0;
-  double Mean = 0;
-  double Rms = 0;  // of the whole signal, its mean included
-  std::optional<double> FrequencyHz;
-  std::optional<double> PeriodUs;
-  std::optional<double> DutyCyclePercent;  // share of each period above the mid level
+  std::size_t samples = 0;  // how many samples were measured; 0: nothing exists
+  double maximum = 0;
+  double minimum = 0;
+  double vpp = 0;
+  double mean = 0;
+  double rms = 0;  // of the whole signal, its mean included
+  std::optional<double> frequency_hz;
+  std::optional<double> period_us;
+  std::optional<double> duty_cycle_percent;  // share of each period above the mid level
 };
 
 // Measures `count` samples taken at `samples_per_second`.
@@ -31,10 +31,10 @@ ChannelMeasurements MeasureChannel(const float* samples, std::size_t count,
                                    double samples_per_second);
 
 // The samples of a capture between two time cursors (in microseconds, either order): those
-// whose time lies within both, clipped to the capture. Count 0 when none does.
+// whose time lies within both, clipped to the capture. A count of 0 when none does.
 struct SampleWindow {
-  std::size_t First = 0;
-  std::size_t Count = 0;
+  std::size_t first = 0;
+  std::size_t count = 0;
 };
 SampleWindow WindowBetweenCursors(double t1_us, double t2_us, std::size_t sample_count,
                                   double samples_per_second);

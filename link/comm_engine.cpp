@@ -431,10 +431,10 @@ void CommEngine::StepWave(int step) {
     case kCaptureDone:
       // Step 100 waited for WaveReady 0, so the display holds no capture now: the filled
       // buffers and the handed-over ones change places, and the display gets this one whole.
-      std::swap(state_.Ch1Wave, ready_.Ch1);
-      std::swap(state_.Ch2Wave, ready_.Ch2);
-      ready_.SampleCount = filling_blocks_ * reg::kSamplesPerBlock;
-      ready_.SampleRateIndex = filling_rate_index_;
+      std::swap(state_.Ch1Wave, ready_.ch1);
+      std::swap(state_.Ch2Wave, ready_.ch2);
+      ready_.sample_count = filling_blocks_ * reg::kSamplesPerBlock;
+      ready_.sample_rate_index = filling_rate_index_;
       wave_ready_.store(true);
       Goto(kAskStatus);
       return;

@@ -41,22 +41,22 @@ CaptureExport::CaptureExport(Dialogs& dialogs, ChartView& chart, QWidget* parent
 QWidget* CaptureExport::Owner() const { return export_data_->window(); }
 
 void CaptureExport::KeepCapture(const CaptureCsvInfo& info, const float* ch1, const float* ch2) {
-  last_.Info = info;
-  last_.Info.LocalTime =
+  last_.info = info;
+  last_.info.local_time =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-  const std::size_t count = info.SampleCount;
+  const std::size_t count = info.sample_count;
   // assign() keeps the capacity, so captures of one depth reuse the same storage.
-  last_.Ch1Drawn = ch1 != nullptr;
-  last_.Ch2Drawn = ch2 != nullptr;
+  last_.ch1_drawn = ch1 != nullptr;
+  last_.ch2_drawn = ch2 != nullptr;
   if (ch1 != nullptr) {
-    last_.Ch1.assign(ch1, ch1 + count);
+    last_.ch1.assign(ch1, ch1 + count);
   } else {
-    last_.Ch1.clear();
+    last_.ch1.clear();
   }
   if (ch2 != nullptr) {
-    last_.Ch2.assign(ch2, ch2 + count);
+    last_.ch2.assign(ch2, ch2 + count);
   } else {
-    last_.Ch2.clear();
+    last_.ch2.clear();
   }
   emit CaptureKept();
 }
@@ -69,7 +69,7 @@ void CaptureExport::ButtonExportDataClick() {
   QString name = dialogs_.SaveFileName(Owner(), QStringLiteral("*.csv"));
   if (name.isEmpty()) return;
   name = WithSuffix(name, QStringLiteral("csv"));
-  const std::string text = CaptureCsvText(last_.Info, last_.Channels());
+  const std::string text = CaptureCsvText(last_.info, last_.Channels());
   const QString error =
       WriteAtomically(name, QByteArray::fromRawData(text.data(), static_cast<int>(text.size())));
   if (!error.isEmpty())

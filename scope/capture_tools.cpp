@@ -33,14 +33,14 @@ void CaptureTools::CaptureShown(const Capture& capture, std::uint32_t count, int
   const AcquisitionPanel& acquisition = scope_.Acquisition();
   const scope::AcquisitionSettings settings = acquisition.Settings();
   CaptureCsvInfo info;
-  info.SampleRateIndex = rate_index;
-  info.SampleCount = count;
-  info.Ch1RangeIndex = settings.ch1_range;
-  info.Ch2RangeIndex = settings.ch2_range;
-  info.MeasuringMode = settings.measuring_mode;
-  info.CurrentRangeIndex = acquisition.CurrentRangeIndex();
-  export_->KeepCapture(info, ch1 ? capture.Ch1.data() : nullptr,
-                       ch2 ? capture.Ch2.data() : nullptr);
+  info.sample_rate_index = rate_index;
+  info.sample_count = count;
+  info.ch1_range_index = settings.ch1_range;
+  info.ch2_range_index = settings.ch2_range;
+  info.measuring_mode = settings.measuring_mode;
+  info.current_range_index = acquisition.CurrentRangeIndex();
+  export_->KeepCapture(info, ch1 ? capture.ch1.data() : nullptr,
+                       ch2 ? capture.ch2.data() : nullptr);
   Remeasure();
 }
 

@@ -12,20 +12,20 @@
 namespace velmax {
 
 struct DrawnCapture {
-  CaptureCsvInfo Info;
-  std::vector<float> Ch1;  // SampleCount samples when CH1 was drawn, else empty
-  std::vector<float> Ch2;
-  bool Ch1Drawn = false;
-  bool Ch2Drawn = false;
+  CaptureCsvInfo info;
+  std::vector<float> ch1;  // sample_count samples when CH1 was drawn, else empty
+  std::vector<float> ch2;
+  bool ch1_drawn = false;
+  bool ch2_drawn = false;
 
-  bool Empty() const { return !Ch1Drawn && !Ch2Drawn; }
-  double SamplesPerSecond() const { return items::SamplesPerSecond(Info.SampleRateIndex); }
+  bool Empty() const { return !ch1_drawn && !ch2_drawn; }
+  double SamplesPerSecond() const { return items::SamplesPerSecond(info.sample_rate_index); }
   CaptureCsvChannels Channels() const {
-    return {Ch1Drawn ? Ch1.data() : nullptr, Ch2Drawn ? Ch2.data() : nullptr};
+    return {ch1_drawn ? ch1.data() : nullptr, ch2_drawn ? ch2.data() : nullptr};
   }
   // CH1 is in mA in the high-side current mode; CH2 is always in V.
   const char* Unit(int channel) const {
-    return channel == 1 && Info.MeasuringMode == items::kModeHighSideCurrent ? "mA" : "V";
+    return channel == 1 && info.measuring_mode == items::kModeHighSideCurrent ? "mA" : "V";
   }
 };
 

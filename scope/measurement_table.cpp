@@ -55,7 +55,7 @@ MeasurementTable::MeasurementTable(QWidget* parent) : QObject(parent) {
 
 void MeasurementTable::Show(const DrawnCapture& capture,
                             const std::optional<CursorTimes>& cursors) {
-  const std::size_t count = capture.Info.SampleCount;
+  const std::size_t count = capture.info.sample_count;
   const double rate = capture.SamplesPerSecond();
   SampleWindow window{0, count};
   if (cursors) window = WindowBetweenCursors(cursors->t1, cursors->t2, count, rate);
@@ -64,11 +64,11 @@ void MeasurementTable::Show(const DrawnCapture& capture,
   range_label_->setAccessibleName(range);
 
   for (int channel = 1; channel <= 2; ++channel) {
-    const bool drawn = channel == 1 ? capture.Ch1Drawn : capture.Ch2Drawn;
-    const std::vector<float>& samples = channel == 1 ? capture.Ch1 : capture.Ch2;
+    const bool drawn = channel == 1 ? capture.ch1_drawn : capture.ch2_drawn;
+    const std::vector<float>& samples = channel == 1 ? capture.ch1 : capture.ch2;
     ChannelMeasurements& m = measured_[channel - 1];
-    m = drawn && window.First + window.Count <= samples.size()
-            ? MeasureChannel(samples.data() + window.First, window.Count, rate)
+    m = drawn && window.first + window.count <= samples.size()
+            ? MeasureChannel(samples.data() + window.first, window.count, rate)
             : ChannelMeasurements{};
     const int row = channel - 1;
     table_->setRowHidden(row, !drawn);

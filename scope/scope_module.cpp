@@ -83,15 +83,15 @@ void ScopeModule::TimerTCPTimer() {
   // The depth and rate recorded when the read-out started, so that a change of "采样深度" or
   // "采样频率" meanwhile neither mixes old samples in nor stretches the time axis. Only a
   // record that carries none (no read-out recorded one) takes the boxes' present choice.
-  std::uint32_t count = capture.SampleCount;
-  int rate_index = capture.SampleRateIndex;
+  std::uint32_t count = capture.sample_count;
+  int rate_index = capture.sample_rate_index;
   if (count == 0) {
     count = acquisition_->SampleCount();
     rate_index = acquisition_->SampleRateIndex();
   }
-  count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(capture.Ch1.size()));
-  if (ch1) display_->DrawChannel(1, capture.Ch1.data(), count, rate_index);
-  if (ch2) display_->DrawChannel(2, capture.Ch2.data(), count, rate_index);
+  count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(capture.ch1.size()));
+  if (ch1) display_->DrawChannel(1, capture.ch1.data(), count, rate_index);
+  if (ch2) display_->DrawChannel(2, capture.ch2.data(), count, rate_index);
   emit CaptureShown(capture, count, rate_index, ch1, ch2);
   // Cleared once drawn: the record stays whole until then.
   engine_.ClearWaveReady();

@@ -111,28 +111,28 @@ TEST(CliCapture, TheFileHoldsTheSamplesTheSimulatorServed) {
 
   velmax::CaptureCsvTable table;
   ASSERT_EQ(velmax::ParseCaptureCsv(file.Read(), table), "");
-  EXPECT_EQ(table.Columns, (std::vector<std::string>{"time_us", "ch1_V", "ch2_V"}));
+  EXPECT_EQ(table.columns, (std::vector<std::string>{"time_us", "ch1_V", "ch2_V"}));
   const std::string comments = [&] {
     std::string all;
-    for (const std::string& line : table.Comments) all += line + "\n";
+    for (const std::string& line : table.comments) all += line + "\n";
     return all;
   }();
   EXPECT_TRUE(Contains(comments, "sample_rate: 100K")) << comments;
   EXPECT_TRUE(Contains(comments, "ch2_range: ±6.4V")) << comments;
-  ASSERT_EQ(table.TimeUs.size(), 2048u);
-  EXPECT_DOUBLE_EQ(table.TimeUs[1], 10.0);
-  ASSERT_EQ(table.Values.size(), 2u);
+  ASSERT_EQ(table.time_us.size(), 2048u);
+  EXPECT_DOUBLE_EQ(table.time_us[1], 10.0);
+  ASSERT_EQ(table.values.size(), 2u);
   // The capture stays in the simulator after the stop: read it once more and compare.
-  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 2048), table.Values[0]);
-  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh2WaveBlock, 2048), table.Values[1]);
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 2048), table.values[0]);
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh2WaveBlock, 2048), table.values[1]);
 
   // To standard output, CH1 alone.
   const CliResult only_ch1 = RunCliProcess({"--udp", Udp(sim), "capture", "--channels", "1"});
   ASSERT_EQ(only_ch1.exit_code, 0) << only_ch1.err;
   ASSERT_EQ(velmax::ParseCaptureCsv(only_ch1.out, table), "");
-  EXPECT_EQ(table.Columns, (std::vector<std::string>{"time_us", "ch1_V"}));
-  ASSERT_EQ(table.Values.size(), 1u);
-  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 1024), table.Values[0]);
+  EXPECT_EQ(table.columns, (std::vector<std::string>{"time_us", "ch1_V"}));
+  ASSERT_EQ(table.values.size(), 1u);
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 1024), table.values[0]);
 
   // Into a pipe that exists (as /dev/null or a terminal would): written into, not replaced.
   TempFile fifo("capture.fifo");
@@ -146,7 +146,7 @@ TEST(CliCapture, TheFileHoldsTheSamplesTheSimulatorServed) {
   reader.join();
   ASSERT_EQ(to_fifo.exit_code, 0) << to_fifo.err;
   ASSERT_EQ(velmax::ParseCaptureCsv(piped, table), "");
-  EXPECT_EQ(table.TimeUs.size(), 1024u);
+  EXPECT_EQ(table.time_us.size(), 1024u);
   struct stat info {};
   ASSERT_EQ(stat(fifo.Path().c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
@@ -168,9 +168,9 @@ TEST(CliSerial, ACaptureOverThePtyInUsbPiecesHoldsTheSamplesServed) {
   ASSERT_EQ(capture.exit_code, 0) << capture.err;
   velmax::CaptureCsvTable table;
   ASSERT_EQ(velmax::ParseCaptureCsv(capture.out, table), "");
-  ASSERT_EQ(table.Values.size(), 2u);
-  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 2048), table.Values[0]);
-  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh2WaveBlock, 2048), table.Values[1]);
+  ASSERT_EQ(table.values.size(), 2u);
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 2048), table.values[0]);
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh2WaveBlock, 2048), table.values[1]);
   ::rmdir(folder.c_str());
 }
 

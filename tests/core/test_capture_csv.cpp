@@ -100,11 +100,11 @@ TEST(CaptureCsv, EveryFloatReadsBackBitForBitWithCommentsAndHeader) {
   const auto ch1 = AwkwardSamples(1024, 1);
   const auto ch2 = AwkwardSamples(1024, 2);
   CaptureCsvInfo info;
-  info.SampleRateIndex = 16;  // "20M": 0.05 us per sample
-  info.SampleCount = 1024;
-  info.Ch1RangeIndex = 2;
-  info.Ch2RangeIndex = 7;
-  info.LocalTime = "2026-12-31 09:41:07";
+  info.sample_rate_index = 16;  // "20M": 0.05 us per sample
+  info.sample_count = 1024;
+  info.ch1_range_index = 2;
+  info.ch2_range_index = 7;
+  info.local_time = "2026-12-31 09:41:07";
   const std::string text = CaptureCsvText(info, {ch1.data(), ch2.data()});
 
   CaptureCsvTable table;
@@ -117,18 +117,18 @@ TEST(CaptureCsv, EveryFloatReadsBackBitForBitWithCommentsAndHeader) {
                                              "ch1_range: ±3.2V",
                                              "ch2_range: ±100mV",
                                              "current_range: 120mA"};
-  EXPECT_EQ(table.Comments, comments);
-  EXPECT_EQ(table.Columns, (std::vector<std::string>{"time_us", "ch1_V", "ch2_V"}));
-  ASSERT_EQ(table.TimeUs.size(), 1024u);
-  ASSERT_EQ(table.Values.size(), 2u);
+  EXPECT_EQ(table.comments, comments);
+  EXPECT_EQ(table.columns, (std::vector<std::string>{"time_us", "ch1_V", "ch2_V"}));
+  ASSERT_EQ(table.time_us.size(), 1024u);
+  ASSERT_EQ(table.values.size(), 2u);
   for (std::size_t i = 0; i < 1024; ++i) {
-    ASSERT_EQ(Bits(table.Values[0][i]), Bits(ch1[i])) << "CH1 row " << i;
-    ASSERT_EQ(Bits(table.Values[1][i]), Bits(ch2[i])) << "CH2 row " << i;
+    ASSERT_EQ(Bits(table.values[0][i]), Bits(ch1[i])) << "CH1 row " << i;
+    ASSERT_EQ(Bits(table.values[1][i]), Bits(ch2[i])) << "CH2 row " << i;
   }
   // Times as decimal text a reader expects: 0.05 us steps up to 51.15 us.
   EXPECT_NE(text.find("\n0.15,"), std::string::npos);
   EXPECT_NE(text.find("\n51.15,"), std::string::npos);
-  EXPECT_DOUBLE_EQ(table.TimeUs[1023], 51.15);
+  EXPECT_DOUBLE_EQ(table.time_us[1023], 51.15);
   EXPECT_NE(text.find("\n0,0.100000001,"), std::string::npos);  // 0.1f with nine digits
 }
 
@@ -150,9 +150,9 @@ TEST(CaptureCsv, HeaderNamesTheDrawnChannelsInTheirUnits) {
   };
   for (const Case& c : cases) {
     CaptureCsvInfo info;
-    info.SampleRateIndex = 0;  // "100": 10000 us per sample
-    info.SampleCount = 2;
-    info.MeasuringMode = c.mode;
+    info.sample_rate_index = 0;  // "100": 10000 us per sample
+    info.sample_count = 2;
+    info.measuring_mode = c.mode;
     const CaptureCsvChannels channels{c.ch1 ? samples.data() : nullptr,
                                       c.ch2 ? samples.data() : nullptr};
     EXPECT_EQ(CaptureCsvHeader(info, channels), c.header);
@@ -171,8 +171,8 @@ TEST(CaptureCsv, DecimalPointWhateverTheLocale) {
   }
   const std::vector<float> samples = {2.5f};
   CaptureCsvInfo info;
-  info.SampleRateIndex = 16;
-  info.SampleCount = 1;
+  info.sample_rate_index = 16;
+  info.sample_count = 1;
   const std::string text = CaptureCsvText(info, {samples.data(), nullptr});
   std::setlocale(LC_ALL, saved.c_str());
   EXPECT_NE(text.find("\n0,2.5\n"), std::string::npos) << text;

@@ -146,25 +146,25 @@ TEST(Measurements, SyntheticTraces) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     const ChannelMeasurements m = MeasureChannel(c.samples.data(), c.samples.size(), c.rate);
-    EXPECT_EQ(m.Samples, c.samples.size());
-    EXPECT_NEAR(m.Maximum, c.maximum.value, c.maximum.tolerance);
-    EXPECT_NEAR(m.Minimum, c.minimum.value, c.minimum.tolerance);
-    EXPECT_NEAR(m.Vpp, c.vpp.value, c.vpp.tolerance);
-    EXPECT_NEAR(m.Mean, c.mean.value, c.mean.tolerance);
-    EXPECT_NEAR(m.Rms, c.rms.value, c.rms.tolerance);
+    EXPECT_EQ(m.samples, c.samples.size());
+    EXPECT_NEAR(m.maximum, c.maximum.value, c.maximum.tolerance);
+    EXPECT_NEAR(m.minimum, c.minimum.value, c.minimum.tolerance);
+    EXPECT_NEAR(m.vpp, c.vpp.value, c.vpp.tolerance);
+    EXPECT_NEAR(m.mean, c.mean.value, c.mean.tolerance);
+    EXPECT_NEAR(m.rms, c.rms.value, c.rms.tolerance);
     if (c.frequency.value == -2) continue;
     if (c.frequency.value < 0) {
-      EXPECT_FALSE(m.FrequencyHz.has_value());
-      EXPECT_FALSE(m.PeriodUs.has_value());
-      EXPECT_FALSE(m.DutyCyclePercent.has_value());
+      EXPECT_FALSE(m.frequency_hz.has_value());
+      EXPECT_FALSE(m.period_us.has_value());
+      EXPECT_FALSE(m.duty_cycle_percent.has_value());
       continue;
     }
-    ASSERT_TRUE(m.FrequencyHz.has_value());
-    ASSERT_TRUE(m.PeriodUs.has_value());
-    ASSERT_TRUE(m.DutyCyclePercent.has_value());
-    EXPECT_NEAR(*m.FrequencyHz, c.frequency.value, c.frequency.tolerance);
-    EXPECT_NEAR(*m.PeriodUs, 1e6 / c.frequency.value, 1e6 / c.frequency.value * 1e-3);
-    EXPECT_NEAR(*m.DutyCyclePercent, c.duty.value, c.duty.tolerance);
+    ASSERT_TRUE(m.frequency_hz.has_value());
+    ASSERT_TRUE(m.period_us.has_value());
+    ASSERT_TRUE(m.duty_cycle_percent.has_value());
+    EXPECT_NEAR(*m.frequency_hz, c.frequency.value, c.frequency.tolerance);
+    EXPECT_NEAR(*m.period_us, 1e6 / c.frequency.value, 1e6 / c.frequency.value * 1e-3);
+    EXPECT_NEAR(*m.duty_cycle_percent, c.duty.value, c.duty.tolerance);
   }
 }
 
@@ -186,8 +186,8 @@ TEST(Measurements, WindowBetweenCursorsPicksTheSamplesInside) {
   };
   for (const WindowCase& c : cases) {
     const SampleWindow w = WindowBetweenCursors(c.t1, c.t2, c.count, c.rate);
-    EXPECT_EQ(w.First, c.length == 0 ? 0 : c.first) << c.t1 << " .. " << c.t2;
-    EXPECT_EQ(w.Count, c.length) << c.t1 << " .. " << c.t2;
+    EXPECT_EQ(w.first, c.length == 0 ? 0 : c.first) << c.t1 << " .. " << c.t2;
+    EXPECT_EQ(w.count, c.length) << c.t1 << " .. " << c.t2;
   }
 }
 
@@ -196,22 +196,22 @@ TEST(Measurements, BetweenCursorsMeasuresOnlyTheWindow) {
   const auto samples =
       Trace(16384, [](std::size_t i) { return i < 8192 ? Square(i, 1000, 0.5, 0.0, 5.0) : 2.0; });
   const SampleWindow square = WindowBetweenCursors(0, 8000, samples.size(), 1e6);
-  const ChannelMeasurements a = MeasureChannel(samples.data() + square.First, square.Count, 1e6);
-  ASSERT_TRUE(a.FrequencyHz.has_value());
-  EXPECT_NEAR(*a.FrequencyHz, 1000.0, 1e-6);
-  EXPECT_NEAR(*a.DutyCyclePercent, 50.0, 1e-6);
-  EXPECT_EQ(a.Samples, 8001u);
+  const ChannelMeasurements a = MeasureChannel(samples.data() + square.first, square.count, 1e6);
+  ASSERT_TRUE(a.frequency_hz.has_value());
+  EXPECT_NEAR(*a.frequency_hz, 1000.0, 1e-6);
+  EXPECT_NEAR(*a.duty_cycle_percent, 50.0, 1e-6);
+  EXPECT_EQ(a.samples, 8001u);
 
   const SampleWindow flat = WindowBetweenCursors(12000, 9000, samples.size(), 1e6);
-  const ChannelMeasurements b = MeasureChannel(samples.data() + flat.First, flat.Count, 1e6);
-  EXPECT_EQ(b.Vpp, 0.0);
-  EXPECT_FLOAT_EQ(static_cast<float>(b.Mean), 2.0f);
-  EXPECT_FALSE(b.FrequencyHz.has_value());
+  const ChannelMeasurements b = MeasureChannel(samples.data() + flat.first, flat.count, 1e6);
+  EXPECT_EQ(b.vpp, 0.0);
+  EXPECT_FLOAT_EQ(static_cast<float>(b.mean), 2.0f);
+  EXPECT_FALSE(b.frequency_hz.has_value());
 
   // The whole capture sees both parts.
   const ChannelMeasurements whole = MeasureChannel(samples.data(), samples.size(), 1e6);
   // 4192 of the first 8192 samples are high (8 periods and a high part of the ninth).
-  EXPECT_NEAR(whole.Mean, (5.0 * 4192 + 2.0 * 8192) / 16384, 1e-6);
+  EXPECT_NEAR(whole.mean, (5.0 * 4192 + 2.0 * 8192) / 16384, 1e-6);
 }
 
 TEST(Measurements, TextsOfTheTable) {

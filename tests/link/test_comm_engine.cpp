@@ -24,10 +24,10 @@ std::vector<std::uint8_t> Bytes(const std::vector<std::uint8_t>& v, std::size_t 
 
 // True when both channels hold the first `samples` samples of the given capture.
 bool CaptureIs(const Capture& handed, int capture, std::uint32_t samples) {
-  if (handed.SampleCount != samples) return false;
+  if (handed.sample_count != samples) return false;
   for (std::uint32_t i = 0; i < samples; ++i) {
-    if (handed.Ch1[i] != PeerSample(capture, 1, i)) return false;
-    if (handed.Ch2[i] != PeerSample(capture, 2, i)) return false;
+    if (handed.ch1[i] != PeerSample(capture, 1, i)) return false;
+    if (handed.ch2[i] != PeerSample(capture, 2, i)) return false;
   }
   return true;
 }

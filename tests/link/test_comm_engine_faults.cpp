@@ -97,9 +97,9 @@ Outcome RunFaulty(EngineRig& rig, int cycles) {
       bool missing = false, exact = true;
       const Capture& c = rig.engine.ReadyCapture();
       for (std::uint32_t s = 0; s < samples; ++s) {
-        missing |= c.Ch1[s] == kNotStored || c.Ch2[s] == kNotStored;
-        exact &= c.Ch1[s] == PeerSample(capture_started, 1, s) &&
-                 c.Ch2[s] == PeerSample(capture_started, 2, s);
+        missing |= c.ch1[s] == kNotStored || c.ch2[s] == kNotStored;
+        exact &= c.ch1[s] == PeerSample(capture_started, 1, s) &&
+                 c.ch2[s] == PeerSample(capture_started, 2, s);
       }
       EXPECT_FALSE(missing) << "capture " << out.captures << " cycle " << i;
       out.exact_captures += exact;

@@ -23,8 +23,8 @@ const std::uint16_t kAcquisition[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1
 
 bool CaptureIs(const Capture& handed, int capture, std::uint32_t samples) {
   for (std::uint32_t i = 0; i < samples; ++i) {
-    if (handed.Ch1[i] != PeerSample(capture, 1, i)) return false;
-    if (handed.Ch2[i] != PeerSample(capture, 2, i)) return false;
+    if (handed.ch1[i] != PeerSample(capture, 1, i)) return false;
+    if (handed.ch2[i] != PeerSample(capture, 2, i)) return false;
   }
   return true;
 }

@@ -81,14 +81,14 @@ TEST_F(PiecesFixture, A16KCaptureInPiecesArrivesSampleForSample) {
   ASSERT_TRUE(Eventually([&] { return commands.WaveReady(); }));
   inputs.auto_read_wave = false;
   const Capture& capture = commands.ReadyCapture();
-  ASSERT_EQ(capture.SampleCount, kSamples);
+  ASSERT_EQ(capture.sample_count, kSamples);
   // The read-out that was handed over started with the capture the instrument counted then.
-  const float first = capture.Ch1[0];
+  const float first = capture.ch1[0];
   const int taken = static_cast<int>(first / 1000000.0f);
   std::uint32_t wrong = 0;
   for (std::uint32_t i = 0; i < kSamples; ++i) {
-    wrong += capture.Ch1[i] != PeerSample(taken, 1, i);
-    wrong += capture.Ch2[i] != PeerSample(taken, 2, i);
+    wrong += capture.ch1[i] != PeerSample(taken, 1, i);
+    wrong += capture.ch2[i] != PeerSample(taken, 2, i);
   }
   EXPECT_EQ(wrong, 0u);
   EXPECT_TRUE(outputs.SystemLines().empty());

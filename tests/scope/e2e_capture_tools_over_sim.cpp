@@ -52,12 +52,12 @@ TEST_F(CaptureToolsOverSim, ExportMeasurementsAndReadoutLog) {
   auto* table = Find<QTableWidget>("TableMeasurements");
   EXPECT_EQ(Find<QLabel>("LabelMeasureRange")->text(), "测量范围：整个波形");
   const ChannelMeasurements& whole = form1_->Captures().Measurements().Measured(2);
-  EXPECT_EQ(whole.Samples, 16384u);
-  EXPECT_NEAR(whole.Maximum, 2.0, 0.1);
-  ASSERT_TRUE(whole.FrequencyHz.has_value());
-  EXPECT_NEAR(*whole.FrequencyHz, 1000.0, 1.0);
-  EXPECT_NEAR(*whole.PeriodUs, 1000.0, 1.0);
-  EXPECT_NEAR(*whole.DutyCyclePercent, 50.0, 1.0);
+  EXPECT_EQ(whole.samples, 16384u);
+  EXPECT_NEAR(whole.maximum, 2.0, 0.1);
+  ASSERT_TRUE(whole.frequency_hz.has_value());
+  EXPECT_NEAR(*whole.frequency_hz, 1000.0, 1.0);
+  EXPECT_NEAR(*whole.period_us, 1000.0, 1.0);
+  EXPECT_NEAR(*whole.duty_cycle_percent, 50.0, 1.0);
   for (int row = 0; row < kMeasurementRows; ++row) {
     EXPECT_EQ(table->item(1, row)->text().toStdString(),
               MeasurementText(whole, static_cast<MeasurementRow>(row), "V"));
@@ -71,12 +71,12 @@ TEST_F(CaptureToolsOverSim, ExportMeasurementsAndReadoutLog) {
   const QByteArray bytes = ReadFile("capture.csv");
   CaptureCsvTable file;
   ASSERT_EQ(ParseCaptureCsv(std::string_view(bytes.constData(), bytes.size()), file), "");
-  EXPECT_EQ(file.Columns, (std::vector<std::string>{"time_us", "ch1_V", "ch2_V"}));
-  ASSERT_EQ(file.Values.size(), 2u);
-  ASSERT_EQ(file.TimeUs.size(), 16384u);
-  EXPECT_EQ(file.TimeUs[16383], 16383.0);
-  EXPECT_TRUE(SameFloats(file.Values[0], ch1));
-  EXPECT_TRUE(SameFloats(file.Values[1], ch2));
+  EXPECT_EQ(file.columns, (std::vector<std::string>{"time_us", "ch1_V", "ch2_V"}));
+  ASSERT_EQ(file.values.size(), 2u);
+  ASSERT_EQ(file.time_us.size(), 16384u);
+  EXPECT_EQ(file.time_us[16383], 16383.0);
+  EXPECT_TRUE(SameFloats(file.values[0], ch1));
+  EXPECT_TRUE(SameFloats(file.values[1], ch2));
   bool served = false;
   for (const testing::SimServer::Served& capture : sim_.LastCaptures()) {
     served = served || (std::equal(ch2.begin(), ch2.end(), capture.ch2.begin()) &&
@@ -98,11 +98,11 @@ TEST_F(CaptureToolsOverSim, ExportMeasurementsAndReadoutLog) {
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn > before; }, 30000));
   const SampleWindow window =
       WindowBetweenCursors(cursors.State().T1, cursors.State().T2, 16384, 1e6);
-  EXPECT_GT(window.Count, 5000u);
+  EXPECT_GT(window.count, 5000u);
   const ChannelMeasurements& between = form1_->Captures().Measurements().Measured(2);
-  EXPECT_EQ(between.Samples, window.Count);
-  ASSERT_TRUE(between.FrequencyHz.has_value());
-  EXPECT_NEAR(*between.FrequencyHz, 1000.0, 1.0);
+  EXPECT_EQ(between.samples, window.count);
+  ASSERT_TRUE(between.frequency_hz.has_value());
+  EXPECT_NEAR(*between.frequency_hz, 1000.0, 1.0);
 
   // The readout log: one line per status reply, the same values the labels show.
   ASSERT_TRUE(testing::PumpUntil([&] { return ReadFile("readouts.csv").count('\n') >= 4; }, 30000));

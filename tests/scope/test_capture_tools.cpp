@@ -43,11 +43,11 @@ class CaptureToolsTest : public testing::ShellTest {
 
   static CaptureCsvInfo Info(std::uint32_t count, int rate_index, int mode = 0) {
     CaptureCsvInfo info;
-    info.SampleCount = count;
-    info.SampleRateIndex = rate_index;
-    info.MeasuringMode = mode;
-    info.Ch1RangeIndex = 1;
-    info.Ch2RangeIndex = 4;
+    info.sample_count = count;
+    info.sample_rate_index = rate_index;
+    info.measuring_mode = mode;
+    info.ch1_range_index = 1;
+    info.ch2_range_index = 4;
     return info;
   }
 
@@ -100,16 +100,16 @@ TEST_F(CaptureToolsTest, ExportWritesTheLastDrawnCaptureExactly) {
   const QByteArray bytes = ReadFile("current.csv");
   CaptureCsvTable table;
   ASSERT_EQ(ParseCaptureCsv(std::string_view(bytes.constData(), bytes.size()), table), "");
-  EXPECT_EQ(table.Columns, (std::vector<std::string>{"time_us", "ch1_mA"}));
-  ASSERT_EQ(table.Values.size(), 1u);
-  ASSERT_EQ(table.Values[0].size(), current.size());
-  EXPECT_EQ(std::memcmp(table.Values[0].data(), current.data(), current.size() * sizeof(float)), 0);
-  EXPECT_EQ(table.TimeUs[2047], 2047.0);
-  ASSERT_GE(table.Comments.size(), 5u);
-  EXPECT_EQ(table.Comments[2], "sample_rate: 1M (1000000 samples/s)");
-  EXPECT_EQ(table.Comments[3], "depth: 2K (2048 samples per channel)");
-  EXPECT_EQ(table.Comments[4], "mode: 高侧电流");
-  EXPECT_EQ(table.Comments[1].rfind("local_time: 20", 0), 0u) << table.Comments[1];
+  EXPECT_EQ(table.columns, (std::vector<std::string>{"time_us", "ch1_mA"}));
+  ASSERT_EQ(table.values.size(), 1u);
+  ASSERT_EQ(table.values[0].size(), current.size());
+  EXPECT_EQ(std::memcmp(table.values[0].data(), current.data(), current.size() * sizeof(float)), 0);
+  EXPECT_EQ(table.time_us[2047], 2047.0);
+  ASSERT_GE(table.comments.size(), 5u);
+  EXPECT_EQ(table.comments[2], "sample_rate: 1M (1000000 samples/s)");
+  EXPECT_EQ(table.comments[3], "depth: 2K (2048 samples per channel)");
+  EXPECT_EQ(table.comments[4], "mode: 高侧电流");
+  EXPECT_EQ(table.comments[1].rfind("local_time: 20", 0), 0u) << table.comments[1];
 }
 
 TEST_F(CaptureToolsTest, FailedWriteSaysWhyAndLeavesNoFile) {
@@ -171,7 +171,7 @@ TEST_F(CaptureToolsTest, TableMeasuresTheWholeCaptureOrBetweenTheCursors) {
   EXPECT_EQ(Cell(t, 0, 3), "1.000V");
   EXPECT_EQ(Cell(t, 0, 5), "--");
   EXPECT_EQ(Cell(t, 0, 6), "--");
-  EXPECT_EQ(table_->Measured(1).Samples, 3001u);
+  EXPECT_EQ(table_->Measured(1).samples, 3001u);
 
   // High-side current mode: CH1 in mA; CH2 drawn in V.
   exporter_->KeepCapture(Info(16384, 12, 1), ch1.data(), ch1.data());

@@ -23,11 +23,11 @@ class CaptureToolsScope : public testing::ScopeFixture {
   // CH2 a sine of amplitude 1 V at 100 Hz.
   void HandOverCapture() {
     for (std::size_t i = 0; i < 2048; ++i) {
-      engine.capture.Ch1[i] = (i % 200) < 50 ? 4.0f : 0.0f;
-      engine.capture.Ch2[i] = static_cast<float>(std::sin(2 * kPi * 100.0 * i / 10000.0));
+      engine.capture.ch1[i] = (i % 200) < 50 ? 4.0f : 0.0f;
+      engine.capture.ch2[i] = static_cast<float>(std::sin(2 * kPi * 100.0 * i / 10000.0));
     }
-    engine.capture.SampleCount = 2048;
-    engine.capture.SampleRateIndex = 6;  // "10K"
+    engine.capture.sample_count = 2048;
+    engine.capture.sample_rate_index = 6;  // "10K"
     engine.wave_ready = true;
   }
   testing::RecordingDialogs dialogs;
@@ -53,30 +53,30 @@ TEST_F(CaptureToolsScope, EveryDrawnCaptureIsKeptAndMeasured) {
   scope.TimerTCPTimer();
   EXPECT_FALSE(engine.wave_ready);
   const DrawnCapture& kept = tools.Export().Last();
-  ASSERT_TRUE(kept.Ch1Drawn && kept.Ch2Drawn);
-  EXPECT_EQ(kept.Info.SampleCount, 2048u);
-  EXPECT_EQ(kept.Info.SampleRateIndex, 6);
-  EXPECT_EQ(kept.Ch1.size(), 2048u);
-  EXPECT_EQ(kept.Ch2[100], engine.capture.Ch2[100]);
+  ASSERT_TRUE(kept.ch1_drawn && kept.ch2_drawn);
+  EXPECT_EQ(kept.info.sample_count, 2048u);
+  EXPECT_EQ(kept.info.sample_rate_index, 6);
+  EXPECT_EQ(kept.ch1.size(), 2048u);
+  EXPECT_EQ(kept.ch2[100], engine.capture.ch2[100]);
   // The engine's record may be reused at once: the kept copy is the program's own.
-  engine.capture.Ch1[0] = -99.0f;
-  EXPECT_EQ(kept.Ch1[0], 4.0f);
+  engine.capture.ch1[0] = -99.0f;
+  EXPECT_EQ(kept.ch1[0], 4.0f);
 
   const ChannelMeasurements& ch1 = tools.Measurements().Measured(1);
-  ASSERT_TRUE(ch1.FrequencyHz.has_value());
-  EXPECT_NEAR(*ch1.FrequencyHz, 50.0, 1e-9);
-  EXPECT_NEAR(*ch1.DutyCyclePercent, 25.0, 1e-9);
+  ASSERT_TRUE(ch1.frequency_hz.has_value());
+  EXPECT_NEAR(*ch1.frequency_hz, 50.0, 1e-9);
+  EXPECT_NEAR(*ch1.duty_cycle_percent, 25.0, 1e-9);
   const ChannelMeasurements& ch2 = tools.Measurements().Measured(2);
-  EXPECT_NEAR(*ch2.FrequencyHz, 100.0, 0.01);
-  EXPECT_NEAR(ch2.Vpp, 2.0, 1e-3);
+  EXPECT_NEAR(*ch2.frequency_hz, 100.0, 0.01);
+  EXPECT_NEAR(ch2.vpp, 2.0, 1e-3);
 
   // CH2 unticked: the next capture has CH1 only, and so has the table.
   Find<QCheckBox>("CheckBoxEnCH2")->setChecked(false);
   HandOverCapture();
   scope.TimerTCPTimer();
-  EXPECT_FALSE(tools.Export().Last().Ch2Drawn);
+  EXPECT_FALSE(tools.Export().Last().ch2_drawn);
   EXPECT_TRUE(tools.Measurements().Table()->isRowHidden(1));
-  EXPECT_EQ(tools.Measurements().Measured(2).Samples, 0u);
+  EXPECT_EQ(tools.Measurements().Measured(2).samples, 0u);
 }
 
 TEST_F(CaptureToolsScope, BothTimeCursorsPlacedNarrowTheTable) {
@@ -101,12 +101,12 @@ TEST_F(CaptureToolsScope, BothTimeCursorsPlacedNarrowTheTable) {
   EXPECT_EQ(tools.Measurements().RangeLabel()->text(), "测量范围：T1与T2之间");
   const SampleWindow window =
       WindowBetweenCursors(cursors.State().T1, cursors.State().T2, 2048, 10000.0);
-  EXPECT_NEAR(static_cast<double>(window.Count), 1401.0, 20.0);
-  EXPECT_EQ(tools.Measurements().Measured(1).Samples, window.Count);
+  EXPECT_NEAR(static_cast<double>(window.count), 1401.0, 20.0);
+  EXPECT_EQ(tools.Measurements().Measured(1).samples, window.count);
 
   // A click that fixes nothing (no cursor armed) leaves the window as it is.
   cursors.Chart1MouseDown(Qt::LeftButton, QPoint(chart.xAxis->coordToPixel(1000.0), y));
-  EXPECT_EQ(tools.Measurements().Measured(1).Samples, window.Count);
+  EXPECT_EQ(tools.Measurements().Measured(1).samples, window.count);
 }
 
 }  // namespace

@@ -51,11 +51,11 @@ TEST_F(WaveDisplayTest, DrawChannelPutsSamplesOnTheRatesTimeAxis) {
 TEST_F(WaveDisplayTest, TickDrawsTheCaptureWithItsOwnDepthAndRate) {
   Capture& capture = engine.capture;
   for (std::size_t i = 0; i < 16384; ++i) {
-    capture.Ch1[i] = i < 1024 ? static_cast<float>(i) : 1e6f;  // older samples behind it
-    capture.Ch2[i] = -static_cast<float>(i);
+    capture.ch1[i] = i < 1024 ? static_cast<float>(i) : 1e6f;  // older samples behind it
+    capture.ch2[i] = -static_cast<float>(i);
   }
-  capture.SampleCount = 1024;  // taken at "1K" and "2M"
-  capture.SampleRateIndex = 13;
+  capture.sample_count = 1024;  // taken at "1K" and "2M"
+  capture.sample_rate_index = 13;
   Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(4);  // "16K" chosen since
   Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(0);        // "100" chosen since
 
@@ -73,15 +73,15 @@ TEST_F(WaveDisplayTest, TickDrawsTheCaptureWithItsOwnDepthAndRate) {
   EXPECT_EQ(Text("LabelMax1"), "1023.000");
 
   // The next capture, taken at the new choice, follows it.
-  capture.SampleCount = 16384;
-  capture.SampleRateIndex = 0;
+  capture.sample_count = 16384;
+  capture.sample_rate_index = 0;
   engine.wave_ready = true;
   scope.TimerTCPTimer();
   ASSERT_EQ(Chart().PointCount(scope.WaveCH1()), 16384);
   EXPECT_DOUBLE_EQ(Chart().Point(scope.WaveCH1(), 2).x(), 20000);
 
   // A record without a depth (none taken yet) falls back to the boxes.
-  capture.SampleCount = 0;
+  capture.sample_count = 0;
   Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(1);
   engine.wave_ready = true;
   scope.TimerTCPTimer();
@@ -90,8 +90,8 @@ TEST_F(WaveDisplayTest, TickDrawsTheCaptureWithItsOwnDepthAndRate) {
 }
 
 TEST_F(WaveDisplayTest, ChannelBoxesChooseWhatIsShownAndDrawn) {
-  engine.capture.SampleCount = 1024;
-  engine.capture.SampleRateIndex = 12;
+  engine.capture.sample_count = 1024;
+  engine.capture.sample_rate_index = 12;
   auto* ch1 = Find<QCheckBox>("CheckBoxEnCH1");
   auto* ch2 = Find<QCheckBox>("CheckBoxEnCH2");
 

@@ -195,12 +195,12 @@ TEST_F(ShellSerialOverSim, A16KCaptureInUsbPacketsArrivesSampleForSample) {
         return true;
       },
       30000));
-  ASSERT_EQ(shown.SampleCount, kSamples);
+  ASSERT_EQ(shown.sample_count, kSamples);
 
   DirectClient direct(sim_->Port());
   for (std::uint16_t channel = 0; channel < 2; ++channel) {
     const std::uint16_t first = channel == 0 ? reg::kCh1WaveBlock : reg::kCh2WaveBlock;
-    const std::vector<float>& wave = channel == 0 ? shown.Ch1 : shown.Ch2;
+    const std::vector<float>& wave = channel == 0 ? shown.ch1 : shown.ch2;
     for (std::uint16_t block = 0; block < kSamples / reg::kSamplesPerBlock; ++block) {
       const std::vector<std::uint8_t> served =
           direct.Read03H(first + block, reg::kWaveBlockRegisters);
