@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // capture: the acquisition block of "启动采集" built from the options, one read-out by the
-// engine's steps 100-108 as "自动刷新波形" runs it, the stop of "停止采集", then the capture
-// file of the window's export and, with --measure, the window's measurement table.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+// engine's steps 100-108 as "自动刷新波形" runs it, the stop of "停止采集" (acquiring); then
+// the capture file of the window's export (writing) and, with --measure, the window's
+// measurement table (reporting).
 #include <ctime>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -132,17 +128,15 @@ std::string MeasurementsJson(const ChannelMeasurements& m, std::string_view unit
   return object.Text();
 }
 
-}  // namespace
-
-int RunCapture(const CommandContext& context) {
-  if (context.line.words.size() != 1) throw UsageError("usage: velmax-cli LINK capture [OPTIONS]");
-  const CaptureRequest request = ReadCaptureOptions(context.line);
+// "启动采集", the read-out of "自动刷新波形", then "停止采集" once the engine is idle, so
+// that its answer is the one seen. The capture is the engine's ReadyCapture; `taken` is when
+// the read-out ended. Returns the exit status of a step that failed, kExitDone otherwise.
+int Acquire(const CommandContext& context, const CaptureRequest& request, std::time_t* taken) {
   const scope::AcquisitionSettings& s = request.settings;
   CliLink& link = context.link;
   link.SetSampleCount(scope::DepthSamples(s.depth_index));
   link.SetSampleRateIndex(s.rate_index);
 
-  // "启动采集": the block at once, then the read-out of "自动刷新波形".
   const scope::AcquisitionBlock block = scope::BuildAcquisitionBlock(s);
   const Outcome started = link.Immediate([&] {
     link.Commands().Immediate10H(reg::kAcquisitionBlock, reg::kAcquisitionBlockCount, block.data());
@@ -151,39 +145,53 @@ int RunCapture(const CommandContext& context) {
   link.SetAutoReadWave(true);
   const bool ready = link.RunUntil([&] { return link.Commands().WaveReady(); }, request.timeout_ms);
   link.SetAutoReadWave(false);
-  const std::time_t taken = std::time(nullptr);
-  const Capture& capture = link.Commands().ReadyCapture();
+  *taken = std::time(nullptr);
 
-  // "停止采集" once the engine is idle, so that its answer is the one seen.
   link.RunUntilIdle(kStopTimeoutMs);
   const Outcome stopped =
       link.Immediate([&] { link.Commands().Immediate06H(reg::kAcquisitionRun, 0); });
   if (!ready) return ReportOutcome(context, Outcome{}, "capture: 读取波形");
-  if (const int code = ReportOutcome(context, stopped, "capture: 停止采集")) return code;
+  return ReportOutcome(context, stopped, "capture: 停止采集");
+}
 
+// What the capture file's comment lines say about the capture.
+CaptureCsvInfo FileInfo(const CaptureRequest& request, const Capture& capture, std::time_t taken) {
   CaptureCsvInfo info;
   info.sample_rate_index = capture.sample_rate_index;
   info.sample_count = capture.sample_count;
-  info.ch1_range_index = s.ch1_range;
-  info.ch2_range_index = s.ch2_range;
-  info.measuring_mode = s.measuring_mode;
+  info.ch1_range_index = request.settings.ch1_range;
+  info.ch2_range_index = request.settings.ch2_range;
+  info.measuring_mode = request.settings.measuring_mode;
   info.current_range_index = request.current_range;
   info.local_time = LocalTimeText(taken);
+  return info;
+}
+
+CaptureCsvChannels Channels(const CaptureRequest& request, const Capture& capture) {
   CaptureCsvChannels channels;
   channels.ch1 = capture.ch1.data();
   channels.ch2 = request.write_ch2 ? capture.ch2.data() : nullptr;
-  const std::string csv = CaptureCsvText(info, channels);
+  return channels;
+}
 
-  if (!request.file.empty()) {
-    const std::string failed = WriteFileAtomically(request.file, csv);
-    if (!failed.empty()) {
-      context.err << "velmax-cli: capture: " << request.file << ": " << failed << "\n";
-      return kExitUsage;
-    }
-  }
+// The file of -o; nothing to do without it. A file that cannot be written has an exit status
+// of its own: the command line was right.
+int WriteFile(const CommandContext& context, const CaptureRequest& request,
+              const std::string& csv) {
+  if (request.file.empty()) return kExitDone;
+  const std::string failed = WriteFileAtomically(request.file, csv);
+  if (failed.empty()) return kExitDone;
+  context.err << "velmax-cli: capture: " << request.file << ": " << failed << "\n";
+  return kExitFileNotWritten;
+}
 
+// The results: the CSV on standard output unless it went into a file, the measurements with
+// --measure, or all of it as one JSON object.
+void Report(const CommandContext& context, const CaptureRequest& request, const Capture& capture,
+            const CaptureCsvInfo& info, const std::string& csv) {
   const double rate = items::SamplesPerSecond(capture.sample_rate_index);
-  const std::string_view ch1_unit = s.measuring_mode == items::kModeHighSideCurrent ? "mA" : "V";
+  const std::string_view ch1_unit =
+      request.settings.measuring_mode == items::kModeHighSideCurrent ? "mA" : "V";
   ChannelMeasurements ch1{};
   ChannelMeasurements ch2{};
   if (request.measure) {
@@ -208,7 +216,7 @@ int RunCapture(const CommandContext& context) {
       result.Raw("measurements", measured.Text());
     }
     context.out << result.Text() << "\n";
-    return kExitDone;
+    return;
   }
   if (request.file.empty()) context.out << csv;
   if (request.measure) {
@@ -218,6 +226,20 @@ int RunCapture(const CommandContext& context) {
     to << MeasurementsText("CH1", ch1, ch1_unit);
     if (request.write_ch2) to << MeasurementsText("CH2", ch2, "V");
   }
+}
+
+}  // namespace
+
+int RunCapture(const CommandContext& context) {
+  if (context.line.words.size() != 1) throw UsageError("usage: velmax-cli LINK capture [OPTIONS]");
+  const CaptureRequest request = ReadCaptureOptions(context.line);
+  std::time_t taken = 0;
+  if (const int code = Acquire(context, request, &taken)) return code;
+  const Capture& capture = context.link.Commands().ReadyCapture();
+  const CaptureCsvInfo info = FileInfo(request, capture, taken);
+  const std::string csv = CaptureCsvText(info, Channels(request, capture));
+  if (const int code = WriteFile(context, request, csv)) return code;
+  Report(context, request, capture, info, csv);
   return kExitDone;
 }
 

@@ -25,10 +25,11 @@ namespace velmax::cli {
 // The program's exit status.
 enum ExitCode : int {
   kExitDone = 0,
-  kExitUsage = 2,     // bad usage or bad value, with a message naming it
-  kExitNoAnswer = 3,  // the instrument did not answer in time
-  kExitRefused = 4,   // an exception reply, its code printed
-  kExitLinkFailed = 5,
+  kExitUsage = 2,           // bad usage or bad value, with a message naming it
+  kExitNoAnswer = 3,        // the instrument did not answer in time
+  kExitRefused = 4,         // an exception reply, its code printed
+  kExitLinkFailed = 5,      // the link (or the print port) could not be opened
+  kExitFileNotWritten = 6,  // the output file could not be written, the reason printed
 };
 
 // Where the instrument is: exactly one of the two.

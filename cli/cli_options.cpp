@@ -61,7 +61,8 @@ const char kProgramUsage[] =
     "  COMMAND --help      the options of a command\n"
     "\n"
     "Exit status: 0 done, 2 bad usage or value, 3 no answer in time, 4 refused by the\n"
-    "instrument (its exception code printed), 5 the link could not be opened.\n";
+    "instrument (its exception code printed), 5 the link could not be opened, 6 the\n"
+    "output file could not be written.\n";
 
 const std::map<std::string, std::string> kCommandUsage = {
     {"status",
@@ -86,7 +87,8 @@ const std::map<std::string, std::string> kCommandUsage = {
      "  --trigger-position N 触发位置 0-100 % (50)\n"
      "  --mode M             测量模式: 示波器 高侧电流 低速多通道 (示波器)\n"
      "  --current-range R    电流量程 of the high-side current mode: 120mA 1.2A (120mA)\n"
-     "  -o FILE              write the file there (atomically); standard output without it\n"
+     "  -o FILE              write the file there (atomically); standard output without it;\n"
+     "                       exit status 6 when it cannot be written\n"
      "  --measure            print the measurements of each written channel\n"
      "  --timeout MS         how long to wait for the capture (10000)\n"},
     {"dio",

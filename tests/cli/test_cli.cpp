@@ -152,6 +152,35 @@ TEST(CliCapture, TheFileHoldsTheSamplesTheSimulatorServed) {
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+// A file that cannot be written after the capture was taken is no bad usage: it has a status
+// of its own, the message names the file and why, and no results are printed, with --json too.
+TEST(CliCapture, AFileThatCannotBeWrittenEndsWithAStatusOfItsOwn) {
+  SimProcess sim({});
+  ASSERT_NE(sim.Port(), 0);
+  TempFile plain("plain_file");
+  plain.Write("x");
+  char folder_template[] = "/tmp/velmax-cli-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_template);
+  const std::string paths[] = {plain.Path() + "/capture.csv", folder};
+  for (const std::string& path : paths) {
+    for (const bool json : {false, true}) {
+      SCOPED_TRACE(path + (json ? " --json" : ""));
+      std::vector<std::string> args = {"--udp", Udp(sim)};
+      if (json) args.push_back("--json");
+      args.insert(args.end(), {"capture", "--measure", "-o", path});
+      const CliResult result = RunCliProcess(args);
+      EXPECT_EQ(result.exit_code, 6) << result.err;
+      EXPECT_TRUE(Contains(result.err, path + ": ")) << result.err;
+      EXPECT_TRUE(result.out.empty()) << result.out;
+    }
+  }
+  EXPECT_EQ(plain.Read(), "x");
+  struct stat info {};
+  EXPECT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  ::rmdir(folder.c_str());
+}
+
 TEST(CliSerial, ACaptureOverThePtyInUsbPiecesHoldsTheSamplesServed) {
   char folder_template[] = "/tmp/velmax-cli-XXXXXX";
   const std::string folder = ::mkdtemp(folder_template);
