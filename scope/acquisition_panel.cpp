@@ -203,6 +203,7 @@ std::uint32_t AcquisitionPanel::SampleCount() const {
 }
 
 int AcquisitionPanel::SampleRateIndex() const { return ComboItemIndex(freq_); }
+bool AcquisitionPanel::AutoReadWave() const { return auto_read_wave_->isChecked(); }
 int AcquisitionPanel::MeasuringMode() const { return ComboItemIndex(dso_mode_); }
 int AcquisitionPanel::CurrentRangeIndex() const { return ComboItemIndex(curr_gain_); }
 

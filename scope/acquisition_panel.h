@@ -38,16 +38,16 @@ class AcquisitionPanel : public QObject {
   QWidget* ModePanel() const { return mode_panel_; }  // measuring mode and current range
   // The mode panel's rows: the TVCC choice of the outputs joins here.
   QFormLayout* ModePanelLayout() const { return mode_layout_; }
-  QCheckBox* AutoReadWaveBox() const { return auto_read_wave_; }  // CheckBoxAutoReadWave
-  QPushButton* StartButton() const { return start_button_; }      // ButtonStartDSO
-  QPushButton* StopButton() const { return stop_button_; }        // ButtonStopDSO
-  QComboBox* SampleSizeBox() const { return sample_size_; }       // ComboBoxSampleSize
+  QPushButton* StartButton() const { return start_button_; }  // ButtonStartDSO
+  QPushButton* StopButton() const { return stop_button_; }    // ButtonStopDSO
+  QComboBox* SampleSizeBox() const { return sample_size_; }   // ComboBoxSampleSize
 
   // The controls as the acquisition block reads them.
   scope::AcquisitionSettings Settings() const;
   std::uint32_t SampleCount() const;  // samples per channel of the chosen depth
   int SampleRateIndex() const;        // item of ComboBoxFreq
   int MeasuringMode() const;          // item of ComboBoxDSO_Mode
+  bool AutoReadWave() const;          // CheckBoxAutoReadWave ticked
   int CurrentRangeIndex() const;      // item of ComboBoxCurrGain
   bool ChannelEnabled(int channel) const;
 

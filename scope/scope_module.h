@@ -17,7 +17,6 @@
 #include "scope/wave_display.h"
 
 class QAbstractButton;
-class QCheckBox;
 class QFormLayout;
 class QWidget;
 
@@ -42,7 +41,6 @@ class ScopeModule : public QObject {
   QWidget* RangePanel() const { return acquisition_->Panel(); }  // the acquisition panel
   QWidget* ModePanel() const { return acquisition_->ModePanel(); }
   QFormLayout* ModePanelLayout() const { return acquisition_->ModePanelLayout(); }
-  QCheckBox* AutoReadWaveBox() const { return acquisition_->AutoReadWaveBox(); }
 
   AcquisitionPanel& Acquisition() const { return *acquisition_; }
   WaveDisplay& Display() const { return *display_; }
@@ -70,6 +68,7 @@ class ScopeModule : public QObject {
   float HeightCentre() const { return display_->HeightCentre(); }
   std::uint32_t SampleCount() const { return acquisition_->SampleCount(); }
   int SampleRateIndex() const { return acquisition_->SampleRateIndex(); }
+  bool AutoReadWave() const { return acquisition_->AutoReadWave(); }  // CheckBoxAutoReadWave
 
   // Every 10 ms: each trace shown exactly when its channel is ticked; the capture that
   // WaveReady announces drawn (the ticked channels) with the sample count and rate it was

@@ -306,9 +306,9 @@ void TForm1::WireEngineInputs() {
           [this](int index) { Inputs().SetSampleRateIndex(index); });
   Inputs().SetSampleRateIndex(scope_->SampleRateIndex());
 
-  QCheckBox* auto_read = scope_->AutoReadWaveBox();
-  connect(auto_read, &QCheckBox::toggled, this, [this](bool on) { Inputs().SetAutoReadWave(on); });
-  Inputs().SetAutoReadWave(auto_read->isChecked());
+  connect(scope_, &ScopeModule::AutoReadWaveChanged, this,
+          [this](bool on) { Inputs().SetAutoReadWave(on); });
+  Inputs().SetAutoReadWave(scope_->AutoReadWave());
 
   QCheckBox* auto_upgrade = maintenance_->AutoUpgradeBox();
   connect(auto_upgrade, &QCheckBox::toggled, this,
