@@ -10,9 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,48 +29,6 @@ using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
 using velmax::testing::SilentView;
-
-// A stand-in for the program's UI thread: the parse runs on a thread of its own and the
-// engine thread waits for it, as with the program's blocking queued call.
-class HopUiThread : public velmax::UiThread {
- public:
-  HopUiThread() : thread_([this] { Run(); }) {}
-  ~HopUiThread() override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-  void RunAndWait(const std::function<void()>& work) override {
-    std::unique_lock<std::mutex> lock(mutex_);
-    work_ = &work;
-    done_ = false;
-    wake_.notify_all();
-    wake_.wait(lock, [this] { return done_; });
-  }
-
- private:
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return stop_ || work_ != nullptr; });
-      if (stop_) return;
-      (*work_)();
-      work_ = nullptr;
-      done_ = true;
-      wake_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  const std::function<void()>* work_ = nullptr;
-  bool done_ = false;
-  bool stop_ = false;
-  std::thread thread_;
-};
 
 // One request as the peer saw it: when it arrived, when the answer had left.
 struct Exchange {
@@ -290,37 +246,25 @@ void MeasureBothDepths(const char* link, velmax::LinkSession& session,
 int main() {
   Timeline timeline;
   velmax::testing::FakeLinkOutputs outputs;
-  velmax::testing::DirectUiThread ui;
-  HopUiThread hop_ui;
   SilentView view;
   velmax::SystemClock clock;
 
-  std::printf("parse run on the engine thread itself:\n");
   {
     velmax::testing::FakeLinkInputs inputs;
     UdpInstantPeer peer(timeline);
     inputs.SetAddress("127.0.0.1");
     inputs.SetPort(peer.Port());
-    velmax::LinkSession session(inputs, outputs, ui, view, clock, {"127.255.255.255"});
+    velmax::LinkSession session(inputs, outputs, view, clock, {"127.255.255.255"});
     MeasureBothDepths("UDP", session, inputs, timeline);
   }
   {
     velmax::testing::FakeLinkInputs inputs;
     PtyInstantPeer peer(timeline);
     inputs.comm_port_index = 2;
-    velmax::LinkSession session(inputs, outputs, ui, view, clock, {"127.255.255.255"});
+    velmax::LinkSession session(inputs, outputs, view, clock, {"127.255.255.255"});
     session.Serial().SetPortName(peer.SlavePath());
     session.Serial().SetActive(true);
     MeasureBothDepths("pty", session, inputs, timeline);
-  }
-  std::printf("parse handed to another thread and waited for, as in the program:\n");
-  {
-    velmax::testing::FakeLinkInputs inputs;
-    UdpInstantPeer peer(timeline);
-    inputs.SetAddress("127.0.0.1");
-    inputs.SetPort(peer.Port());
-    velmax::LinkSession session(inputs, outputs, hop_ui, view, clock, {"127.255.255.255"});
-    MeasureBothDepths("UDP", session, inputs, timeline);
   }
   for (const auto& line : outputs.SystemLines()) std::printf("system line: %s\n", line.c_str());
   return 0;

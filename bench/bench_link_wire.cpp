@@ -233,7 +233,7 @@ class BareUdp : public BareClient {
 // The link in the program's shape, with a display that draws each capture at once.
 struct LinkRun {
   LinkRun(bool usb, const std::string& path, std::uint16_t port)
-      : session(inputs, outputs, ui, view, clock, velmax::LinkSettings{"127.255.255.255"}) {
+      : session(inputs, outputs, view, clock, velmax::LinkSettings{"127.255.255.255"}) {
     if (usb) {
       inputs.comm_port_index = 2;
       session.Serial().SetPortName(path);
@@ -259,7 +259,6 @@ struct LinkRun {
 
   velmax::testing::FakeLinkInputs inputs;
   velmax::testing::FakeLinkOutputs outputs;
-  velmax::testing::DirectUiThread ui;
   SilentView view;
   velmax::SystemClock clock;
   velmax::LinkSession session;

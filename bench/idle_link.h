@@ -25,10 +25,9 @@ class IdleLink {
 
   testing::FakeLinkInputs inputs;  // UDP selected, 127.0.0.1, nothing listening
   testing::FakeLinkOutputs outputs;
-  testing::DirectUiThread ui;
   testing::SilentView view;
   SystemClock clock;
-  LinkSession session{inputs, outputs, ui, view, clock, {"127.255.255.255"}};
+  LinkSession session{inputs, outputs, view, clock, {"127.255.255.255"}};
 };
 
 }  // namespace velmax::bench

@@ -87,18 +87,12 @@ class CliOutputs : public EngineOutputs, public ReplyView {
   std::chrono::steady_clock::time_point timer_start{};
 };
 
-// The engine runs on this thread, so "run on the UI thread and wait" is a plain call.
-class DirectUiThread : public UiThread {
- public:
-  void RunAndWait(const std::function<void()>& work) override { work(); }
-};
-
 }  // namespace
 
 // The window's own link pieces, driven from this thread (their engine thread never starts).
 struct CliLink::Impl {
   explicit Impl(const LinkTarget& target)
-      : parts(inputs, outputs, ui, outputs, clock, target.broadcast) {}
+      : parts(inputs, outputs, outputs, clock, target.broadcast) {}
 
   bool Idle() const {
     return parts.engine.CommStep() == step::kIdle && !parts.engine.CommandPosted() &&
@@ -108,7 +102,6 @@ struct CliLink::Impl {
   SystemClock clock;
   CliInputs inputs;
   CliOutputs outputs;
-  DirectUiThread ui;
   LinkParts parts;
 };
 

@@ -22,13 +22,11 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 DeviceLink::DeviceLink(SerialDevice& serial, UdpClient& udp, EngineInputs& inputs,
-                       EngineOutputs& outputs, UiThread& ui, RxBuffer& rx,
-                       std::string broadcast_address)
+                       EngineOutputs& outputs, RxBuffer& rx, std::string broadcast_address)
     : serial_(serial),
       udp_(udp),
       inputs_(inputs),
       outputs_(outputs),
-      ui_(ui),
       rx_(rx),
       broadcast_address_(std::move(broadcast_address)) {}
 

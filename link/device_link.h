@@ -51,7 +51,7 @@ class DeviceLink : public FrameSink, public LinkControl {
   static constexpr int kAddressRetryMs = 100;
 
   DeviceLink(SerialDevice& serial, UdpClient& udp, EngineInputs& inputs, EngineOutputs& outputs,
-             UiThread& ui, RxBuffer& rx, std::string broadcast_address = "255.255.255.255");
+             RxBuffer& rx, std::string broadcast_address = "255.255.255.255");
   ~DeviceLink() override;
   DeviceLink(const DeviceLink&) = delete;
   DeviceLink& operator=(const DeviceLink&) = delete;
@@ -115,7 +115,6 @@ class DeviceLink : public FrameSink, public LinkControl {
   UdpClient& udp_;
   EngineInputs& inputs_;
   EngineOutputs& outputs_;
-  UiThread& ui_;
   RxBuffer& rx_;
   mutable std::mutex broadcast_mutex_;
   std::string broadcast_address_;

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The small interfaces through which the device link meets the rest of the program. The link
-// knows nothing of widgets: the UI keeps EngineInputs current, implements EngineOutputs and
-// ReplyView by queueing or applying effects on the UI thread, and provides UiThread.
+// knows nothing of widgets: the UI keeps EngineInputs current and implements EngineOutputs and
+// ReplyView by queueing each effect to the UI thread.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace velmax {
@@ -55,14 +54,6 @@ class EngineOutputs {
   virtual void ShowLinkProblem(const std::string& /*utf8*/) {}
   // The cause of an error whose user line is fixed ("执行UserCmd异常", "读取数据异常").
   virtual void AddDiagnosticLine(const std::string& /*text*/) {}
-};
-
-// "Run this on the UI thread and wait until it has run." The program blocks on a queued call;
-// link tests run the function directly.
-class UiThread {
- public:
-  virtual ~UiThread() = default;
-  virtual void RunAndWait(const std::function<void()>& work) = 0;
 };
 
 }  // namespace velmax

@@ -22,9 +22,9 @@ namespace velmax {
 // Members are declared in the order they depend on each other; they are destroyed in reverse,
 // so after the thread has stopped the serial port closes before the socket.
 struct LinkParts {
-  LinkParts(EngineInputs& inputs, EngineOutputs& outputs, UiThread& ui, ReplyView& view,
-            const Clock& clock, const std::string& broadcast_address)
-      : link(serial, udp, inputs, outputs, ui, rx, broadcast_address),
+  LinkParts(EngineInputs& inputs, EngineOutputs& outputs, ReplyView& view, const Clock& clock,
+            const std::string& broadcast_address)
+      : link(serial, udp, inputs, outputs, rx, broadcast_address),
         builder(link),
         parser(builder, state, view, rx),
         engine(builder, inputs, outputs, clock, link, state),

@@ -19,9 +19,9 @@ struct LinkSession::Impl : LinkParts {
   using LinkParts::LinkParts;
 };
 
-LinkSession::LinkSession(EngineInputs& inputs, EngineOutputs& outputs, UiThread& ui,
-                         ReplyView& view, const Clock& clock, LinkSettings settings)
-    : impl_(std::make_unique<Impl>(inputs, outputs, ui, view, clock, settings.broadcast_address)) {}
+LinkSession::LinkSession(EngineInputs& inputs, EngineOutputs& outputs, ReplyView& view,
+                         const Clock& clock, LinkSettings settings)
+    : impl_(std::make_unique<Impl>(inputs, outputs, view, clock, settings.broadcast_address)) {}
 
 LinkSession::~LinkSession() = default;
 

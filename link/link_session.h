@@ -25,8 +25,8 @@ struct LinkSettings {
 
 class LinkSession {
  public:
-  LinkSession(EngineInputs& inputs, EngineOutputs& outputs, UiThread& ui, ReplyView& view,
-              const Clock& clock, LinkSettings settings = {});
+  LinkSession(EngineInputs& inputs, EngineOutputs& outputs, ReplyView& view, const Clock& clock,
+              LinkSettings settings = {});
   ~LinkSession();  // stops the engine thread
   LinkSession(const LinkSession&) = delete;
   LinkSession& operator=(const LinkSession&) = delete;

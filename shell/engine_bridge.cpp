@@ -3,8 +3,6 @@
 
 #include <QPointer>
 
-#include "shell/queued_ui_thread.h"
-
 namespace velmax {
 
 // What the engine shows, from the engine thread: each effect is a signal, queued by Qt to the
@@ -106,11 +104,9 @@ class TFormTcp::View : public ReplyView {
 
 TFormTcp::TFormTcp(FormTcpOptions options) {
   setObjectName("FormTcp");
-  ui_thread_ = std::make_unique<QueuedUiThread>(this);
   outputs_ = std::make_unique<Outputs>(*this);
   view_ = std::make_unique<View>(*this);
-  session_ =
-      std::make_unique<LinkSession>(inputs_, *outputs_, *ui_thread_, *view_, clock_, options.link);
+  session_ = std::make_unique<LinkSession>(inputs_, *outputs_, *view_, clock_, options.link);
   inputs_.SetOnChange([this] { session_->Wake(); });
 }
 
@@ -122,7 +118,6 @@ void TFormTcp::Start() { session_->Start(); }
 
 void TFormTcp::Stop() {
   inputs_.SetOnChange(nullptr);
-  ui_thread_->Cancel();
   session_->Stop();
 }
 

@@ -18,8 +18,6 @@
 
 namespace velmax {
 
-class QueuedUiThread;
-
 struct FormTcpOptions {
   LinkSettings link;
 };
@@ -72,7 +70,6 @@ class TFormTcp : public QObject {
 
   ControlSnapshot inputs_;
   std::atomic<int> upgrade_seconds_{0};
-  std::unique_ptr<QueuedUiThread> ui_thread_;
   std::unique_ptr<Outputs> outputs_;
   std::unique_ptr<View> view_;
   SystemClock clock_;

@@ -27,7 +27,7 @@ bool WaitReadable(int fd, int ms = 10000) {
 // A device link over a real UDP socket and serial device, with the UI side faked. The parse
 // hook keeps what RxBuffer held and empties it, as the reply parser does.
 struct LinkFixture : ::testing::Test {
-  LinkFixture() : link(serial, udp, inputs, outputs, ui, rx, "127.255.255.255") {
+  LinkFixture() : link(serial, udp, inputs, outputs, rx, "127.255.255.255") {
     inputs.SetPort(peer.Port());
     link.SetWaiter(&waiter);
     link.SetCycleWork(
@@ -56,7 +56,6 @@ struct LinkFixture : ::testing::Test {
   UdpClient udp;
   FakeLinkInputs inputs;
   FakeLinkOutputs outputs;
-  DirectUiThread ui;
   RxBuffer rx;
   FakeEngineWaiter waiter;
   UdpPeer peer;

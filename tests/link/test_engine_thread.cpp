@@ -25,7 +25,7 @@ constexpr int kLongWaitMs = 120000;
 constexpr auto kDeadline = 30s;
 
 struct ThreadFixture : ::testing::Test {
-  ThreadFixture() : link(serial, udp, inputs, outputs, ui, rx, "127.255.255.255"), thread(link) {
+  ThreadFixture() : link(serial, udp, inputs, outputs, rx, "127.255.255.255"), thread(link) {
     inputs.SetPort(peer.Port());
     link.SetWaiter(&thread);
     link.SetCycleWork(
@@ -54,7 +54,6 @@ struct ThreadFixture : ::testing::Test {
   UdpClient udp;
   FakeLinkInputs inputs;
   FakeLinkOutputs outputs;
-  DirectUiThread ui;
   RxBuffer rx;
   UdpPeer peer;
   DeviceLink link;

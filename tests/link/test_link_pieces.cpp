@@ -54,7 +54,7 @@ class CalibLines : public ReplyView {
 struct PiecesFixture : ::testing::Test {
   PiecesFixture()
       : instrument({64, {1000, 2000, 3000, 4000, 5000}, 0, {}}),
-        session(inputs, outputs, ui, view, clock, LinkSettings{"127.255.255.255"}) {
+        session(inputs, outputs, view, clock, LinkSettings{"127.255.255.255"}) {
     inputs.comm_port_index = 2;  // USB
     session.Serial().SetPortName(instrument.SlavePath());
     session.Serial().SetActive(true);
@@ -64,7 +64,6 @@ struct PiecesFixture : ::testing::Test {
   PtyInstrument instrument;
   FakeLinkInputs inputs;
   FakeLinkOutputs outputs;
-  DirectUiThread ui;
   CalibLines view;
   SystemClock clock;
   LinkSession session;

@@ -42,7 +42,7 @@ Bytes Request06H(std::uint16_t reg, std::uint16_t value) {
 }
 
 struct SessionFixture : ::testing::Test {
-  SessionFixture() : session(inputs, outputs, ui, view, clock, LinkSettings{"127.255.255.255"}) {
+  SessionFixture() : session(inputs, outputs, view, clock, LinkSettings{"127.255.255.255"}) {
     inputs.SetAddress("127.0.0.1");
     inputs.SetPort(peer.Port());
   }
@@ -57,7 +57,6 @@ struct SessionFixture : ::testing::Test {
 
   FakeLinkInputs inputs;
   FakeLinkOutputs outputs;
-  DirectUiThread ui;
   SilentView view;
   SystemClock clock;
   UdpPeer peer;

@@ -378,11 +378,10 @@ TEST(SerialDevice, TheEngineReopensAVanishedPortOnlyWhileUsbIsSelected) {
   UdpClient udp;
   velmax::testing::FakeLinkInputs inputs;
   velmax::testing::FakeLinkOutputs outputs;
-  velmax::testing::DirectUiThread ui;
   velmax::testing::FakeEngineWaiter waiter;
   velmax::testing::UdpPeer peer;
   RxBuffer rx;
-  DeviceLink link(serial, udp, inputs, outputs, ui, rx, "127.255.255.255");
+  DeviceLink link(serial, udp, inputs, outputs, rx, "127.255.255.255");
   inputs.SetAddress("127.0.0.1");
   inputs.SetPort(peer.Port());
   inputs.comm_port_index = DeviceLink::kUsbIndex;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Stand-ins for the UI side of the device link: control snapshots the test sets, outputs that
-// keep every line, a UI thread that runs the work at once, and an engine waiter that never
-// sleeps.
+// keep every line, and an engine waiter that never sleeps.
 #pragma once
 
 #include <atomic>
@@ -84,16 +83,6 @@ class FakeLinkOutputs : public EngineOutputs {
 
   mutable std::mutex mutex_;
   std::vector<std::string> system_, lua_, labels_, problems_, diagnostics_;
-};
-
-// Runs the work on the calling thread, as a link test has no separate UI thread.
-class DirectUiThread : public UiThread {
- public:
-  void RunAndWait(const std::function<void()>& work) override {
-    ++calls;
-    work();
-  }
-  std::atomic<int> calls{0};
 };
 
 // Counts pauses and wake-ups; a pause returns at once.
