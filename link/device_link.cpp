@@ -2,7 +2,6 @@
 #include "link/device_link.h"
 
 #include <algorithm>
-#include <climits>
 #include <exception>
 #include <utility>
 
@@ -17,14 +16,12 @@ namespace {
 constexpr char kReadFailedLine[] = "读取数据异常";
 constexpr char kStepFailedLine[] = "执行UserCmd异常";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 }  // namespace
 
-DeviceLink::DeviceLink(SerialDevice& serial, UdpClient& udp, EngineInputs& inputs,
+DeviceLink::DeviceLink(Transport& usb, UdpTransport& network, EngineInputs& inputs,
                        EngineOutputs& outputs, RxBuffer& rx, std::string broadcast_address)
-    : serial_(serial),
-      udp_(udp),
+    : usb_(usb),
+      network_(network),
       inputs_(inputs),
       outputs_(outputs),
       rx_(rx),
@@ -47,77 +44,25 @@ void DeviceLink::SetConsoleDecoder(
   decode_ = std::move(decode);
 }
 
-std::int32_t DeviceLink::ParsePortText(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
-  bool negative = false;
-  if (begin < end && (text[begin] == '+' || text[begin] == '-')) {
-    negative = text[begin] == '-';
-    ++begin;
-  }
-  const auto invalid = [&text] {
-    return LinkAddressError(LinkAddressError::Box::kPort, text,
-                            "'" + text + "' is not a valid port number");
-  };
-  if (begin == end) throw invalid();
-  long long value = 0;
-  for (std::size_t i = begin; i < end; ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') throw invalid();
-    value = value * 10 + (c - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) throw invalid();
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX || value < INT_MIN) throw invalid();
-  return static_cast<std::int32_t>(value);
-}
-
-std::uint32_t DeviceLink::InstrumentAddressOrThrow() const {
-  const std::string text = inputs_.InstrumentAddress();
-  std::uint32_t address = 0;
-  if (!UdpClient::ParseIPv4(text, &address)) {
-    throw LinkAddressError(LinkAddressError::Box::kAddress, text,
-                           "'" + text + "' is not a valid IPv4 address");
-  }
-  return address;
+Transport& DeviceLink::Selected() const {
+  if (inputs_.CommPortIndex() == kUsbIndex) return usb_;
+  return network_;
 }
 
 void DeviceLink::SendFrame(const std::uint8_t* bytes, std::size_t n) {
   std::lock_guard<std::mutex> lock(send_mutex_);
-  if (UsbSelected()) {
-    if (!serial_.Active()) return;
-    DrainInput();
-    try {
-      serial_.Write(bytes, n);
-    } catch (const std::exception& error) {
-      outputs_.AddDiagnosticLine(std::string("serial write: ") + error.what());
-    }
-    return;
-  }
-  const std::int32_t port = ParsePortText(inputs_.InstrumentPort());
-  const std::uint32_t address = InstrumentAddressOrThrow();
-  udp_port_.store(port);
-  broadcast_outstanding_.store(false);
-  DrainInput();
-  // A datagram the system refuses is lost like one lost on the way: the engine times out.
-  udp_.SendTo(address, static_cast<std::uint16_t>(port & 0xFFFF), bytes, n);
+  Transport& link = Selected();
+  if (!link.Open()) return;  // the port closed: dropped, the engine runs into its limit
+  link.CheckDestination();   // an unusable text throws nothing away
+  DrainInput(link);
+  link.Send(bytes, n);
 }
 
 void DeviceLink::BroadcastFrame(const std::uint8_t* bytes, std::size_t n) {
   std::lock_guard<std::mutex> lock(send_mutex_);
-  const std::int32_t port = ParsePortText(inputs_.InstrumentPort());
-  udp_port_.store(port);
-  broadcast_outstanding_.store(true);
-  DrainInput();
-  const std::string broadcast = BroadcastAddress();
-  std::uint32_t address = 0;
-  if (!UdpClient::ParseIPv4(broadcast, &address)) {
-    throw LinkAddressError(LinkAddressError::Box::kBroadcast, broadcast,
-                           "'" + broadcast + "' is not a valid broadcast address");
-  }
-  udp_.Broadcast(address, static_cast<std::uint16_t>(port & 0xFFFF), bytes, n);
+  network_.AwaitEveryInstrument();
+  DrainInput(Selected());
+  network_.Broadcast(BroadcastAddress(), bytes, n);
 }
 
 void DeviceLink::SetBroadcastAddress(const std::string& address) {
@@ -130,66 +75,29 @@ std::string DeviceLink::BroadcastAddress() const {
   return broadcast_address_;
 }
 
-void DeviceLink::SerialWrite(const std::uint8_t* bytes, std::size_t n) {
-  std::lock_guard<std::mutex> lock(send_mutex_);
-  if (!serial_.Active()) return;
-  try {
-    serial_.Write(bytes, n);
-  } catch (const std::exception& error) {
-    outputs_.AddDiagnosticLine(std::string("serial write: ") + error.what());
-  }
-}
-
 // Before each request: whatever waits unread (a late or doubled answer to an earlier request,
 // a stray byte) is thrown away, so it can never be taken as the answer to this one.
-void DeviceLink::DrainInput() {
-  constexpr int kMaxReads = 64;  // bounded, even against a peer that never stops sending
-  if (input_empty_) {
-    // This cycle's poll found nothing waiting a moment ago.
-    input_empty_ = false;
-    rx_.RxLength = 0;
-    return;
-  }
-  if (UsbSelected()) {
-    for (int i = 0; i < kMaxReads && serial_.Read(link_read_.data(), kSerialReadMax) > 0; ++i) {
-    }
-  } else {
-    UdpEndpoint sender;
-    for (int i = 0;
-         i < kMaxReads && udp_.Receive(link_read_.data(), link_read_.size(), &sender) > 0; ++i) {
-    }
-  }
+void DeviceLink::DrainInput(Transport& link) {
+  // Unless this cycle's poll found nothing waiting a moment ago.
+  if (!input_empty_) link.DrainInput();
+  input_empty_ = false;
   rx_.RxLength = 0;
 }
 
 bool DeviceLink::CanSendNow(bool broadcast) {
   if (broadcast) {
-    ParsePortText(inputs_.InstrumentPort());
+    network_.CheckPort();
     return true;
   }
-  if (UsbSelected()) return serial_.Active();
-  ParsePortText(inputs_.InstrumentPort());
-  InstrumentAddressOrThrow();
-  return true;
+  Transport& link = Selected();
+  link.CheckDestination();
+  return link.Open();
 }
 
-void DeviceLink::ReopenSerial() {
-  serial_.SetActive(false);
-  try {
-    serial_.SetActive(true);
-  } catch (const std::exception& error) {
-    outputs_.AddDiagnosticLine(std::string("serial reopen: ") + error.what());
-  }
-}
+void DeviceLink::ReopenSerial() { usb_.Reopen(); }
 
 void DeviceLink::Wake() {
   if (EngineWaiter* waiter = waiter_.load()) waiter->Wake();
-}
-
-bool DeviceLink::Acceptable(const UdpEndpoint& sender) const {
-  if (broadcast_outstanding_.load()) return true;
-  std::uint32_t address = 0;
-  return UdpClient::ParseIPv4(inputs_.InstrumentAddress(), &address) && address == sender.address;
 }
 
 // The reply is decoded here on the engine thread; only what is shown goes to the UI thread.
@@ -198,41 +106,39 @@ void DeviceLink::HandOver(const std::uint8_t* bytes, std::size_t n, bool flush) 
   if (parse_received_) parse_received_(flush);
 }
 
-bool DeviceLink::PollLinks(bool usb) {
-  if (usb) {
-    const std::size_t n = serial_.Read(link_read_.data(), kSerialReadMax);
-    input_empty_ = n == 0;
-    if (n == 0) return false;
-    last_serial_byte_ms_ = Now();
+bool DeviceLink::PollLinks(Transport& link) {
+  const Received got = link.Receive(link_read_.data(), link_read_.size());
+  input_empty_ = got.length == 0;
+  bool arrived = got.length > 0;
+  if (arrived && link.Stream()) {
+    last_stream_byte_ms_ = Now();
     // Gathered: the parser takes the awaited reply once its length has come, and keeps a
     // reply still arriving until the gap says the rest will not come.
-    if (n < kReadBufferSize) HandOver(link_read_.data(), n, false);
-    return true;
-  }
-  bool arrived = false;
-  UdpEndpoint sender;
-  const std::size_t n = udp_.Receive(link_read_.data(), link_read_.size(), &sender);
-  input_empty_ = n == 0;
-  if (n > 0) {
-    arrived = true;
+    if (got.length < kReadBufferSize) HandOver(link_read_.data(), got.length, false);
+  } else if (arrived) {
     // One datagram, one reply: nothing of it waits for a later datagram.
-    if (n < kReadBufferSize && Acceptable(sender)) HandOver(link_read_.data(), n, true);
+    if (got.length < kReadBufferSize && got.from_instrument) {
+      HandOver(link_read_.data(), got.length, true);
+    }
     rx_.RxLength = 0;
   }
-  if (serial_.Active()) {
-    const std::size_t got = serial_.Read(serial_read_.data(), kSerialReadMax);
-    // An empty read would show nothing, so the hand-over to the UI thread is skipped then.
-    if (got > 0) {
-      const std::size_t room = console_text_.size() - console_length_;
-      const std::size_t take = got < room ? got : room;
-      std::copy(serial_read_.data(), serial_read_.data() + take,
-                console_text_.data() + console_length_);
-      console_length_ += take;
-      SerialTextToConsole();
-      arrived = true;
-    }
-  }
+  // While the network carries the frames, the serial port carries the instrument's console.
+  if (&link != &usb_ && ReadConsole()) arrived = true;
   return arrived;
+}
+
+bool DeviceLink::ReadConsole() {
+  if (!usb_.Open()) return false;
+  const std::size_t got = usb_.Receive(console_read_.data(), console_read_.size()).length;
+  // An empty read would show nothing, so no line is made then.
+  if (got == 0) return false;
+  const std::size_t room = console_text_.size() - console_length_;
+  const std::size_t take = got < room ? got : room;
+  std::copy(console_read_.data(), console_read_.data() + take,
+            console_text_.data() + console_length_);
+  console_length_ += take;
+  SerialTextToConsole();
+  return true;
 }
 
 int DeviceLink::EngineCycle() {
@@ -240,25 +146,21 @@ int DeviceLink::EngineCycle() {
   input_empty_ = false;
   try {
     // One snapshot of the selection per cycle, so a change lands between two cycles.
-    const bool usb = UsbSelected();
-    if (usb && !serial_.Active()) {
+    Transport& link = Selected();
+    if (!link.Open()) {
       rx_.RxLength = 0;
       if (EngineWaiter* waiter = waiter_.load()) waiter->Pause(kClosedPortPauseMs);
       // A port that vanished comes back by its stable name, at the device's own pace.
-      if (serial_.TryReopen()) return 0;
+      if (link.Reconnect()) return 0;
       if (!inputs_.AutoUpgrade()) return 0;
       // Brings the port back once the instrument has re-enumerated during a batch upgrade.
-      try {
-        serial_.Reinitialise();
-      } catch (const std::exception& error) {
-        outputs_.AddDiagnosticLine(std::string("serial reopen: ") + error.what());
-      }
-      if (serial_.Active()) return 0;
+      link.Reopen();
+      if (link.Open()) return 0;
       // A pulled cable closes the port. The batch upgrade's steps go on meanwhile: their
       // requests are dropped, so the probes go unanswered and the engine sees the instrument
       // removed and waits for the next one, as it does on a port that stays open.
     } else {
-      arrived = PollLinks(usb);
+      arrived = PollLinks(link);
     }
   } catch (const std::exception& error) {
     outputs_.AddSystemLine(kReadFailedLine);
@@ -274,8 +176,8 @@ int DeviceLink::EngineCycle() {
 // A serial reply cut short: once no byte has come for the gap, the parser judges what is
 // there (skipping what cannot be a frame). Returns how long to wait for that, or -1.
 int DeviceLink::GapWait() {
-  if (rx_.RxLength <= 0 || !UsbSelected()) return kWaitUntilWoken;
-  const std::uint32_t quiet = ElapsedMs(Now(), last_serial_byte_ms_);
+  if (rx_.RxLength <= 0 || !Selected().Stream()) return kWaitUntilWoken;
+  const std::uint32_t quiet = ElapsedMs(Now(), last_stream_byte_ms_);
   if (quiet < static_cast<std::uint32_t>(kInterByteGapMs)) {
     return kInterByteGapMs - static_cast<int>(quiet);
   }
@@ -333,13 +235,10 @@ void DeviceLink::ReportAddressProblem(const LinkAddressError& error) {
 
 void DeviceLink::ClearAddressProblemIfMended() {
   if (address_problem_.empty()) return;
-  if (!UsbSelected()) {
-    try {
-      ParsePortText(inputs_.InstrumentPort());
-      InstrumentAddressOrThrow();
-    } catch (const LinkAddressError&) {
-      return;  // still unusable; the next send reports it if the text changed
-    }
+  try {
+    Selected().CheckDestination();
+  } catch (const LinkAddressError&) {
+    return;  // still unusable; the next send reports it if the text changed
   }
   address_problem_.clear();
   outputs_.ShowLinkProblem("");
@@ -358,9 +257,12 @@ void DeviceLink::SerialTextToConsole() {
 
 std::size_t DeviceLink::PollDescriptors(int* fds, std::size_t max) const {
   std::size_t count = 0;
-  const int serial_fd = serial_.Descriptor();
-  if (!UsbSelected() && count < max) fds[count++] = udp_.Descriptor();
-  if (serial_fd >= 0 && count < max) fds[count++] = serial_fd;
+  const Transport& link = Selected();
+  const int link_fd = link.Descriptor();
+  if (link_fd >= 0 && count < max) fds[count++] = link_fd;
+  // The console, while the network is selected.
+  const int console_fd = &link != &usb_ ? usb_.Descriptor() : -1;
+  if (console_fd >= 0 && count < max) fds[count++] = console_fd;
   return count;
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The two ways to the instrument and the engine thread's polling cycle. Frames leave through
-// SendFrame (the selected link) or BroadcastFrame (UDP broadcast); EngineCycle gathers what
-// arrives into RxBuffer, has the UI thread parse it, and steps the command engine once.
+// The two ways to the instrument and the engine thread's polling cycle. The link selection
+// picks the transport (USB: the serial one, else UDP), which is then used only through the
+// Transport interface. Frames leave through SendFrame (the selected link) or BroadcastFrame
+// (UDP broadcast); EngineCycle gathers what arrives into RxBuffer, has the reply parser judge
+// it, and steps the command engine once.
 #pragma once
 
 #include <array>
@@ -17,8 +19,8 @@
 #include "link/link_control.h"
 #include "link/request_builder.h"
 #include "link/rx_buffer.h"
-#include "link/serial_device.h"
-#include "link/udp_client.h"
+#include "link/transport.h"
+#include "link/udp_transport.h"
 
 namespace velmax {
 
@@ -39,8 +41,8 @@ constexpr int kWaitUntilWoken = -1;
 class DeviceLink : public FrameSink, public LinkControl {
  public:
   static constexpr int kUsbIndex = 2;  // ComboBoxCommPort item "2-USB"
+  // The read buffer; a datagram of this size or more is no reply and is dropped.
   static constexpr std::size_t kReadBufferSize = 16384;
-  static constexpr std::size_t kSerialReadMax = 2048;
   static constexpr int kClosedPortPauseMs = 100;
   // A reply that stops short of its length is judged when no byte has come for this long.
   // A USB serial port delivers a reply in 64-byte packets, one per 1 ms frame of the bus,
@@ -50,7 +52,9 @@ class DeviceLink : public FrameSink, public LinkControl {
   // An unusable address or port text: the step is tried again at most this often.
   static constexpr int kAddressRetryMs = 100;
 
-  DeviceLink(SerialDevice& serial, UdpClient& udp, EngineInputs& inputs, EngineOutputs& outputs,
+  // `usb` is the link of item "2-USB" (a SerialTransport in the program); `network` the
+  // link of every other item and of the broadcasts.
+  DeviceLink(Transport& usb, UdpTransport& network, EngineInputs& inputs, EngineOutputs& outputs,
              RxBuffer& rx, std::string broadcast_address = "255.255.255.255");
   ~DeviceLink() override;
   DeviceLink(const DeviceLink&) = delete;
@@ -73,8 +77,6 @@ class DeviceLink : public FrameSink, public LinkControl {
   // Where BroadcastFrame sends to (255.255.255.255 unless set); either thread.
   void SetBroadcastAddress(const std::string& address);
   std::string BroadcastAddress() const;
-  // Writes to the serial port when it is open; failures are swallowed.
-  void SerialWrite(const std::uint8_t* bytes, std::size_t n);
 
   // LinkControl
   bool CanSendNow(bool broadcast) override;
@@ -87,23 +89,17 @@ class DeviceLink : public FrameSink, public LinkControl {
   void SerialTextToConsole();
 
   // Descriptors whose readability ends the engine thread's wait: the selected link's, and
-  // the serial port's while UDP is selected and the port is open. Returns how many.
+  // the USB link's while the network is selected and the port is open. Returns how many.
   std::size_t PollDescriptors(int* fds, std::size_t max) const;
 
-  std::int32_t UdpPort() const { return udp_port_.load(); }
-  bool BroadcastOutstanding() const { return broadcast_outstanding_.load(); }
   std::size_t ConsoleTextLength() const { return console_length_; }
 
-  // The integer text of EditScanPort, or LinkAddressError.
-  static std::int32_t ParsePortText(const std::string& text);
-
  private:
-  bool UsbSelected() const { return inputs_.CommPortIndex() == kUsbIndex; }
-  std::uint32_t InstrumentAddressOrThrow() const;
-  bool Acceptable(const UdpEndpoint& sender) const;
+  Transport& Selected() const;
   void HandOver(const std::uint8_t* bytes, std::size_t n, bool flush);
-  bool PollLinks(bool usb);
-  void DrainInput();
+  bool PollLinks(Transport& link);
+  bool ReadConsole();
+  void DrainInput(Transport& link);
   int GapWait();
   int RunCommTask();
   void ReportAddressProblem(const LinkAddressError& error);
@@ -111,8 +107,8 @@ class DeviceLink : public FrameSink, public LinkControl {
   std::string DecodeLine(const std::uint8_t* bytes, std::size_t n);
   std::uint32_t Now() const { return clock_->NowMs(); }
 
-  SerialDevice& serial_;
-  UdpClient& udp_;
+  Transport& usb_;
+  UdpTransport& network_;
   EngineInputs& inputs_;
   EngineOutputs& outputs_;
   RxBuffer& rx_;
@@ -126,17 +122,15 @@ class DeviceLink : public FrameSink, public LinkControl {
 
   // No datagram and no serial write interleaves with another, whichever thread sends.
   std::mutex send_mutex_;
-  std::atomic<std::int32_t> udp_port_{30010};
-  std::atomic<bool> broadcast_outstanding_{false};
 
   std::array<std::uint8_t, kReadBufferSize> link_read_{};
-  std::array<std::uint8_t, kReadBufferSize> serial_read_{};
+  std::array<std::uint8_t, kReadBufferSize> console_read_{};
   std::array<std::uint8_t, kReadBufferSize> console_text_{};
   std::size_t console_length_ = 0;
 
   SystemClock system_clock_;
   const Clock* clock_ = &system_clock_;
-  std::uint32_t last_serial_byte_ms_ = 0;  // engine thread
+  std::uint32_t last_stream_byte_ms_ = 0;  // engine thread
   bool input_empty_ = false;    // engine thread: this cycle's read of the link found nothing
   bool retry_pending_ = false;  // engine thread: an address error waits it out
   std::uint32_t retry_stamp_ = 0;

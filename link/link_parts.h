@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The pieces of one link put together: the two transports, the receive buffer, the device
-// link, the request builder, the host's mirror of the instrument, the reply parser, the command
-// engine and the thread that runs them. The program's session starts the thread; the command
-// line never does and runs the cycle on its own thread, waiting through the same poll().
+// The pieces of one link put together: the serial port and the UDP socket with a transport
+// for each, the receive buffer, the device link, the request builder, the host's mirror of the
+// instrument, the reply parser, the command engine and the thread that runs them. The
+// program's session starts the thread; the command line never does and runs the cycle on its
+// own thread, waiting through the same poll().
 #pragma once
 
 #include <string>
@@ -15,7 +16,9 @@
 #include "link/request_builder.h"
 #include "link/rx_buffer.h"
 #include "link/serial_device.h"
+#include "link/serial_transport.h"
 #include "link/udp_client.h"
+#include "link/udp_transport.h"
 
 namespace velmax {
 
@@ -24,7 +27,9 @@ namespace velmax {
 struct LinkParts {
   LinkParts(EngineInputs& inputs, EngineOutputs& outputs, ReplyView& view, const Clock& clock,
             const std::string& broadcast_address)
-      : link(serial, udp, inputs, outputs, rx, broadcast_address),
+      : serial_link(serial, outputs),
+        udp_link(udp, inputs),
+        link(serial_link, udp_link, inputs, outputs, rx, broadcast_address),
         builder(link),
         parser(builder, state, view, rx),
         engine(builder, inputs, outputs, clock, link, state),
@@ -47,6 +52,8 @@ struct LinkParts {
 
   UdpClient udp;
   SerialDevice serial;
+  SerialTransport serial_link;
+  UdpTransport udp_link;
   RxBuffer rx;
   DeviceLink link;
   RequestBuilder builder;

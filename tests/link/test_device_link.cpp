@@ -8,6 +8,8 @@
 
 #include "link/device_link.h"
 #include "link/engine_commands.h"
+#include "link/serial_transport.h"
+#include "link/udp_transport.h"
 #include "support/engine_fakes.h"
 #include "support/fake_link_io.h"
 #include "support/pty_peer.h"
@@ -27,7 +29,7 @@ bool WaitReadable(int fd, int ms = 10000) {
 // A device link over a real UDP socket and serial device, with the UI side faked. The parse
 // hook keeps what RxBuffer held and empties it, as the reply parser does.
 struct LinkFixture : ::testing::Test {
-  LinkFixture() : link(serial, udp, inputs, outputs, rx, "127.255.255.255") {
+  LinkFixture() : link(serial_link, udp_link, inputs, outputs, rx, "127.255.255.255") {
     inputs.SetPort(peer.Port());
     link.SetWaiter(&waiter);
     link.SetCycleWork(
@@ -56,6 +58,8 @@ struct LinkFixture : ::testing::Test {
   UdpClient udp;
   FakeLinkInputs inputs;
   FakeLinkOutputs outputs;
+  SerialTransport serial_link{serial, outputs};
+  UdpTransport udp_link{udp, inputs};
   RxBuffer rx;
   FakeEngineWaiter waiter;
   UdpPeer peer;
@@ -76,16 +80,16 @@ TEST_F(LinkFixture, BothNetworkItemsSendTheSameDatagramToAddressAndPort) {
     const auto got = peer.Receive();
     ASSERT_TRUE(got) << "item " << item;
     EXPECT_EQ(got->bytes, kFrame);
-    EXPECT_EQ(link.UdpPort(), peer.Port());
+    EXPECT_EQ(udp_link.Port(), peer.Port());
   }
 }
 
 TEST_F(LinkFixture, UdpPortKeepsItsValueAndTheSendUsesItsLow16Bits) {
-  EXPECT_EQ(link.UdpPort(), 30010);
+  EXPECT_EQ(udp_link.Port(), 30010);
   inputs.SetPort(std::to_string(peer.Port() + 65536));
   link.SendFrame(kFrame.data(), kFrame.size());
   ASSERT_TRUE(peer.Receive());
-  EXPECT_EQ(link.UdpPort(), peer.Port() + 65536);
+  EXPECT_EQ(udp_link.Port(), peer.Port() + 65536);
 }
 
 TEST_F(LinkFixture, UnusablePortOrAddressTextRaises) {
@@ -128,7 +132,7 @@ TEST_F(LinkFixture, BroadcastGoesOverUdpEvenWithUsbSelected) {
   const auto got = listener.Receive();
   ASSERT_TRUE(got);
   EXPECT_EQ(got->bytes, kFrame);
-  EXPECT_TRUE(link.BroadcastOutstanding());
+  EXPECT_TRUE(udp_link.BroadcastOutstanding());
   EXPECT_TRUE(link.CanSendNow(true));
   EXPECT_FALSE(link.CanSendNow(false));  // USB selected, port closed
 }
@@ -150,7 +154,7 @@ TEST_F(LinkFixture, DatagramsFromAnotherHostCountOnlyWhileABroadcastIsOutstandin
   EXPECT_EQ(parsed[0], (Bytes{0x01, 2}));
 
   link.SendFrame(kFrame.data(), kFrame.size());  // the next unicast ends the search
-  EXPECT_FALSE(link.BroadcastOutstanding());
+  EXPECT_FALSE(udp_link.BroadcastOutstanding());
   stranger_says(3);
   EXPECT_EQ(parsed.size(), 1u);
 
@@ -194,7 +198,6 @@ TEST_F(LinkFixture, UsbCarriesFramesBothWaysAndEveryCycleStepsOnce) {
 TEST_F(LinkFixture, UsbWithThePortClosedPausesWithoutSteppingAndDropsFrames) {
   inputs.comm_port_index = DeviceLink::kUsbIndex;
   link.SendFrame(kFrame.data(), kFrame.size());  // dropped without a message
-  link.SerialWrite(kFrame.data(), kFrame.size());
   EXPECT_EQ(link.EngineCycle(), 0);
   EXPECT_EQ(steps, 0);
   EXPECT_EQ(waiter.pauses, 1);
@@ -379,6 +382,69 @@ TEST_F(LinkFixture, ACutReplyIsJudgedAfterTheInterByteGap) {
 TEST_F(LinkFixture, WakeReachesTheWaiter) {
   link.Wake();
   EXPECT_EQ(waiter.wakes, 1);
+}
+
+// A stream of the test's own in place of the serial transport: a peer that never runs dry,
+// or one with nothing to say, and every read and frame counted.
+class FakeStream : public Transport {
+ public:
+  bool Stream() const override { return true; }
+  bool Open() const override { return true; }
+  void Send(const std::uint8_t* bytes, std::size_t n) override {
+    sent.emplace_back(bytes, bytes + n);
+  }
+  Received Receive(std::uint8_t* buffer, std::size_t max) override {
+    ++reads;
+    Received got;
+    if (endless && max > 0) {
+      buffer[0] = 0xFF;
+      got.length = 1;
+    }
+    return got;
+  }
+  int Descriptor() const override { return -1; }
+
+  bool endless = false;
+  int reads = 0;
+  std::vector<Bytes> sent;
+};
+
+struct FakeStreamFixture : ::testing::Test {
+  FakeStreamFixture() : link(stream, udp_link, inputs, outputs, rx) {
+    inputs.comm_port_index = DeviceLink::kUsbIndex;
+  }
+
+  FakeStream stream;
+  UdpClient udp;
+  FakeLinkInputs inputs;
+  FakeLinkOutputs outputs;
+  UdpTransport udp_link{udp, inputs};
+  RxBuffer rx;
+  DeviceLink link;
+};
+
+TEST_F(FakeStreamFixture, TheDrainBeforeASendEndsEvenWhenThePeerNeverStops) {
+  stream.endless = true;
+  rx.Append(kFrame.data(), 3);  // a piece of an earlier reply
+  link.SendFrame(kFrame.data(), kFrame.size());
+  EXPECT_EQ(stream.reads, Transport::kMaxDrainReads);
+  EXPECT_EQ(stream.sent, std::vector<Bytes>{kFrame});
+  EXPECT_EQ(rx.RxLength, 0);
+}
+
+// The cycle's own read found nothing a moment ago: the step's request goes out without
+// reading the link again.
+TEST_F(FakeStreamFixture, AnInputFoundEmptyByTheCycleIsNotReadAgainBeforeTheSend) {
+  link.SetCycleWork([](bool) {},
+                    [this] {
+                      link.SendFrame(kFrame.data(), kFrame.size());
+                      return 1;
+                    });
+  link.EngineCycle();
+  EXPECT_EQ(stream.reads, 1);
+  EXPECT_EQ(stream.sent, std::vector<Bytes>{kFrame});
+  link.SendFrame(kFrame.data(), kFrame.size());  // outside a cycle: drained as always
+  EXPECT_EQ(stream.reads, 2);
 }
 
 }  // namespace

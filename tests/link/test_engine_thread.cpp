@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "link/engine_thread.h"
+#include "link/serial_transport.h"
+#include "link/udp_transport.h"
 #include "support/fake_link_io.h"
 #include "support/pty_peer.h"
 #include "support/udp_peer.h"
@@ -25,7 +27,8 @@ constexpr int kLongWaitMs = 120000;
 constexpr auto kDeadline = 30s;
 
 struct ThreadFixture : ::testing::Test {
-  ThreadFixture() : link(serial, udp, inputs, outputs, rx, "127.255.255.255"), thread(link) {
+  ThreadFixture()
+      : link(serial_link, udp_link, inputs, outputs, rx, "127.255.255.255"), thread(link) {
     inputs.SetPort(peer.Port());
     link.SetWaiter(&thread);
     link.SetCycleWork(
@@ -54,6 +57,8 @@ struct ThreadFixture : ::testing::Test {
   UdpClient udp;
   FakeLinkInputs inputs;
   FakeLinkOutputs outputs;
+  SerialTransport serial_link{serial, outputs};
+  UdpTransport udp_link{udp, inputs};
   RxBuffer rx;
   UdpPeer peer;
   DeviceLink link;

@@ -18,6 +18,8 @@
 
 #include "link/device_link.h"
 #include "link/serial_device.h"
+#include "link/serial_transport.h"
+#include "link/udp_transport.h"
 #include "support/fake_link_io.h"
 #include "support/pty_peer.h"
 #include "support/udp_peer.h"
@@ -380,8 +382,10 @@ TEST(SerialDevice, TheEngineReopensAVanishedPortOnlyWhileUsbIsSelected) {
   velmax::testing::FakeLinkOutputs outputs;
   velmax::testing::FakeEngineWaiter waiter;
   velmax::testing::UdpPeer peer;
+  SerialTransport serial_link(serial, outputs);
+  UdpTransport udp_link(udp, inputs);
   RxBuffer rx;
-  DeviceLink link(serial, udp, inputs, outputs, rx, "127.255.255.255");
+  DeviceLink link(serial_link, udp_link, inputs, outputs, rx, "127.255.255.255");
   inputs.SetAddress("127.0.0.1");
   inputs.SetPort(peer.Port());
   inputs.comm_port_index = DeviceLink::kUsbIndex;
