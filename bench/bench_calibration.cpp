@@ -18,9 +18,9 @@ namespace reg = velmax::reg;
 
 class CountingView : public velmax::ReplyView {
  public:
-  void ShowStatus(const velmax::DeviceState&) override {}
-  void ShowRawReadings(const velmax::DeviceState&) override {}
-  void ShowSearchReply(const velmax::DeviceState&) override {}
+  void ShowStatus(const velmax::DeviceStatus&) override {}
+  void ShowRawReadings(const velmax::DeviceStatus&) override {}
+  void ShowSearchReply(const velmax::DeviceStatus&) override {}
   void AddCalibLine(const std::string& line) override { bytes += line.size(); }
   void AddSystemLine(const std::string&) override {}
   std::size_t bytes = 0;

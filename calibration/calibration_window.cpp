@@ -39,7 +39,7 @@ QLabel* AddLabel(QWidget* parent, const QString& text) {
 
 }  // namespace
 
-TFormCalib::TFormCalib(EngineCommands& engine, Dialogs& dialogs, DeviceState& state,
+TFormCalib::TFormCalib(EngineCommands& engine, Dialogs& dialogs, DeviceStatus& state,
                        QWidget* main_window)
     : QWidget(main_window, Qt::Tool), engine_(engine), dialogs_(dialogs), state_(state) {
   setObjectName("FormCalib");

@@ -32,9 +32,9 @@ struct CalibOutputBlock;
 class TFormCalib : public QWidget {
   Q_OBJECT
  public:
-  // `state` is the link's mirror of the instrument (UI thread only): the raw readings that
-  // input points take, and CalibParams. `main_window` owns the window (its Qt parent).
-  TFormCalib(EngineCommands& engine, Dialogs& dialogs, DeviceState& state, QWidget* main_window);
+  // `state` is the window's DeviceStatus (UI thread): the raw readings that input points
+  // take, and CalibParams. `main_window` owns the window (its Qt parent).
+  TFormCalib(EngineCommands& engine, Dialogs& dialogs, DeviceStatus& state, QWidget* main_window);
 
   // Shows the window (not modal), centred on the main window the first time.
   void ShowCalib();
@@ -95,7 +95,7 @@ class TFormCalib : public QWidget {
 
   EngineCommands& engine_;
   Dialogs& dialogs_;
-  DeviceState& state_;
+  DeviceStatus& state_;
   QTabWidget* page_control_ = nullptr;
   QPlainTextEdit* memo1_ = nullptr;
   std::array<QLineEdit*, 24> input_boxes_{};  // in the order of the input point table

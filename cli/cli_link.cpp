@@ -68,9 +68,9 @@ class CliOutputs : public EngineOutputs, public ReplyView {
   }
 
   // ReplyView
-  void ShowStatus(const DeviceState&) override {}
-  void ShowRawReadings(const DeviceState&) override {}
-  void ShowSearchReply(const DeviceState& state) override {
+  void ShowStatus(const DeviceStatus&) override {}
+  void ShowRawReadings(const DeviceStatus&) override {}
+  void ShowSearchReply(const DeviceStatus& state) override {
     if (search_reply && state.DeviceCount > 0) {
       search_reply(state.DeviceTable[static_cast<std::size_t>(state.DeviceCount - 1)]);
     }

@@ -63,7 +63,7 @@ DioPanel::DioPanel(EngineCommands& commands, QWidget* parent_widget)
   }
 }
 
-void DioPanel::ShowStatus(const DeviceState& state) {
+void DioPanel::ShowStatus(const DeviceStatus& state) {
   for (int line = 0; line < kLines; ++line) {
     shape_x_[line]->SetBrushColor((state.DioWords[0] >> line) & 1 ? kBitOn : kBitOff);
     shape_y_[line]->SetBrushColor((state.DioWords[2] >> line) & 1 ? kBitOn : kBitOff);

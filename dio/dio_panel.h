@@ -18,7 +18,7 @@ namespace velmax {
 
 class EngineCommands;
 class ShapeIndicator;
-struct DeviceState;
+struct DeviceStatus;
 
 class DioPanel : public QObject {
   Q_OBJECT
@@ -30,7 +30,7 @@ class DioPanel : public QObject {
   QFrame* Panel() const { return panel_; }
 
   // Recolours the indicators from DioWords[0] (ShapeX) and DioWords[2] (ShapeY).
-  void ShowStatus(const DeviceState& state);
+  void ShowStatus(const DeviceStatus& state);
 
   void CheckBoxD0Click();
   void CheckBoxD1Click();

@@ -28,9 +28,9 @@ class NullSink : public FrameSink {
 
 class CountingView : public ReplyView {
  public:
-  void ShowStatus(const DeviceState&) override { ++shown; }
-  void ShowRawReadings(const DeviceState&) override { ++shown; }
-  void ShowSearchReply(const DeviceState& state) override {
+  void ShowStatus(const DeviceStatus&) override { ++shown; }
+  void ShowRawReadings(const DeviceStatus&) override { ++shown; }
+  void ShowSearchReply(const DeviceStatus& state) override {
     if (state.DeviceCount < 1 || state.DeviceCount > kDeviceTableSize) std::abort();
   }
   void AddCalibLine(const std::string& line) override { lines += line.size(); }

@@ -29,7 +29,6 @@ void LinkSession::Start() { impl_->thread.Start(); }
 void LinkSession::Stop() { impl_->thread.Stop(); }
 EngineCommands& LinkSession::Commands() { return impl_->engine; }
 SerialDevice& LinkSession::Serial() { return impl_->serial; }
-DeviceState& LinkSession::State() { return impl_->state; }
 EngineThread& LinkSession::Thread() { return impl_->thread; }
 void LinkSession::SetBroadcastAddress(const std::string& address) {
   impl_->link.SetBroadcastAddress(address);

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Everything of the device link behind one object, owned by TFormTcp: the serial device, the
-// UDP client, the request builder, the command engine, the reply parser with DeviceState, and
-// the engine thread that runs EngineCycle. Replies are decoded on the engine thread; the UI
-// gets what it shows through EngineOutputs and ReplyView, and captures through
-// EngineCommands::ReadyCapture. The shutdown order: stop the thread, close the
-// port, close the socket.
+// UDP client, their transports, the request builder, the command engine, the reply parser with
+// the engine's DeviceState, and the engine thread that runs EngineCycle. Replies are decoded on the
+// engine thread; the UI gets what it shows through EngineOutputs and ReplyView, and captures
+// through EngineCommands::ReadyCapture. The shutdown order: stop the thread, close the port, close
+// the socket.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "link/device_state.h"
 #include "link/engine_commands.h"
 #include "link/engine_io.h"
 #include "link/reply_view.h"
@@ -36,7 +35,6 @@ class LinkSession {
 
   EngineCommands& Commands();
   SerialDevice& Serial();
-  DeviceState& State();  // engine thread only (the decoder writes it)
   class EngineThread& Thread();
   // The address of the search and network-settings broadcasts (LinkSettings at first).
   void SetBroadcastAddress(const std::string& address);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the reply decoder shows. The decoder runs on the engine thread: implementations copy
 // what they show (a snapshot of the readings, a line) and queue it to the UI thread. The
-// state passed in is valid only during the call.
+// status passed in is the engine's DeviceState, valid only during the call.
 #pragma once
 
 #include <string>
@@ -15,11 +15,11 @@ class ReplyView {
   virtual ~ReplyView() = default;
   // A status reply (0x0008 x 24) was decoded: DioWords and Readings are new. Recolour the
   // ShapeX/ShapeY indicators and write the eight reading labels.
-  virtual void ShowStatus(const DeviceState& state) = 0;
+  virtual void ShowStatus(const DeviceStatus& state) = 0;
   // A raw-readings reply (0x0040 x 18) was decoded: RawReadings are new.
-  virtual void ShowRawReadings(const DeviceState& state) = 0;
+  virtual void ShowRawReadings(const DeviceStatus& state) = 0;
   // A search reply was stored as record state.DeviceCount - 1 of DeviceTable.
-  virtual void ShowSearchReply(const DeviceState& state) = 0;
+  virtual void ShowSearchReply(const DeviceStatus& state) = 0;
   // A line for the calibration window's log (exception replies, write confirmations, the
   // listing of the calibration block).
   virtual void AddCalibLine(const std::string& utf8) = 0;

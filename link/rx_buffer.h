@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Received frame bytes not yet parsed. The engine thread appends and then waits while the UI
-// thread parses, so the two threads never touch it at once.
+// Received frame bytes not yet parsed. The engine thread alone appends and parses them.
 #pragma once
 
 #include <array>

@@ -89,7 +89,7 @@ MaintenanceSettings MaintenanceModule::Settings() const {
 
 void MaintenanceModule::ShowUpgradeStage(const QString& text) { upgrade_->ShowUpgradeStage(text); }
 
-void MaintenanceModule::ShowSearchReply(const DeviceState& devices) {
+void MaintenanceModule::ShowSearchReply(const DeviceStatus& devices) {
   search_->ShowSearchReply(devices);
 }
 

@@ -3,8 +3,8 @@
 // settings ("以太网和WiFi搜索"), the firmware upgrade ("固件升级"), and the small functions
 // beside them: clock synchronisation, processor reset and the two help pages. It sends through
 // EngineCommands; what it needs of other parts of the window arrives as typed references (the
-// engine's view of the controls, the serial device, the reply decoder's DeviceState) and what
-// it changes elsewhere leaves as signals that the main window connects.
+// engine's view of the controls, the serial device, the search table of the window's
+// DeviceStatus) and what it changes elsewhere leaves as signals that the main window connects.
 #pragma once
 
 #include <QDateTime>
@@ -24,7 +24,7 @@ class EngineInputs;
 class FirmwareUpgrade;
 class NetworkSearch;
 class SerialDevice;
-struct DeviceState;
+struct DeviceStatus;
 
 // The module's settings of app.ini.
 struct MaintenanceSettings {
@@ -63,7 +63,7 @@ class MaintenanceModule : public QObject {
   // LabelUpgrade as the engine sets it (with the progress bar).
   void ShowUpgradeStage(const QString& text);
   // The reply decoder stored a search reply.
-  void ShowSearchReply(const DeviceState& devices);
+  void ShowSearchReply(const DeviceStatus& devices);
 
   // The host's local date and time read by the clock synchronisation; tests give a fixed one.
   void SetLocalTimeSource(std::function<QDateTime()> now) { local_time_ = std::move(now); }

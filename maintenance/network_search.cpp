@@ -177,7 +177,7 @@ void NetworkSearch::Button3Click() {
   ClearDetails();
 }
 
-void NetworkSearch::ShowSearchReply(const DeviceState& devices) {
+void NetworkSearch::ShowSearchReply(const DeviceStatus& devices) {
   if (devices.DeviceCount <= 0 || devices.DeviceCount > kDeviceTableSize) return;
   const DeviceRecord& record = devices.DeviceTable[devices.DeviceCount - 1];
   records_.push_back(record);

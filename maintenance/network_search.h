@@ -46,7 +46,7 @@ class NetworkSearch : public QObject {
   void ListBox1Click();  // the selected instrument
   void Button1Click();   // "修改IP参数"
   // A search reply was stored as record devices.DeviceCount - 1.
-  void ShowSearchReply(const DeviceState& devices);
+  void ShowSearchReply(const DeviceStatus& devices);
 
   // The broadcast address of the search and the settings write ([Main] BroadcastAddr).
   void SetBroadcastAddress(const QString& address);

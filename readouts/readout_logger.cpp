@@ -97,7 +97,7 @@ ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now)
 
 ReadoutLogger::~ReadoutLogger() { StopLogging(); }
 
-void ReadoutLogger::ShowStatus(const DeviceState& state) {
+void ReadoutLogger::ShowStatus(const DeviceStatus& state) {
   Readouts readouts{};
   for (int i = 0; i < kReadouts; ++i) readouts[i] = state.Readings[i];
   Record(readouts, now_());

@@ -25,7 +25,7 @@ class QWidget;
 namespace velmax {
 
 class Dialogs;
-struct DeviceState;
+struct DeviceStatus;
 
 class ReadoutLogger : public QObject {
   Q_OBJECT
@@ -52,7 +52,7 @@ class ReadoutLogger : public QObject {
   QLabel* FileLabel() const { return file_label_; }         // LabelLogFile
 
   // A status reply: its first eight readings, recorded at the time `now` gives.
-  void ShowStatus(const DeviceState& state);
+  void ShowStatus(const DeviceStatus& state);
   void Record(const Readouts& readouts, const QDateTime& at);
 
   // The kept history of one readout: (seconds since the epoch, value) pairs, oldest first.

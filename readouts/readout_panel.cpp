@@ -68,11 +68,11 @@ QString ReadoutPanel::FormatRawReading(float value) {
   return QString::fromStdString(FormatRawReadout(value));
 }
 
-void ReadoutPanel::ShowReadings(const DeviceState& state) {
+void ReadoutPanel::ShowReadings(const DeviceStatus& state) {
   for (int i = 0; i < kReadings; ++i) readings_[i]->setText(FormatReading(i, state.Readings[i]));
 }
 
-void ReadoutPanel::ShowRawReadings(const DeviceState& state) {
+void ReadoutPanel::ShowRawReadings(const DeviceStatus& state) {
   for (int i = 0; i < kRawReadings; ++i) raw_[i]->setText(FormatRawReading(state.RawReadings[i]));
 }
 

@@ -13,7 +13,7 @@ class QWidget;
 
 namespace velmax {
 
-struct DeviceState;
+struct DeviceStatus;
 
 class ReadoutPanel : public QObject {
   Q_OBJECT
@@ -25,8 +25,8 @@ class ReadoutPanel : public QObject {
 
   QGroupBox* Panel() const { return panel_; }
 
-  void ShowReadings(const DeviceState& state);     // Readings[0..7]
-  void ShowRawReadings(const DeviceState& state);  // RawReadings[0..6]
+  void ShowReadings(const DeviceStatus& state);     // Readings[0..7]
+  void ShowRawReadings(const DeviceStatus& state);  // RawReadings[0..6]
 
   // The texts exactly as the labels show them.
   static QString FormatReading(int index, float value);

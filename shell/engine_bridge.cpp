@@ -38,28 +38,27 @@ class TFormTcp::Outputs : public EngineOutputs {
 };
 
 // What the reply decoder shows. The decoder runs on the engine thread: the values shown are
-// copied into a queued effect, which writes them into a UI-side copy of the readings and
-// emits the signal there, so the receivers run on the UI thread and never see the engine's
-// own state.
+// copied into a queued effect, which writes them into the window's DeviceStatus and emits the
+// signal there, so the receivers run on the UI thread and never see the engine's DeviceState.
 class TFormTcp::View : public ReplyView {
  public:
   explicit View(TFormTcp& form) : form_(&form) {}
 
-  void ShowStatus(const DeviceState& state) override {
-    Queue([dio = state.DioWords, readings = state.Readings](TFormTcp& f, DeviceState& shown) {
+  void ShowStatus(const DeviceStatus& state) override {
+    Queue([dio = state.DioWords, readings = state.Readings](TFormTcp& f, DeviceStatus& shown) {
       shown.DioWords = dio;
       shown.Readings = readings;
       emit f.StatusReceived(shown);
     });
   }
-  void ShowRawReadings(const DeviceState& state) override {
-    Queue([raw = state.RawReadings](TFormTcp& f, DeviceState& shown) {
+  void ShowRawReadings(const DeviceStatus& state) override {
+    Queue([raw = state.RawReadings](TFormTcp& f, DeviceStatus& shown) {
       shown.RawReadings = raw;
       emit f.RawReadingsReceived(shown);
     });
   }
-  void ShowSearchReply(const DeviceState& state) override {
-    Queue([table = state.DeviceTable, count = state.DeviceCount](TFormTcp& f, DeviceState& shown) {
+  void ShowSearchReply(const DeviceStatus& state) override {
+    Queue([table = state.DeviceTable, count = state.DeviceCount](TFormTcp& f, DeviceStatus& shown) {
       shown.DeviceTable = table;
       shown.DeviceCount = count;
       emit f.SearchReplyReceived(shown);
@@ -69,7 +68,7 @@ class TFormTcp::View : public ReplyView {
     emit form_->CalibLine(QString::fromStdString(utf8));
   }
   void CalibParamsDecoded(const CalibParams& params) override {
-    Queue([params](TFormTcp& f, DeviceState& shown) {
+    Queue([params](TFormTcp& f, DeviceStatus& shown) {
       shown.Calib = params;
       emit f.CalibParamsReceived();
     });
@@ -81,7 +80,7 @@ class TFormTcp::View : public ReplyView {
     qWarning("velmax reply: %s", text.c_str());
   }
 
-  DeviceState& Shown() { return *shown_; }
+  DeviceStatus& Shown() { return *shown_; }
 
  private:
   // The effect may run after this view is gone: it holds only what it needs.
@@ -98,8 +97,8 @@ class TFormTcp::View : public ReplyView {
   }
 
   QPointer<TFormTcp> form_;
-  // Written on the UI thread only; holds the wave buffers too, unused.
-  std::shared_ptr<DeviceState> shown_ = std::make_shared<DeviceState>();
+  // Written on the UI thread only.
+  std::shared_ptr<DeviceStatus> shown_ = std::make_shared<DeviceStatus>();
 };
 
 TFormTcp::TFormTcp(FormTcpOptions options) {
@@ -112,7 +111,7 @@ TFormTcp::TFormTcp(FormTcpOptions options) {
 
 TFormTcp::~TFormTcp() { Stop(); }
 
-DeviceState& TFormTcp::ShownState() { return view_->Shown(); }
+DeviceStatus& TFormTcp::ShownState() { return view_->Shown(); }
 
 void TFormTcp::Start() { session_->Start(); }
 

@@ -29,9 +29,8 @@ class TFormTcp : public QObject {
   ~TFormTcp() override;  // stops the engine thread
 
   LinkSession& Session() { return *session_; }
-  // The UI thread's copy of what the decoder showed last (readings, raw readings, search
-  // table, calibration block); the link's own state belongs to the engine thread.
-  DeviceState& ShownState();
+  // The window's DeviceStatus: what the decoder showed last, kept on the UI thread.
+  DeviceStatus& ShownState();
   EngineCommands& Commands() { return session_->Commands(); }
   SerialDevice& Serial() { return session_->Serial(); }
   // What the engine reads of the controls; the windows keep it current.
@@ -57,12 +56,12 @@ class TFormTcp : public QObject {
   void UpgradeTimerSwitched(bool on);      // TimerUpgrade enabled
   // What is wrong with EditQzIPAddr or EditScanPort, for the status bar; empty once mended.
   void LinkProblem(const QString& text);
-  // Emitted on the UI thread with a copy of what the engine thread decoded.
-  void StatusReceived(const DeviceState& state);
-  void RawReadingsReceived(const DeviceState& state);
-  void SearchReplyReceived(const DeviceState& state);
+  // Emitted on the UI thread with ShownState, just updated from what the engine decoded.
+  void StatusReceived(const DeviceStatus& state);
+  void RawReadingsReceived(const DeviceStatus& state);
+  void SearchReplyReceived(const DeviceStatus& state);
   void CalibLine(const QString& line);  // a new last line of the calibration window's log
-  void CalibParamsReceived();           // CalibParams of the link's DeviceState are new
+  void CalibParamsReceived();           // ShownState's CalibParams are new
 
  private:
   class Outputs;

@@ -65,7 +65,7 @@ class CalibrationEndToEnd : public testing::LinkedWindows {
   bool PostTaken() {
     return PumpUntil([&] { return !form1_->Commands().CommandPosted(); });
   }
-  DeviceState& State() { return form_tcp_->ShownState(); }
+  DeviceStatus& State() { return form_tcp_->ShownState(); }
   // Waits until the raw CH1 reading (and the reading) settle near the given values.
   bool RawCh1Near(double code, double tolerance) {
     return testing::PumpUntil([&] { return std::fabs(State().RawReadings[0] - code) < tolerance; },

@@ -67,7 +67,7 @@ class CalibrationWindow : public testing::ShellTest {
   }
 
   FakeEngineCommands engine_;
-  DeviceState state_;
+  DeviceStatus state_;
   std::unique_ptr<QWidget> host_;
   TFormCalib* calib_ = nullptr;
 };

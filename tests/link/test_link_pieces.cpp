@@ -33,9 +33,9 @@ bool Eventually(Condition condition, std::chrono::seconds deadline = std::chrono
 // Lines for the calibration window, kept across threads.
 class CalibLines : public ReplyView {
  public:
-  void ShowStatus(const DeviceState&) override {}
-  void ShowRawReadings(const DeviceState&) override {}
-  void ShowSearchReply(const DeviceState&) override {}
+  void ShowStatus(const DeviceStatus&) override {}
+  void ShowRawReadings(const DeviceStatus&) override {}
+  void ShowSearchReply(const DeviceStatus&) override {}
   void AddCalibLine(const std::string& line) override {
     std::lock_guard<std::mutex> lock(mutex_);
     lines_.push_back(line);

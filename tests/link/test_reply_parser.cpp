@@ -370,7 +370,7 @@ TEST_F(ReplyParserTest, CalibrationBlockIsDecodedAndListed) {
 
 TEST_F(ReplyParserTest, AnErrorWhileParsingIsReportedAndKeepsTheBytes) {
   struct ThrowingView : FakeView {
-    void ShowStatus(const DeviceState&) override { throw std::runtime_error("view failed"); }
+    void ShowStatus(const DeviceStatus&) override { throw std::runtime_error("view failed"); }
   } throwing;
   ReplyParser failing(builder, state, throwing, rx);
   Asked(0x0008, 24);

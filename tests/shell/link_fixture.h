@@ -44,8 +44,8 @@ class LinkedWindows : public ShellTest {
     ShellTest::TearDown();
   }
 
-  // The next datagram at the peer, with the UI thread's events running meanwhile (the engine
-  // thread waits for the UI thread to parse each reply).
+  // The next datagram at the peer, with the UI thread's events running meanwhile (what the
+  // engine shows reaches the windows as queued signals).
   std::optional<Datagram> NextDatagram(UdpPeer& peer, int deadline_ms = 10000) {
     std::optional<Datagram> got;
     PumpUntil(

@@ -32,8 +32,8 @@ class ReadoutLoggerTest : public testing::ShellTest {
   }
 
   // A status reply whose readings are base, base + 1, ... base + 9.
-  static DeviceState Status(float base) {
-    DeviceState state;
+  static DeviceStatus Status(float base) {
+    DeviceStatus state;
     for (int i = 0; i < 10; ++i) state.Readings[i] = base + static_cast<float>(i);
     return state;
   }
@@ -57,7 +57,7 @@ TEST_F(ReadoutLoggerTest, FileOfAKnownSeriesOfStatusReplies) {
   };
   for (const auto& readings : series) {
     now_ = now_.addMSecs(250);
-    DeviceState state;
+    DeviceStatus state;
     for (int i = 0; i < 8; ++i) state.Readings[i] = readings[i];
     state.Readings[8] = 99.0f;  // the two values the panel does not show stay out
     logger_->ShowStatus(state);

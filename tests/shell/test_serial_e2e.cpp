@@ -53,9 +53,9 @@ class DirectClient {
 // Keeps the calibration listing that the decoder writes.
 class CalibListing : public ReplyView {
  public:
-  void ShowStatus(const DeviceState&) override {}
-  void ShowRawReadings(const DeviceState&) override {}
-  void ShowSearchReply(const DeviceState&) override {}
+  void ShowStatus(const DeviceStatus&) override {}
+  void ShowRawReadings(const DeviceStatus&) override {}
+  void ShowSearchReply(const DeviceStatus&) override {}
   void AddCalibLine(const std::string& line) override { calib_lines.push_back(line); }
   void AddSystemLine(const std::string&) override {}
   std::vector<std::string> calib_lines;

@@ -20,9 +20,9 @@ namespace reg = velmax::reg;
 
 class CountingView : public velmax::ReplyView {
  public:
-  void ShowStatus(const velmax::DeviceState&) override { ++status; }
-  void ShowRawReadings(const velmax::DeviceState&) override { ++raw; }
-  void ShowSearchReply(const velmax::DeviceState&) override { ++search; }
+  void ShowStatus(const velmax::DeviceStatus&) override { ++status; }
+  void ShowRawReadings(const velmax::DeviceStatus&) override { ++raw; }
+  void ShowSearchReply(const velmax::DeviceStatus&) override { ++search; }
   void AddCalibLine(const std::string& line) override { calib_lines.push_back(line); }
   void AddSystemLine(const std::string& line) override { system_lines.push_back(line); }
   int status = 0, raw = 0, search = 0;

@@ -99,9 +99,9 @@ class FakeLinkControl : public LinkControl {
 
 class FakeView : public ReplyView {
  public:
-  void ShowStatus(const DeviceState&) override { ++status_shown; }
-  void ShowRawReadings(const DeviceState&) override { ++raw_shown; }
-  void ShowSearchReply(const DeviceState&) override { ++search_shown; }
+  void ShowStatus(const DeviceStatus&) override { ++status_shown; }
+  void ShowRawReadings(const DeviceStatus&) override { ++raw_shown; }
+  void ShowSearchReply(const DeviceStatus&) override { ++search_shown; }
   void AddCalibLine(const std::string& line) override { calib_lines.push_back(line); }
   void AddSystemLine(const std::string& line) override { system_lines.push_back(line); }
   void AddDiagnosticLine(const std::string& line) override { diagnostics.push_back(line); }

@@ -101,9 +101,9 @@ class FakeEngineWaiter : public EngineWaiter {
 // A reply view that drops all it is shown.
 class SilentView : public ReplyView {
  public:
-  void ShowStatus(const DeviceState&) override {}
-  void ShowRawReadings(const DeviceState&) override {}
-  void ShowSearchReply(const DeviceState&) override {}
+  void ShowStatus(const DeviceStatus&) override {}
+  void ShowRawReadings(const DeviceStatus&) override {}
+  void ShowSearchReply(const DeviceStatus&) override {}
   void AddCalibLine(const std::string&) override {}
   void AddSystemLine(const std::string&) override {}
 };
