@@ -153,7 +153,8 @@ class UdpInstrument {
 // The engine's read-out sequence, for the bare client.
 std::vector<Bytes> ReadoutRequests(std::uint32_t samples) {
   velmax::testing::RecordingSink sink;
-  velmax::RequestBuilder builder(sink);
+  velmax::ExchangeInFlight in_flight;
+  velmax::RequestBuilder builder(sink, in_flight);
   builder.Request06H(reg::kStartReadout, 1);
   for (std::uint32_t b = 0; b < samples / reg::kSamplesPerBlock; ++b) {
     builder.Request03H(static_cast<std::uint16_t>(reg::kCh1WaveBlock + b), 512);

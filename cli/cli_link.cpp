@@ -128,7 +128,6 @@ CliLink::CliLink(const LinkTarget& target) {
 CliLink::~CliLink() = default;
 
 EngineCommands& CliLink::Commands() { return impl_->parts.engine; }
-RequestBuilder& CliLink::Builder() { return impl_->parts.builder; }
 const DeviceState& CliLink::State() const { return impl_->parts.state; }
 
 void CliLink::SetAutoReadWave(bool on) { impl_->inputs.auto_read_wave.store(on); }
@@ -158,10 +157,10 @@ bool CliLink::RunUntilIdle(int timeout_ms) {
 
 Outcome CliLink::LastOutcome() const {
   Outcome outcome;
-  if (impl_->parts.builder.ReplyFailed()) {
+  if (impl_->parts.in_flight.ReplyFailed()) {
     outcome.kind = Outcome::Kind::kRefused;
-    outcome.exception_code = impl_->parts.builder.ExceptionCode();
-  } else if (impl_->parts.builder.ReplyOk() != 0) {
+    outcome.exception_code = impl_->parts.in_flight.ExceptionCode();
+  } else if (impl_->parts.in_flight.ReplyOk() != 0) {
     outcome.kind = Outcome::Kind::kAnswered;
   }
   return outcome;
@@ -206,7 +205,7 @@ Outcome CliLink::Immediate(const std::function<void()>& send) {
   RunUntil(
       [&] {
         if (impl_->parts.engine.QueuedImmediates() != 0) return false;
-        return impl_->parts.builder.ReplyOk() != 0 || impl_->parts.builder.ReplyFailed();
+        return impl_->parts.in_flight.ReplyOk() != 0 || impl_->parts.in_flight.ReplyFailed();
       },
       kImmediateGuardMs);
   return LastOutcome();

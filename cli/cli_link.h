@@ -64,7 +64,6 @@ class CliLink {
   CliLink& operator=(const CliLink&) = delete;
 
   EngineCommands& Commands();
-  RequestBuilder& Builder();
   // The mirror of the instrument; the engine runs on this thread, so it is read freely.
   const DeviceState& State() const;
 

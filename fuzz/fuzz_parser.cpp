@@ -42,11 +42,12 @@ class CountingView : public ReplyView {
 // Built once: the wave buffers are 2 MB and the fuzzer runs millions of inputs.
 struct Harness {
   NullSink sink;
-  RequestBuilder builder{sink};
+  ExchangeInFlight in_flight;
+  RequestBuilder builder{sink, in_flight};
   DeviceState state;
   CountingView view;
   RxBuffer rx;
-  ReplyParser parser{builder, state, view, rx};
+  ReplyParser parser{in_flight, state, view, rx};
 };
 
 struct Request {

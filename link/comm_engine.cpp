@@ -27,9 +27,11 @@ constexpr std::uint16_t kWaveBlockCount = reg::kWaveBlockRegisters;
 
 }  // namespace
 
-CommEngine::CommEngine(RequestBuilder& builder, EngineInputs& inputs, EngineOutputs& outputs,
-                       const Clock& clock, LinkControl& link, DeviceState& state)
+CommEngine::CommEngine(RequestBuilder& builder, ExchangeInFlight& in_flight, EngineInputs& inputs,
+                       EngineOutputs& outputs, const Clock& clock, LinkControl& link,
+                       DeviceState& state)
     : builder_(builder),
+      in_flight_(in_flight),
       inputs_(inputs),
       outputs_(outputs),
       clock_(clock),
@@ -353,7 +355,8 @@ void CommEngine::StepIdle() {
   }
   if (posted_step != 0) {
     const std::size_t words = std::min<std::size_t>(taken_.Count, kRequestDataWords);
-    builder_.SetLastRequest(taken_.Register, taken_.Value, taken_.Count, taken_.Data.data(), words);
+    in_flight_.SetLastRequest(taken_.Register, taken_.Value, taken_.Count, taken_.Data.data(),
+                              words);
     Goto(posted_step);
     return;
   }
@@ -400,7 +403,7 @@ void CommEngine::StepWave(int step) {
     case kAskCh1Block:
     case kAskCh2Block:
       if (AbortIfPosted()) return;
-      builder_.ClearWaveBlockStored();
+      in_flight_.ClearWaveBlockStored();
       builder_.Request03H(WaveBlock, kWaveBlockCount);
       Stamp();
       Goto(step + 1);
@@ -412,7 +415,7 @@ void CommEngine::StepWave(int step) {
       int next = step;
       // Only a block the decoder stored in full counts: a stray echo or a short reply sets
       // ReplyOk too, and the engine then waits on for the block, up to its limit.
-      if (Replied() && builder_.WaveBlockStored(WaveBlock)) {
+      if (Replied() && in_flight_.WaveBlockStored(WaveBlock)) {
         ++WaveBlock;
         if (WaveBlock < base + filling_blocks_) {
           next = step - 1;
@@ -551,12 +554,12 @@ void CommEngine::StepPosted(int step) {
 bool CommEngine::Expired(std::uint32_t stamp, std::uint32_t limit_ms) {
   const std::uint32_t elapsed = ElapsedMs(clock_.NowMs(), stamp);
   // Every waiting step checks its limit, so this is where an exchange is seen to end.
-  if (Replied() || builder_.ReplyFailed()) {
+  if (Replied() || in_flight_.ReplyFailed()) {
     last_exchange_.store(Exchange::kAnswered);
   } else if (elapsed > limit_ms) {
     last_exchange_.store(Exchange::kUnanswered);
   }
-  if (elapsed > limit_ms || builder_.ReplyFailed()) return true;
+  if (elapsed > limit_ms || in_flight_.ReplyFailed()) return true;
   const int left = static_cast<int>(limit_ms - elapsed) + 1;
   if (wait_ms_ < 0 || left < wait_ms_) wait_ms_ = left;
   return false;

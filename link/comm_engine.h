@@ -40,10 +40,11 @@ class CommEngine : public EngineCommands {
 
   static constexpr int kWaitUntilWoken = -1;
 
-  // `state` holds the wave buffers the read-out fills (the reply parser writes them); a
-  // finished capture is swapped out of it into the handed-over record.
-  CommEngine(RequestBuilder& builder, EngineInputs& inputs, EngineOutputs& outputs,
-             const Clock& clock, LinkControl& link, DeviceState& state);
+  // `builder` opens the exchange `in_flight`, whose answer the waiting steps ask for. `state`
+  // holds the wave buffers the read-out fills (the reply parser writes them); a finished
+  // capture is swapped out of it into the handed-over record.
+  CommEngine(RequestBuilder& builder, ExchangeInFlight& in_flight, EngineInputs& inputs,
+             EngineOutputs& outputs, const Clock& clock, LinkControl& link, DeviceState& state);
 
   // One step, on the engine thread, after the bytes received in this cycle were parsed.
   // An error raised by a send (an unusable address or port text) leaves the step as it was
@@ -144,7 +145,7 @@ class CommEngine : public EngineCommands {
   void UpgradeFinish();
 
   // Common pattern of the waiting steps.
-  bool Replied() const { return builder_.ReplyOk() != 0; }
+  bool Replied() const { return in_flight_.ReplyOk() != 0; }
   bool Expired(std::uint32_t stamp, std::uint32_t limit_ms);
   bool TimedOut(std::uint32_t limit_ms);
   bool UpgradeTimedOut(std::uint32_t limit_ms);
@@ -158,6 +159,7 @@ class CommEngine : public EngineCommands {
   void Log(const std::string& text);
 
   RequestBuilder& builder_;
+  ExchangeInFlight& in_flight_;
   EngineInputs& inputs_;
   EngineOutputs& outputs_;
   const Clock& clock_;

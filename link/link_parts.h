@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces of one link put together: the serial port and the UDP socket with a transport
-// for each, the receive buffer, the device link, the request builder, the host's mirror of the
-// instrument, the reply parser, the command engine and the thread that runs them. The
-// program's session starts the thread; the command line never does and runs the cycle on its
-// own thread, waiting through the same poll().
+// for each, the receive buffer, the device link, the exchange in flight and the request
+// builders, the host's mirror of the instrument, the reply parser, the command engine and the
+// thread that runs them. The program's session starts the thread; the command line never does
+// and runs the cycle on its own thread, waiting through the same poll().
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "link/device_link.h"
 #include "link/device_state.h"
 #include "link/engine_thread.h"
+#include "link/exchange_in_flight.h"
 #include "link/reply_parser.h"
 #include "link/request_builder.h"
 #include "link/rx_buffer.h"
@@ -30,9 +31,9 @@ struct LinkParts {
       : serial_link(serial, outputs),
         udp_link(udp, inputs),
         link(serial_link, udp_link, inputs, outputs, rx, broadcast_address),
-        builder(link),
-        parser(builder, state, view, rx),
-        engine(builder, inputs, outputs, clock, link, state),
+        builder(link, in_flight),
+        parser(in_flight, state, view, rx),
+        engine(builder, in_flight, inputs, outputs, clock, link, state),
         thread(link) {
     link.SetClock(&clock);
     link.SetWaiter(&thread);
@@ -56,6 +57,7 @@ struct LinkParts {
   UdpTransport udp_link;
   RxBuffer rx;
   DeviceLink link;
+  ExchangeInFlight in_flight;
   RequestBuilder builder;
   DeviceState state;
   ReplyParser parser;

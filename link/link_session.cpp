@@ -35,7 +35,7 @@ void LinkSession::SetBroadcastAddress(const std::string& address) {
 }
 std::string LinkSession::BroadcastAddress() const { return impl_->link.BroadcastAddress(); }
 void LinkSession::ForgetDevices() { impl_->parser.ForgetDevices(); }
-RequestBuilder& LinkSession::Builder() { return impl_->builder; }
+ExchangeInFlight& LinkSession::InFlight() { return impl_->in_flight; }
 void LinkSession::Wake() { impl_->thread.Wake(); }
 
 }  // namespace velmax

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Everything of the device link behind one object, owned by TFormTcp: the serial device, the
-// UDP client, their transports, the request builder, the command engine, the reply parser with
-// the engine's DeviceState, and the engine thread that runs EngineCycle. Replies are decoded on the
-// engine thread; the UI gets what it shows through EngineOutputs and ReplyView, and captures
-// through EngineCommands::ReadyCapture. The shutdown order: stop the thread, close the port, close
-// the socket.
+// UDP client, their transports, the request builders and the exchange in flight, the command
+// engine, the reply parser with the engine's DeviceState, and the engine thread that runs
+// EngineCycle. Replies are decoded on the engine thread; the UI gets what it shows through
+// EngineOutputs and ReplyView, and captures through EngineCommands::ReadyCapture. The
+// shutdown order: stop the thread, close the port, close the socket.
 #pragma once
 
 #include <memory>
@@ -41,7 +41,8 @@ class LinkSession {
   // The instruments found are forgotten (DeviceCount 0) before the next search reply.
   void ForgetDevices();
   std::string BroadcastAddress() const;
-  RequestBuilder& Builder();
+  // The exchange in flight: whether the last request was answered.
+  ExchangeInFlight& InFlight();
   // Wakes the engine thread at once (a post or a control change).
   void Wake();
 

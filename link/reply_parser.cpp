@@ -61,8 +61,9 @@ bool CanStillComplete(const std::uint8_t* bytes, std::size_t n) {
 
 }  // namespace
 
-ReplyParser::ReplyParser(RequestBuilder& builder, DeviceState& state, ReplyView& view, RxBuffer& rx)
-    : builder_(builder), state_(state), view_(view), rx_(rx) {}
+ReplyParser::ReplyParser(ExchangeInFlight& in_flight, DeviceState& state, ReplyView& view,
+                         RxBuffer& rx)
+    : in_flight_(in_flight), state_(state), view_(view), rx_(rx) {}
 
 void ReplyParser::ParseReceived(bool flush) {
   if (rx_.RxLength <= 0) return;
@@ -100,7 +101,7 @@ int ReplyParser::FrameAt(const ReplyExpectation& expected, const std::uint8_t* b
 }
 
 void ReplyParser::ParseBuffer(bool flush) {
-  const ReplyExpectation expected = builder_.Expected();
+  const ReplyExpectation expected = in_flight_.Expected();
   // A datagram that is one intact frame of a kind the frame rules cannot measure.
   if (flush && rx_.RxLength >= 2 && rx_.Data()[1] != expected.Function() &&
       CrcOk(rx_.Data(), static_cast<std::size_t>(rx_.RxLength)) &&
@@ -139,7 +140,7 @@ void ReplyParser::TakeFrame(const ReplyExpectation& expected, const std::uint8_t
     view_.AddCalibLine(line);
     view_.AddSystemLine(line);
     view_.AddDiagnosticLine(std::string("exception reply, code ") + std::to_string(frame[2]));
-    builder_.SetReplyFailed(frame[2]);
+    in_flight_.SetReplyFailed(frame[2]);
     return;
   }
   if (!expected.Answers(frame, length)) return;
@@ -153,15 +154,15 @@ void ReplyParser::DispatchFrame(const std::uint8_t* frame, std::size_t length) {
   switch (function) {
     case reg::kFnReadHolding:
       DispatchReply(frame, length);
-      builder_.SetReplyOk(1);
+      in_flight_.SetReplyOk(1);
       return;
     case reg::kFnWriteSingle:
       Log06H(frame, length);
-      builder_.SetReplyOk(1);
+      in_flight_.SetReplyOk(1);
       return;
     case reg::kFnWriteMultiple:
       Log10H(frame, length);
-      builder_.SetReplyOk(1);
+      in_flight_.SetReplyOk(1);
       return;
     case reg::kFnWriteCoils:
     case reg::kFnFirmwareBlock:
@@ -170,7 +171,7 @@ void ReplyParser::DispatchFrame(const std::uint8_t* frame, std::size_t length) {
     case reg::kFnLuaCommand:
     case reg::kFnInstrument66:
     case reg::kFnInstrument67:
-      builder_.SetReplyOk(1);
+      in_flight_.SetReplyOk(1);
       return;
     case reg::kFnWavePush:
       StoreWavePush(frame, length);
@@ -192,8 +193,8 @@ void ReplyParser::DispatchFrame(const std::uint8_t* frame, std::size_t length) {
 void ReplyParser::DispatchReply(const std::uint8_t* frame, std::size_t length) {
   if (length < kHeaderBytes) return;
   // Register and count only: the context's 1024 data words are not needed here.
-  const std::uint16_t r = builder_.LastRegister();
-  const std::uint16_t asked = builder_.LastCount();
+  const std::uint16_t r = in_flight_.LastRegister();
+  const std::uint16_t asked = in_flight_.LastCount();
   const std::uint8_t byte_count = frame[2];
   const std::size_t data_bytes = DataBytes(length);
   const std::uint8_t* data = frame + kHeaderBytes;
@@ -241,7 +242,7 @@ void ReplyParser::StoreWaveBlock(std::vector<float>& wave, std::uint16_t block, 
   const std::size_t samples = std::min({wanted, held, wave.size() - start});
   const std::uint8_t* data = frame + kHeaderBytes;
   for (std::size_t i = 0; i < samples; ++i) wave[start + i] = ReadFloatBE(data + 4 * i);
-  if (wanted > 0 && samples == wanted) builder_.NoteWaveBlockStored(r);
+  if (wanted > 0 && samples == wanted) in_flight_.NoteWaveBlockStored(r);
 }
 
 // A pushed run of samples: channel, start index and count, then the singles.

@@ -9,15 +9,15 @@
 #include <cstdint>
 
 #include "link/device_state.h"
+#include "link/exchange_in_flight.h"
 #include "link/reply_view.h"
-#include "link/request_builder.h"
 #include "link/rx_buffer.h"
 
 namespace velmax {
 
 class ReplyParser {
  public:
-  ReplyParser(RequestBuilder& builder, DeviceState& state, ReplyView& view, RxBuffer& rx);
+  ReplyParser(ExchangeInFlight& in_flight, DeviceState& state, ReplyView& view, RxBuffer& rx);
 
   // Cuts the buffer into frames, resynchronising byte by byte, and acts on the answer to the
   // request in flight. A frame still arriving is kept, unless `flush` says no more bytes of
@@ -43,7 +43,7 @@ class ReplyParser {
   void Log06H(const std::uint8_t* frame, std::size_t length);
   void Log10H(const std::uint8_t* frame, std::size_t length);
 
-  RequestBuilder& builder_;
+  ExchangeInFlight& in_flight_;
   DeviceState& state_;
   ReplyView& view_;
   RxBuffer& rx_;

@@ -24,80 +24,21 @@ void PutHeader(std::uint8_t* frame, std::uint8_t function, std::uint16_t a, std:
 
 }  // namespace
 
-void RequestBuilder::Record(std::uint16_t reg, const std::uint16_t* value,
-                            const std::uint16_t* count, const std::uint16_t* data,
-                            std::size_t words) {
-  std::lock_guard<std::mutex> lock(context_mutex_);
-  context_.Register = reg;
-  if (value) context_.Value = *value;
-  if (count) context_.Count = *count;
-  if (data) std::copy_n(data, std::min(words, kRequestDataWords), context_.Data.begin());
-}
-
-void RequestBuilder::SetLastRequest(std::uint16_t reg, std::uint16_t value, std::uint16_t count,
-                                    const std::uint16_t* data, std::size_t words) {
-  Record(reg, &value, &count, data, words);
-}
-
-bool ReplyExpectation::Answers(const std::uint8_t* frame, std::size_t n) const {
-  if (length == 0 || n != length) return false;
-  return std::equal(head.begin(), head.begin() + head_bytes, frame);
-}
-
-bool ReplyExpectation::IsException(const std::uint8_t* frame, std::size_t n) const {
-  return length != 0 && n == reg::kExceptionReplyBytes && frame[0] == reg::kSlaveAddress &&
-         frame[1] == (Function() | reg::kExceptionBit);
-}
-
-void RequestBuilder::Await(std::uint32_t length, std::initializer_list<std::uint8_t> head,
-                           bool search) {
-  {
-    std::lock_guard<std::mutex> lock(context_mutex_);
-    expected_ = ReplyExpectation{};
-    expected_.length = static_cast<std::uint16_t>(length);
-    expected_.head_bytes = static_cast<std::uint8_t>(std::min(head.size(), expected_.head.size()));
-    std::copy_n(head.begin(), expected_.head_bytes, expected_.head.begin());
-    expected_.search = search;
-  }
-  reply_failed_.store(false);
-  reply_ok_.store(0);
-}
-
-ReplyExpectation RequestBuilder::Expected() const {
-  std::lock_guard<std::mutex> lock(context_mutex_);
-  return expected_;
-}
-
-RequestContext RequestBuilder::LastRequest() const {
-  std::lock_guard<std::mutex> lock(context_mutex_);
-  return context_;
-}
-
-std::uint16_t RequestBuilder::LastRegister() const {
-  std::lock_guard<std::mutex> lock(context_mutex_);
-  return context_.Register;
-}
-
-std::uint16_t RequestBuilder::LastCount() const {
-  std::lock_guard<std::mutex> lock(context_mutex_);
-  return context_.Count;
-}
-
 void RequestBuilder::Request03H(std::uint16_t reg, std::uint16_t count) {
-  Record(reg, nullptr, &count, nullptr, 0);
-  Await(reg::ReadReplyBytes(count),
-        {kSlave, reg::kFnReadHolding, static_cast<std::uint8_t>(2 * count)});
+  exchange_.Record(reg, nullptr, &count, nullptr, 0);
+  exchange_.Await(reg::ReadReplyBytes(count),
+                  {kSlave, reg::kFnReadHolding, static_cast<std::uint8_t>(2 * count)});
   std::uint8_t frame[8];
   PutHeader(frame, reg::kFnReadHolding, reg, count);
   sink_.SendFrame(frame, AppendCrc(frame, 0, 6));
 }
 
 void RequestBuilder::Request06H(std::uint16_t reg, std::uint16_t value) {
-  Record(reg, &value, nullptr, nullptr, 0);
-  Await(reg::kEchoReplyBytes,
-        {kSlave, reg::kFnWriteSingle, static_cast<std::uint8_t>((reg) >> 8),
-         static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>((value) >> 8),
-         static_cast<std::uint8_t>(value)});
+  exchange_.Record(reg, &value, nullptr, nullptr, 0);
+  exchange_.Await(reg::kEchoReplyBytes,
+                  {kSlave, reg::kFnWriteSingle, static_cast<std::uint8_t>((reg) >> 8),
+                   static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>((value) >> 8),
+                   static_cast<std::uint8_t>(value)});
   std::uint8_t frame[8];
   PutHeader(frame, reg::kFnWriteSingle, reg, value);
   sink_.SendFrame(frame, AppendCrc(frame, 0, 6));
@@ -106,11 +47,11 @@ void RequestBuilder::Request06H(std::uint16_t reg, std::uint16_t value) {
 void RequestBuilder::Request10H(std::uint16_t reg, std::uint16_t count,
                                 const std::uint16_t* words) {
   if (count > kMaxWriteRegisters) return;
-  Record(reg, nullptr, &count, words, count);
-  Await(reg::kEchoReplyBytes,
-        {kSlave, reg::kFnWriteMultiple, static_cast<std::uint8_t>((reg) >> 8),
-         static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>((count) >> 8),
-         static_cast<std::uint8_t>(count)});
+  exchange_.Record(reg, nullptr, &count, words, count);
+  exchange_.Await(reg::kEchoReplyBytes,
+                  {kSlave, reg::kFnWriteMultiple, static_cast<std::uint8_t>((reg) >> 8),
+                   static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>((count) >> 8),
+                   static_cast<std::uint8_t>(count)});
   FrameBuffer frame;
   PutHeader(frame.data(), reg::kFnWriteMultiple, reg, count);
   frame[6] =
@@ -124,11 +65,11 @@ void RequestBuilder::Request0FH(std::uint16_t first_coil, std::uint16_t count,
                                 const std::uint16_t* elements) {
   if (count > kMaxWriteCoils) return;
   const std::size_t k = (static_cast<std::size_t>(count) + 7) / 8;
-  Record(first_coil, nullptr, &count, elements, k);
-  Await(reg::kEchoReplyBytes,
-        {kSlave, reg::kFnWriteCoils, static_cast<std::uint8_t>((first_coil) >> 8),
-         static_cast<std::uint8_t>(first_coil), static_cast<std::uint8_t>((count) >> 8),
-         static_cast<std::uint8_t>(count)});
+  exchange_.Record(first_coil, nullptr, &count, elements, k);
+  exchange_.Await(reg::kEchoReplyBytes,
+                  {kSlave, reg::kFnWriteCoils, static_cast<std::uint8_t>((first_coil) >> 8),
+                   static_cast<std::uint8_t>(first_coil), static_cast<std::uint8_t>((count) >> 8),
+                   static_cast<std::uint8_t>(count)});
   FrameBuffer frame;
   PutHeader(frame.data(), reg::kFnWriteCoils, first_coil, count);
   frame[6] = static_cast<std::uint8_t>(k);
@@ -137,10 +78,10 @@ void RequestBuilder::Request0FH(std::uint16_t first_coil, std::uint16_t count,
 }
 
 void RequestBuilder::Broadcast03H(const MacAddress& mac, std::uint16_t reg, std::uint16_t count) {
-  Record(reg, nullptr, &count, nullptr, 0);
+  exchange_.Record(reg, nullptr, &count, nullptr, 0);
   // Every instrument answers; each identity reply of the window is taken.
-  Await(reg::ReadReplyBytes(count),
-        {kSlave, reg::kFnReadHolding, static_cast<std::uint8_t>(2 * count)}, true);
+  exchange_.Await(reg::ReadReplyBytes(count),
+                  {kSlave, reg::kFnReadHolding, static_cast<std::uint8_t>(2 * count)}, true);
   std::uint8_t frame[14];
   std::copy(mac.begin(), mac.end(), frame);
   PutHeader(frame + 6, reg::kFnReadHolding, reg, count);
@@ -150,11 +91,11 @@ void RequestBuilder::Broadcast03H(const MacAddress& mac, std::uint16_t reg, std:
 void RequestBuilder::Broadcast10H(const MacAddress& mac, std::uint16_t reg, std::uint16_t count,
                                   const std::uint16_t* words) {
   if (count > kMaxBroadcastRegisters) return;
-  Record(reg, nullptr, &count, words, count);
-  Await(reg::kEchoReplyBytes,
-        {kSlave, reg::kFnWriteMultiple, static_cast<std::uint8_t>((reg) >> 8),
-         static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>((count) >> 8),
-         static_cast<std::uint8_t>(count)});
+  exchange_.Record(reg, nullptr, &count, words, count);
+  exchange_.Await(reg::kEchoReplyBytes,
+                  {kSlave, reg::kFnWriteMultiple, static_cast<std::uint8_t>((reg) >> 8),
+                   static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>((count) >> 8),
+                   static_cast<std::uint8_t>(count)});
   std::uint8_t frame[256];
   std::copy(mac.begin(), mac.end(), frame);
   PutHeader(frame + 6, reg::kFnWriteMultiple, reg, count);
@@ -167,7 +108,7 @@ void RequestBuilder::Broadcast10H(const MacAddress& mac, std::uint16_t reg, std:
 void RequestBuilder::Request64H(std::uint32_t total, std::uint32_t offset, std::uint32_t length,
                                 const std::uint8_t* bytes) {
   if (length > kMaxBlockBytes) return;
-  Await(reg::kLuaReplyBytes, {kSlave, reg::kFnLuaProgramBlock});
+  exchange_.Await(reg::kLuaReplyBytes, {kSlave, reg::kFnLuaProgramBlock});
   FrameBuffer frame;
   frame[0] = kSlave;
   frame[1] = reg::kFnLuaProgramBlock;
@@ -180,7 +121,7 @@ void RequestBuilder::Request64H(std::uint32_t total, std::uint32_t offset, std::
 
 void RequestBuilder::Request65H(const std::uint8_t* text, std::uint32_t length) {
   if (length > kMaxBlockBytes) return;
-  Await(reg::kLuaReplyBytes, {kSlave, reg::kFnLuaCommand});
+  exchange_.Await(reg::kLuaReplyBytes, {kSlave, reg::kFnLuaCommand});
   FrameBuffer frame;
   frame[0] = kSlave;
   frame[1] = reg::kFnLuaCommand;
@@ -197,9 +138,9 @@ void RequestBuilder::Request15H(std::uint8_t length_byte, std::uint16_t record,
                                 const std::uint8_t* bytes) {
   if (area_length > kMaxFirmwareArea) return;
   // The acknowledgement repeats the record number: only the block in flight counts.
-  Await(reg::kFirmwareReplyBytes,
-        {kSlave, reg::kFnFirmwareBlock, static_cast<std::uint8_t>((record) >> 8),
-         static_cast<std::uint8_t>(record)});
+  exchange_.Await(reg::kFirmwareReplyBytes,
+                  {kSlave, reg::kFnFirmwareBlock, static_cast<std::uint8_t>((record) >> 8),
+                   static_cast<std::uint8_t>(record)});
   FrameBuffer frame{};  // padding past the valid bytes is sent as zeros
   frame[0] = kSlave;
   frame[1] = reg::kFnFirmwareBlock;

@@ -468,7 +468,8 @@ TEST_F(CalibrationWindow, CopyReadsTheBlockFirstAndCopiesRangeOneOfWhatItReturne
 
   // On the wire: one 10H frame whose byte-count byte carries 256 modulo 256.
   FrameCapture capture;
-  RequestBuilder builder(capture);
+  ExchangeInFlight in_flight;
+  RequestBuilder builder(capture, in_flight);
   builder.Request10H(write.reg, write.value, write.words.data());
   ASSERT_EQ(capture.frame.size(), 9u + 256u);
   EXPECT_EQ(capture.frame[6], 0x00);

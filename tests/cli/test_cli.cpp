@@ -307,7 +307,8 @@ TEST(CliWire, TheFramesAreTheWindowsOwn) {
             (std::vector<std::uint8_t>{0x01, 0x06, 0x01, 0x43, 0x00, 0x01, 0xB8, 0x22}));
   // "启动采集" with the window's start values, as its builder makes it.
   velmax::testing::RecordingSink sink;
-  velmax::RequestBuilder builder(sink);
+  velmax::ExchangeInFlight in_flight;
+  velmax::RequestBuilder builder(sink, in_flight);
   const velmax::scope::AcquisitionBlock block =
       velmax::scope::BuildAcquisitionBlock(velmax::scope::AcquisitionSettings{});
   builder.Request10H(reg::kAcquisitionBlock, reg::kAcquisitionBlockCount, block.data());

@@ -162,7 +162,7 @@ TEST(EngineFaults, AShortBlockIsNotCountedAndTheReadoutRunsIntoItsLimit) {
   const auto short_reply = testing::ReadReply(data);
   rig.rx.Append(short_reply.data(), short_reply.size());
   rig.parser.ParseReceived();
-  EXPECT_EQ(rig.builder.ReplyOk(), 0) << "a reply shorter than the block asked is no answer";
+  EXPECT_EQ(rig.in_flight.ReplyOk(), 0) << "a reply shorter than the block asked is no answer";
   const std::uint32_t sent_at = rig.clock.now - 1;
   ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kIdle; }));
   EXPECT_EQ(rig.clock.now - 1 - sent_at, 2001u);

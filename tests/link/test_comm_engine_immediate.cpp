@@ -46,7 +46,8 @@ TEST(ImmediateSend, FramesLeaveUnchangedAndRecordAsTheirBuildersSay) {
 
   // Reference frames from the builders themselves.
   testing::RecordingSink reference_sink;
-  RequestBuilder reference(reference_sink);
+  ExchangeInFlight reference_in_flight;
+  RequestBuilder reference(reference_sink, reference_in_flight);
   reference.Request10H(0x01FF, 16, kAcquisition);
   reference.Request06H(0x020E, 0);
   reference.Broadcast10H({0x00, 0x11, 0x22, 0x33, 0x44, 0x55}, 0xFF0B, 10, net);
@@ -55,14 +56,14 @@ TEST(ImmediateSend, FramesLeaveUnchangedAndRecordAsTheirBuildersSay) {
   // One at a time, each after the answer to the one before (the broadcast has none: it waits
   // out the limit of a posted write).
   ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 1; }));
-  EXPECT_EQ(rig.builder.LastRegister(), 0x01FF);
+  EXPECT_EQ(rig.in_flight.LastRegister(), 0x01FF);
   ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 2; }));
-  EXPECT_EQ(rig.builder.LastRequest().Value, 0);
+  EXPECT_EQ(rig.in_flight.LastRequest().Value, 0);
   ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 3; }));
   const std::uint32_t broadcast_at = rig.clock.now - 1;
   ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 4; }));
   EXPECT_GT(rig.clock.now - 1 - broadcast_at, 1000u);
-  EXPECT_EQ(rig.builder.LastRegister(), 0xFF0B);  // 65H leaves the context alone
+  EXPECT_EQ(rig.in_flight.LastRegister(), 0xFF0B);  // 65H leaves the context alone
 
   const auto sent = rig.sink.Frames();
   const auto expected = reference_sink.Frames();
@@ -158,9 +159,10 @@ TEST(ImmediateSend, ASendThatRaisesInTheEngineIsDroppedNotRepeated) {
   testing::FakeInputs inputs;
   testing::FakeOutputs outputs;
   testing::FakeLinkControl link;
-  RequestBuilder builder(sink);
+  ExchangeInFlight in_flight;
+  RequestBuilder builder(sink, in_flight);
   DeviceState state;
-  CommEngine engine(builder, inputs, outputs, clock, link, state);
+  CommEngine engine(builder, in_flight, inputs, outputs, clock, link, state);
   engine.Immediate06H(0x020E, 0);
   EXPECT_THROW(engine.CommTask(), LinkAddressError);
   engine.CommTask();
@@ -193,9 +195,10 @@ TEST(ImmediateSend, PostsAndImmediatesFromAnotherThreadWhileTheEngineRuns) {
   testing::FakeClock clock;
   testing::FakeInputs inputs;
   testing::FakeOutputs outputs;
-  RequestBuilder builder(sink);
+  ExchangeInFlight in_flight;
+  RequestBuilder builder(sink, in_flight);
   DeviceState state;
-  CommEngine engine(builder, inputs, outputs, clock, link, state);
+  CommEngine engine(builder, in_flight, inputs, outputs, clock, link, state);
 
   constexpr int kRounds = 2000;
   std::atomic<bool> done{false};
@@ -217,7 +220,7 @@ TEST(ImmediateSend, PostsAndImmediatesFromAnotherThreadWhileTheEngineRuns) {
     engine.CommTask();
     if (sink.frames.size() > answered) {
       answered = sink.frames.size();
-      builder.SetReplyOk(1);
+      in_flight.SetReplyOk(1);
     }
     clock.Advance(1);
     if (done && engine.QueuedImmediates() == 0 && !engine.CommandPosted() &&

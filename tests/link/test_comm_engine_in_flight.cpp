@@ -53,7 +53,7 @@ TEST(InFlight, EachPostedKindEndsOnItsOwnAnswerOnly) {
       const std::uint32_t sent_at = rig.clock.now;
       ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kIdle; }));
       EXPECT_LT(rig.clock.now - sent_at, 10u) << "ended by its echo";
-      EXPECT_EQ(rig.builder.ReplyOk(), 1);
+      EXPECT_EQ(rig.in_flight.ReplyOk(), 1);
     }
     {
       EngineRig rig;
@@ -63,7 +63,7 @@ TEST(InFlight, EachPostedKindEndsOnItsOwnAnswerOnly) {
       const std::uint32_t sent_at = rig.clock.now - 1;
       rig.rx.Append(c.wrong_answer.data(), c.wrong_answer.size());
       rig.parser.ParseReceived(true);
-      EXPECT_EQ(rig.builder.ReplyOk(), 0);
+      EXPECT_EQ(rig.in_flight.ReplyOk(), 0);
       ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kIdle; }));
       EXPECT_EQ(rig.clock.now - 1 - sent_at, 1001u) << "waited for its own answer";
     }
@@ -79,7 +79,7 @@ TEST(InFlight, TheTimeoutWinsOverAReplySeenInTheSameStep) {
   ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kWaitReadoutStarted; }));
   const std::uint32_t sent_at = rig.clock.now - 1;
   rig.clock.now = sent_at + 1001;
-  rig.builder.SetReplyOk(1);
+  rig.in_flight.SetReplyOk(1);
   rig.engine.CommTask();
   EXPECT_EQ(rig.engine.CommStep(), step::kIdle);
   // One millisecond earlier the reply moves the read-out on.
@@ -88,7 +88,7 @@ TEST(InFlight, TheTimeoutWinsOverAReplySeenInTheSameStep) {
   early.FaultOn("01 06 02 1C", Fault::Drop);
   ASSERT_TRUE(early.RunUntil([&] { return early.engine.CommStep() == step::kWaitReadoutStarted; }));
   early.clock.now = early.clock.now - 1 + 1000;
-  early.builder.SetReplyOk(1);
+  early.in_flight.SetReplyOk(1);
   early.engine.CommTask();
   EXPECT_EQ(early.engine.CommStep(), step::kAskCh1Block);
 }

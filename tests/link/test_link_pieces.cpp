@@ -97,19 +97,20 @@ TEST_F(PiecesFixture, TheCalibrationBlockInPiecesIsDecodedAsInOneRead) {
   session.Start();
   session.Commands().PostRead03H(reg::kCalibBlock, reg::kCalibBlockCount);
   ASSERT_TRUE(Eventually([&] {
-    return session.Builder().ReplyOk() == 1 && session.Commands().CommStep() == step::kIdle;
+    return session.InFlight().ReplyOk() == 1 && session.Commands().CommStep() == step::kIdle;
   }));
 
   // The same answer in one piece, decoded directly.
   RecordingSink sink;
-  RequestBuilder builder(sink);
+  ExchangeInFlight in_flight;
+  RequestBuilder builder(sink, in_flight);
   builder.Request03H(reg::kCalibBlock, reg::kCalibBlockCount);
   const auto answer = instrument.AnswerTo(sink.Frames().back().bytes);
   ASSERT_EQ(answer.size(), reg::ReadReplyBytes(reg::kCalibBlockCount));
   DeviceState state;
   FakeView direct;
   RxBuffer rx;
-  ReplyParser parser(builder, state, direct, rx);
+  ReplyParser parser(in_flight, state, direct, rx);
   rx.Append(answer.data(), answer.size());
   parser.ParseReceived(true);
   ASSERT_FALSE(direct.calib_lines.empty());

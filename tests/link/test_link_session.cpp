@@ -70,17 +70,17 @@ TEST_F(SessionFixture, PostedAndImmediateWritesGoOutAndTheirEchoesEndTheExchange
   commands.PostWrite06H(0x0143, 1);
   EXPECT_EQ(EchoOne(), Request06H(0x0143, 1));
   ASSERT_TRUE(Eventually(
-      [&] { return session.Builder().ReplyOk() == 1 && commands.CommStep() == step::kIdle; }));
+      [&] { return session.InFlight().ReplyOk() == 1 && commands.CommStep() == step::kIdle; }));
 
   commands.Immediate06H(0x020E, 0);
   EXPECT_EQ(EchoOne(), Request06H(0x020E, 0));
   ASSERT_TRUE(Eventually(
-      [&] { return session.Builder().ReplyOk() == 1 && commands.CommStep() == step::kIdle; }));
+      [&] { return session.InFlight().ReplyOk() == 1 && commands.CommStep() == step::kIdle; }));
 
   commands.PostWrite06H(0x0144, 0);
   EXPECT_EQ(EchoOne(), Request06H(0x0144, 0));
   ASSERT_TRUE(Eventually(
-      [&] { return session.Builder().ReplyOk() == 1 && commands.CommStep() == step::kIdle; }));
+      [&] { return session.InFlight().ReplyOk() == 1 && commands.CommStep() == step::kIdle; }));
   EXPECT_TRUE(outputs.SystemLines().empty());
 
   session.Stop();
@@ -106,7 +106,7 @@ TEST_F(SessionFixture, PostWaitsWhileUsbIsClosedAndGoesOutOnceThePortOpens) {
   EXPECT_EQ(pty.Read(8), Request06H(0xFF7F, 1));
   pty.Write(Request06H(0xFF7F, 1));
   ASSERT_TRUE(Eventually([&] {
-    return session.Builder().ReplyOk() == 1 && session.Commands().CommStep() == step::kIdle;
+    return session.InFlight().ReplyOk() == 1 && session.Commands().CommStep() == step::kIdle;
   }));
 }
 

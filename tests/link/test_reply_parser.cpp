@@ -39,7 +39,7 @@ class ReplyParserTest : public ::testing::Test {
   // As if the engine had just asked for count registers at reg.
   void Asked(std::uint16_t reg, std::uint16_t count) {
     builder.Request03H(reg, count);
-    ASSERT_EQ(builder.ReplyOk(), 0);
+    ASSERT_EQ(in_flight.ReplyOk(), 0);
   }
   std::vector<std::uint8_t> StatusReply(std::uint16_t dio0, std::size_t data_bytes = 48) {
     std::vector<std::uint8_t> data{static_cast<std::uint8_t>(dio0 >> 8),
@@ -61,18 +61,19 @@ class ReplyParserTest : public ::testing::Test {
   }
 
   RecordingSink sink;
-  RequestBuilder builder{sink};
+  ExchangeInFlight in_flight;
+  RequestBuilder builder{sink, in_flight};
   DeviceState state;
   FakeView view;
   RxBuffer rx;
-  ReplyParser parser{builder, state, view, rx};
+  ReplyParser parser{in_flight, state, view, rx};
 };
 
 TEST_F(ReplyParserTest, StatusReplyFillsDioWordsAndReadings) {
   Asked(0x0008, 24);
   Receive(StatusReply(0x0201));
   EXPECT_EQ(rx.RxLength, 0);
-  EXPECT_EQ(builder.ReplyOk(), 1);
+  EXPECT_EQ(in_flight.ReplyOk(), 1);
   EXPECT_EQ(state.DioWords, (std::array<std::uint16_t, 4>{0x0201, 0x0011, 0x0202, 0x0033}));
   EXPECT_FLOAT_EQ(state.Readings[0], 3.3f);
   EXPECT_FLOAT_EQ(state.Readings[9], 12.3f);
@@ -105,7 +106,7 @@ TEST_F(ReplyParserTest, RepliesOfTheWrongSizeAreNeitherDecodedNorTakenAsTheAnswe
     SCOPED_TRACE(c.name);
     Asked(c.reg, c.count);
     Receive(c.reply);
-    EXPECT_EQ(builder.ReplyOk(), 0);
+    EXPECT_EQ(in_flight.ReplyOk(), 0);
     EXPECT_EQ(rx.RxLength, 0);
   }
   EXPECT_EQ(state.DioWords[0], 0);
@@ -114,7 +115,7 @@ TEST_F(ReplyParserTest, RepliesOfTheWrongSizeAreNeitherDecodedNorTakenAsTheAnswe
   EXPECT_EQ(state.DeviceCount, 0);
   EXPECT_EQ(view.status_shown + view.raw_shown + view.search_shown, 0);
   EXPECT_TRUE(view.calib_lines.empty());
-  EXPECT_FALSE(builder.WaveBlockStored(reg::kCh1WaveBlock));
+  EXPECT_FALSE(in_flight.WaveBlockStored(reg::kCh1WaveBlock));
 }
 
 TEST_F(ReplyParserTest, RawReadingsFillNineSingles) {
@@ -132,14 +133,14 @@ TEST_F(ReplyParserTest, WaveBlocksLandAt256TimesTheirIndex) {
   EXPECT_EQ(state.Ch1Wave[768], 1.0f);
   EXPECT_EQ(state.Ch1Wave[1023], 256.0f);
   EXPECT_EQ(state.Ch1Wave[1024], 0.0f);
-  EXPECT_TRUE(builder.WaveBlockStored(0x2003));
-  EXPECT_EQ(builder.ReplyOk(), 1);
+  EXPECT_TRUE(in_flight.WaveBlockStored(0x2003));
+  EXPECT_EQ(in_flight.ReplyOk(), 1);
 
   Asked(0x4001, 512);
   Receive(ReadReply(Floats(256, 5000.0f)));
   EXPECT_EQ(state.Ch2Wave[256], 5000.0f);
   EXPECT_EQ(state.Ch2Wave[511], 5255.0f);
-  EXPECT_TRUE(builder.WaveBlockStored(0x4001));
+  EXPECT_TRUE(in_flight.WaveBlockStored(0x4001));
 }
 
 // A USB serial port delivers a 1029-byte block in 64-byte packets. The block's byte-count
@@ -150,14 +151,14 @@ TEST_F(ReplyParserTest, AWaveBlockInPiecesIsTakenOnceItsLengthHasCome) {
   const auto block = ReadReply(Floats(256, 1.0f));
   ASSERT_EQ(block.size(), reg::ReadReplyBytes(512));
   for (std::size_t at = 0; at < block.size(); at += 64) {
-    EXPECT_EQ(builder.ReplyOk(), 0) << at;
+    EXPECT_EQ(in_flight.ReplyOk(), 0) << at;
     ReceivePiece({block.begin() + at, block.begin() + std::min(at + 64, block.size())});
   }
-  EXPECT_EQ(builder.ReplyOk(), 1);
+  EXPECT_EQ(in_flight.ReplyOk(), 1);
   EXPECT_EQ(rx.RxLength, 0);
   EXPECT_EQ(state.Ch1Wave[256], 1.0f);
   EXPECT_EQ(state.Ch1Wave[511], 256.0f);
-  EXPECT_TRUE(builder.WaveBlockStored(reg::kCh1WaveBlock + 1));
+  EXPECT_TRUE(in_flight.WaveBlockStored(reg::kCh1WaveBlock + 1));
 }
 
 // Stray bytes, a doubled answer, a late answer of another request, and two frames in one
@@ -190,7 +191,7 @@ TEST_F(ReplyParserTest, OnlyTheAnswerToTheRequestInFlightIsTaken) {
     builder.Request06H(0x0143, 1);
     ReceivePiece(c.bytes);
     parser.ParseReceived(true);  // the gap after the read
-    EXPECT_EQ(builder.ReplyOk(), c.taken ? 1 : 0);
+    EXPECT_EQ(in_flight.ReplyOk(), c.taken ? 1 : 0);
     EXPECT_EQ(rx.RxLength, 0);
   }
   EXPECT_EQ(view.status_shown, 0) << "a status reply answers no write";
@@ -225,7 +226,7 @@ TEST_F(ReplyParserTest, AWavePushStaysInsideItsFrameAndItsBuffer) {
   Receive(push(0, reg::kWaveBufferSamples, 1, 1));
   Receive(push(2, 0, 1, 1));
   EXPECT_EQ(state.Ch1Wave[0], 0.0f);
-  EXPECT_EQ(builder.ReplyOk(), 0);  // a push is no answer
+  EXPECT_EQ(in_flight.ReplyOk(), 0);  // a push is no answer
   EXPECT_EQ(rx.RxLength, 0);
 }
 
@@ -248,15 +249,15 @@ TEST_F(ReplyParserTest, AnExceptionToTheRequestInFlightEndsItAndIsLogged) {
   for (const auto& c : cases) {
     c.request(builder);
     Receive(c.reply);
-    EXPECT_EQ(builder.ReplyFailed(), c.failed) << int{c.reply[1]};
-    EXPECT_EQ(builder.ReplyOk(), 0);
+    EXPECT_EQ(in_flight.ReplyFailed(), c.failed) << int{c.reply[1]};
+    EXPECT_EQ(in_flight.ReplyOk(), 0);
   }
   const std::vector<std::string> lines{"执行异常 0x86", "执行异常 0x83", "执行异常 0x90"};
   EXPECT_EQ(view.calib_lines, lines);
   EXPECT_EQ(view.system_lines, lines);
   EXPECT_EQ(view.diagnostics.size(), 3u);
   builder.Request06H(0xBFFF, 1);
-  EXPECT_FALSE(builder.ReplyFailed()) << "the next request starts clear";
+  EXPECT_FALSE(in_flight.ReplyFailed()) << "the next request starts clear";
 }
 
 TEST_F(ReplyParserTest, WriteEchoesConfirmCalibrationRegistersOnly) {
@@ -269,7 +270,7 @@ TEST_F(ReplyParserTest, WriteEchoesConfirmCalibrationRegistersOnly) {
   Receive(WithCrc(Hex("01 10 C0 E4 00 04")));
   EXPECT_EQ(view.calib_lines, (std::vector<std::string>{"写入成功. 06H指令, 寄存器0xBFFF = 0x0001",
                                                         "写入成功. 10H指令, 寄存器0xC0E4"}));
-  EXPECT_EQ(builder.ReplyOk(), 1);
+  EXPECT_EQ(in_flight.ReplyOk(), 1);
   EXPECT_EQ(rx.RxLength, 0);
 }
 
@@ -278,10 +279,10 @@ TEST_F(ReplyParserTest, APartialFrameWaitsForTheGapAndWhatCannotBeOneIsDropped) 
   builder.Request06H(0xBFFF, 0);
   ReceivePiece({echo.begin(), echo.begin() + 4});
   EXPECT_EQ(rx.RxLength, 4);
-  EXPECT_EQ(builder.ReplyOk(), 0);
+  EXPECT_EQ(in_flight.ReplyOk(), 0);
   ReceivePiece({echo.begin() + 4, echo.end()});
   EXPECT_EQ(rx.RxLength, 0);
-  EXPECT_EQ(builder.ReplyOk(), 1);
+  EXPECT_EQ(in_flight.ReplyOk(), 1);
 
   // A block cut short: kept until the gap, then dropped; nothing stored.
   Asked(reg::kCh1WaveBlock, 512);
@@ -290,7 +291,7 @@ TEST_F(ReplyParserTest, APartialFrameWaitsForTheGapAndWhatCannotBeOneIsDropped) 
   EXPECT_EQ(rx.RxLength, 500);
   parser.ParseReceived(true);
   EXPECT_EQ(rx.RxLength, 0);
-  EXPECT_EQ(builder.ReplyOk(), 0);
+  EXPECT_EQ(in_flight.ReplyOk(), 0);
   EXPECT_EQ(state.Ch1Wave[0], 0.0f);
 
   // Bytes that do not start with the slave address are dropped, one at a time.
@@ -315,7 +316,7 @@ TEST_F(ReplyParserTest, BytesThatCanNeverBecomeAFrameDoNotBlockTheReplyAfterThem
     Receive(bytes);
     EXPECT_EQ(rx.RxLength, 0);
     Receive(WithCrc(Hex("01 06 BF FF 00 00")));
-    EXPECT_EQ(builder.ReplyOk(), 1);
+    EXPECT_EQ(in_flight.ReplyOk(), 1);
     EXPECT_EQ(rx.RxLength, 0);
   }
 }
@@ -372,7 +373,7 @@ TEST_F(ReplyParserTest, AnErrorWhileParsingIsReportedAndKeepsTheBytes) {
   struct ThrowingView : FakeView {
     void ShowStatus(const DeviceStatus&) override { throw std::runtime_error("view failed"); }
   } throwing;
-  ReplyParser failing(builder, state, throwing, rx);
+  ReplyParser failing(in_flight, state, throwing, rx);
   Asked(0x0008, 24);
   const auto reply = StatusReply(1);
   rx.Append(reply.data(), reply.size());

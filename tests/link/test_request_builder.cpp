@@ -26,7 +26,8 @@ class RequestBuilderTest : public ::testing::Test {
     return frames.empty() ? std::vector<uint8_t>{} : frames.back().bytes;
   }
   RecordingSink sink;
-  RequestBuilder builder{sink};
+  ExchangeInFlight in_flight;
+  RequestBuilder builder{sink, in_flight};
 };
 
 TEST_F(RequestBuilderTest, QuotedFramesComeOutByteForByte) {
@@ -44,7 +45,8 @@ TEST_F(RequestBuilderTest, QuotedFramesComeOutByteForByte) {
       {"01 06 01 43 00 01 B8 22", false, [](RequestBuilder& b) { b.Request06H(0x0143, 1); }},
       {"01 06 FF 7F 00 01 49 C6", false, [](RequestBuilder& b) { b.Request06H(0xFF7F, 1); }},
       {"01 0F 00 03 00 01 01 01 AB 57", false, [&](RequestBuilder& b) { b.Request0FH(3, 1, &on); }},
-      {"01 0F 00 03 00 01 01 00 6A 97", false, [&](RequestBuilder& b) { b.Request0FH(3, 1, &off); }},
+      {"01 0F 00 03 00 01 01 00 6A 97", false,
+       [&](RequestBuilder& b) { b.Request0FH(3, 1, &off); }},
       {"01 65 00 00 74 65 73 74 5F 67 70 69 6F 28 29 00 A6 1F", false,
        [&](RequestBuilder& b) {
          b.Request65H(reinterpret_cast<const uint8_t*>(lua.data()), lua.size());
@@ -72,7 +74,7 @@ TEST_F(RequestBuilderTest, ContextRecordsOnlyTheFieldsOfEachKind) {
   const uint16_t words[3] = {0x1111, 0x2222, 0x3333};
   builder.Request10H(0x0100, 3, words);
   builder.Request06H(0x0207, 5);
-  RequestContext c = builder.LastRequest();
+  RequestContext c = in_flight.LastRequest();
   EXPECT_EQ(c.Register, 0x0207);
   EXPECT_EQ(c.Value, 5);
   EXPECT_EQ(c.Count, 3);  // a 06H request keeps the count of the earlier 10H
@@ -82,14 +84,14 @@ TEST_F(RequestBuilderTest, ContextRecordsOnlyTheFieldsOfEachKind) {
   const uint8_t lua[] = {'x'};
   builder.Request65H(lua, 1);
   builder.Request64H(1, 0, 1, lua);
-  c = builder.LastRequest();
+  c = in_flight.LastRequest();
   EXPECT_EQ(c.Register, 0x2003);  // 64H and 65H leave the context alone
   EXPECT_EQ(c.Count, 512);
   EXPECT_EQ(c.Value, 5);
 
   const uint16_t coils[2] = {0x1AB, 0x02};
   builder.Request0FH(4, 10, coils);
-  c = builder.LastRequest();
+  c = in_flight.LastRequest();
   EXPECT_EQ(c.Register, 4);
   EXPECT_EQ(c.Count, 10);
   EXPECT_EQ(c.Data[0], 0x1AB);
@@ -163,11 +165,11 @@ TEST_F(RequestBuilderTest, OverLengthRequestsHaveNoEffect) {
   for (const Case& c : cases) {
     sink.Clear();
     builder.Request06H(0x1234, 0x5678);
-    builder.SetReplyOk(1);
+    in_flight.SetReplyOk(1);
     c.build(builder);
     EXPECT_EQ(sink.Frames().size(), 1u) << c.name;
-    EXPECT_EQ(builder.ReplyOk(), 1) << c.name;
-    EXPECT_EQ(builder.LastRegister(), 0x1234) << c.name;
+    EXPECT_EQ(in_flight.ReplyOk(), 1) << c.name;
+    EXPECT_EQ(in_flight.LastRegister(), 0x1234) << c.name;
 
     c.largest(builder);
     auto frames = sink.Frames();
@@ -175,7 +177,7 @@ TEST_F(RequestBuilderTest, OverLengthRequestsHaveNoEffect) {
     EXPECT_EQ(frames[1].bytes.size(), c.ok_length) << c.name;
     const size_t from = frames[1].broadcast ? 6 : 0;
     EXPECT_TRUE(CrcOk(frames[1].bytes.data() + from, frames[1].bytes.size() - from)) << c.name;
-    EXPECT_EQ(builder.ReplyOk(), 0) << c.name;
+    EXPECT_EQ(in_flight.ReplyOk(), 0) << c.name;
   }
 }
 
@@ -194,9 +196,9 @@ TEST_F(RequestBuilderTest, EveryBuilderClearsReplyOk) {
       [&](RequestBuilder& r) { r.Request15H(0x0C, 0, 512, 1, b); },
   };
   for (const auto& build : builds) {
-    builder.SetReplyOk(1);
+    in_flight.SetReplyOk(1);
     build(builder);
-    EXPECT_EQ(builder.ReplyOk(), 0);
+    EXPECT_EQ(in_flight.ReplyOk(), 0);
   }
 }
 
@@ -216,7 +218,7 @@ TEST_F(RequestBuilderTest, TwoThreadsBuildingAtOnceNeverMixFrames) {
     for (int i = 0; i < 2000; ++i) {
       builder.Request10H(0x0B00, 50, b.data());
       builder.Request65H(text.data(), 1500);
-      RequestContext c = builder.LastRequest();
+      RequestContext c = in_flight.LastRequest();
       const bool from_a = c.Register == 0x0A00 && c.Count == 100 && c.Data[99] == 0xAAAA;
       const bool from_b = c.Register == 0x0B00 && c.Count == 50 && c.Data[49] == 0xBBBB;
       if (!from_a && !from_b) mixed = true;

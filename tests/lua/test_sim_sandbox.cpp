@@ -9,8 +9,8 @@
 
 #include "link/request_builder.h"
 #include "sim/lua_host.h"
-#include "support/sim_process.h"
 #include "support/recording_sink.h"
+#include "support/sim_process.h"
 #include "support/udp_peer.h"
 
 namespace velmax::testing {
@@ -75,7 +75,8 @@ TEST(LuaSandbox, SigtermEndsTheSimulatorDuringALuaRun) {
   ASSERT_NE(sim.Port(), 0);
   UdpPeer peer;
   RecordingSink sink;
-  RequestBuilder builder(sink);
+  ExchangeInFlight in_flight;
+  RequestBuilder builder(sink, in_flight);
   // Runs for minutes inside one C call; only the CPU limit (2 s) would end it otherwise.
   const std::string text = "print('started') string.find(('a'):rep(800), '.-.-.-b')";
   builder.Request65H(reinterpret_cast<const std::uint8_t*>(text.data()),

@@ -34,7 +34,7 @@ namespace reg = velmax::reg;
 // What the simulator serves, read over UDP by the test itself: one request, one datagram.
 class DirectClient {
  public:
-  explicit DirectClient(std::uint16_t port) : port_(port), builder_(sink_) {}
+  explicit DirectClient(std::uint16_t port) : port_(port), builder_(sink_, in_flight_) {}
   std::vector<std::uint8_t> Read03H(std::uint16_t reg, std::uint16_t count) {
     sink_.Clear();
     builder_.Request03H(reg, count);
@@ -47,6 +47,7 @@ class DirectClient {
   std::uint16_t port_;
   testing::UdpPeer peer_;
   testing::RecordingSink sink_;
+  ExchangeInFlight in_flight_;
   RequestBuilder builder_;
 };
 

@@ -51,7 +51,7 @@ inline InstrumentConfig TestConfig() {
 
 struct SimBench {
   explicit SimBench(const InstrumentConfig& config = TestConfig())
-      : instrument(config, clock, &prints, &images), link(instrument), host(link) {}
+      : instrument(config, clock, &prints, &images), link(instrument), host(link, in_flight) {}
 
   // The words of a 03H reply.
   std::vector<std::uint16_t> Read(std::uint16_t reg, std::uint16_t count) {
@@ -76,6 +76,7 @@ struct SimBench {
   ImageCollector images;
   Instrument instrument;
   InstrumentLink link;
+  velmax::ExchangeInFlight in_flight;
   velmax::RequestBuilder host;
 };
 

@@ -41,9 +41,9 @@ struct EngineOverSim {
   EngineOverSim()
       : instrument(TestConfig(), sim_clock, &prints, &images),
         sink(instrument),
-        builder(sink),
-        parser(builder, state, view, rx),
-        engine(builder, inputs, outputs, clock, link, state) {
+        builder(sink, in_flight),
+        parser(in_flight, state, view, rx),
+        engine(builder, in_flight, inputs, outputs, clock, link, state) {
     inputs.comm_port = 0;  // network: every frame is one datagram
   }
 
@@ -74,6 +74,7 @@ struct EngineOverSim {
   ImageCollector images;
   Instrument instrument;
   SimPeerSink sink;
+  velmax::ExchangeInFlight in_flight;
   velmax::RequestBuilder builder;
   velmax::testing::FakeClock clock;
   velmax::testing::FakeInputs inputs;

@@ -18,7 +18,8 @@ std::vector<std::uint8_t> Stream(const std::vector<velmax::testing::RecordedFram
 
 TEST(SimRequestFramer, CutsEveryRequestKindOutOfOneStreamWhateverTheChunks) {
   velmax::testing::RecordingSink sink;
-  velmax::RequestBuilder host(sink);
+  velmax::ExchangeInFlight in_flight;
+  velmax::RequestBuilder host(sink, in_flight);
   const std::uint16_t words[128] = {};
   host.Request03H(0x0008, 24);
   host.Request10H(0xC000, 128, words);
@@ -48,7 +49,8 @@ TEST(SimRequestFramer, CutsEveryRequestKindOutOfOneStreamWhateverTheChunks) {
 
 TEST(SimRequestFramer, SkipsGarbageAndForgetsAStalePartialFrame) {
   velmax::testing::RecordingSink sink;
-  velmax::RequestBuilder host(sink);
+  velmax::ExchangeInFlight in_flight;
+  velmax::RequestBuilder host(sink, in_flight);
   host.Request06H(0x0143, 1);
   const std::vector<std::uint8_t> good = sink.Frames()[0].bytes;
 

@@ -32,12 +32,12 @@ class CountingView : public velmax::ReplyView {
 // Sends with the host's builder, then parses the instrument's reply as the host does.
 struct HostOverSim : SimBench {
   explicit HostOverSim(const InstrumentConfig& config = TestConfig())
-      : SimBench(config), parser(host, state, view, rx) {}
+      : SimBench(config), parser(in_flight, state, view, rx) {}
   // The ReplyOk the host ends with after one exchange.
   int Parse() {
     rx.Append(link.reply.data(), link.reply.size());
     parser.ParseReceived();
-    return host.ReplyOk();
+    return in_flight.ReplyOk();
   }
   velmax::DeviceState state;
   CountingView view;

@@ -83,7 +83,7 @@ class UdpPeer {
 // The frames of the host's own request builders, sent to the simulator one datagram each.
 class Host {
  public:
-  Host(UdpPeer& peer, std::uint16_t port) : peer_(peer), port_(port), builder_(sink_) {}
+  Host(UdpPeer& peer, std::uint16_t port) : peer_(peer), port_(port), builder_(sink_, in_flight_) {}
   velmax::RequestBuilder& Build() {
     sink_.Clear();
     return builder_;
@@ -101,6 +101,7 @@ class Host {
   UdpPeer& peer_;
   std::uint16_t port_;
   velmax::testing::RecordingSink sink_;
+  velmax::ExchangeInFlight in_flight_;
   velmax::RequestBuilder builder_;
 };
 
@@ -225,7 +226,8 @@ TEST(SimProcess, HostSerialDeviceOpensThePtyAndGetsWholeReplies) {
   port.SetActive(true);
   ASSERT_TRUE(port.Active());
   velmax::testing::RecordingSink sink;
-  velmax::RequestBuilder host(sink);
+  velmax::ExchangeInFlight in_flight;
+  velmax::RequestBuilder host(sink, in_flight);
   auto exchange = [&](std::size_t expected) {
     const std::vector<std::uint8_t> request = sink.Frames().back().bytes;
     port.Write(request.data(), request.size());
@@ -280,7 +282,8 @@ TEST(SimProcess, UnplugHangsUpThePortAndReplugComesBackAtTheSamePathWithItsState
   port.SetPortName(pty_path);
   port.SetActive(true);
   velmax::testing::RecordingSink sink;
-  velmax::RequestBuilder host(sink);
+  velmax::ExchangeInFlight in_flight;
+  velmax::RequestBuilder host(sink, in_flight);
   host.Request06H(reg::kDacVoltMv, 1234);
   port.Write(sink.Frames().back().bytes.data(), sink.Frames().back().bytes.size());
   EXPECT_EQ(ReadReply(port, 8), sink.Frames().back().bytes);
@@ -325,7 +328,8 @@ TEST(SimProcess, PtyRepliesComeInPacedPiecesWithGaps) {
   port.SetPortName(pty_path);
   port.SetActive(true);
   velmax::testing::RecordingSink sink;
-  velmax::RequestBuilder host(sink);
+  velmax::ExchangeInFlight in_flight;
+  velmax::RequestBuilder host(sink, in_flight);
   host.Request03H(reg::kCh1WaveBlock, reg::kWaveBlockRegisters);
   const auto start = std::chrono::steady_clock::now();
   port.Write(sink.Frames().back().bytes.data(), sink.Frames().back().bytes.size());

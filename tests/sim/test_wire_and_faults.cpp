@@ -102,7 +102,8 @@ std::vector<std::uint8_t> Frame(std::vector<std::uint8_t> bytes) {
 
 TEST(SimAimedFaults, HitOnlyTheirTargetAndShapeTheReply) {
   velmax::testing::RecordingSink sink;
-  velmax::RequestBuilder host(sink);
+  velmax::ExchangeInFlight in_flight;
+  velmax::RequestBuilder host(sink, in_flight);
   host.Request03H(reg::kCh1WaveBlock, 512);
   host.Request03H(reg::kStatusBlock, reg::kStatusBlockCount);
   host.Request06H(reg::kDacVoltMv, 100);

@@ -345,7 +345,8 @@ class EngineRig {
   static constexpr std::uint32_t kGapMs = 20;
 
   EngineRig()
-      : parser(builder, state, view, rx), engine(builder, inputs, outputs, clock, link, state) {
+      : parser(in_flight, state, view, rx),
+        engine(builder, in_flight, inputs, outputs, clock, link, state) {
     sink.before_send = [this] {
       peer.DropArrived(clock.now);
       rx.RxLength = 0;
@@ -400,7 +401,8 @@ class EngineRig {
   FakeLinkControl link;
   FakeView view;
   RigSink sink;
-  RequestBuilder builder{sink};
+  ExchangeInFlight in_flight;
+  RequestBuilder builder{sink, in_flight};
   DeviceState state;
   RxBuffer rx;
   ScriptedPeer peer;
