@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_windows.h"
 #include "link/serial_device.h"
 #include "platform/dialogs.h"
 #include "platform/velmax_application.h"
@@ -34,16 +35,9 @@
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-class SilentDialogs : public velmax::Dialogs {
- public:
-  void ShowMessage(QWidget*, const QString&) override {}
-  void ShowException(QWidget*, const QString&) override {}
-  bool AskYesNo(QWidget*, const QString&) override { return false; }
-  QString OpenFileName(QWidget*, const QString&) override { return {}; }
-  void SerialSettings(QWidget*, velmax::SerialDevice&) override {}
-  void OpenUrl(const QString&) override {}
-};
+using velmax::bench::Options;
+using velmax::bench::SilentDialogs;
+using velmax::bench::WriteIni;
 
 // The instrument on the master side of a pty, answering at 5 us per byte.
 class PacedPtySim {
@@ -160,19 +154,6 @@ Run Measure(velmax::Program& program, int depth, double seconds, int max_capture
   r.median_ms = Percentile(latency, 0.5);
   r.p90_ms = Percentile(latency, 0.9);
   return r;
-}
-
-void WriteIni(const QTemporaryDir& folder, int comm_interface) {
-  std::ofstream ini((folder.path() + "/app.ini").toStdString());
-  ini << "[Main]\nCommInterface=" << comm_interface << "\nIPAddr=127.0.0.1\n";
-}
-
-velmax::ProgramOptions Options(const QTemporaryDir& folder) {
-  velmax::ProgramOptions options;
-  options.form1.folders.preferred = folder.path();
-  options.form1.folders.fallback = folder.path();
-  options.form_tcp.link.broadcast_address = "127.255.255.255";
-  return options;
 }
 
 }  // namespace

@@ -185,18 +185,26 @@ Result Measure(velmax::LinkSession& session, velmax::testing::FakeLinkInputs& in
   velmax::EngineCommands& commands = session.Commands();
   inputs.sample_count = samples;
   const std::size_t blocks = 2 * samples / 256;
-  auto idle_with_capture = [&] { return commands.WaveReady() && commands.CommStep() == 100; };
-  // Let any read-out begun before this depth was set run out, then start clean.
-  inputs.auto_read_wave = true;
-  if (!WaitUntil(idle_with_capture)) {
+  // One read-out per run: a limit of one capture, as a single-trigger start asks.
+  std::uint64_t published = commands.CapturesPublished();
+  auto idle_with_capture = [&] {
+    return commands.CapturesPublished() > published && commands.CommStep() == 0;
+  };
+  auto idle = [&] { return commands.CommStep() == 0; };
+  inputs.auto_read_wave = false;
+  if (!WaitUntil(idle)) {
     result.broken = runs;
     return result;
   }
   for (int run = 0; run < runs; ++run) {
     timeline.Take();
-    commands.ClearWaveReady();
+    published = commands.CapturesPublished();
+    commands.LimitCaptures(1);
+    inputs.auto_read_wave = true;
     session.Wake();
-    if (!WaitUntil(idle_with_capture)) {
+    const bool done = WaitUntil(idle_with_capture);
+    inputs.auto_read_wave = false;
+    if (!done) {
       ++result.broken;
       break;
     }

@@ -129,7 +129,7 @@ std::string MeasurementsJson(const ChannelMeasurements& m, std::string_view unit
 }
 
 // "启动采集", the read-out of "自动刷新波形", then "停止采集" once the engine is idle, so
-// that its answer is the one seen. The capture is the engine's ReadyCapture; `taken` is when
+// that its answer is the one seen. The capture is the one the engine published (TakeCapture); `taken` is when
 // the read-out ended. Returns the exit status of a step that failed, kExitDone otherwise.
 int Acquire(const CommandContext& context, const CaptureRequest& request, std::time_t* taken) {
   const scope::AcquisitionSettings& s = request.settings;
@@ -235,7 +235,7 @@ int RunCapture(const CommandContext& context) {
   const CaptureRequest request = ReadCaptureOptions(context.line);
   std::time_t taken = 0;
   if (const int code = Acquire(context, request, &taken)) return code;
-  const Capture& capture = context.link.Commands().ReadyCapture();
+  const Capture& capture = context.link.Commands().TakeCapture();
   const CaptureCsvInfo info = FileInfo(request, capture, taken);
   const std::string csv = CaptureCsvText(info, Channels(request, capture));
   if (const int code = WriteFile(context, request, csv)) return code;

@@ -16,6 +16,7 @@ struct Capture {
   std::vector<float> ch2;
   std::uint32_t sample_count = 0;  // S of the depth the read-out was started with
   int sample_rate_index = 0;       // sample-rate item when the read-out was started
+  std::uint64_t sequence = 0;      // 1 for the first capture published, then counting up
 };
 
 }  // namespace velmax

@@ -30,6 +30,7 @@ constexpr std::array<double, kRangeCount> kFullScale = {14.0, 6.4, 3.2, 1.6, 0.8
 // the command line's options use these.
 constexpr std::array<std::string_view, 2> kTriggerChannelItems = {"CH1", "CH2"};
 constexpr std::array<std::string_view, 3> kTriggerModeItems = {"自动触发", "普通触发", "单次触发"};
+constexpr int kTriggerModeSingle = 2;  // "单次触发"
 constexpr std::array<std::string_view, 2> kTriggerEdgeItems = {"下降沿", "上升沿"};
 constexpr int kTriggerLevelMax = 65535;  // ScrollBarTrigLevel
 constexpr int kTriggerLevelStart = 32767;

@@ -186,6 +186,14 @@ void CommEngine::Immediate65H(const std::uint8_t* text, std::uint32_t length) {
   });
 }
 
+void CommEngine::LimitCaptures(int captures) {
+  // No frame goes out, so the link need not be usable; the entry only orders the limit.
+  ImmediateRequest request;
+  request.kind = ImmediateKind::CaptureLimit;
+  request.length = static_cast<std::uint32_t>(captures);
+  if (Enqueue(request)) link_.Wake();
+}
+
 std::size_t CommEngine::QueuedImmediates() const {
   std::lock_guard<std::mutex> lock(immediate_mutex_);
   return immediate_count_;
@@ -204,6 +212,8 @@ void CommEngine::SendImmediate(const ImmediateRequest& r) {
       break;
     case ImmediateKind::Lua65H:
       builder_.Request65H(r.text.data(), r.length);
+      break;
+    case ImmediateKind::CaptureLimit:
       break;
   }
 }
@@ -243,12 +253,18 @@ bool CommEngine::ServeImmediates() {
     immediate_in_flight_ = false;
   }
   if (IsWaitingStep(comm_step_.load())) return true;
-  {
-    std::lock_guard<std::mutex> lock(immediate_mutex_);
-    if (immediate_count_ == 0) return true;
-    immediate_out_ = immediates_[immediate_head_];
-    immediate_head_ = (immediate_head_ + 1) % immediates_.size();
-    --immediate_count_;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(immediate_mutex_);
+      if (immediate_count_ == 0) return true;
+      immediate_out_ = immediates_[immediate_head_];
+      immediate_head_ = (immediate_head_ + 1) % immediates_.size();
+      --immediate_count_;
+    }
+    if (immediate_out_.kind != ImmediateKind::CaptureLimit) break;
+    // The read-out running, if any, started before the sends it follows.
+    captures_left_ = static_cast<int>(immediate_out_.length);
+    filling_counts_ = false;
   }
   // Taken off the queue first: a send that raises is dropped rather than repeated.
   SendImmediate(immediate_out_);
@@ -304,9 +320,45 @@ void CommEngine::SetConfirmNextWrite() {
   confirm_armed_.store(true);
 }
 
-void CommEngine::ClearWaveReady() {
-  wave_ready_.store(false);
-  link_.Wake();  // step 100 waits for this
+bool CommEngine::WaveReady() const {
+  std::lock_guard<std::mutex> lock(capture_mutex_);
+  return published_.sequence != taken_sequence_;
+}
+
+const Capture& CommEngine::TakeCapture() {
+  std::lock_guard<std::mutex> lock(capture_mutex_);
+  notice_sent_ = false;
+  if (published_.sequence != taken_sequence_) {
+    std::swap(published_.ch1, shown_.ch1);
+    std::swap(published_.ch2, shown_.ch2);
+    shown_.sample_count = published_.sample_count;
+    shown_.sample_rate_index = published_.sample_rate_index;
+    shown_.sequence = published_.sequence;
+    taken_sequence_ = published_.sequence;
+  }
+  return shown_;
+}
+
+// The filled buffers and the published ones change places: the capture waits whole, the
+// engine goes on into buffers nobody reads. An undrawn capture is simply replaced.
+void CommEngine::PublishCapture() {
+  bool notice = false;
+  {
+    std::lock_guard<std::mutex> lock(capture_mutex_);
+    std::swap(state_.Ch1Wave, published_.ch1);
+    std::swap(state_.Ch2Wave, published_.ch2);
+    published_.sample_count = filling_blocks_ * reg::kSamplesPerBlock;
+    published_.sample_rate_index = filling_rate_index_;
+    published_.sequence = published_count_.load() + 1;
+    published_count_.store(published_.sequence);
+    notice = !notice_sent_;
+    notice_sent_ = true;
+  }
+  if (notice) outputs_.CapturePublished();
+}
+
+bool CommEngine::MayStartReadout() const {
+  return inputs_.AutoReadWave() && captures_left_ != 0;
 }
 
 void CommEngine::RunStep(int step) {
@@ -360,7 +412,19 @@ void CommEngine::StepIdle() {
     Goto(posted_step);
     return;
   }
-  if (inputs_.AutoReadWave()) Goto(kWaitDrawn);
+  if (!inputs_.AutoReadWave()) return;
+  if (MayStartReadout()) {
+    Goto(kWaitDrawn);
+    return;
+  }
+  // The captures of a single trigger are taken: the readouts stay live at a calm pace.
+  const std::uint32_t since = ElapsedMs(clock_.NowMs(), status_stamp_);
+  if (since >= kStatusOnlyPeriodMs) {
+    status_stamp_ = clock_.NowMs();
+    Goto(kAskStatus);
+  } else {
+    wait_ms_ = static_cast<int>(kStatusOnlyPeriodMs - since);
+  }
 }
 
 std::uint32_t CommEngine::CaptureBlocks() const {
@@ -376,13 +440,20 @@ bool CommEngine::AbortIfPosted() {
 void CommEngine::StepWave(int step) {
   switch (step) {
     case kWaitDrawn:
-      // The display may leave a capture undrawn for long (both channels switched off): a
-      // posted command is taken meanwhile instead of waiting with it.
+      // The next read-out starts at once: the display takes the newest capture when it
+      // draws, so nothing waits for it here.
       if (AbortIfPosted()) return;
-      if (!wave_ready_.load()) Goto(kStartReadout);
+      Goto(kStartReadout);
       return;
     case kStartReadout:
       if (AbortIfPosted()) return;
+      // Looked at again after the immediate sends just served: a stop sent meanwhile
+      // ("停止采集" unticks auto refresh before its write) starts no read-out after it.
+      if (!MayStartReadout()) {
+        Goto(kIdle);
+        return;
+      }
+      filling_counts_ = captures_left_ != kNoCaptureLimit;
       // The capture is drawn with the depth and rate it was taken with.
       filling_blocks_ = CaptureBlocks();
       filling_rate_index_ = inputs_.SampleRateIndex();
@@ -403,6 +474,11 @@ void CommEngine::StepWave(int step) {
     case kAskCh1Block:
     case kAskCh2Block:
       if (AbortIfPosted()) return;
+      // Auto refresh switched off: the read-out ends here and nothing of it is shown.
+      if (!inputs_.AutoReadWave()) {
+        Goto(kIdle);
+        return;
+      }
       in_flight_.ClearWaveBlockStored();
       builder_.Request03H(WaveBlock, kWaveBlockCount);
       Stamp();
@@ -432,13 +508,10 @@ void CommEngine::StepWave(int step) {
       Goto(kAskCh2Block);
       return;
     case kCaptureDone:
-      // Step 100 waited for WaveReady 0, so the display holds no capture now: the filled
-      // buffers and the handed-over ones change places, and the display gets this one whole.
-      std::swap(state_.Ch1Wave, ready_.ch1);
-      std::swap(state_.Ch2Wave, ready_.ch2);
-      ready_.sample_count = filling_blocks_ * reg::kSamplesPerBlock;
-      ready_.sample_rate_index = filling_rate_index_;
-      wave_ready_.store(true);
+      PublishCapture();
+      if (filling_counts_ && captures_left_ > 0) --captures_left_;
+      filling_counts_ = false;
+      status_stamp_ = clock_.NowMs();
       Goto(kAskStatus);
       return;
     case kAskStatus:
@@ -554,10 +627,15 @@ void CommEngine::StepPosted(int step) {
 bool CommEngine::Expired(std::uint32_t stamp, std::uint32_t limit_ms) {
   const std::uint32_t elapsed = ElapsedMs(clock_.NowMs(), stamp);
   // Every waiting step checks its limit, so this is where an exchange is seen to end.
+  Exchange ended = Exchange::kNone;
   if (Replied() || in_flight_.ReplyFailed()) {
-    last_exchange_.store(Exchange::kAnswered);
+    ended = Exchange::kAnswered;
   } else if (elapsed > limit_ms) {
-    last_exchange_.store(Exchange::kUnanswered);
+    ended = Exchange::kUnanswered;
+  }
+  // Told only when it changes: the status line needs no tick of its own.
+  if (ended != Exchange::kNone && last_exchange_.exchange(ended) != ended) {
+    outputs_.LastExchangeChanged();
   }
   if (elapsed > limit_ms || in_flight_.ReplyFailed()) return true;
   const int left = static_cast<int>(limit_ms - elapsed) + 1;

@@ -82,9 +82,10 @@ class CommEngine : public EngineCommands {
   void RequestCommStep(int step) override;
   int CommStep() const override { return comm_step_.load(); }
 
-  bool WaveReady() const override { return wave_ready_.load(); }
-  const Capture& ReadyCapture() const override { return ready_; }
-  void ClearWaveReady() override;
+  bool WaveReady() const override;
+  const Capture& TakeCapture() override;
+  std::uint64_t CapturesPublished() const override { return published_count_.load(); }
+  void LimitCaptures(int captures) override;
   void SetConfirmNextWrite() override;
   void SetUpgradeImage(std::vector<std::uint8_t> image) override;
   Exchange LastExchange() const override { return last_exchange_.load(); }
@@ -93,14 +94,16 @@ class CommEngine : public EngineCommands {
   std::size_t QueuedImmediates() const;
 
  private:
-  enum class ImmediateKind { Write06H, Write10H, Broadcast10H, Lua65H };
+  // CaptureLimit sends nothing: it carries LimitCaptures through the queue, so that it
+  // holds from the read-out after the sends queued before it.
+  enum class ImmediateKind { Write06H, Write10H, Broadcast10H, Lua65H, CaptureLimit };
   struct ImmediateRequest {
     ImmediateKind kind = ImmediateKind::Write06H;
     MacAddress mac{};
     std::uint16_t reg = 0;
     std::uint16_t value = 0;
     std::uint16_t count = 0;
-    std::uint32_t length = 0;
+    std::uint32_t length = 0;  // Lua65H: text bytes; CaptureLimit: the limit
     std::array<std::uint16_t, kRequestDataWords> words{};
     std::array<std::uint8_t, kMaxBlockBytes> text{};
   };
@@ -117,6 +120,10 @@ class CommEngine : public EngineCommands {
   void Post(int step, std::uint16_t reg, std::uint16_t value, std::uint16_t count,
             const std::uint16_t* data, std::size_t words);
   bool Enqueue(const ImmediateRequest& request);
+  void PublishCapture();
+  // Whether the idle engine starts another read-out: auto refresh on and the captures of
+  // the last LimitCaptures not used up.
+  bool MayStartReadout() const;
   template <typename Fill>
   void QueueImmediate(bool broadcast, Fill fill);
 
@@ -167,14 +174,27 @@ class CommEngine : public EngineCommands {
   DeviceState& state_;
 
   std::atomic<int> comm_step_{0};
-  std::atomic<bool> wave_ready_{false};
   std::atomic<bool> confirm_armed_{false};
   std::atomic<Exchange> last_exchange_{Exchange::kNone};
   int wait_ms_ = kWaitUntilWoken;
 
-  Capture ready_;                     // the capture handed to the display
+  // The hand-over of finished captures, three buffers: the engine fills DeviceState's, the
+  // newest finished one waits in published_, the display draws its own shown_. Publishing
+  // and taking swap buffers under capture_mutex_, so the engine never waits for the draw
+  // and the display never sees a capture being filled.
+  mutable std::mutex capture_mutex_;
+  Capture published_;          // under capture_mutex_
+  Capture shown_;              // UI thread, between two TakeCapture calls
+  std::uint64_t taken_sequence_ = 0;  // under capture_mutex_: the capture last taken
+  bool notice_sent_ = false;   // under capture_mutex_: CapturePublished waits for a take
+  std::atomic<std::uint64_t> published_count_{0};
   std::uint32_t filling_blocks_ = 0;  // blocks per channel of the read-out running
   int filling_rate_index_ = 0;
+  // Captures the read-outs may still take since the last LimitCaptures (kNoCaptureLimit: no
+  // limit); the read-out running counts against it only when it started after that call.
+  int captures_left_ = kNoCaptureLimit;
+  bool filling_counts_ = false;
+  std::uint32_t status_stamp_ = 0;  // last status poll once the captures are used up
 
   mutable std::mutex pending_mutex_;  // PendingCommand and the staged program
   PendingCommand pending_;

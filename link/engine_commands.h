@@ -31,6 +31,9 @@ class LinkAddressError : public std::runtime_error {
   std::string text_;
 };
 
+constexpr int kNoCaptureLimit = -1;
+constexpr std::uint32_t kStatusOnlyPeriodMs = 100;
+
 class EngineCommands {
  public:
   virtual ~EngineCommands() = default;
@@ -62,12 +65,19 @@ class EngineCommands {
   virtual void RequestCommStep(int step) = 0;
   virtual int CommStep() const = 0;
 
-  // A capture of both channels waits to be drawn: ReadyCapture() holds it, whole, until
-  // ClearWaveReady(). The next read-out fills another buffer, so it never writes into the
-  // samples being drawn.
+  // Finished captures are published as they come; the engine never waits for the display.
+  // WaveReady: a capture newer than the one last taken waits. TakeCapture (UI thread) makes
+  // the newest one the display's own and returns it: it stays whole until the next
+  // TakeCapture, whatever the engine reads meanwhile; those published in between are skipped.
   virtual bool WaveReady() const = 0;
-  virtual const Capture& ReadyCapture() const = 0;
-  virtual void ClearWaveReady() = 0;
+  virtual const Capture& TakeCapture() = 0;
+  // How many captures have been published since the start, for the acquisition rate.
+  virtual std::uint64_t CapturesPublished() const { return 0; }
+  // From the read-out after the immediate sends queued so far on (the acquisition block of
+  // a start), at most `captures` captures are read out; kNoCaptureLimit lifts the limit. A
+  // single-trigger start asks for one. Once they are used up and auto refresh stays on, only
+  // the status poll goes on, every kStatusOnlyPeriodMs.
+  virtual void LimitCaptures(int captures) { static_cast<void>(captures); }
   // The next posted 10H write prints "写寄存器成功" in the Lua console when it is
   // acknowledged; a later write never does, nor the same one when it times out.
   virtual void SetConfirmNextWrite() = 0;

@@ -54,6 +54,12 @@ class EngineOutputs {
   virtual void ShowLinkProblem(const std::string& /*utf8*/) {}
   // The cause of an error whose user line is fixed ("执行UserCmd异常", "读取数据异常").
   virtual void AddDiagnosticLine(const std::string& /*text*/) {}
+  // A capture was published and no notice of an earlier one waits to be taken: the display
+  // takes the newest (EngineCommands::TakeCapture), which re-arms the notice. So at most one
+  // notice is ever on its way, however fast captures come.
+  virtual void CapturePublished() {}
+  // How the last awaited exchange ended changed (EngineCommands::LastExchange).
+  virtual void LastExchangeChanged() {}
 };
 
 }  // namespace velmax

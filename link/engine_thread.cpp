@@ -2,6 +2,7 @@
 #include "link/engine_thread.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -77,6 +78,8 @@ bool EngineThread::WaitForActivity(int max_ms) {
 }
 
 void EngineThread::Run() {
+  // Named, so that the benchmarks and a user's tools can tell it from the others.
+  pthread_setname_np(pthread_self(), "velmax-engine");
   while (!stop_.load()) {
     const int wait_ms = link_.EngineCycle();
     if (wait_ms == 0 || stop_.load()) continue;

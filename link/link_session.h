@@ -3,7 +3,7 @@
 // UDP client, their transports, the request builders and the exchange in flight, the command
 // engine, the reply parser with the engine's DeviceState, and the engine thread that runs
 // EngineCycle. Replies are decoded on the engine thread; the UI gets what it shows through
-// EngineOutputs and ReplyView, and captures through EngineCommands::ReadyCapture. The
+// EngineOutputs and ReplyView, and captures through EngineCommands::TakeCapture. The
 // shutdown order: stop the thread, close the port, close the socket.
 #pragma once
 

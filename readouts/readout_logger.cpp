@@ -87,12 +87,13 @@ ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now)
   column->addLayout(boxes);
   column->addLayout(file_row);
 
+  // Started by a new point only: nothing ticks while no readouts come.
   replot_timer_.setObjectName(QStringLiteral("TimerReadoutLog"));
+  replot_timer_.setSingleShot(true);
   replot_timer_.setInterval(kReplotMs);
   connect(&replot_timer_, &QTimer::timeout, this, [this] {
     if (chart_stale_) Replot();
   });
-  replot_timer_.start();
 }
 
 ReadoutLogger::~ReadoutLogger() { StopLogging(); }
@@ -118,6 +119,7 @@ void ReadoutLogger::Record(const Readouts& readouts, const QDateTime& at) {
       history_[i]->removeBefore(oldest_kept);
     }
     chart_stale_ = true;
+    if (!replot_timer_.isActive()) replot_timer_.start();
   }
 
   if (log_file_.isOpen()) {

@@ -162,6 +162,8 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   connect(start, &QPushButton::clicked, this, &AcquisitionPanel::ButtonStartDSOClick);
   connect(stop, &QPushButton::clicked, this, &AcquisitionPanel::ButtonStopDSOClick);
   connect(auto_read_wave_, &QCheckBox::toggled, this, &AcquisitionPanel::AutoReadWaveChanged);
+  connect(en_ch1_, &QCheckBox::toggled, this, &AcquisitionPanel::ChannelsChanged);
+  connect(en_ch2_, &QCheckBox::toggled, this, &AcquisitionPanel::ChannelsChanged);
 }
 
 void AcquisitionPanel::BuildModePanel(QWidget* parent) {
@@ -217,14 +219,18 @@ void AcquisitionPanel::SelectFirstRanges() {
 }
 
 void AcquisitionPanel::ButtonStartDSOClick() {
-  const scope::AcquisitionBlock block = scope::BuildAcquisitionBlock(Settings());
+  const scope::AcquisitionSettings settings = Settings();
+  const scope::AcquisitionBlock block = scope::BuildAcquisitionBlock(settings);
   engine_.Immediate10H(reg::kAcquisitionBlock, reg::kAcquisitionBlockCount, block.data());
+  // "单次触发" takes one capture per start: a further read-out could arm the next one.
+  engine_.LimitCaptures(settings.trigger_mode == scope::kTriggerModeSingle ? 1 : kNoCaptureLimit);
   auto_read_wave_->setChecked(true);
 }
 
 void AcquisitionPanel::ButtonStopDSOClick() {
-  engine_.Immediate06H(reg::kAcquisitionRun, 0);
+  // Unticked first: once the stop has gone out the engine starts no read-out.
   auto_read_wave_->setChecked(false);
+  engine_.Immediate06H(reg::kAcquisitionRun, 0);
 }
 
 void AcquisitionPanel::Radio_CH1GainClick() { RangeSelected(1); }

@@ -77,6 +77,8 @@ class AcquisitionPanel : public QObject {
   void SampleCountChanged(std::uint32_t samples);
   void SampleRateIndexChanged(int rate_index);
   void AutoReadWaveChanged(bool ticked);
+  // CheckBoxEnCH1 or CheckBoxEnCH2 changed: the traces shown follow at once.
+  void ChannelsChanged();
 
  private:
   void BuildPanel(QWidget* parent);

@@ -17,6 +17,7 @@ CaptureTools::CaptureTools(Dialogs& dialogs, ScopeModule& scope, QWidget* parent
   table_ = new MeasurementTable(parent);
 
   connect(&scope, &ScopeModule::CaptureShown, this, &CaptureTools::CaptureShown);
+  connect(&scope, &ScopeModule::RateChanged, table_, &MeasurementTable::ShowRate);
   connect(&scope.Cursors(), &CursorPanel::CursorsFixed, this, &CaptureTools::Remeasure);
 }
 

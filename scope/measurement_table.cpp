@@ -2,10 +2,12 @@
 #include "scope/measurement_table.h"
 
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "scope/drawn_capture.h"
 #include "widgets/named.h"
@@ -46,11 +48,37 @@ MeasurementTable::MeasurementTable(QWidget* parent) : QObject(parent) {
                      table_->rowHeight(1) + 2 * table_->frameWidth();
   table_->setFixedHeight(height);
 
+  const QString no_rate = RateText(0, 0);
+  rate_label_ = Named(new QLabel(no_rate, panel_), "LabelCaptureRate", no_rate);
+  rate_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  auto* caption_row = new QHBoxLayout;
+  caption_row->addWidget(range_label_, 1);
+  caption_row->addWidget(rate_label_);
   auto* column = new QVBoxLayout(panel_);
   column->setContentsMargins(4, 2, 4, 2);
   column->setSpacing(2);
-  column->addWidget(range_label_);
+  column->addLayout(caption_row);
   column->addWidget(table_);
+}
+
+QString MeasurementTable::RateText(double captures_per_second, double draws_per_second) {
+  auto number = [](double v) {
+    return v >= 10 || v == 0 ? QString::number(std::lround(v)) : QString::number(v, 'f', 1);
+  };
+  QString text = QStringLiteral("采集：%1 次/秒").arg(number(captures_per_second));
+  // Shown apart only when the display skipped captures.
+  if (std::lround(draws_per_second) < std::lround(captures_per_second)) {
+    text += QStringLiteral("，显示：%1 次/秒").arg(number(draws_per_second));
+  }
+  return text;
+}
+
+void MeasurementTable::ShowRate(double captures_per_second, double draws_per_second) {
+  const QString text = RateText(captures_per_second, draws_per_second);
+  if (rate_label_->text() == text) return;
+  rate_label_->setText(text);
+  rate_label_->setAccessibleName(text);
 }
 
 void MeasurementTable::Show(const DrawnCapture& capture,

@@ -30,6 +30,7 @@ class MeasurementTable : public QObject {
   QGroupBox* Panel() const { return panel_; }          // GroupBoxMeasurements
   QTableWidget* Table() const { return table_; }       // TableMeasurements
   QLabel* RangeLabel() const { return range_label_; }  // LabelMeasureRange
+  QLabel* RateLabel() const { return rate_label_; }    // LabelCaptureRate
 
   // Time cursors T1 and T2 in microseconds, when both are placed.
   struct CursorTimes {
@@ -42,12 +43,18 @@ class MeasurementTable : public QObject {
   // What the last Show measured, per channel (1, 2); Samples is 0 for an undrawn one.
   const ChannelMeasurements& Measured(int channel) const { return measured_[channel == 2]; }
 
+  // The acquisition rate beside the range caption: captures per second, and the draws per
+  // second when the display skips captures.
+  void ShowRate(double captures_per_second, double draws_per_second);
+  static QString RateText(double captures_per_second, double draws_per_second);
+
   static QString WholeCaptureText() { return QStringLiteral("测量范围：整个波形"); }
   static QString BetweenCursorsText() { return QStringLiteral("测量范围：T1与T2之间"); }
 
  private:
   QGroupBox* panel_ = nullptr;
   QLabel* range_label_ = nullptr;
+  QLabel* rate_label_ = nullptr;
   QTableWidget* table_ = nullptr;
   std::array<ChannelMeasurements, 2> measured_{};
 };

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "link/engine_commands.h"
 #include "scope/capture_export.h"
@@ -12,8 +13,10 @@
 
 namespace velmax {
 
-ScopeModule::ScopeModule(EngineCommands& engine, QWidget* parent)
-    : QObject(parent), engine_(engine) {
+ScopeModule::ScopeModule(EngineCommands& engine, QWidget* parent, Now now)
+    : QObject(parent), engine_(engine), now_(std::move(now)) {
+  monotonic_.start();
+  if (!now_) now_ = [this] { return monotonic_.elapsed(); };
   chart_area_ = new QWidget(parent);
   chart_area_->setObjectName(QStringLiteral("ScopeChartArea"));
   display_ = new WaveDisplay(chart_area_);
@@ -33,11 +36,19 @@ ScopeModule::ScopeModule(EngineCommands& engine, QWidget* parent)
           &ScopeModule::SampleRateIndexChanged);
   connect(acquisition_, &AcquisitionPanel::AutoReadWaveChanged, this,
           &ScopeModule::AutoReadWaveChanged);
+  connect(acquisition_, &AcquisitionPanel::ChannelsChanged, this, [this] {
+    ShowTickedTraces();
+    // A capture left waiting while neither channel was ticked is drawn now.
+    if (engine_.WaveReady()) CaptureReady();
+  });
 
   timer_tcp_.setObjectName(QStringLiteral("TimerTCP"));
-  timer_tcp_.setInterval(kWaveRefreshMs);
+  timer_tcp_.setSingleShot(true);
+  timer_tcp_.setTimerType(Qt::PreciseTimer);
   connect(&timer_tcp_, &QTimer::timeout, this, &ScopeModule::TimerTCPTimer);
-  timer_tcp_.start();
+  rate_quiet_timer_.setSingleShot(true);
+  rate_quiet_timer_.setInterval(kRateQuietMs);
+  connect(&rate_quiet_timer_, &QTimer::timeout, this, &ScopeModule::RateGoneQuiet);
 }
 
 void ScopeModule::BuildLogicChart(QWidget* parent) {
@@ -72,14 +83,25 @@ void ScopeModule::LoadStartupTraces() {
   chart2_->SetAxisShown(ChartAxis::Bottom, false);
 }
 
+void ScopeModule::CaptureReady() {
+  if (timer_tcp_.isActive()) return;
+  const qint64 since = now_() - last_draw_ms_;
+  timer_tcp_.start(since >= kMinDrawIntervalMs ? 0 : static_cast<int>(kMinDrawIntervalMs - since));
+}
+
+void ScopeModule::ShowTickedTraces() {
+  ChartView& chart = display_->Chart1();
+  chart.SetSeriesVisible(display_->WaveCH1(), acquisition_->ChannelEnabled(1));
+  chart.SetSeriesVisible(display_->WaveCH2(), acquisition_->ChannelEnabled(2));
+}
+
 void ScopeModule::TimerTCPTimer() {
   const bool ch1 = acquisition_->ChannelEnabled(1);
   const bool ch2 = acquisition_->ChannelEnabled(2);
-  ChartView& chart = display_->Chart1();
-  chart.SetSeriesVisible(display_->WaveCH1(), ch1);
-  chart.SetSeriesVisible(display_->WaveCH2(), ch2);
+  ShowTickedTraces();
   if (!engine_.WaveReady() || !(ch1 || ch2)) return;
-  const Capture& capture = engine_.ReadyCapture();
+  // Ours until the next take: the engine goes on reading into other buffers meanwhile.
+  const Capture& capture = engine_.TakeCapture();
   // The depth and rate recorded when the read-out started, so that a change of "采样深度" or
   // "采样频率" meanwhile neither mixes old samples in nor stretches the time axis. Only a
   // record that carries none (no read-out recorded one) takes the boxes' present choice.
@@ -93,9 +115,39 @@ void ScopeModule::TimerTCPTimer() {
   if (ch1) display_->DrawChannel(1, capture.ch1.data(), count, rate_index);
   if (ch2) display_->DrawChannel(2, capture.ch2.data(), count, rate_index);
   emit CaptureShown(capture, count, rate_index, ch1, ch2);
-  // Cleared once drawn: the record stays whole until then.
-  engine_.ClearWaveReady();
+  const qint64 now = now_();
+  last_draw_ms_ = now;
+  CountRate(now);
   emit CaptureDrawn();
+}
+
+void ScopeModule::CountRate(qint64 now) {
+  const std::uint64_t published = engine_.CapturesPublished();
+  rate_quiet_timer_.start();
+  if (rate_window_start_ms_ < 0) {
+    // The window opens with this draw; its capture is counted in the previous one.
+    rate_window_start_ms_ = now;
+    rate_window_published_ = published;
+    rate_window_draws_ = 0;
+    return;
+  }
+  ++rate_window_draws_;
+  const qint64 elapsed = now - rate_window_start_ms_;
+  if (elapsed < kRateWindowMs) return;
+  const double seconds = static_cast<double>(elapsed) / 1000.0;
+  captures_per_second_ = static_cast<double>(published - rate_window_published_) / seconds;
+  draws_per_second_ = rate_window_draws_ / seconds;
+  rate_window_start_ms_ = now;
+  rate_window_published_ = published;
+  rate_window_draws_ = 0;
+  emit RateChanged(captures_per_second_, draws_per_second_);
+}
+
+void ScopeModule::RateGoneQuiet() {
+  rate_window_start_ms_ = -1;
+  captures_per_second_ = 0;
+  draws_per_second_ = 0;
+  emit RateChanged(0, 0);
 }
 
 void ScopeModule::BuildCaptureTools(Dialogs& dialogs, QWidget* parent) {

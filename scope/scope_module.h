@@ -2,13 +2,15 @@
 // The oscilloscope module: the acquisition panel and the mode panel (AcquisitionPanel), the
 // waveform chart Chart1 with its offset bars, display buttons and min/max labels
 // (WaveDisplay), the cursor panel above it (CursorPanel), the logic analyser chart Chart2 and
-// the wave refresh tick TimerTCP that draws each finished capture. It writes through
+// the wave refresh tick TimerTCP that draws the newest finished capture. It writes through
 // EngineCommands and keeps no link state of its own.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 #include "core/capture.h"
 #include "scope/acquisition_panel.h"
@@ -30,11 +32,18 @@ class ScopeModule : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kWaveRefreshMs = 10;
+  // At most one draw per screen refresh (60 a second); the captures between are skipped.
+  static constexpr int kMinDrawIntervalMs = 17;
+  // The acquisition rate is counted over at least this long, and shown as 0 once no
+  // capture has been drawn for kRateQuietMs.
+  static constexpr int kRateWindowMs = 1000;
+  static constexpr int kRateQuietMs = 1500;
+  // Milliseconds of a monotonic clock; tests hand their own.
+  using Now = std::function<qint64()>;
 
   // Builds every control under `parent` (the scope tab); the main window places the panels
   // in its layouts. Chart2 is built under `parent` as well and placed on its own tab.
-  ScopeModule(EngineCommands& engine, QWidget* parent);
+  ScopeModule(EngineCommands& engine, QWidget* parent, Now now = {});
 
   QWidget* ChartPanel() const { return chart_area_; }  // cursor panel above Chart1 and its bars
   QWidget* LogicChart() const { return chart2_; }      // Chart2
@@ -70,10 +79,18 @@ class ScopeModule : public QObject {
   int SampleRateIndex() const { return acquisition_->SampleRateIndex(); }
   bool AutoReadWave() const { return acquisition_->AutoReadWave(); }  // CheckBoxAutoReadWave
 
-  // Every 10 ms: each trace shown exactly when its channel is ticked; the capture that
-  // WaveReady announces drawn (the ticked channels) with the sample count and rate it was
-  // taken with, then WaveReady cleared. With neither channel ticked it waits.
+  // The engine published a capture (EngineOutputs::CapturePublished): TimerTCP runs once,
+  // at once or when the screen's next refresh is due. Nothing ticks while no capture waits.
+  void CaptureReady();
+  // TimerTCP: each trace shown exactly when its channel is ticked; the newest capture taken
+  // from the engine and drawn (the ticked channels) with the sample count and rate it was
+  // taken with. With neither channel ticked it waits in the engine.
   void TimerTCPTimer();
+
+  // Captures per second the engine published and the display drew, over the last window;
+  // 0 once acquisition has gone quiet.
+  double CapturesPerSecond() const { return captures_per_second_; }
+  double DrawsPerSecond() const { return draws_per_second_; }
 
  signals:
   // The chosen capture depth and rate, and the refresh tick, for the engine's inputs.
@@ -82,6 +99,8 @@ class ScopeModule : public QObject {
   void AutoReadWaveChanged(bool ticked);
   // A finished capture has been drawn (both ticked channels loaded into their traces).
   void CaptureDrawn();
+  // The acquisition rate was counted again (see CapturesPerSecond, DrawsPerSecond).
+  void RateChanged(double captures_per_second, double draws_per_second);
   // The same capture, emitted while the record is still whole (before WaveReady is cleared):
   // `count` samples at rate item `rate_index`; `ch1`, `ch2` say which channels were drawn.
   void CaptureShown(const Capture& capture, std::uint32_t count, int rate_index, bool ch1,
@@ -90,6 +109,9 @@ class ScopeModule : public QObject {
  private:
   CaptureTools* capture_tools_ = nullptr;
   void BuildLogicChart(QWidget* parent);
+  void ShowTickedTraces();
+  void CountRate(qint64 now);
+  void RateGoneQuiet();
 
   EngineCommands& engine_;
   QWidget* chart_area_ = nullptr;
@@ -97,7 +119,17 @@ class ScopeModule : public QObject {
   AcquisitionPanel* acquisition_ = nullptr;
   CursorPanel* cursors_ = nullptr;
   ChartView* chart2_ = nullptr;
-  QTimer timer_tcp_;
+  QTimer timer_tcp_;  // single shot, started only while a capture waits
+  Now now_;
+  QElapsedTimer monotonic_;
+  qint64 last_draw_ms_ = -kMinDrawIntervalMs;
+  // The rate's window: when it began, the engine's count of captures then, draws since.
+  qint64 rate_window_start_ms_ = -1;
+  std::uint64_t rate_window_published_ = 0;
+  int rate_window_draws_ = 0;
+  double captures_per_second_ = 0;
+  double draws_per_second_ = 0;
+  QTimer rate_quiet_timer_;  // single shot, restarted by each draw
 };
 
 }  // namespace velmax

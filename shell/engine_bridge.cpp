@@ -32,6 +32,8 @@ class TFormTcp::Outputs : public EngineOutputs {
   void AddDiagnosticLine(const std::string& text) override {
     qWarning("velmax link: %s", text.c_str());
   }
+  void CapturePublished() override { emit form_.CaptureReady(); }
+  void LastExchangeChanged() override { emit form_.LastExchangeChanged(); }
 
  private:
   TFormTcp& form_;
@@ -110,6 +112,42 @@ TFormTcp::TFormTcp(FormTcpOptions options) {
 }
 
 TFormTcp::~TFormTcp() { Stop(); }
+
+void TFormTcp::SetUpgradeTimerEnabled(bool on) {
+  std::lock_guard<std::mutex> lock(upgrade_timer_mutex_);
+  if (on == upgrade_timer_on_) return;
+  const Steady::time_point now = Steady::now();
+  if (upgrade_timer_on_) {
+    // The part of a second begun is lost, as a stopped timer's would be.
+    upgrade_seconds_ += static_cast<int>(
+        std::chrono::duration_cast<std::chrono::seconds>(now - upgrade_timer_since_).count());
+  }
+  upgrade_timer_on_ = on;
+  upgrade_timer_since_ = now;
+}
+
+bool TFormTcp::UpgradeTimerEnabled() const {
+  std::lock_guard<std::mutex> lock(upgrade_timer_mutex_);
+  return upgrade_timer_on_;
+}
+
+int TFormTcp::UpgradeTimerCount() const {
+  std::lock_guard<std::mutex> lock(upgrade_timer_mutex_);
+  if (!upgrade_timer_on_) return upgrade_seconds_;
+  return upgrade_seconds_ + static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                 Steady::now() - upgrade_timer_since_)
+                                                 .count());
+}
+
+void TFormTcp::ResetUpgradeTimerCount() {
+  std::lock_guard<std::mutex> lock(upgrade_timer_mutex_);
+  upgrade_seconds_ = 0;
+  // A running timer keeps its phase: its next tick still comes a whole second after the last.
+  if (upgrade_timer_on_) {
+    const auto since = Steady::now() - upgrade_timer_since_;
+    upgrade_timer_since_ += std::chrono::duration_cast<std::chrono::seconds>(since);
+  }
+}
 
 DeviceStatus& TFormTcp::ShownState() { return view_->Shown(); }
 

@@ -10,7 +10,9 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 #include "link/device_state.h"
 #include "link/link_session.h"
@@ -41,11 +43,13 @@ class TFormTcp : public QObject {
   // Ends the engine thread; safe to call twice.
   void Stop();
 
-  // The tick counter (Tag) of TimerUpgrade: counted on the UI thread, read and reset by the
-  // engine thread.
-  void CountUpgradeSecond() { upgrade_seconds_.fetch_add(1); }
-  int UpgradeTimerCount() const { return upgrade_seconds_.load(); }
-  void ResetUpgradeTimerCount() { upgrade_seconds_.store(0); }
+  // TimerUpgrade: its tick counter (Tag), the whole seconds it has been enabled since the
+  // last reset, as a 1000 ms timer started at each enabling would count them. Enabled from
+  // the start; switched on the UI thread, read and reset by the engine thread.
+  void SetUpgradeTimerEnabled(bool on);
+  bool UpgradeTimerEnabled() const;
+  int UpgradeTimerCount() const;
+  void ResetUpgradeTimerCount();
 
  signals:
   // Emitted on the engine thread: receivers on the UI thread get them queued.
@@ -56,6 +60,10 @@ class TFormTcp : public QObject {
   void UpgradeTimerSwitched(bool on);      // TimerUpgrade enabled
   // What is wrong with EditQzIPAddr or EditScanPort, for the status bar; empty once mended.
   void LinkProblem(const QString& text);
+  // A capture waits to be taken (EngineCommands::TakeCapture); at most one is on its way.
+  void CaptureReady();
+  // EngineCommands::LastExchange changed.
+  void LastExchangeChanged();
   // Emitted on the UI thread with ShownState, just updated from what the engine decoded.
   void StatusReceived(const DeviceStatus& state);
   void RawReadingsReceived(const DeviceStatus& state);
@@ -68,7 +76,11 @@ class TFormTcp : public QObject {
   class View;
 
   ControlSnapshot inputs_;
-  std::atomic<int> upgrade_seconds_{0};
+  using Steady = std::chrono::steady_clock;
+  mutable std::mutex upgrade_timer_mutex_;
+  bool upgrade_timer_on_ = true;
+  Steady::time_point upgrade_timer_since_ = Steady::now();  // enabled or reset then
+  int upgrade_seconds_ = 0;  // whole seconds counted before upgrade_timer_since_
   std::unique_ptr<Outputs> outputs_;
   std::unique_ptr<View> view_;
   SystemClock clock_;

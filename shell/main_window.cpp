@@ -76,12 +76,6 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
           &MaintenanceModule::ButtonSetClockClick);
   connect(help_source_, &QAction::triggered, maintenance_, &MaintenanceModule::N10Click);
 
-  timer_upgrade_ = new QTimer(this);
-  timer_upgrade_->setObjectName("TimerUpgrade");
-  timer_upgrade_->setInterval(1000);
-  connect(timer_upgrade_, &QTimer::timeout, this, [this] { link_.CountUpgradeSecond(); });
-  timer_upgrade_->start();
-
   WireEngineOutputs();
   FormCreate();
   WireEngineInputs();
@@ -257,13 +251,16 @@ void TForm1::BuildShortcuts() {
   }
 }
 
-// The status bar's link line, refreshed a few times a second from what the UI thread may
-// read: the controls, the serial device and the engine's note of its last exchange.
+// The status bar's link line, shown again whenever what it reads changes: the controls, the
+// serial port's state and the engine's note of its last exchange. Nothing polls it.
 void TForm1::StartLinkStateLine() {
-  link_state_timer_ = new QTimer(this);
-  link_state_timer_->setInterval(250);
-  connect(link_state_timer_, &QTimer::timeout, this, &TForm1::ShowLinkState);
-  link_state_timer_->start();
+  connect(&link_, &TFormTcp::LastExchangeChanged, this, &TForm1::ShowLinkState);
+  connect(&system_->Serial(), &SerialGroup::PortStatusShown, this, &TForm1::ShowLinkState);
+  QComboBox* comm_port = system_->CommPort();
+  connect(comm_port, &QComboBox::currentIndexChanged, this, &TForm1::ShowLinkState);
+  connect(comm_port, &QComboBox::editTextChanged, this, &TForm1::ShowLinkState);
+  connect(system_->InstrumentAddress(), &QLineEdit::textChanged, this, &TForm1::ShowLinkState);
+  connect(system_->ScanPort(), &QLineEdit::textChanged, this, &TForm1::ShowLinkState);
   ShowLinkState();
 }
 
@@ -325,13 +322,10 @@ void TForm1::WireEngineOutputs() {
   connect(&link_, &TFormTcp::LuaLine, lua_, &LuaModule::AddLine);
   connect(&link_, &TFormTcp::UpgradeStage, maintenance_, &MaintenanceModule::ShowUpgradeStage);
   connect(&link_, &TFormTcp::UpgradeTime, maintenance_->UpgradeTimeLabel(), &QLabel::setText);
-  connect(&link_, &TFormTcp::UpgradeTimerSwitched, timer_upgrade_, [this](bool on) {
-    if (on) {
-      timer_upgrade_->start();
-    } else {
-      timer_upgrade_->stop();
-    }
-  });
+  connect(&link_, &TFormTcp::UpgradeTimerSwitched, this,
+          [this](bool on) { link_.SetUpgradeTimerEnabled(on); });
+  // The draw follows the engine's hand-over: nothing ticks while no capture waits.
+  connect(&link_, &TFormTcp::CaptureReady, scope_, &ScopeModule::CaptureReady);
   connect(&link_, &TFormTcp::StatusReceived, dio_, &DioPanel::ShowStatus);
   connect(&link_, &TFormTcp::StatusReceived, readout_, &ReadoutPanel::ShowReadings);
   connect(&link_, &TFormTcp::StatusReceived, readout_log_, &ReadoutLogger::ShowStatus);
@@ -358,6 +352,7 @@ void TForm1::WireEngineOutputs() {
 
 ControlSnapshot& TForm1::Inputs() { return link_.Inputs(); }
 EngineCommands& TForm1::Commands() { return link_.Commands(); }
+bool TForm1::UpgradeTimerEnabled() const { return link_.UpgradeTimerEnabled(); }
 int TForm1::UpgradeTimerCount() const { return link_.UpgradeTimerCount(); }
 void TForm1::ResetUpgradeTimerCount() { link_.ResetUpgradeTimerCount(); }
 

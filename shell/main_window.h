@@ -68,8 +68,9 @@ class TForm1 : public QMainWindow {
   QTabWidget* PageControl() const { return page_control_; }
   TFormCalib* Calib() const { return calib_; }
 
-  // TimerUpgrade: counts seconds while enabled (its Tag).
-  QTimer* UpgradeTimer() const { return timer_upgrade_; }
+  // TimerUpgrade: counts seconds while enabled (its Tag), enabled from the start. The count
+  // is read off a monotonic clock, so nothing ticks while no upgrade runs.
+  bool UpgradeTimerEnabled() const;
   int UpgradeTimerCount() const;
   void ResetUpgradeTimerCount();
 
@@ -124,9 +125,7 @@ class TForm1 : public QMainWindow {
   MaintenanceModule* maintenance_ = nullptr;
   QAction* help_manual_ = nullptr;  // N9
   QAction* help_source_ = nullptr;  // N10
-  QTimer* timer_upgrade_ = nullptr;
   QLabel* link_state_ = nullptr;  // after "联机状态："
-  QTimer* link_state_timer_ = nullptr;
   WindowGeometry window_geometry_;
   bool closed_ = false;
 };

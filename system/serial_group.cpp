@@ -101,6 +101,7 @@ void SerialGroup::ShowPortStatus() {
   if (device_ == nullptr) return;
   label_port_->setText(
       PortStatusText(device_->Active(), device_->PortName(), device_->Baud(), device_->Parity()));
+  emit PortStatusShown();
 }
 
 void SerialGroup::Button92Click() {

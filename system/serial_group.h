@@ -41,6 +41,8 @@ class SerialGroup : public QObject {
  signals:
   // A line for the system log Memo1.
   void SystemLine(const QString& text);
+  // The port's state was shown again (opened, closed, lost, reopened, its settings).
+  void PortStatusShown();
 
  private:
   void SetActive(bool active);

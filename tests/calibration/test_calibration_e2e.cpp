@@ -47,7 +47,7 @@ class CalibrationEndToEnd : public testing::LinkedWindows {
   bool PumpUntil(const std::function<bool()>& done) {
     return testing::PumpUntil(
         [&] {
-          if (form1_->Commands().WaveReady()) form1_->Commands().ClearWaveReady();
+          if (form1_->Commands().WaveReady()) form1_->Commands().TakeCapture();
           return done();
         },
         kDeadlineMs);

@@ -45,42 +45,110 @@ TEST(ElapsedMs, CountsAcrossTheWrapAsTheTickCountDoes) {
   for (const auto& c : cases) EXPECT_EQ(ElapsedMs(c.now, c.stamp), c.elapsed) << c.now;
 }
 
-TEST(CommEngine, ReadsA1KCaptureFrameByFrameThenPollsTheStatus) {
+int ReadoutStarts(const EngineRig& rig) {
+  int starts = 0;
+  for (const auto& head : rig.FrameHeads()) starts += head == "01 06 02 1C 00 01";
+  return starts;
+}
+
+TEST(CommEngine, ReadsA1KCaptureFrameByFrameThenPollsTheStatusAndGoesOnAtOnce) {
   EngineRig rig;
   rig.inputs.auto_read_wave = true;
   rig.inputs.sample_count = 1024;
-  ASSERT_TRUE(rig.RunUntil(
-      [&] { return rig.engine.WaveReady() && rig.engine.CommStep() == step::kWaitDrawn; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.view.raw_shown == 1; }));
 
   const std::vector<std::string> expected = {
       "01 06 02 1C 00 01", "01 03 20 00 02 00", "01 03 20 01 02 00", "01 03 20 02 02 00",
       "01 03 20 03 02 00", "01 03 40 00 02 00", "01 03 40 01 02 00", "01 03 40 02 02 00",
       "01 03 40 03 02 00", "01 03 00 08 00 18", "01 03 00 40 00 12"};
   EXPECT_EQ(rig.FrameHeads(), expected);
-  EXPECT_TRUE(CaptureIs(rig.engine.ReadyCapture(), 1, 1024));
+  EXPECT_TRUE(rig.engine.WaveReady());
   EXPECT_EQ(rig.view.status_shown, 1);
-  EXPECT_EQ(rig.view.raw_shown, 1);
 
-  // Step 100 waits for the display; nothing goes out until the capture is drawn.
-  for (int i = 0; i < 50; ++i) rig.Cycle();
-  EXPECT_EQ(FramesSent(rig), expected.size());
-  rig.engine.ClearWaveReady();
-  ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) > expected.size(); }));
+  // Nobody has drawn the capture: the next read-out starts all the same.
+  ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) > expected.size(); }, 50));
   EXPECT_EQ(rig.FrameHeads().back(), "01 06 02 1C 00 01");
 }
 
-TEST(CommEngine, APostIsTakenWhileACaptureWaitsToBeDrawn) {
+// The display takes the newest capture whenever it draws; the ones between are skipped, and
+// what it holds stays whole while the engine reads on into other buffers.
+TEST(CommEngine, TheDisplayTakesTheNewestCaptureWholeWhileTheEngineReadsOn) {
   EngineRig rig;
   rig.inputs.auto_read_wave = true;
-  ASSERT_TRUE(rig.RunUntil(
-      [&] { return rig.engine.WaveReady() && rig.engine.CommStep() == step::kWaitDrawn; }));
-  const std::size_t before = FramesSent(rig);
-  rig.engine.PostWrite06H(0x0143, 1);
-  ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == before + 1; }));
-  for (int i = 0; i < 50; ++i) rig.Cycle();
-  EXPECT_EQ(rig.FrameHeads().back(), "01 06 01 43 00 01");
-  EXPECT_EQ(FramesSent(rig), before + 1);  // no new read-out before the capture is drawn
-  EXPECT_EQ(rig.engine.CommStep(), step::kWaitDrawn);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CapturesPublished() == 3; }));
+  EXPECT_EQ(rig.outputs.capture_notices, 1);  // one notice until the display takes
+  ASSERT_TRUE(rig.engine.WaveReady());
+  const Capture& shown = rig.engine.TakeCapture();
+  EXPECT_FALSE(rig.engine.WaveReady());
+  EXPECT_EQ(shown.sequence, 3u);
+  EXPECT_TRUE(CaptureIs(shown, 3, 1024));
+
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CapturesPublished() == 5; }));
+  EXPECT_EQ(rig.outputs.capture_notices, 2);
+  EXPECT_TRUE(CaptureIs(shown, 3, 1024));  // untouched by captures 4 and 5
+  EXPECT_TRUE(CaptureIs(rig.engine.TakeCapture(), 5, 1024));
+  // Taking again with nothing new keeps the same capture.
+  EXPECT_TRUE(CaptureIs(rig.engine.TakeCapture(), 5, 1024));
+}
+
+TEST(CommEngine, APostIsTakenBetweenTwoReadouts) {
+  EngineRig rig;
+  rig.inputs.auto_read_wave = true;
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.WaveReady(); }));
+  rig.engine.PostWrite06H(0x0143, 1);  // during the status poll that ends the read-out
+  ASSERT_TRUE(rig.RunUntil([&] { return ReadoutStarts(rig) == 2; }));
+  const auto heads = rig.FrameHeads();
+  ASSERT_GE(heads.size(), 13u);
+  EXPECT_EQ(heads[heads.size() - 2], "01 06 01 43 00 01");
+}
+
+// "停止采集" unticks auto refresh before its write goes out: the read-out running ends
+// without a capture, and none starts after it.
+TEST(CommEngine, UntickingAutoRefreshEndsTheReadoutAndStartsNoOther) {
+  EngineRig rig;
+  rig.inputs.auto_read_wave = true;
+  ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 3; }));
+  rig.inputs.auto_read_wave = false;
+  rig.engine.Immediate06H(0x020E, 0);
+  for (int i = 0; i < 3000; ++i) {
+    rig.Cycle();
+    rig.clock.Advance(1);
+  }
+  EXPECT_EQ(ReadoutStarts(rig), 1);
+  EXPECT_FALSE(rig.engine.WaveReady());
+  EXPECT_EQ(rig.engine.CapturesPublished(), 0u);
+  EXPECT_EQ(rig.FrameHeads().back(), "01 06 02 0E 00 00");
+  EXPECT_EQ(rig.engine.CommStep(), step::kIdle);
+}
+
+// "单次触发": one capture per start. A read-out already running when the start is clicked
+// began before it and does not count; once the capture is taken only the status poll goes on,
+// at its calm pace, until the next start.
+TEST(CommEngine, ASingleTriggerStartTakesOneCaptureThenOnlyPollsTheStatus) {
+  const std::uint16_t block[16] = {0, 1, 1, 0, 0, 0, 0, 12, 0, 32767, 50, 2, 0, 0, 3, 1};
+  EngineRig rig;
+  rig.inputs.auto_read_wave = true;
+  ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 3; }));  // a read-out running
+  rig.engine.Immediate10H(0x01FF, 16, block);
+  rig.engine.LimitCaptures(1);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CapturesPublished() == 2; }));
+  const int status_before = rig.view.status_shown;
+  for (int i = 0; i < 1000; ++i) {
+    rig.Cycle();
+    rig.clock.Advance(1);
+  }
+  EXPECT_EQ(ReadoutStarts(rig), 2);
+  EXPECT_EQ(rig.engine.CapturesPublished(), 2u);
+  // About one status poll every kStatusOnlyPeriodMs.
+  EXPECT_GE(rig.view.status_shown - status_before, 8);
+  EXPECT_LE(rig.view.status_shown - status_before, 11);
+
+  rig.engine.Immediate10H(0x01FF, 16, block);
+  rig.engine.LimitCaptures(1);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CapturesPublished() == 3; }));
+  rig.engine.LimitCaptures(kNoCaptureLimit);  // a start in another trigger mode
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CapturesPublished() == 6; }));
+  EXPECT_TRUE(CaptureIs(rig.engine.TakeCapture(), 6, 1024));
 }
 
 TEST(CommEngine, StaysSilentWithoutAutoRefreshOrAPost) {

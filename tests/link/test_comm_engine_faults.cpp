@@ -95,7 +95,7 @@ Outcome RunFaulty(EngineRig& rig, int cycles) {
     if (rig.engine.WaveReady()) {
       ++out.captures;
       bool missing = false, exact = true;
-      const Capture& c = rig.engine.ReadyCapture();
+      const Capture& c = rig.engine.TakeCapture();
       for (std::uint32_t s = 0; s < samples; ++s) {
         missing |= c.ch1[s] == kNotStored || c.ch2[s] == kNotStored;
         exact &= c.ch1[s] == PeerSample(capture_started, 1, s) &&
@@ -103,7 +103,7 @@ Outcome RunFaulty(EngineRig& rig, int cycles) {
       }
       EXPECT_FALSE(missing) << "capture " << out.captures << " cycle " << i;
       out.exact_captures += exact;
-      rig.engine.ClearWaveReady();  // drawn
+      rig.engine.TakeCapture();  // drawn
     }
     rig.clock.Advance(1);
   }

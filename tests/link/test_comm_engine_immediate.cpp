@@ -117,7 +117,7 @@ TEST(ImmediateSend, WaitsForTheBlockInFlightAndIsNeverTakenForIt) {
   EXPECT_EQ(heads[2], "01 03 20 01 02 00");
   EXPECT_EQ(heads[3], "01 10 01 FF 00 10");
   EXPECT_EQ(heads[4], "01 03 20 02 02 00");
-  EXPECT_TRUE(CaptureIs(rig.engine.ReadyCapture(), 1, 1024));
+  EXPECT_TRUE(CaptureIs(rig.engine.TakeCapture(), 1, 1024));
 }
 
 TEST(ImmediateSend, ALateEchoIsNotCountedAsTheNextBlock) {
@@ -132,7 +132,7 @@ TEST(ImmediateSend, ALateEchoIsNotCountedAsTheNextBlock) {
   ASSERT_TRUE(rig.RunUntil([&] { return FramesSent(rig) == 3; }));
   rig.engine.Immediate10H(0x01FF, 16, kAcquisition);
   ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.WaveReady(); }));
-  EXPECT_TRUE(CaptureIs(rig.engine.ReadyCapture(), 1, 1024));
+  EXPECT_TRUE(CaptureIs(rig.engine.TakeCapture(), 1, 1024));
 }
 
 TEST(ImmediateSend, GoesOutBetweenATakenCommandAndItsSendWhichKeepsItsOwnCopy) {

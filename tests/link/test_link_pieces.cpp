@@ -79,7 +79,7 @@ TEST_F(PiecesFixture, A16KCaptureInPiecesArrivesSampleForSample) {
   // over, and only a whole capture is ever handed over.
   ASSERT_TRUE(Eventually([&] { return commands.WaveReady(); }));
   inputs.auto_read_wave = false;
-  const Capture& capture = commands.ReadyCapture();
+  const Capture& capture = commands.TakeCapture();
   ASSERT_EQ(capture.sample_count, kSamples);
   // The read-out that was handed over started with the capture the instrument counted then.
   const float first = capture.ch1[0];

@@ -14,6 +14,7 @@
 #include "scope/scope_module.h"
 #include "shell/link_fixture.h"
 #include "sim_server.h"
+#include "shell/engine_bridge.h"
 #include "system/system_tab.h"
 #include "windows_over_sim.h"
 
@@ -68,23 +69,59 @@ TEST_F(ScopeOverSim, StartDrawsTheCapturesTheInstrumentServed) {
   EXPECT_FALSE(Find<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
 }
 
-// "单次触发": the mode change starts acquisition, the instrument takes one capture, and every
-// read-out after it draws that same capture again.
-TEST_F(ScopeOverSim, SingleTriggerDrawsOneCaptureOverAndOver) {
+// "单次触发": the mode change starts acquisition and the instrument takes one capture; the
+// window reads it out once and then only polls the status until the next start.
+TEST_F(ScopeOverSim, SingleTriggerTakesOneCapturePerStart) {
   CreateWindows(sim_.Port());
   ScopeModule& scope = form1_->Scope();
   int drawn = 0;
+  int status = 0;
   QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
+  QObject::connect(form_tcp_, &TFormTcp::StatusReceived, [&] { ++status; });
   const std::uint32_t before = sim_.Captures();
   Find<QComboBox>("ComboBoxTrigMode")->setCurrentIndex(2);
   EXPECT_TRUE(Find<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 1; }, 20000));
   const std::vector<float> first = Trace(scope.WaveCH2());
-  ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 4; }, 20000));
-  EXPECT_EQ(Trace(scope.WaveCH2()), first);
+  // The readouts stay live meanwhile: status replies keep coming, no capture does.
+  const int status_then = status;
+  ASSERT_TRUE(testing::PumpUntil([&] { return status >= status_then + 5; }, 20000));
+  EXPECT_EQ(drawn, 1);
+  EXPECT_EQ(form1_->Commands().CapturesPublished(), 1u);
   EXPECT_EQ(sim_.Captures(), before + 1);
   ASSERT_FALSE(sim_.LastCaptures().empty());
   EXPECT_TRUE(Matches(first, sim_.LastCaptures().back().ch2));
+
+  Find<QPushButton>("ButtonStartDSO")->click();  // the next start: the next single capture
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 2; }, 20000));
+  EXPECT_EQ(sim_.Captures(), before + 2);
+  EXPECT_TRUE(Matches(Trace(scope.WaveCH2()), sim_.LastCaptures().back().ch2));
+}
+
+// "停止采集": the capture being read out is dropped and no read-out follows. A posted read
+// answered after the stop shows that the engine has gone on and came back to rest.
+TEST_F(ScopeOverSim, StopEndsTheReadoutsAtOnce) {
+  CreateWindows(sim_.Port());
+  ScopeModule& scope = form1_->Scope();
+  int drawn = 0;
+  int status = 0;
+  QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
+  QObject::connect(form_tcp_, &TFormTcp::StatusReceived, [&] { ++status; });
+  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(4);  // "16K": long read-outs
+  Find<QPushButton>("ButtonStartDSO")->click();
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 2; }, 20000));
+  Find<QPushButton>("ButtonStopDSO")->click();
+  // Once idle after the click the engine stays so: a read-out running then ends without a
+  // capture, unless its last block had already come.
+  ASSERT_TRUE(testing::PumpUntil([&] { return form1_->Commands().CommStep() == 0; }, 20000));
+  const std::uint64_t published = form1_->Commands().CapturesPublished();
+  const std::uint32_t served = sim_.Captures();
+  const int status_then = status;
+  form1_->Commands().PostRead03H(0x0008, 24);
+  ASSERT_TRUE(testing::PumpUntil([&] { return status > status_then; }, 20000));
+  EXPECT_EQ(form1_->Commands().CapturesPublished(), published);
+  EXPECT_EQ(sim_.Captures(), served);
+  EXPECT_FALSE(form1_->Commands().WaveReady());
 }
 
 // An address the link cannot use: the press shows why, and acquisition is not switched on.

@@ -46,7 +46,8 @@ class ScopeFixture : public ::testing::Test {
 
   FakeEngineCommands engine;
   QWidget tab;
-  ScopeModule scope{engine, &tab};
+  qint64 now_ms = 100000;  // the module's clock, moved by the test
+  ScopeModule scope{engine, &tab, [this] { return now_ms; }};
 };
 
 }  // namespace velmax::testing

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <utility>
 #include <vector>
 
+#include "scope/measurement_table.h"
 #include "scope_fixture.h"
 
 namespace velmax {
@@ -112,9 +114,70 @@ TEST_F(WaveDisplayTest, ChannelBoxesChooseWhatIsShownAndDrawn) {
 
   ch1->setChecked(true);
   ch2->click();
-  ASSERT_TRUE(PumpUntil([&] { return !engine.wave_ready; }));  // the running TimerTCP
+  ASSERT_TRUE(PumpUntil([&] { return !engine.wave_ready; }));  // TimerTCP, started by the box
   EXPECT_TRUE(Chart().SeriesVisible(scope.WaveCH2()));
   EXPECT_DOUBLE_EQ(Chart().Point(scope.WaveCH2(), 0).y(), 0);
+}
+
+// The draw follows the engine's notice: TimerTCP runs once per waiting capture, at most once
+// per screen refresh, and not at all while nothing waits.
+TEST_F(WaveDisplayTest, TimerTCPRunsOnlyWhileACaptureWaitsAtMostOncePerRefresh) {
+  engine.capture.sample_count = 1024;
+  EXPECT_FALSE(scope.TimerTCP().isActive());
+  engine.wave_ready = true;
+  scope.CaptureReady();
+  ASSERT_TRUE(scope.TimerTCP().isActive());
+  EXPECT_EQ(scope.TimerTCP().interval(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return engine.takes == 1; }));
+  EXPECT_FALSE(scope.TimerTCP().isActive());
+
+  // 5 ms after that draw: the next waits for the refresh; a second notice changes nothing.
+  now_ms += 5;
+  engine.wave_ready = true;
+  scope.CaptureReady();
+  scope.CaptureReady();
+  EXPECT_EQ(scope.TimerTCP().interval(), ScopeModule::kMinDrawIntervalMs - 5);
+  ASSERT_TRUE(PumpUntil([&] { return engine.takes == 2; }));
+  EXPECT_FALSE(scope.TimerTCP().isActive());
+
+  // A notice with nothing waiting takes nothing.
+  now_ms += 100;
+  scope.CaptureReady();
+  ASSERT_TRUE(PumpUntil([&] { return !scope.TimerTCP().isActive(); }));
+  EXPECT_EQ(engine.takes, 2);
+}
+
+TEST_F(WaveDisplayTest, TheAcquisitionRateCountsPublishedAndDrawnCaptures) {
+  std::vector<std::pair<double, double>> rates;
+  QObject::connect(&scope, &ScopeModule::RateChanged,
+                   [&](double captures, double draws) { rates.emplace_back(captures, draws); });
+  engine.capture.sample_count = 1024;
+  // A draw every 20 ms while the engine publishes 100 captures a second.
+  for (int i = 0; i <= 50; ++i) {
+    now_ms = 200000 + 20 * i;
+    engine.published = 2u * static_cast<unsigned>(i);
+    engine.wave_ready = true;
+    scope.TimerTCPTimer();
+  }
+  ASSERT_EQ(rates.size(), 1u);
+  EXPECT_DOUBLE_EQ(rates[0].first, 100);
+  EXPECT_DOUBLE_EQ(rates[0].second, 50);
+  // Once no capture comes the rate goes back to 0.
+  ASSERT_TRUE(PumpUntil([&] { return rates.size() == 2; }, 10000));
+  EXPECT_EQ(rates[1], std::make_pair(0.0, 0.0));
+
+  struct Case {
+    double captures, draws;
+    const char* text;
+  } const cases[] = {
+      {100, 50, "采集：100 次/秒，显示：50 次/秒"},
+      {59.6, 60.2, "采集：60 次/秒"},
+      {2.5, 2.5, "采集：2.5 次/秒"},
+      {0, 0, "采集：0 次/秒"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MeasurementTable::RateText(c.captures, c.draws), QString::fromUtf8(c.text));
+  }
 }
 
 TEST_F(WaveDisplayTest, HeightButtonsMoveOnlyTheCh1Axis) {

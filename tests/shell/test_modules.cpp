@@ -84,7 +84,7 @@ TEST_F(ProgramStructure, EveryModuleBuildsItsControlsWithTheirNames) {
   for (const QString& name : names) {
     EXPECT_EQ(CountInMainWindow(name), 1) << name.toStdString();
   }
-  EXPECT_NE(Form().findChild<QTimer*>("TimerUpgrade"), nullptr);
+  EXPECT_TRUE(Form().UpgradeTimerEnabled());  // TimerUpgrade, enabled from the start
   EXPECT_EQ(program_->FormCalib().findChildren<QPlainTextEdit*>("Memo1").size(), 1);
 }
 
@@ -139,9 +139,9 @@ TEST_F(ProgramStructure, WhatTheEngineShowsReachesTheModulesControls) {
   EXPECT_EQ(Form().findChild<QLabel*>("LabelUpgrade")->text(), "1.传送文件信息");
   EXPECT_EQ(Form().findChild<QLabel*>("LabelUPDTime")->text(), "耗时：3秒");
   EXPECT_EQ(program_->FormCalib().Log()->toPlainText(), "calib line");
-  EXPECT_FALSE(Form().UpgradeTimer()->isActive());
+  EXPECT_FALSE(Form().UpgradeTimerEnabled());
   emit link.UpgradeTimerSwitched(true);
-  EXPECT_TRUE(Form().UpgradeTimer()->isActive());
+  EXPECT_TRUE(Form().UpgradeTimerEnabled());
 }
 
 TEST_F(ProgramStructure, EachWindowShowsItsBoxesThroughTheDialogsItWasGiven) {

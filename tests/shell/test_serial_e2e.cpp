@@ -135,7 +135,7 @@ TEST_F(ShellSerialOverSim, CapturesResumeAfterTheCableIsPulledAndPluggedBackIn) 
   // Takes each finished capture as the display would, so the next read-out starts.
   QTimer display;
   QObject::connect(&display, &QTimer::timeout, [this] {
-    if (form1_->Commands().WaveReady()) form1_->Commands().ClearWaveReady();
+    if (form1_->Commands().WaveReady()) form1_->Commands().TakeCapture();
   });
   display.start(10);
   form1_->Inputs().SetAutoReadWave(true);
@@ -191,7 +191,7 @@ TEST_F(ShellSerialOverSim, A16KCaptureInUsbPacketsArrivesSampleForSample) {
   ASSERT_TRUE(testing::PumpUntil(
       [&] {
         if (!form1_->Commands().WaveReady()) return false;
-        shown = form1_->Commands().ReadyCapture();
+        shown = form1_->Commands().TakeCapture();
         form1_->Inputs().SetAutoReadWave(false);
         return true;
       },

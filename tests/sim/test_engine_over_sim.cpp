@@ -102,7 +102,7 @@ TEST(SimEngine, CaptureReadOutAndStatusPollComplete) {
   EXPECT_EQ(rig.view.status_shown, 1);
   EXPECT_NEAR(rig.state.Readings[0], 2.0, 0.01);
   EXPECT_NEAR(rig.state.Readings[4], 3.3, 0.01);
-  const velmax::Capture& capture = rig.engine.ReadyCapture();
+  const velmax::Capture& capture = rig.engine.TakeCapture();
   EXPECT_EQ(capture.sample_count, 4096u);
   for (std::uint32_t i = 0; i < 4096; i += 511) EXPECT_NEAR(capture.ch1[i], 2.0, 0.05) << i;
   const auto ch2 = std::minmax_element(capture.ch2.begin(), capture.ch2.begin() + 4096);

@@ -68,7 +68,9 @@ class FakeOutputs : public EngineOutputs {
   int UpgradeTimerCount() const override { return timer_count; }
   void ShowLinkProblem(const std::string& text) override { link_problems.push_back(text); }
   void AddDiagnosticLine(const std::string& text) override { diagnostics.push_back(text); }
+  void CapturePublished() override { ++capture_notices; }
 
+  int capture_notices = 0;
   std::vector<std::string> link_problems;
   std::vector<std::string> diagnostics;
   std::vector<std::string> system_lines;

@@ -84,10 +84,18 @@ class FakeEngineCommands : public EngineCommands {
   void RequestCommStep(int step) override { requested_steps.push_back(step); }
   int CommStep() const override { return comm_step; }
   bool WaveReady() const override { return wave_ready; }
-  const Capture& ReadyCapture() const override { return capture; }
-  void ClearWaveReady() override { wave_ready = false; }
+  const Capture& TakeCapture() override {
+    wave_ready = false;
+    ++takes;
+    return capture;
+  }
+  std::uint64_t CapturesPublished() const override { return published; }
+  void LimitCaptures(int captures) override { capture_limits.push_back(captures); }
   void SetConfirmNextWrite() override { confirm_next_write = true; }
-  Capture capture;  // what ReadyCapture hands over
+  Capture capture;  // what TakeCapture hands over
+  int takes = 0;
+  std::uint64_t published = 0;
+  std::vector<int> capture_limits;  // every LimitCaptures, in order
   void SetUpgradeImage(std::vector<std::uint8_t> image) override {
     upgrade_image = std::move(image);
   }

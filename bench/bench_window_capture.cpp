@@ -1,0 +1,291 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Continuous acquisition in the real main window (offscreen), next to a bare client reading
+// the same scripted instrument in the same run:
+//  - against an instant instrument over loopback UDP and over a pty: captures per second the
+//    window reads (and draws) against the bare client's, 1K each (goal: >= 0.9);
+//  - against a pty paced at 200,000 bytes/s in 64-byte pieces (2,000,000 bit/s over USB):
+//    the period from one read-out start to the next over the wire time of its replies, 1K and
+//    16K (goal: within 2 %);
+//  - idle with the link open, acquisition stopped: wake-ups per second of each thread of the
+//    process (goal: 0), counted as context switches in /proc.
+// CPU time per capture (the whole process) is printed beside each figure.
+// Usage: bench_window_capture [seconds per run, default 3]
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bare_client.h"
+#include "bench_windows.h"
+#include "platform/dialogs.h"
+#include "platform/velmax_application.h"
+#include "scope/scope_module.h"
+#include "shell/program.h"
+#include "support/pty_instrument.h"
+#include "system/system_tab.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using velmax::bench::Bytes;
+using velmax::bench::Pump;
+using velmax::bench::SilentDialogs;
+namespace reg = velmax::reg;
+
+constexpr double kWireBytesPerSecond = 200000.0;
+
+double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Read-out starts as the instrument sees them, and the requests in all.
+class StartLog {
+ public:
+  void Take(const Bytes& request) {
+    if (request.size() < 6) return;
+    if (request[1] != reg::kFnWriteSingle || velmax::ReadU16BE(&request[2]) != reg::kStartReadout)
+      return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    starts_.push_back(SteadyClock::now());
+  }
+  std::vector<SteadyClock::time_point> Starts() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return starts_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<SteadyClock::time_point> starts_;
+};
+
+// Mean time between consecutive starts from the `from`-th on.
+double MeanPeriod(const std::vector<SteadyClock::time_point>& starts, std::size_t from) {
+  if (starts.size() < from + 2) return 0;
+  return Seconds(starts.back() - starts[from]) / static_cast<double>(starts.size() - from - 1);
+}
+
+// Context switches of each thread of this process, by thread id.
+struct ThreadCount {
+  std::string name;
+  long switches = 0;
+};
+std::map<int, ThreadCount> ThreadSwitches() {
+  std::map<int, ThreadCount> out;
+  DIR* dir = ::opendir("/proc/self/task");
+  if (!dir) return out;
+  while (dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const int tid = std::atoi(entry->d_name);
+    const std::string base = std::string("/proc/self/task/") + entry->d_name;
+    ThreadCount count;
+    std::ifstream comm(base + "/comm");
+    std::getline(comm, count.name);
+    std::ifstream status(base + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+        count.switches += std::atol(line.substr(line.find(':') + 1).c_str());
+      }
+    }
+    out[tid] = count;
+  }
+  ::closedir(dir);
+  return out;
+}
+
+// The real program, its link pointed at the peer before anything is sent.
+class Window {
+ public:
+  Window(SilentDialogs& dialogs, bool usb, const std::string& path, std::uint16_t port) {
+    velmax::bench::WriteIni(folder_, usb ? 2 : 0);
+    program_ = std::make_unique<velmax::Program>(dialogs, velmax::bench::Options(folder_));
+    if (usb) {
+      program_->FormTcp().Serial().SetPortName(path);
+      program_->FormTcp().Serial().SetActive(true);
+    } else {
+      program_->Form1().System().ScanPort()->setText(QString::number(port));
+    }
+    program_->Start();
+    Pump(300);  // the start-up posts
+  }
+  velmax::ScopeModule& Scope() { return program_->Form1().Scope(); }
+  velmax::EngineCommands& Commands() { return program_->FormTcp().Commands(); }
+
+  struct Figures {
+    double captures_per_second = 0;
+    double draws_per_second = 0;
+    double cpu_ms_per_capture = 0;
+  };
+  // "启动采集" at depth item `depth`, `seconds` of acquisition, "停止采集".
+  Figures Acquire(int depth, double seconds) {
+    velmax::AcquisitionPanel& acquisition = Scope().Acquisition();
+    acquisition.SampleSizeBox()->setCurrentIndex(depth);
+    int draws = 0;
+    auto connection =
+        QObject::connect(&Scope(), &velmax::ScopeModule::CaptureDrawn, [&] { ++draws; });
+    acquisition.ButtonStartDSOClick();
+    Pump(200);  // the first read-outs, and any begun before the depth was chosen
+    const std::uint64_t published = Commands().CapturesPublished();
+    const int drawn = draws;
+    const double cpu = CpuSeconds();
+    const auto start = SteadyClock::now();
+    Pump(static_cast<int>(seconds * 1000));
+    const double elapsed = Seconds(SteadyClock::now() - start);
+    Figures f;
+    const auto captures = static_cast<double>(Commands().CapturesPublished() - published);
+    f.captures_per_second = captures / elapsed;
+    f.draws_per_second = (draws - drawn) / elapsed;
+    f.cpu_ms_per_capture = captures > 0 ? (CpuSeconds() - cpu) * 1e3 / captures : 0;
+    acquisition.ButtonStopDSOClick();
+    QObject::disconnect(connection);
+    Pump(300);
+    return f;
+  }
+
+ private:
+  QTemporaryDir folder_;
+  std::unique_ptr<velmax::Program> program_;
+};
+
+// Bare client read-outs of `samples`: captures per second and CPU per capture.
+Window::Figures Bare(velmax::bench::BareClient& client, std::uint32_t samples, double seconds) {
+  const auto requests = velmax::bench::ReadoutRequests(samples);
+  int captures = 0;
+  const double cpu = CpuSeconds();
+  const auto start = SteadyClock::now();
+  while (Seconds(SteadyClock::now() - start) < seconds) {
+    for (const auto& r : requests) client.Exchange(r);
+    ++captures;
+  }
+  const double elapsed = Seconds(SteadyClock::now() - start);
+  Window::Figures f;
+  f.captures_per_second = captures / elapsed;
+  f.cpu_ms_per_capture = (CpuSeconds() - cpu) * 1e3 / captures;
+  return f;
+}
+
+void PrintRate(const char* over, const Window::Figures& window, const Window::Figures& bare) {
+  std::printf(
+      "  %s 1K: window %.0f captures/s (drawn %.0f/s, %.3f ms CPU each), bare client %.0f/s "
+      "(%.3f ms CPU each), ratio %.2f (goal >= 0.9)\n",
+      over, window.captures_per_second, window.draws_per_second, window.cpu_ms_per_capture,
+      bare.captures_per_second, bare.cpu_ms_per_capture,
+      window.captures_per_second / bare.captures_per_second);
+}
+
+// Reply bytes of one capture period: the start echo, both channels' blocks, status and raw.
+double WireSeconds(std::uint32_t samples) {
+  const double bytes = reg::kEchoReplyBytes +
+                       2.0 * (samples / reg::kSamplesPerBlock) *
+                           reg::ReadReplyBytes(reg::kWaveBlockRegisters) +
+                       reg::ReadReplyBytes(reg::kStatusBlockCount) +
+                       reg::ReadReplyBytes(reg::kRawReadingsCount);
+  return bytes / kWireBytesPerSecond;
+}
+
+void Idle(Window& window, const char* over) {
+  Pump(500);
+  const auto before = ThreadSwitches();
+  const auto start = SteadyClock::now();
+  Pump(3000);
+  const double elapsed = Seconds(SteadyClock::now() - start);
+  const auto after = ThreadSwitches();
+  std::printf("  %s, link open, acquisition stopped (3 s; the benchmark's own wait ends once):\n",
+              over);
+  const int pid = static_cast<int>(::getpid());
+  double program = 0;
+  for (const auto& [tid, count] : after) {
+    const auto was = before.find(tid);
+    const long switches = count.switches - (was == before.end() ? 0 : was->second.switches);
+    const bool peer = tid != pid && count.name.rfind("velmax", 0) != 0 &&
+                      count.name == after.at(pid).name;
+    const std::string label = tid == pid ? "UI thread" : count.name;
+    std::printf("    %-18s %7.1f wake-ups/s%s\n", label.c_str(), switches / elapsed,
+                peer ? "  (the benchmark's peer)" : "");
+    if (!peer) program += switches / elapsed;
+  }
+  std::printf("    the program's threads together: %.1f wake-ups/s (goal 0)\n", program);
+  static_cast<void>(window);  // open all along: the figures are of its threads
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  velmax::VelmaxApplication app(argc, argv);
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+  SilentDialogs dialogs;
+
+  std::printf("Against an instant instrument, 1K captures, %.0f s each\n", seconds);
+  {
+    velmax::bench::UdpInstrument peer(0, nullptr);
+    Window window(dialogs, false, "", peer.Port());
+    const Window::Figures w = window.Acquire(0, seconds);
+    velmax::bench::BareUdp bare(peer.Port());
+    PrintRate("UDP", w, Bare(bare, 1024, seconds));
+    Idle(window, "UDP");
+  }
+  {
+    velmax::testing::PtyInstrument peer({0, {}, 0, nullptr});
+    Window::Figures w;
+    {
+      // Closed before the bare client opens the same port: one reader at a time.
+      Window window(dialogs, true, peer.SlavePath(), 0);
+      w = window.Acquire(0, seconds);
+    }
+    velmax::bench::BareSerial bare(peer.SlavePath());
+    PrintRate("pty", w, Bare(bare, 1024, seconds));
+  }
+
+  std::printf("Against a pty paced at 200,000 bytes/s in 64-byte pieces\n");
+  for (const int depth : {0, 4}) {
+    const std::uint32_t samples = 1024u << depth;
+    StartLog log;
+    velmax::testing::PtyInstrument peer(
+        {64, {}, kWireBytesPerSecond, [&](const Bytes& r) { log.Take(r); }});
+    const double wire = WireSeconds(samples);
+    double window_period = 0;
+    double draws = 0;
+    {
+      Window window(dialogs, true, peer.SlavePath(), 0);
+      const std::size_t first = log.Starts().size();
+      const Window::Figures w = window.Acquire(depth, depth == 0 ? seconds : 2 * seconds);
+      // From the third start of the run on: the first may have begun before the depth.
+      window_period = MeanPeriod(log.Starts(), first + 2);
+      draws = w.draws_per_second;
+      if (depth == 0) Idle(window, "paced pty");
+    }
+    velmax::bench::BareSerial bare(peer.SlavePath());
+    const std::size_t first = log.Starts().size();
+    Bare(bare, samples, depth == 0 ? seconds : 2 * seconds);
+    const double bare_period = MeanPeriod(log.Starts(), first + 1);
+    std::printf(
+        "  %5u samples: wire time %.2f ms; window period %.2f ms (%+.2f %%, goal within 2 %%), "
+        "drawn %.1f/s; bare client %.2f ms (%+.2f %%)\n",
+        samples, wire * 1e3, window_period * 1e3, 100.0 * (window_period - wire) / wire, draws,
+        bare_period * 1e3, 100.0 * (bare_period - wire) / wire);
+  }
+  return 0;
+}
