@@ -95,11 +95,12 @@ TEST(CommEngine, APostIsTakenBetweenTwoReadouts) {
   EngineRig rig;
   rig.inputs.auto_read_wave = true;
   ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.WaveReady(); }));
-  rig.engine.PostWrite06H(0x0143, 1);  // during the status poll that ends the read-out
+  rig.engine.PostWrite06H(0x0143, 1);  // before the status poll that ends the read-out
   ASSERT_TRUE(rig.RunUntil([&] { return ReadoutStarts(rig) == 2; }));
   const auto heads = rig.FrameHeads();
-  ASSERT_GE(heads.size(), 13u);
-  EXPECT_EQ(heads[heads.size() - 2], "01 06 01 43 00 01");
+  // The post goes out at once, the status poll of that read-out left out, as a post does.
+  ASSERT_EQ(heads.size(), 11u);
+  EXPECT_EQ(heads[9], "01 06 01 43 00 01");
 }
 
 // "停止采集" unticks auto refresh before its write goes out: the read-out running ends

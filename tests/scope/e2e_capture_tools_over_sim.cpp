@@ -47,6 +47,10 @@ TEST_F(CaptureToolsOverSim, ExportMeasurementsAndReadoutLog) {
   Find<QCheckBox>("CheckBoxLogToFile")->setChecked(true);
   Find<QPushButton>("ButtonStartDSO")->click();
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 2; }, 30000));
+  // Held while the drawn capture is checked: the simulator keeps only its last few, and the
+  // engine reads on at the speed of the link.
+  auto* auto_read = Find<QCheckBox>("CheckBoxAutoReadWave");
+  auto_read->setChecked(false);
 
   // The table: the test square on CH2 (with the instrument's noise), on the whole capture.
   auto* table = Find<QTableWidget>("TableMeasurements");
@@ -95,6 +99,7 @@ TEST_F(CaptureToolsOverSim, ExportMeasurementsAndReadoutLog) {
   cursors.Chart1MouseDown(Qt::LeftButton, QPoint(chart.xAxis->coordToPixel(9000.0), y));
   EXPECT_EQ(Find<QLabel>("LabelMeasureRange")->text(), "测量范围：T1与T2之间");
   const int before = drawn;
+  auto_read->setChecked(true);
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn > before; }, 30000));
   const SampleWindow window =
       WindowBetweenCursors(cursors.State().T1, cursors.State().T2, 16384, 1e6);
