@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Captures end to end: the real windows (offscreen) against the virtual instrument's core,
-// "启动采集" pressed, captures read out and drawn back to back. Over loopback UDP: captures
+// "启动采集" pressed, captures read out back to back and the newest drawn. Over loopback UDP: captures
 // per second and the time from the start of a read-out (the instrument taking the capture) to
 // the capture drawn, at 1K and 16K. Over a pty whose peer sends at 5 us per byte (the wire
 // time of 2,000,000 bit/s) in 64-byte pieces: the same, next to the wire time of every byte
@@ -105,6 +105,7 @@ class PacedPtySim {
 struct Run {
   int captures = 0;
   double seconds = 0;
+  int draws = 0;
   double median_ms = 0;  // start of read-out to drawn
   double p90_ms = 0;
 };
@@ -116,7 +117,8 @@ double Percentile(std::vector<double> v, double q) {
 }
 
 // Presses "启动采集" with depth item `depth` and lets captures run for `seconds` (or at most
-// `max_captures`); the i-th capture drawn is the i-th one the instrument took after the press.
+// `max_captures` drawn). The display draws the newest capture and skips those between: the
+// capture drawn with sequence number k after the press is the k-th the instrument took.
 template <typename CaptureTimes>
 Run Measure(velmax::Program& program, int depth, double seconds, int max_captures,
             CaptureTimes capture_times) {
@@ -125,9 +127,15 @@ Run Measure(velmax::Program& program, int depth, double seconds, int max_capture
   velmax::AcquisitionPanel& acquisition = scope.Acquisition();
   acquisition.SampleSizeBox()->setCurrentIndex(depth);
   const std::size_t before = capture_times().size();
+  velmax::EngineCommands& engine = program.FormTcp().Commands();
+  const std::uint64_t first_sequence = engine.CapturesPublished() + 1;
   std::vector<SteadyClock::time_point> drawn;
-  auto connection = QObject::connect(&scope, &velmax::ScopeModule::CaptureDrawn,
-                                     [&] { drawn.push_back(SteadyClock::now()); });
+  std::vector<std::uint64_t> sequences;
+  auto connection = QObject::connect(
+      &scope, &velmax::ScopeModule::CaptureShown, [&](const velmax::Capture& capture) {
+        drawn.push_back(SteadyClock::now());
+        sequences.push_back(capture.sequence);
+      });
   const auto start = SteadyClock::now();
   acquisition.ButtonStartDSOClick();  // "启动采集"
   QElapsedTimer timer;
@@ -136,6 +144,7 @@ Run Measure(velmax::Program& program, int depth, double seconds, int max_capture
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
   }
   const auto end = SteadyClock::now();
+  const std::uint64_t published = engine.CapturesPublished() + 1 - first_sequence;
   acquisition.ButtonStopDSOClick();  // "停止采集"
   QObject::disconnect(connection);
   QElapsedTimer settle;
@@ -144,12 +153,14 @@ Run Measure(velmax::Program& program, int depth, double seconds, int max_capture
 
   const std::vector<SteadyClock::time_point> taken = capture_times();
   std::vector<double> latency;
-  for (std::size_t i = 0; i < drawn.size() && before + i < taken.size(); ++i) {
-    latency.push_back(
-        std::chrono::duration<double, std::milli>(drawn[i] - taken[before + i]).count());
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const std::size_t k = before + static_cast<std::size_t>(sequences[i] - first_sequence);
+    if (k >= taken.size()) continue;
+    latency.push_back(std::chrono::duration<double, std::milli>(drawn[i] - taken[k]).count());
   }
   Run r;
-  r.captures = static_cast<int>(drawn.size());
+  r.captures = static_cast<int>(published);
+  r.draws = static_cast<int>(drawn.size());
   r.seconds = std::chrono::duration<double>(end - start).count();
   r.median_ms = Percentile(latency, 0.5);
   r.p90_ms = Percentile(latency, 0.9);
@@ -175,9 +186,10 @@ int main(int argc, char** argv) {
     for (int depth : depths) {
       const Run r = Measure(program, depth, 3.0, 2000, [&] { return sim.CaptureTimes(); });
       std::printf(
-          "  %2dK: %7.1f captures/s (%d in %.2f s), read-out start to drawn median %.2f ms, "
-          "p90 %.2f ms\n",
-          1 << depth, r.captures / r.seconds, r.captures, r.seconds, r.median_ms, r.p90_ms);
+          "  %2dK: %7.1f captures/s (%d in %.2f s), drawn %.1f/s, read-out start to drawn "
+          "median %.2f ms, p90 %.2f ms\n",
+          1 << depth, r.captures / r.seconds, r.captures, r.seconds, r.draws / r.seconds,
+          r.median_ms, r.p90_ms);
     }
   }
   {
@@ -197,10 +209,10 @@ int main(int argc, char** argv) {
       // between captures.
       const double wire_s = static_cast<double>(sim.Bytes() - bytes_before) * 5e-6;
       std::printf(
-          "  %2dK: %6.2f captures/s (%d in %.2f s), read-out start to drawn median "
-          "%.1f ms; wire time of the run's bytes %.3f s, host overhead %.2f %%\n",
-          1 << depth, r.captures / r.seconds, r.captures, r.seconds, r.median_ms, wire_s,
-          (r.seconds / wire_s - 1.0) * 100.0);
+          "  %2dK: %6.2f captures/s (%d in %.2f s), drawn %.2f/s, read-out start to drawn "
+          "median %.1f ms; wire time of the run's bytes %.3f s, host overhead %.2f %%\n",
+          1 << depth, r.captures / r.seconds, r.captures, r.seconds, r.draws / r.seconds,
+          r.median_ms, wire_s, (r.seconds / wire_s - 1.0) * 100.0);
     }
   }
   return 0;

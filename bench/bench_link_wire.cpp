@@ -100,7 +100,8 @@ class ReadoutTimer {
   std::vector<double> durations_;
 };
 
-// The link in the program's shape, with a display that draws each capture at once.
+// The link in the program's shape. The engine reads on without waiting for a display, so
+// none runs here: a thread polling for captures would only take CPU from the two measured.
 struct LinkRun {
   LinkRun(bool usb, const std::string& path, std::uint16_t port)
       : session(inputs, outputs, view, clock, velmax::LinkSettings{"127.255.255.255"}) {
@@ -113,17 +114,9 @@ struct LinkRun {
       inputs.SetPort(port);
     }
     session.Start();
-    display = std::thread([this] {
-      while (!stop.load()) {
-        if (session.Commands().WaveReady()) session.Commands().TakeCapture();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
-    });
   }
   ~LinkRun() {
     inputs.auto_read_wave = false;
-    stop.store(true);
-    display.join();
     session.Stop();
   }
 
@@ -132,8 +125,6 @@ struct LinkRun {
   SilentView view;
   velmax::SystemClock clock;
   velmax::LinkSession session;
-  std::atomic<bool> stop{false};
-  std::thread display;
 };
 
 struct Figures {

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -39,6 +41,20 @@
 #include "shell/program.h"
 #include "support/pty_instrument.h"
 #include "system/system_tab.h"
+
+// Every operator new of the process is counted (Qt's containers and strings allocate through
+// malloc and are not): the allocations per capture and per draw.
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -137,6 +153,8 @@ class Window {
     double captures_per_second = 0;
     double draws_per_second = 0;
     double cpu_ms_per_capture = 0;
+    double allocations_per_capture = 0;
+    double allocations_per_draw = 0;
   };
   // "启动采集" at depth item `depth`, `seconds` of acquisition, "停止采集".
   Figures Acquire(int depth, double seconds) {
@@ -150,14 +168,18 @@ class Window {
     const std::uint64_t published = Commands().CapturesPublished();
     const int drawn = draws;
     const double cpu = CpuSeconds();
+    const std::uint64_t allocations = g_allocations.load();
     const auto start = SteadyClock::now();
     Pump(static_cast<int>(seconds * 1000));
     const double elapsed = Seconds(SteadyClock::now() - start);
     Figures f;
     const auto captures = static_cast<double>(Commands().CapturesPublished() - published);
+    const auto allocated = static_cast<double>(g_allocations.load() - allocations);
     f.captures_per_second = captures / elapsed;
     f.draws_per_second = (draws - drawn) / elapsed;
     f.cpu_ms_per_capture = captures > 0 ? (CpuSeconds() - cpu) * 1e3 / captures : 0;
+    f.allocations_per_capture = captures > 0 ? allocated / captures : 0;
+    f.allocations_per_draw = draws > drawn ? allocated / (draws - drawn) : 0;
     acquisition.ButtonStopDSOClick();
     QObject::disconnect(connection);
     Pump(300);
@@ -189,10 +211,12 @@ Window::Figures Bare(velmax::bench::BareClient& client, std::uint32_t samples, d
 void PrintRate(const char* over, const Window::Figures& window, const Window::Figures& bare) {
   std::printf(
       "  %s 1K: window %.0f captures/s (drawn %.0f/s, %.3f ms CPU each), bare client %.0f/s "
-      "(%.3f ms CPU each), ratio %.2f (goal >= 0.9)\n",
+      "(%.3f ms CPU each), ratio %.2f (goal >= 0.9); operator new %.1f per capture, %.0f per "
+      "draw\n",
       over, window.captures_per_second, window.draws_per_second, window.cpu_ms_per_capture,
       bare.captures_per_second, bare.cpu_ms_per_capture,
-      window.captures_per_second / bare.captures_per_second);
+      window.captures_per_second / bare.captures_per_second, window.allocations_per_capture,
+      window.allocations_per_draw);
 }
 
 // Reply bytes of one capture period: the start echo, both channels' blocks, status and raw.

@@ -2,6 +2,8 @@
 #include "shell/engine_bridge.h"
 
 #include <QPointer>
+#include <array>
+#include <vector>
 
 namespace velmax {
 
@@ -42,20 +44,57 @@ class TFormTcp::Outputs : public EngineOutputs {
 // What the reply decoder shows. The decoder runs on the engine thread: the values shown are
 // copied into a queued effect, which writes them into the window's DeviceStatus and emits the
 // signal there, so the receivers run on the UI thread and never see the engine's DeviceState.
+// Status and raw readings come with every capture, thousands a second against a fast
+// instrument: they wait in a bounded batch, and one effect at a time is on its way for them.
 class TFormTcp::View : public ReplyView {
  public:
-  explicit View(TFormTcp& form) : form_(&form) {}
+  // Status replies kept for one effect; when the UI falls this far behind the oldest go.
+  static constexpr std::size_t kMaxWaitingStatus = 1024;
+
+  explicit View(TFormTcp& form) : form_(&form) { waiting_->statuses.reserve(kMaxWaitingStatus); }
 
   void ShowStatus(const DeviceStatus& state) override {
-    Queue([dio = state.DioWords, readings = state.Readings](TFormTcp& f, DeviceStatus& shown) {
-      shown.DioWords = dio;
-      shown.Readings = readings;
-      emit f.StatusReceived(shown);
+    bool queue = false;
+    {
+      std::lock_guard<std::mutex> lock(waiting_->mutex);
+      auto& statuses = waiting_->statuses;
+      if (statuses.size() == kMaxWaitingStatus) statuses.erase(statuses.begin());
+      statuses.push_back({state.DioWords, state.Readings});
+      queue = !waiting_->status_queued;
+      waiting_->status_queued = true;
+    }
+    if (!queue) return;
+    Queue([waiting = waiting_](TFormTcp& f, DeviceStatus& shown) {
+      {
+        std::lock_guard<std::mutex> lock(waiting->mutex);
+        waiting->taken.swap(waiting->statuses);
+        waiting->status_queued = false;
+      }
+      // Every reply to the logger, in order; the panels once, with the newest.
+      for (const Waiting::Status& status : waiting->taken) {
+        shown.DioWords = status.dio;
+        shown.Readings = status.readings;
+        emit f.StatusReceived(shown);
+      }
+      waiting->taken.clear();
+      emit f.StatusUpdated(shown);
     });
   }
   void ShowRawReadings(const DeviceStatus& state) override {
-    Queue([raw = state.RawReadings](TFormTcp& f, DeviceStatus& shown) {
-      shown.RawReadings = raw;
+    bool queue = false;
+    {
+      std::lock_guard<std::mutex> lock(waiting_->mutex);
+      waiting_->raw = state.RawReadings;
+      queue = !waiting_->raw_queued;
+      waiting_->raw_queued = true;
+    }
+    if (!queue) return;
+    Queue([waiting = waiting_](TFormTcp& f, DeviceStatus& shown) {
+      {
+        std::lock_guard<std::mutex> lock(waiting->mutex);
+        shown.RawReadings = waiting->raw;
+        waiting->raw_queued = false;
+      }
       emit f.RawReadingsReceived(shown);
     });
   }
@@ -98,9 +137,24 @@ class TFormTcp::View : public ReplyView {
         Qt::QueuedConnection);
   }
 
+  // What waits for the UI thread; shared with the effects on their way.
+  struct Waiting {
+    struct Status {
+      std::array<std::uint16_t, 4> dio;
+      std::array<float, 10> readings;
+    };
+    std::mutex mutex;
+    std::vector<Status> statuses;  // under mutex
+    std::vector<Status> taken;     // UI thread: the batch being shown
+    bool status_queued = false;
+    std::array<float, 9> raw{};
+    bool raw_queued = false;
+  };
+
   QPointer<TFormTcp> form_;
   // Written on the UI thread only.
   std::shared_ptr<DeviceStatus> shown_ = std::make_shared<DeviceStatus>();
+  std::shared_ptr<Waiting> waiting_ = std::make_shared<Waiting>();
 };
 
 TFormTcp::TFormTcp(FormTcpOptions options) {

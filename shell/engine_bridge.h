@@ -65,7 +65,10 @@ class TFormTcp : public QObject {
   // EngineCommands::LastExchange changed.
   void LastExchangeChanged();
   // Emitted on the UI thread with ShownState, just updated from what the engine decoded.
+  // Once per status reply, in order (the readout logger's file gets each one).
   void StatusReceived(const DeviceStatus& state);
+  // After the status replies that came together: the newest, for the panels.
+  void StatusUpdated(const DeviceStatus& state);
   void RawReadingsReceived(const DeviceStatus& state);
   void SearchReplyReceived(const DeviceStatus& state);
   void CalibLine(const QString& line);  // a new last line of the calibration window's log

@@ -326,8 +326,8 @@ void TForm1::WireEngineOutputs() {
           [this](bool on) { link_.SetUpgradeTimerEnabled(on); });
   // The draw follows the engine's hand-over: nothing ticks while no capture waits.
   connect(&link_, &TFormTcp::CaptureReady, scope_, &ScopeModule::CaptureReady);
-  connect(&link_, &TFormTcp::StatusReceived, dio_, &DioPanel::ShowStatus);
-  connect(&link_, &TFormTcp::StatusReceived, readout_, &ReadoutPanel::ShowReadings);
+  connect(&link_, &TFormTcp::StatusUpdated, dio_, &DioPanel::ShowStatus);
+  connect(&link_, &TFormTcp::StatusUpdated, readout_, &ReadoutPanel::ShowReadings);
   connect(&link_, &TFormTcp::StatusReceived, readout_log_, &ReadoutLogger::ShowStatus);
   connect(&link_, &TFormTcp::RawReadingsReceived, readout_, &ReadoutPanel::ShowRawReadings);
   connect(&link_, &TFormTcp::SearchReplyReceived, maintenance_,

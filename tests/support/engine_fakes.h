@@ -150,13 +150,16 @@ inline std::string HexHead(const std::vector<std::uint8_t>& frame, std::size_t b
 
 // A 03H reply of the given data bytes; the byte-count byte holds their count modulo 256.
 inline std::vector<std::uint8_t> ReadReply(const std::vector<std::uint8_t>& data) {
-  std::vector<std::uint8_t> frame{0x01, 0x03, static_cast<std::uint8_t>(data.size())};
+  std::vector<std::uint8_t> frame;
+  frame.reserve(data.size() + 5);  // one allocation: benchmarks time the peer too
+  frame.insert(frame.end(), {0x01, 0x03, static_cast<std::uint8_t>(data.size())});
   frame.insert(frame.end(), data.begin(), data.end());
-  return WithCrc(frame);
+  return WithCrc(std::move(frame));
 }
 
 inline std::vector<std::uint8_t> WaveBlockReply(int capture, int channel, std::uint16_t block) {
   std::vector<std::uint8_t> data;
+  data.reserve(4 * reg::kSamplesPerBlock);
   for (std::uint32_t i = 0; i < reg::kSamplesPerBlock; ++i) {
     PutFloat(data, PeerSample(capture, channel, block * reg::kSamplesPerBlock + i));
   }
