@@ -184,18 +184,20 @@ TEST_F(ShellSerialOverSim, A16KCaptureInUsbPacketsArrivesSampleForSample) {
   form1_->Commands().PostWrite06H(reg::kDacVoltMv, 1500);
   ASSERT_TRUE(testing::PumpUntil([&] { return !form1_->Commands().CommandPosted(); }));
   form1_->Inputs().SetSampleCount(kSamples);
+  // One capture, as a single-trigger start takes: it stays the instrument's last.
+  form1_->Commands().LimitCaptures(1);
   form1_->Inputs().SetAutoReadWave(true);
-  // The first finished capture is taken as it is handed over, and it stays the instrument's
-  // last: no read-out starts while it waits to be drawn, and none after auto refresh ends.
   Capture shown;
   ASSERT_TRUE(testing::PumpUntil(
       [&] {
-        if (!form1_->Commands().WaveReady()) return false;
+        if (form1_->Commands().CapturesPublished() == 0) return false;
+        // The window may have drawn it already: a take then returns the same capture.
         shown = form1_->Commands().TakeCapture();
         form1_->Inputs().SetAutoReadWave(false);
         return true;
       },
       30000));
+  ASSERT_EQ(shown.sequence, 1u);
   ASSERT_EQ(shown.sample_count, kSamples);
 
   DirectClient direct(sim_->Port());
