@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Captures end to end: the real windows (offscreen) against the virtual instrument's core,
-// "启动采集" pressed, captures read out back to back and the newest drawn. Over loopback UDP: captures
-// per second and the time from the start of a read-out (the instrument taking the capture) to
-// the capture drawn, at 1K and 16K. Over a pty whose peer sends at 5 us per byte (the wire
-// time of 2,000,000 bit/s) in 64-byte pieces: the same, next to the wire time of every byte
-// that crossed, and the host's overhead over it.
+// "启动采集" pressed, captures read out back to back and the newest drawn. Over loopback UDP:
+// captures per second and the time from the start of a read-out (the instrument taking the capture)
+// to the capture drawn, at 1K and 16K. Over a pty whose peer sends at 5 us per byte (the wire time
+// of 2,000,000 bit/s) in 64-byte pieces: the same, next to the wire time of every byte that
+// crossed, and the host's overhead over it.
 #include <poll.h>
 #include <unistd.h>
 
@@ -131,11 +131,11 @@ Run Measure(velmax::Program& program, int depth, double seconds, int max_capture
   const std::uint64_t first_sequence = engine.CapturesPublished() + 1;
   std::vector<SteadyClock::time_point> drawn;
   std::vector<std::uint64_t> sequences;
-  auto connection = QObject::connect(
-      &scope, &velmax::ScopeModule::CaptureShown, [&](const velmax::Capture& capture) {
-        drawn.push_back(SteadyClock::now());
-        sequences.push_back(capture.sequence);
-      });
+  auto connection = QObject::connect(&scope, &velmax::ScopeModule::CaptureShown,
+                                     [&](const velmax::Capture& capture) {
+                                       drawn.push_back(SteadyClock::now());
+                                       sequences.push_back(capture.sequence);
+                                     });
   const auto start = SteadyClock::now();
   acquisition.ButtonStartDSOClick();  // "启动采集"
   QElapsedTimer timer;

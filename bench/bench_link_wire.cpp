@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/register_map.h"
 #include "bare_client.h"
+#include "core/register_map.h"
 #include "idle_link.h"
 #include "link/engine_thread.h"
 #include "link/link_session.h"
@@ -45,12 +45,12 @@ namespace reg = velmax::reg;
 
 constexpr double kWireBytesPerSecond = 200000.0;
 
-using velmax::testing::SilentView;
 using velmax::bench::BareClient;
 using velmax::bench::BareSerial;
 using velmax::bench::BareUdp;
 using velmax::bench::ReadoutRequests;
 using velmax::bench::UdpInstrument;
+using velmax::testing::SilentView;
 
 double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
 

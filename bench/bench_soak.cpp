@@ -76,8 +76,7 @@ void Soak(double minutes, bool log_to_file) {
   int drawn = draws;
   for (int minute = 1;; ++minute) {
     const double elapsed =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double left = total_ms - elapsed;
     if (left <= 0) break;
     const double slice = left < 60000.0 ? left : 60000.0;

@@ -23,12 +23,12 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -221,11 +221,10 @@ void PrintRate(const char* over, const Window::Figures& window, const Window::Fi
 
 // Reply bytes of one capture period: the start echo, both channels' blocks, status and raw.
 double WireSeconds(std::uint32_t samples) {
-  const double bytes = reg::kEchoReplyBytes +
-                       2.0 * (samples / reg::kSamplesPerBlock) *
-                           reg::ReadReplyBytes(reg::kWaveBlockRegisters) +
-                       reg::ReadReplyBytes(reg::kStatusBlockCount) +
-                       reg::ReadReplyBytes(reg::kRawReadingsCount);
+  const double bytes =
+      reg::kEchoReplyBytes +
+      2.0 * (samples / reg::kSamplesPerBlock) * reg::ReadReplyBytes(reg::kWaveBlockRegisters) +
+      reg::ReadReplyBytes(reg::kStatusBlockCount) + reg::ReadReplyBytes(reg::kRawReadingsCount);
   return bytes / kWireBytesPerSecond;
 }
 
@@ -243,8 +242,8 @@ void Idle(Window& window, const char* over) {
   for (const auto& [tid, count] : after) {
     const auto was = before.find(tid);
     const long switches = count.switches - (was == before.end() ? 0 : was->second.switches);
-    const bool peer = tid != pid && count.name.rfind("velmax", 0) != 0 &&
-                      count.name == after.at(pid).name;
+    const bool peer =
+        tid != pid && count.name.rfind("velmax", 0) != 0 && count.name == after.at(pid).name;
     const std::string label = tid == pid ? "UI thread" : count.name;
     std::printf("    %-18s %7.1f wake-ups/s%s\n", label.c_str(), switches / elapsed,
                 peer ? "  (the benchmark's peer)" : "");

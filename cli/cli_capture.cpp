@@ -129,8 +129,9 @@ std::string MeasurementsJson(const ChannelMeasurements& m, std::string_view unit
 }
 
 // "启动采集", the read-out of "自动刷新波形", then "停止采集" once the engine is idle, so
-// that its answer is the one seen. The capture is the one the engine published (TakeCapture); `taken` is when
-// the read-out ended. Returns the exit status of a step that failed, kExitDone otherwise.
+// that its answer is the one seen. The capture is the one the engine published (TakeCapture);
+// `taken` is when the read-out ended. Returns the exit status of a step that failed, kExitDone
+// otherwise.
 int Acquire(const CommandContext& context, const CaptureRequest& request, std::time_t* taken) {
   const scope::AcquisitionSettings& s = request.settings;
   CliLink& link = context.link;

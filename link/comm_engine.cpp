@@ -357,9 +357,7 @@ void CommEngine::PublishCapture() {
   if (notice) outputs_.CapturePublished();
 }
 
-bool CommEngine::MayStartReadout() const {
-  return inputs_.AutoReadWave() && captures_left_ != 0;
-}
+bool CommEngine::MayStartReadout() const { return inputs_.AutoReadWave() && captures_left_ != 0; }
 
 void CommEngine::RunStep(int step) {
   if (step == kIdle) {

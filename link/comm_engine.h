@@ -183,10 +183,10 @@ class CommEngine : public EngineCommands {
   // and taking swap buffers under capture_mutex_, so the engine never waits for the draw
   // and the display never sees a capture being filled.
   mutable std::mutex capture_mutex_;
-  Capture published_;          // under capture_mutex_
-  Capture shown_;              // UI thread, between two TakeCapture calls
+  Capture published_;                 // under capture_mutex_
+  Capture shown_;                     // UI thread, between two TakeCapture calls
   std::uint64_t taken_sequence_ = 0;  // under capture_mutex_: the capture last taken
-  bool notice_sent_ = false;   // under capture_mutex_: CapturePublished waits for a take
+  bool notice_sent_ = false;          // under capture_mutex_: CapturePublished waits for a take
   std::atomic<std::uint64_t> published_count_{0};
   std::uint32_t filling_blocks_ = 0;  // blocks per channel of the read-out running
   int filling_rate_index_ = 0;

@@ -125,7 +125,7 @@ class TForm1 : public QMainWindow {
   MaintenanceModule* maintenance_ = nullptr;
   QAction* help_manual_ = nullptr;  // N9
   QAction* help_source_ = nullptr;  // N10
-  QLabel* link_state_ = nullptr;  // after "联机状态："
+  QLabel* link_state_ = nullptr;    // after "联机状态："
   WindowGeometry window_geometry_;
   bool closed_ = false;
 };

@@ -12,9 +12,9 @@
 
 #include "core/scope_tables.h"
 #include "scope/scope_module.h"
+#include "shell/engine_bridge.h"
 #include "shell/link_fixture.h"
 #include "sim_server.h"
-#include "shell/engine_bridge.h"
 #include "system/system_tab.h"
 #include "windows_over_sim.h"
 
