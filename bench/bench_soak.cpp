@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The soak of continuous capture: the real main window (offscreen) against the virtual
-// instrument's core over loopback UDP, "启动采集" held for a long run, the resident memory
+// The soak of continuous capture: the real main window (offscreen) against norvane-sim, a
+// process of its own (so that only the program's memory is counted), over loopback UDP, "启动采集" held for a long run, the resident memory
 // printed every minute. Two runs: the readout logger writing its file ("记录到文件" ticked) and
 // not. Goal: flat after warm-up, within 10 MB from the 10th minute to the last. The logger's
 // hour of history is bounded: one point per 100 ms for an hour, 8 readouts of 16 bytes each,
@@ -26,9 +26,9 @@
 #include "platform/velmax_application.h"
 #include "readouts/readout_logger.h"
 #include "scope/scope_module.h"
-#include "scope/sim_server.h"
 #include "shell/program.h"
 #include "shell/tools/resident_memory.h"
+#include "support/sim_process.h"
 #include "system/system_tab.h"
 
 namespace {
@@ -53,7 +53,11 @@ void Soak(double minutes, bool log_to_file) {
   QTemporaryDir folder;
   velmax::bench::WriteIni(folder, 0);
   SoakDialogs dialogs(folder.path() + "/readouts.csv");
-  velmax::testing::SimServer sim;
+  velmax::testing::SimProcess sim({});
+  if (!sim.Running()) {
+    std::printf("norvane-sim did not start\n");
+    return;
+  }
   velmax::Program program(dialogs, velmax::bench::Options(folder));
   program.Form1().System().ScanPort()->setText(QString::number(sim.Port()));
   program.Start();
@@ -68,7 +72,8 @@ void Soak(double minutes, bool log_to_file) {
 
   std::printf("Readout logger %s, %.1f minutes of continuous 1K capture over UDP\n",
               log_to_file ? "writing its file" : "not writing", minutes);
-  std::printf("  minute  resident MB  captures/s  drawn/s  logger points\n");
+  std::printf(
+      "  minute  resident MB  captures/s  drawn/s  logger points  (their history, MB)\n");
   const auto start = std::chrono::steady_clock::now();
   const double total_ms = minutes * 60000.0;
   std::vector<double> by_minute;
@@ -84,9 +89,11 @@ void Soak(double minutes, bool log_to_file) {
     const double mb = static_cast<double>(velmax::ResidentKiB()) / 1024.0;
     by_minute.push_back(mb);
     const std::uint64_t now_published = program.FormTcp().Commands().CapturesPublished();
-    std::printf("  %6d  %11.1f  %10.0f  %7.1f  %13d\n", minute, mb,
+    const int points = form.ReadoutLog().HistorySize();
+    std::printf("  %6d  %11.1f  %10.0f  %7.1f  %13d  %19.2f\n", minute, mb,
                 static_cast<double>(now_published - published) / (slice / 1000.0),
-                (draws - drawn) / (slice / 1000.0), form.ReadoutLog().HistorySize());
+                (draws - drawn) / (slice / 1000.0), points,
+                points * velmax::ReadoutLogger::kReadouts * 16.0 / 1048576.0);
     std::fflush(stdout);
     published = now_published;
     drawn = draws;
