@@ -22,6 +22,7 @@
 #include "platform/dialogs.h"
 #include "widgets/combo_index.h"
 #include "widgets/named.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 namespace {
@@ -101,7 +102,7 @@ void OutputsModule::BuildGeneratorTab() {
   sqr_stop_ = Named(new QPushButton(QStringLiteral("停止输出"), tab), "ButtonSqrStop");
   connect(sqr_start_, &QPushButton::clicked, this, &OutputsModule::ButtonSqrStartClick);
   connect(sqr_stop_, &QPushButton::clicked, this, &OutputsModule::ButtonSqrStopClick);
-  dac_state_ = new QLabel(QStringLiteral("输出关闭"), tab);
+  dac_state_ = new ValueLabel(QStringLiteral("输出状态"), QStringLiteral("输出关闭"), tab);
   dac_state_->setObjectName(QStringLiteral("LabelDacState"));
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(sqr_start_);
@@ -189,13 +190,13 @@ bool OutputsModule::SendGeneratorBlock(std::uint8_t run) {
 void OutputsModule::ButtonSqrStartClick() {
   if (!SendGeneratorBlock(1)) return;
   generator_on_ = true;
-  dac_state_->setText(QStringLiteral("输出已打开"));
+  dac_state_->SetValue(QStringLiteral("输出已打开"));
 }
 
 void OutputsModule::ButtonSqrStopClick() {
   if (!SendGeneratorBlock(0)) return;
   generator_on_ = false;
-  dac_state_->setText(QStringLiteral("输出已关闭"));
+  dac_state_->SetValue(QStringLiteral("输出已关闭"));
 }
 
 void OutputsModule::ComboBoxWaveTypeChange() {

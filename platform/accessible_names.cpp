@@ -86,6 +86,13 @@ void NameControlsFromCaptions(QWidget* root) {
     }
     PairInLayout(w->layout());
   }
+  // The text part of an editable box is read on its own by screen readers: it carries the
+  // box's name too.
+  for (QComboBox* box : root->findChildren<QComboBox*>()) {
+    QLineEdit* text = box->lineEdit();
+    if (text != nullptr && text->accessibleName().isEmpty() && !box->accessibleName().isEmpty())
+      text->setAccessibleName(box->accessibleName());
+  }
 }
 
 }  // namespace velmax

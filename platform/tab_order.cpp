@@ -3,6 +3,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
@@ -120,6 +121,36 @@ void OrderTabsAsShown(QWidget* root) {
   for (int i = 0; i + 1 < controls.size(); ++i) QWidget::setTabOrder(controls[i], controls[i + 1]);
 }
 
+QList<QWidget*> TabStops(QWidget* window) {
+  QList<QWidget*> stops;
+  for (QWidget* w : ControlsInScreenOrder(window)) {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window) &&
+        w->focusProxy() == nullptr && !qobject_cast<QScrollArea*>(w)) {
+      stops << w;
+    }
+  }
+  return stops;
+}
+
+bool MoveFocusInScreenOrder(QWidget* window, bool forward) {
+  const QList<QWidget*> stops = TabStops(window);
+  if (stops.isEmpty()) return false;
+  // The stop that holds the focus now: the focus widget or the control it is part of.
+  qsizetype at = -1;
+  for (QWidget* w = QApplication::focusWidget(); w != nullptr && at < 0; w = w->parentWidget()) {
+    at = stops.indexOf(w);
+    if (w == window) break;
+  }
+  const qsizetype n = stops.size();
+  const qsizetype next = at < 0 ? (forward ? 0 : n - 1) : (at + (forward ? 1 : n - 1)) % n;
+  QWidget* target = stops[next];
+  target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  for (QWidget* p = target->parentWidget(); p != nullptr && p != window; p = p->parentWidget()) {
+    if (auto* scroll = qobject_cast<QScrollArea*>(p)) scroll->ensureWidgetVisible(target);
+  }
+  return true;
+}
+
 void LetTabLeaveMultiLineBoxes(QWidget* root, const QList<QPlainTextEdit*>& keep_tab) {
   for (QPlainTextEdit* box : root->findChildren<QPlainTextEdit*>()) {
     if (keep_tab.contains(box)) {
@@ -139,14 +170,7 @@ bool CtrlTabLeaves::eventFilter(QObject* watched, QEvent* event) {
   auto* box = qobject_cast<QWidget*>(watched);
   if (box == nullptr) return false;
   const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
-  // The next (or previous) control in the chain that can take the focus now.
-  QWidget* next = box;
-  do {
-    next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
-  } while (next != box &&
-           !((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled() &&
-             next->window() == box->window() && next->focusProxy() == nullptr));
-  if (next != box) next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  MoveFocusInScreenOrder(box->window(), forward);
   return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/scope_tables.h"
 #include "widgets/named.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 
@@ -94,11 +95,14 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
   for (int channel = 0; channel < 2; ++channel) {
     auto* title = new QLabel(QStringLiteral("CH%1").arg(channel + 1), parent);
     grid->addWidget(title, channel * 4, 0, 1, 2);
-    QLabel** targets[3] = {&labels_[channel].min, &labels_[channel].max, &labels_[channel].diff};
+    ValueLabel** targets[3] = {&labels_[channel].min, &labels_[channel].max,
+                               &labels_[channel].diff};
     for (int k = 0; k < 3; ++k) {
       auto* caption = new QLabel(captions[k], parent);
-      auto* value = Named(new QLabel(QStringLiteral("0.000"), parent), names[channel][k],
-                          QStringLiteral("CH%1%2").arg(channel + 1).arg(captions[k]));
+      const QString name = QStringLiteral("CH%1%2").arg(channel + 1).arg(captions[k]);
+      auto* value =
+          Named(new ValueLabel(QString(name).remove(' '), QStringLiteral("0.000"), parent),
+                names[channel][k]);
       value->setStyleSheet(
           QStringLiteral("color: %1; background: black; padding: 1px 3px;").arg(colours[channel]));
       value->setMinimumWidth(64);
@@ -157,9 +161,9 @@ void WaveDisplay::DrawChannel(int channel, const float* samples, std::uint32_t c
   });
   if (n > 0) {
     ChannelLabels& labels = labels_[channel == 1 ? 0 : 1];
-    labels.min->setText(Level(low));
-    labels.max->setText(Level(high));
-    labels.diff->setText(Level(static_cast<double>(high) - low));
+    labels.min->SetValue(Level(low));
+    labels.max->SetValue(Level(high));
+    labels.diff->SetValue(Level(static_cast<double>(high) - low));
   }
 }
 

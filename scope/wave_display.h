@@ -9,6 +9,7 @@
 
 #include "scope/chart_view.h"
 #include "scope/display_rules.h"
+#include "widgets/value_label.h"
 
 class QLabel;
 class QPushButton;
@@ -73,9 +74,9 @@ class WaveDisplay : public QObject {
   int wave_ch1_ = -1;
   int wave_ch2_ = -1;
   struct ChannelLabels {
-    QLabel* min = nullptr;
-    QLabel* max = nullptr;
-    QLabel* diff = nullptr;
+    ValueLabel* min = nullptr;
+    ValueLabel* max = nullptr;
+    ValueLabel* diff = nullptr;
   };
   ChannelLabels labels_[2];
 
