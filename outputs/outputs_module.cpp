@@ -128,7 +128,7 @@ QLineEdit* OutputsModule::BuildDcTab(const DcTab& spec) {
 
   auto* grid = new QGridLayout;
   grid->setSpacing(2);
-  constexpr int kColumns = 6;
+  constexpr int kColumns = 4;
   for (int i = 0; i < static_cast<int>(spec.presets.size()); ++i) {
     const QString caption = QString::number(spec.presets[i]);
     auto* preset = Named(new QPushButton(caption, tab),

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -35,7 +36,7 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   panel_->setObjectName(QStringLiteral("ScopeChartPanel"));
 
   chart1_ = Named(new ChartView(panel_), "Chart1", QStringLiteral("示波器"));
-  chart1_->setMinimumSize(400, 250);
+  chart1_->setMinimumSize(320, 200);
   chart1_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(us)"));
   chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(V)"));
   chart1_->SetAxisTitle(ChartAxis::Right, QStringLiteral("(V)"));
@@ -50,9 +51,26 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   connect(ch1_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH1_OffsetChange);
   connect(ch2_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH2_OffsetChange);
 
-  auto* column = new QVBoxLayout;
+  // The buttons and the min/max labels beside the chart scroll on their own where the window
+  // is shorter than they are, so that they never set the chart's least height.
+  auto* buttons = new QWidget;
+  buttons->setObjectName(QStringLiteral("ScopeDisplayButtons"));
+  auto* column = new QVBoxLayout(buttons);
+  column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(3);
-  BuildButtons(panel_, column);
+  BuildButtons(buttons, column);
+  auto* scroll = new QScrollArea(panel_);
+  scroll->setObjectName(QStringLiteral("ScopeDisplayButtonsScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(buttons);
+  Named(scroll->verticalScrollBar(), QStringLiteral("ScopeDisplayButtonsBar"),
+        QStringLiteral("显示按钮滚动条"));
+  Named(scroll->horizontalScrollBar(), QStringLiteral("ScopeDisplayButtonsHBar"),
+        QStringLiteral("显示按钮水平滚动条"));
+  buttons_scroll_ = scroll;
 
   auto* row = new QHBoxLayout(panel_);
   row->setContentsMargins(0, 0, 0, 0);
@@ -60,7 +78,13 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   row->addWidget(ch1_offset_);
   row->addWidget(chart1_, 1);
   row->addWidget(ch2_offset_);
-  row->addLayout(column);
+  row->addWidget(scroll);
+  FitButtonColumn();
+}
+
+void WaveDisplay::FitButtonColumn() {
+  buttons_scroll_->setFixedWidth(buttons_scroll_->widget()->minimumSizeHint().width() +
+                                 buttons_scroll_->verticalScrollBar()->sizeHint().width());
 }
 
 void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
@@ -117,6 +141,7 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
 
 void WaveDisplay::AddDisplayButton(QPushButton* button) {
   button_column_->insertWidget(button_count_++, button);
+  FitButtonColumn();
 }
 
 void WaveDisplay::SetStartupHeightState() {

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -235,8 +236,9 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   for (int i = 0; i < side->count(); ++i) {
     side_width = std::max(side_width, side->widget(i)->minimumWidth());
   }
-  side->setMinimumWidth(side_width + 8);
-  side->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  // As narrow as its widest page allows: the rest of the width is the chart's.
+  side->setFixedWidth(side_width + side->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2 +
+                      4);
 
   auto* chart_column = new QVBoxLayout;
   chart_column->addWidget(scope_->ChartPanel(), 1);
