@@ -187,14 +187,15 @@ void TForm1::BuildMenuAndBars() {
 namespace {
 
 // A page of the scope tab's side column: `panels` one under the other, scrolled on its own
-// (vertically only) where the window is shorter than they need.
-QScrollArea* SidePage(const char* name, const QList<QWidget*>& panels) {
+// (vertically only) where the window is shorter than they need; `grows` (one of them, or
+// none) takes the height they leave.
+QScrollArea* SidePage(const char* name, const QList<QWidget*>& panels, QWidget* grows = nullptr) {
   auto* page = new QWidget;
   page->setObjectName(QString::fromLatin1(name));
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(4, 4, 4, 4);
-  for (QWidget* panel : panels) column->addWidget(panel);
-  column->addStretch(1);
+  for (QWidget* panel : panels) column->addWidget(panel, panel == grows ? 1 : 0);
+  if (grows == nullptr) column->addStretch(1);
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QString::fromLatin1(name) + "Scroll");
   scroll->setFrameShape(QFrame::NoFrame);
@@ -230,7 +231,8 @@ void TForm1::BuildScopeTab(QWidget* tab) {
       SidePage("ScopeSideAcquisition", {scope_->RangePanel(), scope_->ModePanel(), calib_button}),
       "采集设置");
   side->addTab(SidePage("ScopeSideOutputs", {outputs_->Panel(), dio_->Panel()}), "信号输出");
-  side->addTab(SidePage("ScopeSideReadings", {readout_->Panel(), readout_log_->Panel()}),
+  side->addTab(SidePage("ScopeSideReadings", {readout_->Panel(), readout_log_->Panel()},
+                        readout_log_->Panel()),
                "实时测量");
   int side_width = 0;
   for (int i = 0; i < side->count(); ++i) {
