@@ -127,6 +127,7 @@ void CursorPanel::ArmAt(Cursor cursor, const QPoint& pixel) {
   PlaceLine(cursor, PointerAt(pixel));
   chart1_.SetSeriesVisible(lines_[cursor], true);
   armed_[cursor] = true;
+  buttons_[cursor]->setDown(true);  // shown (and read) pressed while armed
 }
 
 QRect CursorPanel::PlotArea() const { return chart1_.axisRect()->rect(); }
@@ -194,6 +195,7 @@ void CursorPanel::Fix(Cursor cursor, const Pointer& at) {
   }
   placed_[cursor] = true;
   armed_[cursor] = false;
+  buttons_[cursor]->setDown(false);
 }
 
 void CursorPanel::Chart1MouseMove(const QPoint& pixel) {

@@ -165,6 +165,9 @@ TEST_F(CursorPanelTest, TheKeyboardArmsMovesAndFixesEachCursor) {
   key(cursors.Button(CursorPanel::kT1), Qt::Key_Return);
   ASSERT_TRUE(cursors.Armed(CursorPanel::kT1));
   EXPECT_TRUE(Chart().SeriesVisible(t1_line));
+  EXPECT_TRUE(cursors.Button(CursorPanel::kT1)->isDown()) << "armed is shown";
+  EXPECT_TRUE(
+      QAccessible::queryAccessibleInterface(cursors.Button(CursorPanel::kT1))->state().pressed);
   const double start = t1_x();
   key(cursors.Button(CursorPanel::kT1), Qt::Key_Right);
   const double small_step = t1_x() - start;
@@ -176,6 +179,7 @@ TEST_F(CursorPanelTest, TheKeyboardArmsMovesAndFixesEachCursor) {
   const double placed_at = t1_x();
   key(cursors.Button(CursorPanel::kT1), Qt::Key_Enter);
   EXPECT_FALSE(cursors.Armed(CursorPanel::kT1));
+  EXPECT_FALSE(cursors.Button(CursorPanel::kT1)->isDown());
   EXPECT_TRUE(cursors.Placed(CursorPanel::kT1));
   EXPECT_NEAR(cursors.State().T1, placed_at, 1e-3);
 
