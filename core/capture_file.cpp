@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/capture_file.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "core/acquisition_items.h"
@@ -51,12 +52,10 @@ std::string ReadComments(const std::vector<std::string>& comments, CaptureCsvInf
   if (comments.empty() || comments[kTitle] != "Velmax capture") {
     return Line(0) + ": not a Velmax capture file (no \"# Velmax capture\")";
   }
-  if (comments.size() != kCommentCount) {
-    return Line(comments.size() < kCommentCount ? comments.size() : kCommentCount) +
-           ": the capture file's comment lines are not those Velmax writes";
-  }
+  // Each line there is checked before their number, so that the first wrong line is named.
   std::string_view values[kCommentCount];
-  for (std::size_t i = kLocalTime; i < kCommentCount; ++i) {
+  const std::size_t present = std::min<std::size_t>(comments.size(), kCommentCount);
+  for (std::size_t i = kLocalTime; i < present; ++i) {
     const std::string_view comment = comments[i];
     const std::string prefix = std::string(kCommentNames[i]) + ": ";
     if (comment.substr(0, prefix.size()) != prefix) {
@@ -64,7 +63,12 @@ std::string ReadComments(const std::vector<std::string>& comments, CaptureCsvInf
     }
     values[i] = comment.substr(prefix.size());
   }
-  if (!IsLocalTime(values[kLocalTime])) return Line(kLocalTime) + ": local_time is not a time";
+  if (present > kLocalTime && !IsLocalTime(values[kLocalTime])) {
+    return Line(kLocalTime) + ": local_time is not a time";
+  }
+  if (comments.size() != kCommentCount) {
+    return Line(present) + ": the capture file's comment lines are not those Velmax writes";
+  }
   info.local_time = std::string(values[kLocalTime]);
 
   const std::string_view rate = values[kSampleRate].substr(0, values[kSampleRate].find(' '));

@@ -17,6 +17,7 @@
 
 #include "core/acquisition_block.h"
 #include "core/capture_csv.h"
+#include "core/capture_file.h"
 #include "core/register_map.h"
 #include "link/modbus_frames.h"
 #include "link/request_builder.h"
@@ -168,6 +169,10 @@ TEST(CliCapture, SeveralCapturesInARowAndTheJsonFormat) {
     ASSERT_EQ(velmax::ParseCaptureCsv(file.Read(), table), "") << file.Path();
     EXPECT_EQ(table.time_us.size(), 2048u) << file.Path();
   }
+  // Each is a file the window's "打开波形" takes back as it was.
+  velmax::CaptureFile reopened;
+  ASSERT_EQ(velmax::ReadCaptureFile(files[0].Read(), reopened), "");
+  EXPECT_EQ(velmax::CaptureCsvText(reopened.info, reopened.Channels()), files[0].Read());
   // The last one is the capture the simulator holds after the stop.
   velmax::CaptureCsvTable last;
   ASSERT_EQ(velmax::ParseCaptureCsv(files[2].Read(), last), "");
