@@ -8,8 +8,9 @@ namespace {
 constexpr int kWaitMs = 2;
 }  // namespace
 
-SetupRunner::SetupRunner(EngineCommands& engine, std::function<bool()> busy, QObject* parent)
-    : QObject(parent), engine_(engine), busy_(std::move(busy)) {
+SetupRunner::SetupRunner(EngineCommands& engine, std::function<bool()> busy,
+                         std::function<bool()> link_sends, QObject* parent)
+    : QObject(parent), engine_(engine), busy_(std::move(busy)), link_sends_(std::move(link_sends)) {
   wait_.setInterval(kWaitMs);
   connect(&wait_, &QTimer::timeout, this, &SetupRunner::Next);
 }
@@ -21,7 +22,9 @@ void SetupRunner::Run(std::vector<SetupStep> steps) {
 
 void SetupRunner::Next() {
   while (!steps_.empty()) {
-    if (engine_.CommandPosted() || engine_.QueuedImmediates() > 0 || (busy_ && busy_())) {
+    const bool engine_busy = (!link_sends_ || link_sends_()) &&
+                             (engine_.CommandPosted() || engine_.QueuedImmediates() > 0);
+    if (engine_busy || (busy_ && busy_())) {
       if (!wait_.isActive()) wait_.start();
       return;
     }

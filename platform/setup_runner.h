@@ -23,8 +23,12 @@ class SetupRunner : public QObject {
 
  public:
   // `busy` is true while a module still has a step of its own to take (a mode change's
-  // second write, say).
-  SetupRunner(EngineCommands& engine, std::function<bool()> busy, QObject* parent);
+  // second write, say). `link_sends` is false while the link cannot send (USB chosen, the
+  // port closed): the engine then holds the last post until the port opens and drops the
+  // immediate writes, so the steps go on without waiting for it, as a person's changes would
+  // (the last post is the one that goes out).
+  SetupRunner(EngineCommands& engine, std::function<bool()> busy, std::function<bool()> link_sends,
+              QObject* parent);
 
   // Replaces any steps still waiting; the first one runs now if the engine is free.
   void Run(std::vector<SetupStep> steps);
@@ -38,6 +42,7 @@ class SetupRunner : public QObject {
 
   EngineCommands& engine_;
   std::function<bool()> busy_;
+  std::function<bool()> link_sends_;
   std::deque<SetupStep> steps_;
   QTimer wait_;  // runs only while steps wait
 };

@@ -62,7 +62,10 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   scope_ = new ScopeModule(engine, scope_tab);
   outputs_ = new OutputsModule(engine, dialogs_, scope_tab);
   BuildScopeTab(scope_tab);
-  setup_files_ = new SetupFiles(engine, dialogs_, *scope_, *outputs_, this);
+  // USB with its port closed holds posts until it opens; every other link sends.
+  setup_files_ = new SetupFiles(
+      engine, dialogs_, *scope_, *outputs_,
+      [this] { return ComboItemIndex(system_->CommPort()) != 2 || link_.Serial().Active(); }, this);
   auto* logic_layout = new QVBoxLayout(logic_tab);
   logic_layout->setContentsMargins(2, 2, 2, 2);
   logic_layout->addWidget(scope_->LogicChart());

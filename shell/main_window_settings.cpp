@@ -114,7 +114,8 @@ void TForm1::KeepLastSetup(IniFile& ini) {
   if (restore || ini.HasKey(kSetupSection, kRestoreKey)) {
     ini.WriteInteger(kSetupSection, kRestoreKey, restore ? 1 : 0);
   }
-  if (!restore) return;
+  // A second instance writes no settings, and so no setup either.
+  if (!restore || !settings_.OwnsSettings()) return;
   const QString failed =
       setup_files_->Write(QDir(settings_.Folder()).filePath(SetupFiles::kLastSetupFile));
   if (failed.isEmpty()) return;

@@ -18,10 +18,10 @@ constexpr qint64 kMaxSetupFileBytes = 64 * 1024;
 }  // namespace
 
 SetupFiles::SetupFiles(EngineCommands& engine, Dialogs& dialogs, ScopeModule& scope,
-                       OutputsModule& outputs, QWidget* owner)
+                       OutputsModule& outputs, std::function<bool()> link_sends, QWidget* owner)
     : QObject(owner), dialogs_(dialogs), scope_(scope), outputs_(outputs), owner_(owner) {
   runner_ = new SetupRunner(
-      engine, [this] { return scope_.ModeChangePending(); }, this);
+      engine, [this] { return scope_.ModeChangePending(); }, std::move(link_sends), this);
   connect(runner_, &SetupRunner::Finished, this, &SetupFiles::Applied);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "core/setup_file.h"
 #include "platform/setup_runner.h"
@@ -28,8 +29,9 @@ class SetupFiles : public QObject {
   // The file of the last setup, in the settings folder.
   static constexpr const char* kLastSetupFile = "last_setup.txt";
 
+  // `link_sends` says whether the link can send now (see SetupRunner).
   SetupFiles(EngineCommands& engine, Dialogs& dialogs, ScopeModule& scope, OutputsModule& outputs,
-             QWidget* owner);
+             std::function<bool()> link_sends, QWidget* owner);
 
   SetupValues Current() const;
   // Applies every key of `setup` through the controls; a setup opened meanwhile replaces what

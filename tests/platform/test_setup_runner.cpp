@@ -38,8 +38,9 @@ TEST(SetupRunner, EachStepWaitsForWhatTheOneBeforeLeftTheEngine) {
   QCoreApplication app(argc, nullptr);
   QueueingEngine engine;
   bool module_busy = false;
+  bool link_sends = true;
   SetupRunner runner(
-      engine, [&] { return module_busy; }, nullptr);
+      engine, [&] { return module_busy; }, [&] { return link_sends; }, nullptr);
   int finished = 0;
   QObject::connect(&runner, &SetupRunner::Finished, [&] { ++finished; });
   std::vector<std::string> done;
@@ -84,6 +85,13 @@ TEST(SetupRunner, EachStepWaitsForWhatTheOneBeforeLeftTheEngine) {
   engine.TakePending();
   ASSERT_TRUE(PumpUntil([&] { return finished == 2; }));
   EXPECT_EQ(done, std::vector<std::string>{"new"});
+
+  // A link that cannot send holds the post: the steps go on without it.
+  done.clear();
+  link_sends = false;
+  runner.Run({[&] { engine.PostWrite06H(0x0200, 3); }, [&] { done.push_back("after"); }});
+  EXPECT_EQ(done, std::vector<std::string>{"after"});
+  EXPECT_EQ(finished, 3);
 }
 
 }  // namespace

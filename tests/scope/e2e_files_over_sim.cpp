@@ -115,6 +115,16 @@ TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgai
   dialogs_.next_save_name = FilePath("third.csv");
   Find<QPushButton>("ButtonExportData")->click();
   EXPECT_EQ(ReadFile("third.csv"), first);
+
+  // A setup opened while the port is closed sets every control all the same.
+  WriteFile("offline.vsetup", "# Velmax setup\ndepth = 3\ntvcc = 5\ndisplay_ch1_offset = 20\n");
+  dialogs_.next_file_name = FilePath("offline.vsetup");
+  Action("N2")->trigger();
+  ASSERT_TRUE(testing::PumpUntil([&] { return !form1_->Setups().Applying(); }, 30000));
+  EXPECT_EQ(Find<QComboBox>("ComboBoxSampleSize")->currentIndex(), 3);
+  EXPECT_EQ(Find<QComboBox>("ComboBoxTVCC")->currentIndex(), 5);
+  EXPECT_EQ(Find<QScrollBar>("CH1_Offset")->value(), 20);
+  EXPECT_EQ(dialogs_.messages.size(), 1);
 }
 
 TEST_F(FilesOverSim, AnOpenedSetupSendsWhatSettingTheControlsByHandSent) {
