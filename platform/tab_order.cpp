@@ -121,34 +121,45 @@ void OrderTabsAsShown(QWidget* root) {
   for (int i = 0; i + 1 < controls.size(); ++i) QWidget::setTabOrder(controls[i], controls[i + 1]);
 }
 
+namespace {
+
+bool IsTabStop(const QWidget* w, const QWidget* window) {
+  return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window) &&
+         w->focusProxy() == nullptr && !qobject_cast<const QScrollArea*>(w);
+}
+
+}  // namespace
+
 QList<QWidget*> TabStops(QWidget* window) {
   QList<QWidget*> stops;
   for (QWidget* w : ControlsInScreenOrder(window)) {
-    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window) &&
-        w->focusProxy() == nullptr && !qobject_cast<QScrollArea*>(w)) {
-      stops << w;
-    }
+    if (IsTabStop(w, window)) stops << w;
   }
   return stops;
 }
 
 bool MoveFocusInScreenOrder(QWidget* window, bool forward) {
-  const QList<QWidget*> stops = TabStops(window);
-  if (stops.isEmpty()) return false;
-  // The stop that holds the focus now: the focus widget or the control it is part of.
+  const QList<QWidget*> controls = ControlsInScreenOrder(window);
+  const qsizetype n = controls.size();
+  // Where the focus is now: the focus widget or the control it is part of. It may no longer
+  // be a stop (Qt moves the focus on from a control being hidden or disabled): the next stop
+  // after its place then.
   qsizetype at = -1;
   for (QWidget* w = QApplication::focusWidget(); w != nullptr && at < 0; w = w->parentWidget()) {
-    at = stops.indexOf(w);
+    at = controls.indexOf(w);
     if (w == window) break;
   }
-  const qsizetype n = stops.size();
-  const qsizetype next = at < 0 ? (forward ? 0 : n - 1) : (at + (forward ? 1 : n - 1)) % n;
-  QWidget* target = stops[next];
-  target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-  for (QWidget* p = target->parentWidget(); p != nullptr && p != window; p = p->parentWidget()) {
-    if (auto* scroll = qobject_cast<QScrollArea*>(p)) scroll->ensureWidgetVisible(target);
+  if (at < 0) at = forward ? n - 1 : 0;
+  for (qsizetype step = 1; step <= n; ++step) {
+    QWidget* target = controls[(at + (forward ? step : n - step)) % n];
+    if (!IsTabStop(target, window)) continue;
+    target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    for (QWidget* p = target->parentWidget(); p != nullptr && p != window; p = p->parentWidget()) {
+      if (auto* scroll = qobject_cast<QScrollArea*>(p)) scroll->ensureWidgetVisible(target);
+    }
+    return true;
   }
-  return true;
+  return false;
 }
 
 void LetTabLeaveMultiLineBoxes(QWidget* root, const QList<QPlainTextEdit*>& keep_tab) {

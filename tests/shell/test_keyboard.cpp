@@ -319,5 +319,21 @@ TEST_F(Keyboard, TabGoesOnceRoundEveryTabAndTheCalibrationWindow) {
   ExpectOneRound(calib_, start, nullptr, "模拟量校准");
 }
 
+// A control that loses the focus by being disabled passes it to the next one on the screen,
+// not back to the first.
+TEST_F(Keyboard, ADisabledControlPassesTheFocusToTheNextOne) {
+  ShowActive();
+  QPushButton* stop = form1_->Scope().Acquisition().StopButton();
+  QWidget* next = form1_->findChild<QWidget*>("CheckBoxAutoReadWave");
+  ASSERT_NE(next, nullptr);
+  stop->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), stop);
+  stop->setEnabled(false);
+  EXPECT_EQ(QApplication::focusWidget(), next);
+  stop->setEnabled(true);
+  QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), stop);
+}
+
 }  // namespace
 }  // namespace velmax
