@@ -91,7 +91,7 @@ class CommEngine : public EngineCommands {
   Exchange LastExchange() const override { return last_exchange_.load(); }
 
   // For tests and the display: immediates waiting to go out.
-  std::size_t QueuedImmediates() const;
+  std::size_t QueuedImmediates() const override;
 
  private:
   // CaptureLimit sends nothing: it carries LimitCaptures through the queue, so that it
