@@ -27,7 +27,16 @@ class ScopeOverSim : public testing::WindowsOverSim {
     return drawn.size() <= served.size() && std::equal(drawn.begin(), drawn.end(), served.begin());
   }
 
+  // The windows over the simulator, counting the captures drawn and the status replies.
+  void CountDrawsAndStatusReplies() {
+    CreateWindows(sim_.Port());
+    QObject::connect(&form1_->Scope(), &ScopeModule::CaptureDrawn, [this] { ++drawn_; });
+    QObject::connect(form_tcp_, &TFormTcp::StatusReceived, [this] { ++status_; });
+  }
+
   testing::SimServer sim_;
+  int drawn_ = 0;
+  int status_ = 0;
 };
 
 TEST_F(ScopeOverSim, StartDrawsTheCapturesTheInstrumentServed) {
@@ -72,28 +81,24 @@ TEST_F(ScopeOverSim, StartDrawsTheCapturesTheInstrumentServed) {
 // "单次触发": the mode change starts acquisition and the instrument takes one capture; the
 // window reads it out once and then only polls the status until the next start.
 TEST_F(ScopeOverSim, SingleTriggerTakesOneCapturePerStart) {
-  CreateWindows(sim_.Port());
+  CountDrawsAndStatusReplies();
   ScopeModule& scope = form1_->Scope();
-  int drawn = 0;
-  int status = 0;
-  QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
-  QObject::connect(form_tcp_, &TFormTcp::StatusReceived, [&] { ++status; });
   const std::uint32_t before = sim_.Captures();
   Find<QComboBox>("ComboBoxTrigMode")->setCurrentIndex(2);
   EXPECT_TRUE(Find<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
-  ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 1; }, 20000));
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn_ >= 1; }, 20000));
   const std::vector<float> first = Trace(scope.WaveCH2());
-  // The readouts stay live meanwhile: status replies keep coming, no capture does.
-  const int status_then = status;
-  ASSERT_TRUE(testing::PumpUntil([&] { return status >= status_then + 5; }, 20000));
-  EXPECT_EQ(drawn, 1);
+  // The readouts stay live meanwhile: status_ replies keep coming, no capture does.
+  const int status_then = status_;
+  ASSERT_TRUE(testing::PumpUntil([&] { return status_ >= status_then + 5; }, 20000));
+  EXPECT_EQ(drawn_, 1);
   EXPECT_EQ(form1_->Commands().CapturesPublished(), 1u);
   EXPECT_EQ(sim_.Captures(), before + 1);
   ASSERT_FALSE(sim_.LastCaptures().empty());
   EXPECT_TRUE(Matches(first, sim_.LastCaptures().back().ch2));
 
   Find<QPushButton>("ButtonStartDSO")->click();  // the next start: the next single capture
-  ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 2; }, 20000));
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn_ >= 2; }, 20000));
   EXPECT_EQ(sim_.Captures(), before + 2);
   EXPECT_TRUE(Matches(Trace(scope.WaveCH2()), sim_.LastCaptures().back().ch2));
 }
@@ -101,27 +106,22 @@ TEST_F(ScopeOverSim, SingleTriggerTakesOneCapturePerStart) {
 // "停止采集": the capture being read out is dropped and no read-out follows. A posted read
 // answered after the stop shows that the engine has gone on and came back to rest.
 TEST_F(ScopeOverSim, StopEndsTheReadoutsAtOnce) {
-  CreateWindows(sim_.Port());
-  ScopeModule& scope = form1_->Scope();
-  int drawn = 0;
-  int status = 0;
-  QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
-  QObject::connect(form_tcp_, &TFormTcp::StatusReceived, [&] { ++status; });
+  CountDrawsAndStatusReplies();
   Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(4);  // "16K": long read-outs
   Find<QPushButton>("ButtonStartDSO")->click();
-  ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 2; }, 20000));
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn_ >= 2; }, 20000));
   Find<QPushButton>("ButtonStopDSO")->click();
   // Once idle after the click the engine stays so: a read-out running then ends without a
   // capture, unless its last block had already come.
   ASSERT_TRUE(testing::PumpUntil([&] { return form1_->Commands().CommStep() == 0; }, 20000));
   const std::uint64_t published = form1_->Commands().CapturesPublished();
   const std::uint32_t served = sim_.Captures();
-  const int status_then = status;
+  const int status_then = status_;
   form1_->Commands().PostRead03H(0x0008, 24);
-  ASSERT_TRUE(testing::PumpUntil([&] { return status > status_then; }, 20000));
+  ASSERT_TRUE(testing::PumpUntil([&] { return status_ > status_then; }, 20000));
   EXPECT_EQ(form1_->Commands().CapturesPublished(), published);
   EXPECT_EQ(sim_.Captures(), served);
-  // The last one published before the rest is drawn; nothing is left waiting after it.
+  // The last one published before the rest is drawn_; nothing is left waiting after it.
   EXPECT_TRUE(testing::PumpUntil([&] { return !form1_->Commands().WaveReady(); }, 20000));
 }
 
