@@ -3,12 +3,13 @@
 // engine's steps 100-108 as "自动刷新波形" runs it, the stop of "停止采集" (acquiring); then
 // the capture file of the window's export (writing) and, with --measure, the window's
 // measurement table (reporting).
+#include "cli/cli_capture.h"
+
 #include <ctime>
 #include <ostream>
 #include <string>
 #include <string_view>
 
-#include "cli/cli_commands.h"
 #include "cli/json_text.h"
 #include "core/acquisition_block.h"
 #include "core/acquisition_items.h"
@@ -21,7 +22,6 @@
 namespace velmax::cli {
 namespace {
 
-constexpr int kDefaultCaptureTimeoutMs = 10000;
 constexpr int kStopTimeoutMs = 5000;
 
 // The item index of `text` in `table`; an English word from `aliases` counts as the item of
@@ -57,14 +57,7 @@ int RangeOption(const CommandLine& line, const std::string& option) {
   throw UsageError(option + ": '" + *value + "' is not one of" + choices);
 }
 
-struct CaptureRequest {
-  scope::AcquisitionSettings settings;
-  int current_range = 0;
-  bool write_ch2 = true;
-  std::string file;  // empty: standard output
-  bool measure = false;
-  int timeout_ms = kDefaultCaptureTimeoutMs;
-};
+}  // namespace
 
 CaptureRequest ReadCaptureOptions(const CommandLine& line) {
   static constexpr std::array<std::string_view, 3> kModeAliases = {"auto", "normal", "single"};
@@ -106,6 +99,8 @@ CaptureRequest ReadCaptureOptions(const CommandLine& line) {
   return request;
 }
 
+namespace {
+
 std::string MeasurementsText(const char* name, const ChannelMeasurements& m,
                              std::string_view unit) {
   std::string text;
@@ -128,9 +123,8 @@ std::string MeasurementsJson(const ChannelMeasurements& m, std::string_view unit
   return object.Text();
 }
 
-// "启动采集", the read-out of "自动刷新波形", then "停止采集" once the engine is idle, so
-// that its answer is the one seen. The capture is the engine's ReadyCapture; `taken` is when
-// the read-out ended. Returns the exit status of a step that failed, kExitDone otherwise.
+}  // namespace
+
 int Acquire(const CommandContext& context, const CaptureRequest& request, std::time_t* taken) {
   const scope::AcquisitionSettings& s = request.settings;
   CliLink& link = context.link;
@@ -154,7 +148,6 @@ int Acquire(const CommandContext& context, const CaptureRequest& request, std::t
   return ReportOutcome(context, stopped, "capture: 停止采集");
 }
 
-// What the capture file's comment lines say about the capture.
 CaptureCsvInfo FileInfo(const CaptureRequest& request, const Capture& capture, std::time_t taken) {
   CaptureCsvInfo info;
   info.sample_rate_index = capture.sample_rate_index;
@@ -174,16 +167,17 @@ CaptureCsvChannels Channels(const CaptureRequest& request, const Capture& captur
   return channels;
 }
 
-// The file of -o; nothing to do without it. A file that cannot be written has an exit status
-// of its own: the command line was right.
 int WriteFile(const CommandContext& context, const CaptureRequest& request,
               const std::string& csv) {
   if (request.file.empty()) return kExitDone;
   const std::string failed = WriteFileAtomically(request.file, csv);
   if (failed.empty()) return kExitDone;
-  context.err << "velmax-cli: capture: " << request.file << ": " << failed << "\n";
+  context.err << "velmax-cli: " << context.line.words.front() << ": " << request.file << ": "
+              << failed << "\n";
   return kExitFileNotWritten;
 }
+
+namespace {
 
 // The results: the CSV on standard output unless it went into a file, the measurements with
 // --measure, or all of it as one JSON object.
