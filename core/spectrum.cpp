@@ -121,6 +121,13 @@ std::optional<SpectrumPeak> FindSpectrumPeak(const Spectrum& spectrum) {
 SpectrumAnalyzer::SpectrumAnalyzer() = default;
 SpectrumAnalyzer::~SpectrumAnalyzer() = default;
 
+void SpectrumAnalyzer::Prepare(std::size_t count) {
+  if (count < 2 || (plan_ && plan_->length == count)) return;
+  plan_ = std::make_unique<Plan>(count);
+  ++plans_made_;
+  window_.clear();
+}
+
 void SpectrumAnalyzer::Transform(const float* samples, std::size_t count, double samples_per_second,
                                  SpectrumWindow window, Spectrum& out) {
   out.rms.clear();
@@ -130,11 +137,7 @@ void SpectrumAnalyzer::Transform(const float* samples, std::size_t count, double
   out.bin_hz = 0;
   if (samples == nullptr || count < 2 || !(samples_per_second > 0)) return;
 
-  if (!plan_ || plan_->length != count) {
-    plan_ = std::make_unique<Plan>(count);
-    ++plans_made_;
-    window_.clear();
-  }
+  Prepare(count);
   if (window_.size() != count || window_kind_ != window) {
     window_ = WindowCoefficients(window, count);
     window_kind_ = window;
@@ -158,7 +161,7 @@ void SpectrumAnalyzer::Transform(const float* samples, std::size_t count, double
     const double re = plan_->out[k][0];
     const double im = plan_->out[k][1];
     const bool edge = k == 0 || (count % 2 == 0 && k == bins - 1);
-    out.rms[k] = std::hypot(re, im) * (edge ? edge_scale : tone_scale);
+    out.rms[k] = std::sqrt(re * re + im * im) * (edge ? edge_scale : tone_scale);
   }
   out.bin_hz = samples_per_second / static_cast<double>(count);
   out.enbw_bins = static_cast<double>(count) * window_square_sum_ / (window_sum_ * window_sum_);
@@ -198,6 +201,12 @@ void SpectrumAverage::Add(const Spectrum& spectrum, Spectrum& mean) {
     window_ = spectrum.window;
   }
   const std::size_t bins = spectrum.rms.size();
+  if (count_ == 1) {
+    // Nothing to average: the spectrum is its own mean.
+    mean.rms = spectrum.rms;
+    mean.averaged = 1;
+    return;
+  }
   if (powers_.size() < static_cast<std::size_t>(count_)) {
     powers_.resize(static_cast<std::size_t>(count_));
   }

@@ -82,6 +82,11 @@ class SpectrumAnalyzer {
   SpectrumAnalyzer(const SpectrumAnalyzer&) = delete;
   SpectrumAnalyzer& operator=(const SpectrumAnalyzer&) = delete;
 
+  // Makes the plan for `count` samples now (Transform makes it when needed). Planning must
+  // not run on two threads at once; once planned, analyzers may transform on threads of
+  // their own.
+  void Prepare(std::size_t count);
+
   // The spectrum of `count` samples taken at `samples_per_second`, into `out` (its storage
   // reused). Fewer than two samples, or no rate, give an empty spectrum.
   void Transform(const float* samples, std::size_t count, double samples_per_second,
@@ -123,6 +128,7 @@ class SpectrumAverage {
 // Both steps for one channel: transform, then average.
 class ChannelSpectrum {
  public:
+  void Prepare(std::size_t count) { analyzer_.Prepare(count); }
   // The (averaged) spectrum of these samples with the chosen settings.
   const Spectrum& Update(const float* samples, std::size_t count, double samples_per_second,
                          const SpectrumSettings& settings);

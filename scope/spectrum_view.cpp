@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include "core/measurements.h"
 #include "scope/chart_view.h"
@@ -25,6 +26,14 @@ constexpr double kDbvTop = 30.0;
 constexpr double kDbvBottom = -140.0;
 // A cursor line spans these levels (dBV or V): beyond either axis.
 constexpr double kCursorLineLevel = 1000.0;
+// From this length on, the two channels are transformed on two threads; below it a thread's
+// start costs more than it saves.
+constexpr std::size_t kParallelSamples = 65536;
+
+void Levels(const Spectrum& s, SpectrumUnit unit, std::vector<double>& out) {
+  out.resize(s.rms.size());
+  for (std::size_t k = 0; k < s.rms.size(); ++k) out[k] = SpectrumLevel(s.rms[k], unit);
+}
 
 const QColor kTraceColours[2] = {Qt::cyan, Qt::yellow};
 const QColor kCursorColour(255, 120, 0);
@@ -187,17 +196,34 @@ void SpectrumView::Show(const DrawnCapture& capture) {
   if (!active_) return;
   const SpectrumSettings settings = Settings();
   const double rate = capture.SamplesPerSecond();
+  std::array<std::size_t, 2> counts{};
   for (int c = 0; c < 2; ++c) {
     drawn_[c] = c == 0 ? capture.ch1_drawn : capture.ch2_drawn;
     units_[c] = capture.Unit(c + 1);
-    if (!drawn_[c]) {
-      channels_[c].Clear();
-      continue;
-    }
     const std::vector<float>& samples = c == 0 ? capture.ch1 : capture.ch2;
-    channels_[c].Update(samples.data(),
-                        std::min<std::size_t>(samples.size(), capture.info.sample_count), rate,
-                        settings);
+    counts[c] = std::min<std::size_t>(samples.size(), capture.info.sample_count);
+    if (drawn_[c]) {
+      channels_[c].Prepare(counts[c]);  // planning stays on this thread
+    } else {
+      channels_[c].Clear();
+    }
+  }
+  // Both channels at once: each has its own plan and buffers, so a long capture's two
+  // transforms take the time of one where there are two cores.
+  auto update = [&](int c) {
+    const std::vector<float>& samples = c == 0 ? capture.ch1 : capture.ch2;
+    const Spectrum& s = channels_[c].Update(samples.data(), counts[c], rate, settings);
+    Levels(s, settings.unit, levels_[c]);
+    levels_unit_[c] = settings.unit;
+  };
+  if (drawn_[0] && drawn_[1] && counts[0] >= kParallelSamples) {
+    std::future<void> second = std::async(std::launch::async, update, 1);
+    update(0);
+    second.get();
+  } else {
+    for (int c = 0; c < 2; ++c) {
+      if (drawn_[c]) update(c);
+    }
   }
   if (rate / 2 != half_rate_) {
     half_rate_ = rate / 2;
@@ -226,11 +252,14 @@ void SpectrumView::Redraw() {
       peak_labels_[c]->setText(QStringLiteral("CH%1 峰值 --").arg(c + 1));
       continue;
     }
+    // Show has the levels in this unit already; a change of unit converts them here.
+    if (levels_[c].size() != s.rms.size() || levels_unit_[c] != unit) {
+      Levels(s, unit, levels_[c]);
+    }
+    levels_unit_[c] = unit;
     chart_->LoadSeriesWith(series_[c], s.rms.size(), [&](double* f, double* level) {
-      for (std::size_t k = 0; k < s.rms.size(); ++k) {
-        f[k] = s.FrequencyOf(k);
-        level[k] = SpectrumLevel(s.rms[k], unit);
-      }
+      std::copy(levels_[c].begin(), levels_[c].end(), level);
+      for (std::size_t k = 0; k < s.rms.size(); ++k) f[k] = s.FrequencyOf(k);
     });
     const std::optional<SpectrumPeak> peak = FindSpectrumPeak(s);
     if (!peak) {

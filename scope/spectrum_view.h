@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <vector>
 
 #include "core/spectrum.h"
 
@@ -84,6 +85,8 @@ class SpectrumView : public QObject {
 
   std::array<ChannelSpectrum, 2> channels_;
   std::array<bool, 2> drawn_{};
+  std::array<std::vector<double>, 2> levels_;  // the bins' levels in levels_unit_
+  std::array<SpectrumUnit, 2> levels_unit_{SpectrumUnit::Dbv, SpectrumUnit::Dbv};
   std::array<const char*, 2> units_{"V", "V"};
   double half_rate_ = 0;
   bool active_ = false;
