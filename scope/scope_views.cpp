@@ -16,6 +16,7 @@
 #include "scope/scope_module.h"
 #include "scope/spectrum_view.h"
 #include "scope/xy_view.h"
+#include "widgets/labelled_box.h"
 #include "widgets/named.h"
 
 namespace velmax {
@@ -31,13 +32,6 @@ QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
-QComboBox* MakeBox(const char* name, const QString& caption, QWidget* parent, QHBoxLayout* row) {
-  row->addWidget(new QLabel(caption, parent));
-  auto* box = Named(new QComboBox(parent), name, caption);
-  row->addWidget(box);
-  return box;
-}
-
 }  // namespace
 
 ScopeViews::ScopeViews(Dialogs& dialogs, ScopeModule& scope, const DrawnCapture& last,
@@ -51,12 +45,12 @@ ScopeViews::ScopeViews(Dialogs& dialogs, ScopeModule& scope, const DrawnCapture&
   auto* row = new QHBoxLayout;
   row->setSpacing(6);
   rows->addLayout(row);
-  view_box_ = MakeBox("ComboBoxScopeView", QStringLiteral("视图"), bar_, row);
+  view_box_ = LabelledComboBox("ComboBoxScopeView", QStringLiteral("视图"), bar_, row);
   for (const char* item : kViewItems) view_box_->addItem(QString::fromUtf8(item));
   row->addSpacing(8);
-  math_box_ = MakeBox("ComboBoxMath", QStringLiteral("运算"), bar_, row);
+  math_box_ = LabelledComboBox("ComboBoxMath", QStringLiteral("运算"), bar_, row);
   for (std::string_view item : kMathOperationItems) math_box_->addItem(Text(item));
-  math_scale_box_ = MakeBox("ComboBoxMathScale", QStringLiteral("运算刻度"), bar_, row);
+  math_scale_box_ = LabelledComboBox("ComboBoxMathScale", QStringLiteral("运算刻度"), bar_, row);
   for (double half : kMathHalfSpans) math_scale_box_->addItem(QStringLiteral("±%1").arg(half));
   row->addStretch(1);
 

@@ -15,6 +15,7 @@
 #include "core/measurements.h"
 #include "scope/chart_view.h"
 #include "scope/drawn_capture.h"
+#include "widgets/labelled_box.h"
 #include "widgets/named.h"
 
 namespace velmax {
@@ -42,13 +43,6 @@ QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
-QComboBox* MakeBox(const char* name, const QString& caption, QWidget* parent, QHBoxLayout* row) {
-  row->addWidget(new QLabel(caption, parent));
-  auto* box = Named(new QComboBox(parent), name, caption);
-  row->addWidget(box);
-  return box;
-}
-
 }  // namespace
 
 SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
@@ -60,11 +54,13 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
 
   auto* controls = new QHBoxLayout;
   controls->setSpacing(6);
-  window_box_ = MakeBox("ComboBoxSpectrumWindow", QStringLiteral("窗函数"), panel_, controls);
+  window_box_ =
+      LabelledComboBox("ComboBoxSpectrumWindow", QStringLiteral("窗函数"), panel_, controls);
   for (std::string_view item : kSpectrumWindowItems) window_box_->addItem(Text(item));
-  unit_box_ = MakeBox("ComboBoxSpectrumUnit", QStringLiteral("幅度"), panel_, controls);
+  unit_box_ = LabelledComboBox("ComboBoxSpectrumUnit", QStringLiteral("幅度"), panel_, controls);
   for (std::string_view item : kSpectrumUnitItems) unit_box_->addItem(Text(item));
-  average_box_ = MakeBox("ComboBoxSpectrumAverage", QStringLiteral("平均次数"), panel_, controls);
+  average_box_ =
+      LabelledComboBox("ComboBoxSpectrumAverage", QStringLiteral("平均次数"), panel_, controls);
   for (int n : kSpectrumAverageChoices) average_box_->addItem(QString::number(n));
   controls->addSpacing(8);
   const char* peak_names[2] = {"LabelSpectrumPeak1", "LabelSpectrumPeak2"};
