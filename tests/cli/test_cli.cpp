@@ -387,6 +387,13 @@ TEST(CliSpectrum, ThePeaksOfTheGeneratorsSineAndTheTestSquare) {
                   std::string(c.window) == "rectangular" ? 0.8 : 0.5);
       EXPECT_EQ(channel->Get("magnitude")->items.size(), samples / 2 + 1);
     }
+    // The square's third harmonic, a third of its fundamental (9.54 dB below): the flat top
+    // window reads a tone at its nearest bin within a few hundredths of a dB.
+    if (std::string(c.window) == "flattop") {
+      const auto& bins = json->Get("ch2")->Get("magnitude")->items;
+      const std::size_t third = static_cast<std::size_t>(std::lround(3000.0 / bin_hz));
+      EXPECT_NEAR(bins[third].number, square_dbv - 20 * std::log10(3.0), 0.5);
+    }
   }
 
   const CliResult text = RunCliProcess({"--udp", Udp(sim), "spectrum", "--rate", "1M", "--depth",
