@@ -74,13 +74,13 @@ Figures Ours(const velmax::DrawnCapture& capture, int reps) {
 Figures Bare(const velmax::DrawnCapture& capture, int reps) {
   const std::size_t n = capture.ch1.size();
   const std::size_t bins = n / 2 + 1;
-  double* in = static_cast<double*>(fftw_malloc(sizeof(double) * n));
-  auto* out = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * bins));
-  fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_ESTIMATE);
-  std::vector<double> window(n);
+  float* in = static_cast<float*>(fftwf_malloc(sizeof(float) * n));
+  auto* out = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * bins));
+  fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_ESTIMATE);
+  std::vector<float> window(n);
   double sum = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    window[i] = 0.5 - 0.5 * std::cos(2 * kPi * i / n);
+    window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * kPi * i / n));
     sum += window[i];
   }
   QCustomPlot plot;
@@ -99,7 +99,7 @@ Figures Bare(const velmax::DrawnCapture& capture, int reps) {
     for (int c = 0; c < 2; ++c) {
       const std::vector<float>& s = *channels[c];
       for (std::size_t i = 0; i < n; ++i) in[i] = s[i] * window[i];
-      fftw_execute(plan);
+      fftwf_execute(plan);
       QVector<QCPGraphData> points(static_cast<int>(bins));
       for (std::size_t k = 0; k < bins; ++k) {
         const double rms = std::hypot(out[k][0], out[k][1]) * std::sqrt(2.0) / sum;
@@ -113,9 +113,9 @@ Figures Bare(const velmax::DrawnCapture& capture, int reps) {
     plot.replot(QCustomPlot::rpImmediateRefresh);
     replots.push_back(Ms(t));
   }
-  fftw_destroy_plan(plan);
-  fftw_free(out);
-  fftw_free(in);
+  fftwf_destroy_plan(plan);
+  fftwf_free(out);
+  fftwf_free(in);
   return {Median(computes), Median(replots)};
 }
 

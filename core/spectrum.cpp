@@ -35,22 +35,24 @@ std::vector<double> CosineTerms(SpectrumWindow window) {
 
 }  // namespace
 
+// Single precision, like the samples: its rounding lies far below a 16-bit converter's floor,
+// and the transform takes half the time of a double one.
 struct SpectrumAnalyzer::Plan {
   std::size_t length = 0;
-  double* in = nullptr;
-  fftw_complex* out = nullptr;
-  fftw_plan plan = nullptr;
+  float* in = nullptr;
+  fftwf_complex* out = nullptr;
+  fftwf_plan plan = nullptr;
 
   explicit Plan(std::size_t n) : length(n) {
-    in = static_cast<double*>(fftw_malloc(sizeof(double) * n));
-    out = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (n / 2 + 1)));
+    in = static_cast<float*>(fftwf_malloc(sizeof(float) * n));
+    out = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (n / 2 + 1)));
     // FFTW_ESTIMATE plans without trial runs: a new depth is shown at once.
-    plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_ESTIMATE);
+    plan = fftwf_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_ESTIMATE);
   }
   ~Plan() {
-    fftw_destroy_plan(plan);
-    fftw_free(out);
-    fftw_free(in);
+    fftwf_destroy_plan(plan);
+    fftwf_free(out);
+    fftwf_free(in);
   }
   Plan(const Plan&) = delete;
   Plan& operator=(const Plan&) = delete;
@@ -139,17 +141,18 @@ void SpectrumAnalyzer::Transform(const float* samples, std::size_t count, double
 
   Prepare(count);
   if (window_.size() != count || window_kind_ != window) {
-    window_ = WindowCoefficients(window, count);
+    const std::vector<double> w = WindowCoefficients(window, count);
+    window_.assign(w.begin(), w.end());
     window_kind_ = window;
     window_sum_ = 0;
     window_square_sum_ = 0;
-    for (double w : window_) {
-      window_sum_ += w;
-      window_square_sum_ += w * w;
+    for (double v : w) {
+      window_sum_ += v;
+      window_square_sum_ += v * v;
     }
   }
   for (std::size_t n = 0; n < count; ++n) plan_->in[n] = samples[n] * window_[n];
-  fftw_execute(plan_->plan);
+  fftwf_execute(plan_->plan);
 
   const std::size_t bins = count / 2 + 1;
   out.rms.resize(bins);

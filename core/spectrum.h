@@ -97,7 +97,7 @@ class SpectrumAnalyzer {
  private:
   struct Plan;
   std::unique_ptr<Plan> plan_;
-  std::vector<double> window_;
+  std::vector<float> window_;
   SpectrumWindow window_kind_ = SpectrumWindow::Hann;
   double window_sum_ = 0;
   double window_square_sum_ = 0;
