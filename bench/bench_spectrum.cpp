@@ -3,7 +3,8 @@
 // transformed by FFTW, averaged, its levels loaded into ChartSpectrum) and the repaint of the
 // chart, on the offscreen platform, next to a bare client in the same run (one FFTW plan,
 // the Hann window, magnitudes in dBV, a bare QCustomPlot with two graphs of the bins). Prints
-// the median times at 2 x 16K, 2 x 131,072 and 2 x 262,144 points against the 10 ms refresh.
+// the median times at 2 x 16K, 2 x 131,072 and 2 x 262,144 points against the 10 ms refresh,
+// and those of the XY view of the same captures.
 #include <fftw3.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "core/spectrum.h"
@@ -19,6 +21,7 @@
 #include "scope/chart_view.h"
 #include "scope/drawn_capture.h"
 #include "scope/spectrum_view.h"
+#include "scope/xy_view.h"
 
 namespace {
 
@@ -119,6 +122,27 @@ Figures Bare(const velmax::DrawnCapture& capture, int reps) {
   return {Median(computes), Median(replots)};
 }
 
+// The XY view of the same capture: both channels' samples into ChartXY, then its repaint.
+Figures Xy(const velmax::DrawnCapture& capture, int reps) {
+  QWidget window;
+  velmax::XyView view(&window);
+  view.Panel()->resize(kHeight, kHeight);
+  window.resize(kHeight + 20, kHeight + 20);
+  window.show();
+  view.SetActive(true);
+  std::vector<double> loads, replots;
+  for (int r = 0; r < reps; ++r) {
+    QElapsedTimer t;
+    t.start();
+    view.Show(capture, 14.0, 14.0);
+    loads.push_back(Ms(t));
+    t.restart();
+    view.Chart().replot(QCustomPlot::rpImmediateRefresh);
+    replots.push_back(Ms(t));
+  }
+  return {Median(loads), Median(replots)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,6 +154,7 @@ int main(int argc, char** argv) {
       kWidth, kHeight);
   std::printf("%-14s %10s %10s %10s | %10s %10s %10s\n", "points", "Show", "replot", "sum",
               "bare fft", "bare plot", "bare sum");
+  std::map<std::size_t, Figures> xy;
   for (std::size_t n : {std::size_t{16384}, std::size_t{131072}, std::size_t{262144}}) {
     const int reps = n > 100000 ? 15 : 41;
     velmax::DrawnCapture capture;
@@ -143,6 +168,13 @@ int main(int argc, char** argv) {
     std::printf("2 x %-10zu %10.3f %10.3f %10.3f | %10.3f %10.3f %10.3f\n", n, ours.compute_ms,
                 ours.replot_ms, ours.compute_ms + ours.replot_ms, bare.compute_ms, bare.replot_ms,
                 bare.compute_ms + bare.replot_ms);
+    xy[n] = Xy(capture, reps);
+  }
+  std::printf("\nXY view of the same captures, %dx%d chart, median ms\n", kHeight, kHeight);
+  std::printf("%-14s %10s %10s %10s\n", "points", "Show", "replot", "sum");
+  for (const auto& [n, f] : xy) {
+    std::printf("2 x %-10zu %10.3f %10.3f %10.3f\n", n, f.compute_ms, f.replot_ms,
+                f.compute_ms + f.replot_ms);
   }
   return 0;
 }

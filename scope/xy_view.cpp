@@ -72,10 +72,12 @@ void XyView::Show(const DrawnCapture& capture, double ch1_full_scale, double ch2
   QVector<QCPCurveData> points;
   if (capture.ch1_drawn && capture.ch2_drawn) {
     const std::size_t n = std::min(capture.ch1.size(), capture.ch2.size());
-    points.resize(static_cast<int>(n));
-    for (std::size_t i = 0; i < n; ++i) {
-      points[static_cast<int>(i)] =
-          QCPCurveData(static_cast<double>(i), capture.ch1[i], capture.ch2[i]);
+    // A curve is drawn point by point: beyond kMaxPoints every k-th sample, so that a long
+    // capture still draws within a refresh.
+    const std::size_t step = (n + kMaxPoints - 1) / kMaxPoints;
+    points.reserve(static_cast<int>(n / std::max<std::size_t>(step, 1) + 1));
+    for (std::size_t i = 0; i < n; i += std::max<std::size_t>(step, 1)) {
+      points.append(QCPCurveData(static_cast<double>(i), capture.ch1[i], capture.ch2[i]));
     }
   }
   curve_->data()->set(points, true);

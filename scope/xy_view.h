@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The XY view of the "示波器" tab: ChartXY draws CH1 (across) against CH2 (up), sample by
 // sample, each axis over its channel's range; "等比例" gives both axes the same volts per
-// pixel, so a circle stays round. Nothing is sent to the instrument.
+// pixel, so a circle stays round. Captures longer than kMaxPoints are drawn with every k-th
+// sample. Nothing is sent to the instrument.
 #pragma once
 
 #include <QObject>
+#include <cstddef>
 
 class QCheckBox;
 class QCPCurve;
@@ -19,6 +21,8 @@ class XyView : public QObject {
   Q_OBJECT
 
  public:
+  static constexpr std::size_t kMaxPoints = 32768;
+
   explicit XyView(QWidget* parent);
 
   QWidget* Panel() const { return panel_; }            // ScopeXYPanel
