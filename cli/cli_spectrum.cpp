@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// spectrum: one capture taken as `capture` takes it (its options, its file with -o), then the
-// spectrum of each written channel as the window's spectrum view computes it: the peak's
-// frequency and level, and with --json the whole magnitude list.
+// spectrum: captures taken as `capture` takes them (its options; -o the file of the last one),
+// then the spectrum of each written channel as the window's spectrum view computes it,
+// averaged over --count captures: the peak's frequency and level, and with --json the whole
+// magnitude list.
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -84,43 +85,43 @@ int RunSpectrum(const CommandContext& context) {
   }
   const CaptureRequest request = ReadCaptureOptions(context.line);
   const SpectrumOptions options = ReadSpectrumOptions(context.line);
-  std::time_t taken = 0;
-  if (const int code = Acquire(context, request, &taken)) return code;
-  const Capture& capture = context.link.Commands().ReadyCapture();
-  const CaptureCsvInfo info = FileInfo(request, capture, taken);
-  if (!request.file.empty()) {
-    if (const int code =
-            WriteFile(context, request, CaptureCsvText(info, Channels(request, capture)))) {
-      return code;
-    }
-  }
-
-  const double rate = items::SamplesPerSecond(capture.sample_rate_index);
   const std::string_view ch1_unit =
       request.settings.measuring_mode == items::kModeHighSideCurrent ? "mA" : "V";
-  SpectrumAnalyzer analyzer;
-  Spectrum ch1;
-  Spectrum ch2;
-  analyzer.Transform(capture.ch1.data(), capture.sample_count, rate, options.window, ch1);
-  if (request.write_ch2) {
-    analyzer.Transform(capture.ch2.data(), capture.sample_count, rate, options.window, ch2);
-  }
+  // --count N: the mean power of N captures in a row, as "平均次数" averages them.
+  SpectrumSettings settings;
+  settings.window = options.window;
+  settings.unit = options.unit;
+  settings.averages = request.count;
+  ChannelSpectrum ch1;
+  ChannelSpectrum ch2;
+  CaptureCsvInfo info;
+  const int code = Acquire(context, request, [&](const Capture& capture, std::time_t taken) -> int {
+    info = FileInfo(request, capture, taken);
+    const double rate = items::SamplesPerSecond(capture.sample_rate_index);
+    ch1.Update(capture.ch1.data(), capture.sample_count, rate, settings);
+    if (request.write_ch2) ch2.Update(capture.ch2.data(), capture.sample_count, rate, settings);
+    // The file of -o holds the last capture.
+    const CaptureCsvChannels channels = Channels(request, capture);
+    return WriteFile(context, request.file, CaptureCsvText(info, channels));
+  });
+  if (code != kExitDone) return code;
 
   if (context.line.json) {
     JsonObject result;
-    result.Str("rate", items::ItemText(items::kRateItems, capture.sample_rate_index))
-        .Int("samples", capture.sample_count)
+    result.Str("rate", items::ItemText(items::kRateItems, info.sample_rate_index))
+        .Int("samples", info.sample_count)
         .Str("local_time", info.local_time)
         .Str("window", kSpectrumWindowKeys[static_cast<std::size_t>(options.window)])
-        .Num("bin_hz", ch1.bin_hz);
+        .Int("averaged", ch1.Last().averaged)
+        .Num("bin_hz", ch1.Last().bin_hz);
     if (!request.file.empty()) result.Str("file", request.file);
-    result.Raw("ch1", ChannelJson(ch1, options.unit, ch1_unit));
-    if (request.write_ch2) result.Raw("ch2", ChannelJson(ch2, options.unit, "V"));
+    result.Raw("ch1", ChannelJson(ch1.Last(), options.unit, ch1_unit));
+    if (request.write_ch2) result.Raw("ch2", ChannelJson(ch2.Last(), options.unit, "V"));
     context.out << result.Text() << "\n";
     return kExitDone;
   }
-  context.out << PeakLine("CH1", ch1, options.unit, ch1_unit);
-  if (request.write_ch2) context.out << PeakLine("CH2", ch2, options.unit, "V");
+  context.out << PeakLine("CH1", ch1.Last(), options.unit, ch1_unit);
+  if (request.write_ch2) context.out << PeakLine("CH2", ch2.Last(), options.unit, "V");
   return kExitDone;
 }
 

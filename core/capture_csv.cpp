@@ -172,40 +172,4 @@ std::string ParseCaptureCsv(std::string_view text, CaptureCsvTable& table) {
   return {};
 }
 
-std::string CaptureCsvInfoOf(const CaptureCsvTable& table, CaptureCsvInfo& info) {
-  info = CaptureCsvInfo{};
-  info.sample_count = static_cast<std::uint32_t>(table.time_us.size());
-  bool rate_found = false;
-  for (const std::string& comment : table.comments) {
-    const std::size_t colon = comment.find(": ");
-    if (colon == std::string::npos) continue;
-    const std::string_view key = std::string_view(comment).substr(0, colon);
-    std::string_view value = std::string_view(comment).substr(colon + 2);
-    // "1M (1000000 samples/s)": the item is the first word.
-    const std::string_view item = value.substr(0, value.find(' '));
-    int index = 0;
-    if (key == "local_time") {
-      info.local_time = std::string(value);
-      continue;
-    } else if (key == "sample_rate") {
-      index = items::ItemIndex(items::kRateItems, item);
-      info.sample_rate_index = index;
-      rate_found = index >= 0;
-    } else if (key == "mode") {
-      index = info.measuring_mode = items::ItemIndex(items::kModeItems, value);
-    } else if (key == "ch1_range") {
-      index = info.ch1_range_index = items::ItemIndex(items::kRangeItems, value);
-    } else if (key == "ch2_range") {
-      index = info.ch2_range_index = items::ItemIndex(items::kRangeItems, value);
-    } else if (key == "current_range") {
-      index = info.current_range_index = items::ItemIndex(items::kCurrentRangeItems, value);
-    } else {
-      continue;
-    }
-    if (index < 0) return "unknown value in the comment line \"# " + comment + "\"";
-  }
-  if (!rate_found) return "no \"# sample_rate:\" comment line";
-  return {};
-}
-
 }  // namespace velmax

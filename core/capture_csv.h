@@ -60,10 +60,4 @@ struct CaptureCsvTable {
 // Parses a capture file; returns an empty string on success, else what is wrong and where.
 std::string ParseCaptureCsv(std::string_view text, CaptureCsvTable& table);
 
-// What a parsed file's comment lines say, by the window's item indexes: the rate item (which
-// must be there: the time axis follows from it), the depth from the rows, the mode, ranges
-// and local time where given (item 0 where not). An empty string on success, else which line
-// is wrong.
-std::string CaptureCsvInfoOf(const CaptureCsvTable& table, CaptureCsvInfo& info);
-
 }  // namespace velmax

@@ -10,8 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "core/capture_csv.h"
-#include "core/register_map.h"
+#include "core/capture_file.h"
 #include "core/scope_tables.h"
 #include "platform/dialogs.h"
 #include "scope/chart_view.h"
@@ -128,30 +127,22 @@ QString ReferenceTraces::LoadFile(int slot, const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) {
     return QStringLiteral("无法打开文件 %1：%2").arg(name, file.errorString());
   }
-  // A capture file holds at most the longest capture's rows: anything far larger is not one.
-  constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
-  if (file.size() > kMaxFileBytes) return QStringLiteral("%1 不是波形文件：文件过大").arg(name);
-  const QByteArray bytes = file.readAll();
-  CaptureCsvTable table;
-  std::string error = ParseCaptureCsv(std::string_view(bytes.constData(), bytes.size()), table);
-  DrawnCapture capture;
-  if (error.empty()) error = CaptureCsvInfoOf(table, capture.info);
-  if (error.empty() && table.time_us.size() > reg::kMaxCaptureSamples * 2) {
-    error = "more rows than a capture holds";
+  if (file.size() > static_cast<qint64>(kMaxCaptureFileBytes)) {
+    return QStringLiteral("%1 不是波形文件：文件过大").arg(name);
   }
+  const QByteArray bytes = file.readAll();
+  CaptureFile read;
+  const std::string error =
+      ReadCaptureFile(std::string_view(bytes.constData(), bytes.size()), read);
   if (!error.empty()) {
     return QStringLiteral("%1 不是波形文件：%2").arg(name, QString::fromStdString(error));
   }
-  for (std::size_t column = 0; column < table.values.size(); ++column) {
-    const std::string& heading = table.columns[column + 1];
-    if (heading == "ch1_V" || heading == "ch1_mA") {
-      capture.ch1 = table.values[column];
-      capture.ch1_drawn = true;
-    } else if (heading == "ch2_V") {
-      capture.ch2 = table.values[column];
-      capture.ch2_drawn = true;
-    }
-  }
+  DrawnCapture capture;
+  capture.info = read.info;
+  capture.ch1 = std::move(read.ch1);
+  capture.ch2 = std::move(read.ch2);
+  capture.ch1_drawn = read.has_ch1;
+  capture.ch2_drawn = read.has_ch2;
   if (capture.Empty()) return QStringLiteral("%1 不是波形文件：没有通道数据").arg(name);
   Keep(slot, capture);
   return {};

@@ -194,37 +194,6 @@ TEST(CaptureCsv, ParseNamesWhatIsWrong) {
   EXPECT_EQ(ParseCaptureCsv("time_us,ch1_V\n0,x\n", table), "line 2: value is not a number");
 }
 
-TEST(CaptureCsv, CommentLinesReadBackAsTheSettingsTheyName) {
-  CaptureCsvInfo info;
-  info.sample_rate_index = 16;  // "20M"
-  info.sample_count = 3;
-  info.ch1_range_index = 4;
-  info.ch2_range_index = 7;
-  info.measuring_mode = 1;
-  info.current_range_index = 1;
-  info.local_time = "2026-12-31 13:20:11";
-  const std::vector<float> ch1 = {1, 2, 3};
-  CaptureCsvTable table;
-  ASSERT_EQ(ParseCaptureCsv(CaptureCsvText(info, {ch1.data(), nullptr}), table), "");
-  CaptureCsvInfo back;
-  ASSERT_EQ(CaptureCsvInfoOf(table, back), "");
-  EXPECT_EQ(back.sample_rate_index, 16);
-  EXPECT_EQ(back.sample_count, 3u);
-  EXPECT_EQ(back.ch1_range_index, 4);
-  EXPECT_EQ(back.ch2_range_index, 7);
-  EXPECT_EQ(back.measuring_mode, 1);
-  EXPECT_EQ(back.current_range_index, 1);
-  EXPECT_EQ(back.local_time, info.local_time);
-
-  // A rate the window does not offer, or none at all, is refused by its line.
-  ASSERT_EQ(ParseCaptureCsv("# sample_rate: 3M (3000000 samples/s)\ntime_us,ch1_V\n0,1\n", table),
-            "");
-  EXPECT_EQ(CaptureCsvInfoOf(table, back),
-            "unknown value in the comment line \"# sample_rate: 3M (3000000 samples/s)\"");
-  ASSERT_EQ(ParseCaptureCsv("time_us,ch1_V\n0,1\n", table), "");
-  EXPECT_EQ(CaptureCsvInfoOf(table, back), "no \"# sample_rate:\" comment line");
-}
-
 TEST(WriteFileAtomically, ReplacesTheFileWhole) {
   TempDir dir;
   const std::string path = dir.path + "/capture.csv";
