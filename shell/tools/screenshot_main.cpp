@@ -102,12 +102,25 @@ int main(int argc, char** argv) {
   const long shown_since_exec_ms = MsSinceProcessStart();
   const long rss_after_start = velmax::ResidentKiB();
 
+  auto settle_and_save = [&](const QString& name) {
+    Settle(app);
+    form.grab().save(out + '/' + name + ".png");
+  };
   const char* const names[] = {"scope", "logic", "lua", "system"};
   QTabWidget* tabs = form.PageControl();
   for (int i = 0; i < tabs->count() && i < 4; ++i) {
     tabs->setCurrentIndex(i);
-    Settle(app);
-    form.grab().save(out + '/' + names[i] + ".png");
+    settle_and_save(names[i]);
+  }
+  // The scope tab's other side pages: the outputs and the readings.
+  const char* const side_names[] = {"scope-outputs", "scope-readings"};
+  if (auto* side = form.findChild<QTabWidget*>("ScopeSideTabs")) {
+    tabs->setCurrentIndex(0);
+    for (int i = 1; i < side->count() && i < 3; ++i) {
+      side->setCurrentIndex(i);
+      settle_and_save(side_names[i - 1]);
+    }
+    side->setCurrentIndex(0);
   }
   tabs->setCurrentIndex(0);
   velmax::ScopeViews& views = form.Captures().Views();
@@ -119,8 +132,7 @@ int main(int argc, char** argv) {
     views.SetView(v.view);
     views.Xy().SetEqualScales(v.view == velmax::ScopeView::Xy);
     ShowDemoCapture(form);
-    Settle(app);
-    form.grab().save(out + '/' + v.name + ".png");
+    settle_and_save(v.name);
   }
   std::printf(
       "main_to_shown_ms %lld\nexec_to_shown_ms %ld\nrss_after_start_kib %ld\n"
