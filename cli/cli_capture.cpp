@@ -143,7 +143,10 @@ int Acquire(const CommandContext& context, const CaptureRequest& request, std::t
   });
   if (const int code = ReportOutcome(context, started, "capture: 启动采集")) return code;
   link.SetAutoReadWave(true);
-  const bool ready = link.RunUntil([&] { return link.Commands().WaveReady(); }, request.timeout_ms);
+  // A refused block ends it: the engine would start the read-out again and again.
+  const bool ready = link.RunUntil([&] { return link.Commands().WaveReady() || link.Refused(); },
+                                   request.timeout_ms) &&
+                     link.Commands().WaveReady();
   link.SetAutoReadWave(false);
   *taken = std::time(nullptr);
 

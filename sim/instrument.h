@@ -34,8 +34,15 @@ struct PersistentState {
   std::array<std::uint16_t, 10> network{};
 };
 
+// How the instrument acknowledges its own functions (15H, 64H, 65H) and the multiple writes
+// (0FH, 10H): the short form, the request's header with a CRC of its own (15H: its first ten
+// bytes; the others have no header apart from their short form), or the whole request
+// repeated. Every one passes the CRC, so the host takes each.
+enum class AckShape { kShort, kHeader, kEcho };
+
 struct InstrumentConfig {
   Mac mac{0x02, 0x4E, 0x56, 0x00, 0x00, 0x01};
+  AckShape ack = AckShape::kShort;
   std::uint16_t hardware_version = 0x0100;
   std::uint16_t software_version = 0x0105;
   // After the reset that follows a finished upgrade (or, when no reset comes, a moment after
@@ -97,6 +104,11 @@ class Instrument {
   std::vector<std::uint8_t> WriteSingle(const std::uint8_t* f, std::size_t n);
   std::vector<std::uint8_t> WriteMultiple(const std::uint8_t* f, std::size_t n);
   std::vector<std::uint8_t> WriteCoils(const std::uint8_t* f, std::size_t n);
+  // The acknowledgement of request `f` in the configured shape; `header` bytes of the
+  // request make the header form (0: the short form stands for it).
+  std::vector<std::uint8_t> Acknowledge(const std::uint8_t* f, std::size_t n,
+                                        std::vector<std::uint8_t> short_form,
+                                        std::size_t header = 0) const;
   std::vector<std::uint8_t> LuaProgramBlock(const std::uint8_t* f, std::size_t n);
   std::vector<std::uint8_t> LuaCommand(const std::uint8_t* f, std::size_t n);
   std::vector<std::uint8_t> FirmwareBlock(const std::uint8_t* f, std::size_t n);

@@ -219,6 +219,7 @@ bool Server::Open(std::string* error) {
   image_ = std::make_unique<FileImageSink>(options_.image_out);
   InstrumentConfig config;
   config.mac = options_.mac;
+  config.ack = options_.ack;
   config.hardware_version = options_.hardware_version;
   config.software_version = options_.software_version;
   config.replug_after_upgrade = options_.unplug_after_upgrade && pty_ != nullptr;

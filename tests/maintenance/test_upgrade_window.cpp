@@ -196,6 +196,11 @@ TEST_F(UpgradeWindow, FileChecksAndTheLinkSelectionComeFirst) {
   Click("Button105");
   EXPECT_EQ(dialogs_.messages, QStringList{"文件过大"});
   EXPECT_EQ(form1_->Maintenance().Upgrade().LoadedSize(), 2048) << "the previous file stays";
+  dialogs_.next_file_name = work_.path();  // a folder
+  Click("Button105");
+  EXPECT_TRUE(dialogs_.messages.last().contains("是文件夹"))
+      << dialogs_.messages.last().toStdString();
+  EXPECT_EQ(form1_->Maintenance().Upgrade().LoadedSize(), 2048) << "the previous file stays";
   dialogs_.next_file_name.clear();  // cancelled
   Click("Button105");
   EXPECT_EQ(form1_->Maintenance().Upgrade().LoadedSize(), 2048);
