@@ -340,6 +340,9 @@ void CommEngine::RunStep(int step) {
 }
 
 void CommEngine::StepIdle() {
+  // Nothing taken while the port is closed (the batch upgrade steps on then): a posted
+  // command waits until it can be sent, as it does while the engine is busy.
+  if (!link_.LinkOpen()) return;
   int posted_step = 0;
   {
     std::lock_guard<std::mutex> lock(pending_mutex_);

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's settings: app.ini and the two script files read at creation and written
 // at close, with the defaults, the fallbacks and the bad files.
+#include <sys/time.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <ctime>
 #include <memory>
 #include <random>
 
@@ -12,6 +15,7 @@
 #include "lua/lua_settings.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
+#include "platform/settings_file.h"
 #include "platform/text_lines.h"
 #include "shell/main_window.h"
 #include "shell_fixture.h"
@@ -470,6 +474,10 @@ TEST_F(ShellSettings, ValuesLongerThan32767CharactersAreLoadedAndSavedWhole) {
 TEST_F(ShellSettings, ASecondRunBesideTheSameFileSaysSoAndDoesNotSaveOverIt) {
   auto first = Start();
   first->Lua().Note(1)->setText("first");
+  // The first has been running for ten minutes: its lock is old, and still alive.
+  const QByteArray lock = FilePath(kSettingsLockFileName).toLocal8Bit();
+  const timeval aged[2] = {{std::time(nullptr) - 600, 0}, {std::time(nullptr) - 600, 0}};
+  ASSERT_EQ(::utimes(lock.constData(), aged), 0);
   {
     auto second = Start();
     ASSERT_TRUE(testing::PumpUntil([&] { return !dialogs_.messages.isEmpty(); }));
