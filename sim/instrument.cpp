@@ -292,6 +292,8 @@ std::vector<std::uint8_t> Instrument::ReadHolding(const std::uint8_t* f, std::si
     return Finish(std::move(reply));
   }
   if (first + count - 1 > 0xFFFF) return Exception(f[1], kIllegalAddress);
+  // The host asks whether the cable is still in: it has taken the end of the transfer.
+  if (upgraded_ && first == reg::kPresence) probed_after_end_ = true;
   bool live = false;
   for (std::uint32_t r = first; r < first + count; ++r) {
     if (!Readable(static_cast<std::uint16_t>(r))) return Exception(f[1], kIllegalAddress);
@@ -502,6 +504,7 @@ std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
       upgraded_ = true;
       reset_after_upgrade_ = false;
       transfer_end_ms_ = clock_.NowMs();
+      probed_after_end_ = false;
       // The image is not interpreted; the new firmware simply reports the next version.
       upgraded_version_ = static_cast<std::uint16_t>(config_.software_version + 1);
       if (image_sink_ != nullptr) image_sink_->ImageReceived(image);
@@ -536,11 +539,13 @@ void Instrument::SoftReset() {
 
 bool Instrument::UnplugDue() const {
   if (!config_.replug_after_upgrade || !upgraded_) return false;
-  return reset_after_upgrade_ || clock_.NowMs() - transfer_end_ms_ >= kPullAfterTransferMs;
+  if (reset_after_upgrade_) return true;
+  return probed_after_end_ && clock_.NowMs() - transfer_end_ms_ >= kPullAfterTransferMs;
 }
 
 int Instrument::MsUntilUnplug() const {
   if (!config_.replug_after_upgrade || !upgraded_ || reset_after_upgrade_) return -1;
+  if (!probed_after_end_) return -1;
   const std::uint64_t passed = clock_.NowMs() - transfer_end_ms_;
   return passed >= kPullAfterTransferMs ? 0 : static_cast<int>(kPullAfterTransferMs - passed);
 }
@@ -551,6 +556,7 @@ void Instrument::Replugged() {
   firmware_.EnterBootLoader();
   upgraded_ = false;
   reset_after_upgrade_ = false;
+  probed_after_end_ = false;
   upgraded_version_ = 0;
   // The next instrument on the bench; the one after it has this one's identity again.
   std::swap(config_.mac, config_.next_mac);

@@ -85,7 +85,8 @@ class Instrument {
   const std::vector<float>& Wave(int channel) const { return channel == 0 ? ch1_ : ch2_; }
 
   // Time after the end of a transfer at which the cable is pulled when no reset comes (batch
-  // mode sends none).
+  // mode sends none), once the host has asked whether the cable is still in (0xFF86): the
+  // operator pulls it when the host says so, never before the host has taken the end.
   static constexpr std::uint64_t kPullAfterTransferMs = 300;
   // The instrument wants to leave the serial link now (see replug_after_upgrade).
   bool UnplugDue() const;
@@ -147,6 +148,7 @@ class Instrument {
   bool upgraded_ = false;  // an image was taken since the last replug
   bool reset_after_upgrade_ = false;
   std::uint64_t transfer_end_ms_ = 0;
+  bool probed_after_end_ = false;       // the host's presence probe came after the transfer's end
   std::uint16_t upgraded_version_ = 0;  // what a reset after a finished upgrade reports
   std::uint32_t captures_ = 0;
   bool single_taken_ = false;  // a single-trigger capture was taken since the last run start

@@ -269,6 +269,7 @@ TEST_F(UpgradeWindow, BatchModeUpgradesTwoInstrumentsAcrossAnUnplugAndAReplug) {
   ASSERT_TRUE(WaitForStage("-USB线已经移除", 30000)) << stages_.join(" | ").toStdString() << "\n"
                                                      << sim.Drain();
   ASSERT_TRUE(WaitForStage("7.等待USB线插上", 30000));
+  sim.ReadUntil("norvane-sim: pty unplugged");  // a signal before it would be lost
   sim.Signal(SIGUSR2);
   // The second instrument waits in its boot loader: the same image goes into it.
   ASSERT_TRUE(PumpUntil([&] { return Memo1Count("4.程序传输完成") >= 2; }, 60000))
