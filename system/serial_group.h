@@ -16,6 +16,8 @@ class QWidget;
 
 namespace velmax {
 
+class ValueLabel;
+
 class Dialogs;
 class SerialDevice;
 enum class SerialParity;
@@ -49,7 +51,7 @@ class SerialGroup : public QObject {
   Dialogs& dialogs_;
   SerialDevice* device_ = nullptr;
   QGroupBox* group_;
-  QLabel* label_port_;
+  ValueLabel* label_port_;
 };
 
 }  // namespace velmax
