@@ -17,3 +17,8 @@ if(TARGET velmax_gui)
     target_compile_definitions(bench_soak PRIVATE NORVANE_SIM_PATH="$<TARGET_FILE:norvane-sim>")
   endif()
 endif()
+# The spectrum view of both channels next to a bare FFTW and QCustomPlot client.
+if(TARGET velmax_gui)
+  add_executable(bench_spectrum ${CMAKE_CURRENT_LIST_DIR}/bench_spectrum.cpp)
+  target_link_libraries(bench_spectrum PRIVATE velmax_gui velmax_core)
+endif()

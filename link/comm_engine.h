@@ -87,6 +87,8 @@ class CommEngine : public EngineCommands {
   std::uint64_t CapturesPublished() const override { return published_count_.load(); }
   void LimitCaptures(int captures) override;
   void SetConfirmNextWrite() override;
+  void PostConfirmedWrite10H(std::uint16_t reg, std::uint16_t count,
+                             const std::uint16_t* words) override;
   void SetUpgradeImage(std::vector<std::uint8_t> image) override;
   Exchange LastExchange() const override { return last_exchange_.load(); }
 
@@ -118,7 +120,7 @@ class CommEngine : public EngineCommands {
   };
 
   void Post(int step, std::uint16_t reg, std::uint16_t value, std::uint16_t count,
-            const std::uint16_t* data, std::size_t words);
+            const std::uint16_t* data, std::size_t words, bool confirmed = false);
   bool Enqueue(const ImmediateRequest& request);
   void PublishCapture();
   // Whether the idle engine starts another read-out: auto refresh on and the captures of

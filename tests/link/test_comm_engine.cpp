@@ -70,6 +70,21 @@ TEST(CommEngine, ReadsA1KCaptureFrameByFrameThenPollsTheStatusAndGoesOnAtOnce) {
   EXPECT_EQ(rig.FrameHeads().back(), "01 06 02 1C 00 01");
 }
 
+// The depth and rate chosen while the blocks come in belong to the next capture.
+TEST(CommEngine, TheCaptureKeepsTheDepthAndRateOfItsStart) {
+  EngineRig rig;
+  rig.inputs.auto_read_wave = true;
+  rig.inputs.sample_count = 1024;
+  rig.inputs.sample_rate_index = 3;
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kWaitCh1Block; }));
+  rig.inputs.sample_count = 4096;
+  rig.inputs.sample_rate_index = 5;
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.WaveReady(); }));
+  const Capture& capture = rig.engine.TakeCapture();
+  EXPECT_TRUE(CaptureIs(capture, 1, 1024));
+  EXPECT_EQ(capture.sample_rate_index, 3);
+}
+
 // The display takes the newest capture whenever it draws; the ones between are skipped, and
 // what it holds stays whole while the engine reads on into other buffers.
 TEST(CommEngine, TheDisplayTakesTheNewestCaptureWholeWhileTheEngineReadsOn) {
@@ -390,7 +405,7 @@ namespace velmax {
 namespace {
 
 // The engine's note of how its last exchange ended, for the status bar: none before the first,
-// answered when a reply (or an exception reply) came, unanswered when the limit ran out.
+// answered when a reply came, refused on an exception reply, unanswered when the limit ran out.
 TEST(CommEngine, NotesWhetherTheLastExchangeWasAnswered) {
   using X = EngineCommands::Exchange;
   EngineRig rig;
@@ -406,7 +421,7 @@ TEST(CommEngine, NotesWhetherTheLastExchangeWasAnswered) {
 
   rig.FaultOn("01 06 01 45", testing::Fault::Exception);
   rig.engine.PostWrite06H(0x0145, 1);
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.LastExchange() == X::kAnswered; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.LastExchange() == X::kRefused; }));
 }
 
 }  // namespace

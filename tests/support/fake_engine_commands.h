@@ -92,6 +92,11 @@ class FakeEngineCommands : public EngineCommands {
   std::uint64_t CapturesPublished() const override { return published; }
   void LimitCaptures(int captures) override { capture_limits.push_back(captures); }
   void SetConfirmNextWrite() override { confirm_next_write = true; }
+  void PostConfirmedWrite10H(std::uint16_t reg, std::uint16_t count,
+                             const std::uint16_t* words) override {
+    confirm_next_write = true;
+    PostWrite10H(reg, count, words);
+  }
   Capture capture;  // what TakeCapture hands over
   int takes = 0;
   std::uint64_t published = 0;
