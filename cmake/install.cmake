@@ -113,27 +113,32 @@ set(CPACK_DEBIAN_VELMAX_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_VELMAX_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-cjk")
 set(CPACK_DEBIAN_VELMAX_DESCRIPTION
     "host program of the Norvane bench instrument
- Velmax drives the Norvane bench instrument over its USB serial port or the
- network: a two-channel oscilloscope with cursors and automatic measurements,
- live analog readings, ten digital lines, a DAC waveform generator with DC
- voltage and current outputs, an adjustable target supply and a Lua
- interpreter. It finds instruments on the network, sets their clock and
- network settings, upgrades their firmware and calibrates them.
- .
- The package holds the window velmax, the command line velmax-cli for scripts
- and test benches, and the virtual instrument norvane-sim, which answers like
- the real one so that everything can be tried without hardware.")
+Velmax drives the Norvane bench instrument over its USB serial port or the
+network: a two-channel oscilloscope with cursors and automatic measurements,
+live analog readings, ten digital lines, a DAC waveform generator with DC
+voltage and current outputs, an adjustable target supply and a Lua
+interpreter. It finds instruments on the network, sets their clock and
+network settings, upgrades their firmware and calibrates them.
 
-set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-velmax)
-set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-    "python3 (>= ${VELMAX_PYTHON_VERSION}), python3 (<< ${VELMAX_PYTHON_VERSION}.99), python3-numpy")
-set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "velmax, python3-matplotlib")
-set(CPACK_DEBIAN_PYTHON_DESCRIPTION
-    "Norvane bench instrument from Python
- The Python module velmax drives the Norvane bench instrument with the same
- link engine as the Velmax window and velmax-cli: captures of both channels as
- numpy arrays with the window's measurements, the waveform generator and the DC
- outputs, the target supply, the digital lines, the live readings, Lua, and the
- search for instruments on the network. Errors are Python exceptions.")
+The package holds the window velmax, the command line velmax-cli for scripts
+and test benches, and the virtual instrument norvane-sim, which answers like
+the real one so that everything can be tried without hardware.")
+
+if(TARGET velmax_python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-velmax)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  # The extension is built for one Python version: from it up to the next.
+  string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)$" "\\2" velmax_python_minor "${VELMAX_PYTHON_VERSION}")
+  math(EXPR velmax_python_next "${velmax_python_minor} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${VELMAX_PYTHON_VERSION}), python3 (<< 3.${velmax_python_next}), python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "velmax, python3-matplotlib")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+      "Norvane bench instrument from Python
+The Python module velmax drives the Norvane bench instrument with the same
+link engine as the Velmax window and velmax-cli: captures of both channels as
+numpy arrays with the window's measurements, the waveform generator and the DC
+outputs, the target supply, the digital lines, the live readings, Lua, and the
+search for instruments on the network. Errors are Python exceptions.")
+endif()
 include(CPack)
