@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// capture: the acquisition block of "启动采集" built from the options, one read-out by the
-// engine's steps 100-108 as "自动刷新波形" runs it, the stop of "停止采集" (acquiring); then
-// the capture file of the window's export (writing) and, with --measure, the window's
-// measurement table (reporting).
+// capture: the acquisition block of "启动采集" built from the options, --count read-outs in a
+// row by the engine's steps 100-108 as "自动刷新波形" runs them, the stop of "停止采集"
+// (acquiring); then for each capture the capture file of the window's export, as CSV or JSON
+// (writing), and with --measure the window's measurement table (reporting).
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/cli_commands.h"
 #include "cli/instrument_calls.h"
@@ -40,21 +43,72 @@ std::string MeasurementsJson(const ChannelMeasurements& m, std::string_view unit
   return object.Text();
 }
 
-// The file of -o; nothing to do without it. A file that cannot be written has an exit status
-// of its own: the command line was right.
-int WriteFile(const CommandContext& context, const CaptureRequest& request,
-              const std::string& csv) {
-  if (request.file.empty()) return kExitDone;
-  const std::string failed = WriteFileAtomically(request.file, csv);
+// The file of -o, numbered from 1 before its suffix when there are several captures
+// ("run.csv" gives "run-1.csv", "run-2.csv", ...).
+std::string FileName(const CaptureRequest& request, int index) {
+  if (request.count == 1 || request.file.empty()) return request.file;
+  const std::size_t slash = request.file.rfind('/');
+  const std::size_t dot = request.file.rfind('.');
+  const bool suffixed =
+      dot != std::string::npos && dot != 0 && (slash == std::string::npos || dot > slash + 1);
+  const std::size_t at = suffixed ? dot : request.file.size();
+  return request.file.substr(0, at) + "-" + std::to_string(index) + request.file.substr(at);
+}
+
+// Nothing to do without -o. A file that cannot be written has an exit status of its own: the
+// command line was right.
+int WriteFile(const CommandContext& context, const std::string& name, const std::string& text) {
+  if (name.empty()) return kExitDone;
+  const std::string failed = WriteFileAtomically(name, text);
   if (failed.empty()) return kExitDone;
-  context.err << "velmax-cli: capture: " << request.file << ": " << failed << "\n";
+  context.err << "velmax-cli: capture: " << name << ": " << failed << "\n";
   return kExitFileNotWritten;
 }
 
-// The results: the CSV on standard output unless it went into a file, the measurements with
-// --measure, or all of it as one JSON object.
+// The capture file as one JSON object: what the comment lines say, then one list per column
+// of the CSV under the same names.
+std::string CaptureJson(const CaptureCsvInfo& info, const CaptureCsvChannels& channels) {
+  auto list = [&](auto value_of) {
+    std::string text = "[";
+    for (std::uint32_t i = 0; i < info.sample_count; ++i) {
+      if (i) text += ", ";
+      text += value_of(i);
+    }
+    return text + "]";
+  };
+  JsonObject object;
+  object.Str("local_time", info.local_time)
+      .Str("sample_rate", items::ItemText(items::kRateItems, info.sample_rate_index))
+      .Num("samples_per_second", items::SamplesPerSecond(info.sample_rate_index))
+      .Int("samples", info.sample_count)
+      .Str("mode", items::ItemText(items::kModeItems, info.measuring_mode))
+      .Str("ch1_range", items::ItemText(items::kRangeItems, info.ch1_range_index))
+      .Str("ch2_range", items::ItemText(items::kRangeItems, info.ch2_range_index))
+      .Str("current_range", items::ItemText(items::kCurrentRangeItems, info.current_range_index));
+  const std::string header = CaptureCsvHeader(info, channels);
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start <= header.size();) {
+    const std::size_t comma = std::min(header.find(',', start), header.size());
+    names.push_back(header.substr(start, comma - start));
+    start = comma + 1;
+  }
+  object.Raw(names[0], list([&](std::uint32_t i) {
+               return JsonNumber(SampleTimeUs(i, info.sample_rate_index));
+             }));
+  std::size_t column = 1;
+  for (const float* samples : {channels.ch1, channels.ch2}) {
+    if (samples == nullptr) continue;
+    object.Raw(names[column++], list([&](std::uint32_t i) {
+                 return std::isfinite(samples[i]) ? FloatText(samples[i]) : std::string("null");
+               }));
+  }
+  return object.Text();
+}
+
+// The results of one capture: the file on standard output unless it went into a file, the
+// measurements with --measure, or all of it as one JSON object (one line per capture).
 void Report(const CommandContext& context, const CaptureRequest& request, const Capture& capture,
-            const CaptureCsvInfo& info, const std::string& csv) {
+            const CaptureCsvInfo& info, const std::string& name, const std::string& file_text) {
   const double rate = items::SamplesPerSecond(capture.sample_rate_index);
   const std::string_view ch1_unit = Ch1Unit(request);
   ChannelMeasurements ch1{};
@@ -69,10 +123,12 @@ void Report(const CommandContext& context, const CaptureRequest& request, const 
     result.Str("rate", items::ItemText(items::kRateItems, capture.sample_rate_index))
         .Int("samples", capture.sample_count)
         .Str("local_time", info.local_time);
-    if (request.file.empty()) {
-      result.Str("csv", csv);
+    if (!name.empty()) {
+      result.Str("file", name);
+    } else if (request.json_file) {
+      result.Raw("capture", file_text);
     } else {
-      result.Str("file", request.file);
+      result.Str("csv", file_text);
     }
     if (request.measure) {
       JsonObject measured;
@@ -83,11 +139,14 @@ void Report(const CommandContext& context, const CaptureRequest& request, const 
     context.out << result.Text() << "\n";
     return;
   }
-  if (request.file.empty()) context.out << csv;
+  if (name.empty()) {
+    context.out << file_text;
+    if (request.json_file) context.out << "\n";
+  }
   if (request.measure) {
     // Beside the file on standard output; after the samples on standard error, so that the
-    // CSV on standard output stays a CSV.
-    std::ostream& to = request.file.empty() ? context.err : context.out;
+    // file on standard output stays a file.
+    std::ostream& to = name.empty() ? context.err : context.out;
     to << MeasurementsText("CH1", ch1, ch1_unit);
     if (request.write_ch2) to << MeasurementsText("CH2", ch2, "V");
   }
@@ -98,16 +157,21 @@ void Report(const CommandContext& context, const CaptureRequest& request, const 
 int RunCapture(const CommandContext& context) {
   if (context.line.words.size() != 1) throw UsageError("usage: velmax-cli LINK capture [OPTIONS]");
   const CaptureRequest request = ReadCaptureOptions(context.line);
-  const AcquireResult acquired = AcquireCapture(context.link, request);
-  if (const int code = ReportOutcome(context, acquired.outcome, "capture: " + acquired.step)) {
-    return code;
-  }
-  const Capture& capture = context.link.Commands().ReadyCapture();
-  const CaptureCsvInfo info = CaptureInfo(request, capture, acquired.taken);
-  const std::string csv = CaptureCsvText(info, CaptureChannels(request, capture));
-  if (const int code = WriteFile(context, request, csv)) return code;
-  Report(context, request, capture, info, csv);
-  return kExitDone;
+  int index = 0;
+  int failed = kExitDone;
+  const AcquireResult acquired =
+      AcquireCaptures(context.link, request, [&](const Capture& capture, std::int64_t taken) {
+        const CaptureCsvInfo info = CaptureInfo(request, capture, taken);
+        const CaptureCsvChannels channels = CaptureChannels(request, capture);
+        const std::string text =
+            request.json_file ? CaptureJson(info, channels) : CaptureCsvText(info, channels);
+        const std::string name = FileName(request, ++index);
+        failed = WriteFile(context, name, text);
+        if (failed == kExitDone) Report(context, request, capture, info, name, text);
+        return failed == kExitDone;
+      });
+  if (failed != kExitDone) return failed;
+  return ReportOutcome(context, acquired.outcome, "capture: " + acquired.step);
 }
 
 }  // namespace velmax::cli

@@ -27,6 +27,7 @@ namespace velmax::cli {
 namespace {
 
 constexpr int kStopTimeoutMs = 5000;
+constexpr int kMostCaptures = 10000;
 constexpr int kLines = reg::kDioLineCount;
 constexpr int kLongestLuaRunMs = 600000;  // a script that never stops printing is cut off
 constexpr std::size_t kDatagramBytes = 4096;
@@ -169,19 +170,26 @@ CaptureRequest ReadCaptureOptions(const CommandLine& line) {
   if (const auto timeout = line.Value("--timeout")) {
     request.timeout_ms = static_cast<int>(ReadInteger("--timeout", *timeout, 1, 3600000));
   }
+  if (const auto count = line.Value("--count")) {
+    request.count = static_cast<int>(ReadInteger("--count", *count, 1, kMostCaptures));
+  }
+  if (const auto format = line.Value("--format")) {
+    if (*format != "csv" && *format != "json") {
+      throw UsageError("--format: '" + *format + "' is not csv or json");
+    }
+    request.json_file = *format == "json";
+  }
   request.file = line.Value("-o").value_or("");
   request.measure = line.flags.count("--measure") != 0;
   return request;
 }
 
-AcquireResult AcquireCapture(CliLink& link, const CaptureRequest& request) {
+AcquireResult AcquireCaptures(CliLink& link, const CaptureRequest& request,
+                              const CaptureSink& each) {
   const scope::AcquisitionSettings& s = request.settings;
   link.SetSampleCount(scope::DepthSamples(s.depth_index));
   link.SetSampleRateIndex(s.rate_index);
 
-  // A capture still held from a call before is given back: only the read-out started here
-  // may end the wait below.
-  if (link.Commands().WaveReady()) link.Commands().ClearWaveReady();
   AcquireResult result;
   const scope::AcquisitionBlock block = scope::BuildAcquisitionBlock(s);
   result.step = "启动采集";
@@ -190,9 +198,16 @@ AcquireResult AcquireCapture(CliLink& link, const CaptureRequest& request) {
   });
   if (!result.outcome.Answered()) return result;
   link.SetAutoReadWave(true);
-  const bool ready = link.RunUntil([&] { return link.Commands().WaveReady(); }, request.timeout_ms);
+  bool ready = true;
+  for (int taken = 0; taken < request.count && ready && !result.stopped; ++taken) {
+    ready = link.RunUntil([&] { return link.Commands().WaveReady(); }, request.timeout_ms);
+    if (!ready) break;
+    // The engine runs only inside RunUntil: the capture stays whole while `each` reads it.
+    result.stopped =
+        !each(link.Commands().ReadyCapture(), static_cast<std::int64_t>(std::time(nullptr)));
+    link.Commands().ClearWaveReady();
+  }
   link.SetAutoReadWave(false);
-  result.taken = static_cast<std::int64_t>(std::time(nullptr));
 
   link.RunUntilIdle(kStopTimeoutMs);
   const Outcome stopped =

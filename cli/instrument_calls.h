@@ -34,18 +34,24 @@ struct CaptureRequest {
   std::string file;  // -o; empty: standard output
   bool measure = false;
   int timeout_ms = 10000;
+  int count = 1;           // --count: read-outs in a row
+  bool json_file = false;  // --format json
 };
 // Raises UsageError naming the option and listing the items.
 CaptureRequest ReadCaptureOptions(const CommandLine& line);
 
-// "启动采集", the read-out of "自动刷新波形", then "停止采集" once the engine is idle, so that its
-// answer is the one seen. On success the capture is the engine's ReadyCapture().
+// "启动采集", the read-outs of "自动刷新波形" until `request.count` captures were handed to
+// `each` (the engine's capture, whole while `each` runs, and the time_t when its read-out
+// ended), then "停止采集" once the engine is idle, so that its answer is the one seen. `each`
+// returns false to end the read-outs early (the stop is sent all the same).
 struct AcquireResult {
-  Outcome outcome;         // of the step that failed, or answered
-  std::string step;        // that step: "启动采集", "读取波形" or "停止采集"
-  std::int64_t taken = 0;  // time_t when the read-out ended
+  Outcome outcome;       // of the step that failed, or answered
+  std::string step;      // that step: "启动采集", "读取波形" or "停止采集"
+  bool stopped = false;  // `each` ended the read-outs
 };
-AcquireResult AcquireCapture(CliLink& link, const CaptureRequest& request);
+using CaptureSink = std::function<bool(const Capture& capture, std::int64_t taken)>;
+AcquireResult AcquireCaptures(CliLink& link, const CaptureRequest& request,
+                              const CaptureSink& each);
 
 // What the capture file's comment lines say, and its channels (CH2 when it was asked for).
 CaptureCsvInfo CaptureInfo(const CaptureRequest& request, const Capture& capture,

@@ -367,15 +367,20 @@ CaptureResult TakeCapture(Device& device, const std::string& rate, const std::st
   float* ch2_out = ch2.mutable_data();
   double* time_out = time_us.mutable_data();
   const std::uint32_t count = device.Run([&](cli::CliLink& link) {
-    const cli::AcquireResult acquired = cli::AcquireCapture(link, result.request);
+    std::uint32_t n = 0;
+    const cli::AcquireResult acquired =
+        cli::AcquireCaptures(link, result.request, [&](const Capture& ready, std::int64_t taken) {
+          result.info = cli::CaptureInfo(result.request, ready, taken);
+          n = std::min(samples, ready.sample_count);
+          std::memcpy(ch1_out, ready.ch1.data(), n * sizeof(float));
+          if (result.request.write_ch2) std::memcpy(ch2_out, ready.ch2.data(), n * sizeof(float));
+          for (std::uint32_t i = 0; i < n; ++i) {
+            time_out[i] = SampleTimeUs(i, ready.sample_rate_index);
+          }
+          result.info.sample_count = n;
+          return true;
+        });
     Check(link, acquired.outcome, "capture: " + acquired.step);
-    const Capture& ready = link.Commands().ReadyCapture();
-    result.info = cli::CaptureInfo(result.request, ready, acquired.taken);
-    const std::uint32_t n = std::min(samples, ready.sample_count);
-    std::memcpy(ch1_out, ready.ch1.data(), n * sizeof(float));
-    if (result.request.write_ch2) std::memcpy(ch2_out, ready.ch2.data(), n * sizeof(float));
-    for (std::uint32_t i = 0; i < n; ++i) time_out[i] = SampleTimeUs(i, ready.sample_rate_index);
-    result.info.sample_count = n;
     return n;
   });
   if (count != samples) {

@@ -5,14 +5,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/scope_tables.h"
+#include "core/setup_file.h"
 #include "widgets/named.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 
@@ -34,7 +38,7 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   panel_->setObjectName(QStringLiteral("ScopeChartPanel"));
 
   chart1_ = Named(new ChartView(panel_), "Chart1", QStringLiteral("示波器"));
-  chart1_->setMinimumSize(400, 250);
+  chart1_->setMinimumSize(320, 200);
   chart1_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(us)"));
   chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(V)"));
   chart1_->SetAxisTitle(ChartAxis::Right, QStringLiteral("(V)"));
@@ -49,9 +53,26 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   connect(ch1_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH1_OffsetChange);
   connect(ch2_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH2_OffsetChange);
 
-  auto* column = new QVBoxLayout;
+  // The buttons and the min/max labels beside the chart scroll on their own where the window
+  // is shorter than they are, so that they never set the chart's least height.
+  auto* buttons = new QWidget;
+  buttons->setObjectName(QStringLiteral("ScopeDisplayButtons"));
+  auto* column = new QVBoxLayout(buttons);
+  column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(3);
-  BuildButtons(panel_, column);
+  BuildButtons(buttons, column);
+  auto* scroll = new QScrollArea(panel_);
+  scroll->setObjectName(QStringLiteral("ScopeDisplayButtonsScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(buttons);
+  Named(scroll->verticalScrollBar(), QStringLiteral("ScopeDisplayButtonsBar"),
+        QStringLiteral("显示按钮滚动条"));
+  Named(scroll->horizontalScrollBar(), QStringLiteral("ScopeDisplayButtonsHBar"),
+        QStringLiteral("显示按钮水平滚动条"));
+  buttons_scroll_ = scroll;
 
   auto* row = new QHBoxLayout(panel_);
   row->setContentsMargins(0, 0, 0, 0);
@@ -59,7 +80,13 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   row->addWidget(ch1_offset_);
   row->addWidget(chart1_, 1);
   row->addWidget(ch2_offset_);
-  row->addLayout(column);
+  row->addWidget(scroll);
+  FitButtonColumn();
+}
+
+void WaveDisplay::FitButtonColumn() {
+  buttons_scroll_->setFixedWidth(buttons_scroll_->widget()->minimumSizeHint().width() +
+                                 buttons_scroll_->verticalScrollBar()->sizeHint().width());
 }
 
 void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
@@ -94,11 +121,14 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
   for (int channel = 0; channel < 2; ++channel) {
     auto* title = new QLabel(QStringLiteral("CH%1").arg(channel + 1), parent);
     grid->addWidget(title, channel * 4, 0, 1, 2);
-    QLabel** targets[3] = {&labels_[channel].min, &labels_[channel].max, &labels_[channel].diff};
+    ValueLabel** targets[3] = {&labels_[channel].min, &labels_[channel].max,
+                               &labels_[channel].diff};
     for (int k = 0; k < 3; ++k) {
       auto* caption = new QLabel(captions[k], parent);
-      auto* value = Named(new QLabel(QStringLiteral("0.000"), parent), names[channel][k],
-                          QStringLiteral("CH%1%2").arg(channel + 1).arg(captions[k]));
+      const QString name = QStringLiteral("CH%1%2").arg(channel + 1).arg(captions[k]);
+      auto* value =
+          Named(new ValueLabel(QString(name).remove(' '), QStringLiteral("0.000"), parent),
+                names[channel][k]);
       value->setStyleSheet(
           QStringLiteral("color: %1; background: black; padding: 1px 3px;").arg(colours[channel]));
       value->setMinimumWidth(64);
@@ -113,6 +143,7 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
 
 void WaveDisplay::AddDisplayButton(QPushButton* button) {
   button_column_->insertWidget(button_count_++, button);
+  FitButtonColumn();
 }
 
 void WaveDisplay::SetStartupHeightState() {
@@ -157,9 +188,9 @@ void WaveDisplay::DrawChannel(int channel, const float* samples, std::uint32_t c
   });
   if (n > 0) {
     ChannelLabels& labels = labels_[channel == 1 ? 0 : 1];
-    labels.min->setText(Level(low));
-    labels.max->setText(Level(high));
-    labels.diff->setText(Level(static_cast<double>(high) - low));
+    labels.min->SetValue(Level(low));
+    labels.max->SetValue(Level(high));
+    labels.diff->SetValue(Level(static_cast<double>(high) - low));
   }
 }
 
@@ -167,6 +198,20 @@ void WaveDisplay::PlaceRangeAxis(int channel, double full_scale) {
   const scope::AxisLimits limits = scope::PlaceSpan(2.0 * full_scale, Offset(channel)->value());
   chart1_->SetAxisRange(channel == 1 ? ChartAxis::Left : ChartAxis::Right, limits.minimum,
                         limits.maximum);
+}
+
+void WaveDisplay::ShowCurrentModeAxes(int current_range) {
+  const scope::AxisLimits ch1 = scope::CurrentModeCh1Axis(current_range);
+  chart1_->SetAxisRange(ChartAxis::Left, ch1.minimum, ch1.maximum);
+  chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(mA)"));
+  chart1_->SetAxisRange(ChartAxis::Right, scope::kCurrentModeCh2Axis.minimum,
+                        scope::kCurrentModeCh2Axis.maximum);
+}
+
+void WaveDisplay::ShowVoltageModeAxes(double ch1_full_scale, double ch2_full_scale) {
+  chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(V)"));
+  PlaceRangeAxis(1, ch1_full_scale);
+  PlaceRangeAxis(2, ch2_full_scale);
 }
 
 void WaveDisplay::ApplyHeight() {
@@ -204,6 +249,52 @@ void WaveDisplay::OffsetChanged(ChartAxis axis, const QScrollBar& bar) {
   const double span = chart1_->AxisMaximum(axis) - chart1_->AxisMinimum(axis);
   const scope::AxisLimits limits = scope::PlaceSpan(span, bar.value());
   chart1_->SetAxisRange(axis, limits.minimum, limits.maximum);
+}
+
+}  // namespace velmax
+
+namespace velmax {
+
+void WaveDisplay::SaveSetup(SetupValues& setup) const {
+  // The presses from "原始大小" that reach the present height; none found, none kept.
+  constexpr int kMostPresses = 60;
+  float narrower = 10.0f;
+  float wider = 10.0f;
+  for (int presses = 0; presses <= kMostPresses; ++presses) {
+    if (narrower == height_half_span_) {
+      setup.Set("display_height_steps", -presses);
+      break;
+    }
+    if (wider == height_half_span_) {
+      setup.Set("display_height_steps", presses);
+      break;
+    }
+    narrower = scope::HeightUp(narrower);
+    wider = scope::HeightDown(wider);
+  }
+  setup.Set("display_ch1_offset", ch1_offset_->value());
+  setup.Set("display_ch2_offset", ch2_offset_->value());
+}
+
+std::vector<SetupStep> WaveDisplay::SetupSteps(const SetupValues& setup) {
+  std::vector<SetupStep> steps;
+  if (const auto presses = setup.Get("display_height_steps")) {
+    steps.push_back([this, presses] {
+      Button6Click();
+      for (int i = 0; i < std::abs(*presses); ++i) {
+        if (*presses < 0) {
+          Button30Click();
+        } else {
+          Button31Click();
+        }
+      }
+    });
+  }
+  for (QScrollBar* bar : {ch1_offset_, ch2_offset_}) {
+    const auto value = setup.Get(bar == ch1_offset_ ? "display_ch1_offset" : "display_ch2_offset");
+    if (value) steps.push_back([bar, value] { bar->setValue(*value); });
+  }
+  return steps;
 }
 
 }  // namespace velmax

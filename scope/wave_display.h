@@ -6,9 +6,12 @@
 
 #include <QObject>
 #include <cstdint>
+#include <vector>
 
+#include "platform/setup_runner.h"
 #include "scope/chart_view.h"
 #include "scope/display_rules.h"
+#include "widgets/value_label.h"
 
 class QLabel;
 class QPushButton;
@@ -16,6 +19,8 @@ class QScrollBar;
 class QWidget;
 
 namespace velmax {
+
+class SetupValues;
 
 class WaveDisplay : public QObject {
   Q_OBJECT
@@ -48,6 +53,16 @@ class WaveDisplay : public QObject {
   // the channel's offset bar.
   void PlaceRangeAxis(int channel, double full_scale);
 
+  // The height as presses of "高度+" (negative) or "高度-" from "原始大小", and both offsets;
+  // applied as "原始大小" and those presses, and the bars moved.
+  void SaveSetup(SetupValues& setup) const;
+  std::vector<SetupStep> SetupSteps(const SetupValues& setup);
+
+  // The axes of the high-side current mode (CH1 in mA by the current range), or of the voltage
+  // mode with both channels' full scales placed by the range rule.
+  void ShowCurrentModeAxes(int current_range);
+  void ShowVoltageModeAxes(double ch1_full_scale, double ch2_full_scale);
+
   // A button of another module (the export) joins the column below the display buttons.
   void AddDisplayButton(QPushButton* button);
 
@@ -68,14 +83,16 @@ class WaveDisplay : public QObject {
   ChartView* chart1_ = nullptr;
   QScrollBar* ch1_offset_ = nullptr;
   QScrollBar* ch2_offset_ = nullptr;
+  void FitButtonColumn();  // as wide as the buttons, with room for its scroll bar
   class QVBoxLayout* button_column_ = nullptr;
+  class QScrollArea* buttons_scroll_ = nullptr;
   int button_count_ = 0;  // buttons at the top of that column
   int wave_ch1_ = -1;
   int wave_ch2_ = -1;
   struct ChannelLabels {
-    QLabel* min = nullptr;
-    QLabel* max = nullptr;
-    QLabel* diff = nullptr;
+    ValueLabel* min = nullptr;
+    ValueLabel* max = nullptr;
+    ValueLabel* diff = nullptr;
   };
   ChannelLabels labels_[2];
 

@@ -15,10 +15,12 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "calibration/calibration_window.h"
 #include "dio/dio_panel.h"
@@ -31,13 +33,16 @@
 #include "platform/window_geometry.h"
 #include "readouts/readout_logger.h"
 #include "readouts/readout_panel.h"
+#include "scope/capture_tools.h"
 #include "scope/scope_module.h"
 #include "shell/engine_bridge.h"
 #include "shell/link_state_text.h"
+#include "shell/setup_files.h"
 #include "system/serial_group.h"
 #include "system/system_tab.h"
 #include "widgets/combo_index.h"
 #include "widgets/named.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 
@@ -60,6 +65,10 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   scope_ = new ScopeModule(engine, scope_tab);
   outputs_ = new OutputsModule(engine, dialogs_, scope_tab);
   BuildScopeTab(scope_tab);
+  // USB with its port closed holds posts until it opens; every other link sends.
+  setup_files_ = new SetupFiles(
+      engine, dialogs_, *scope_, *outputs_,
+      [this] { return ComboItemIndex(system_->CommPort()) != 2 || link_.Serial().Active(); }, this);
   auto* logic_layout = new QVBoxLayout(logic_tab);
   logic_layout->setContentsMargins(2, 2, 2, 2);
   logic_layout->addWidget(scope_->LogicChart());
@@ -83,6 +92,7 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   timer_upgrade_->start();
 
   WireEngineOutputs();
+  WireFileMenu();
   FormCreate();
   WireEngineInputs();
   BuildShortcuts();
@@ -96,9 +106,10 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
 
 TForm1::~TForm1() = default;
 
+CaptureTools& TForm1::Captures() const { return scope_->Captures(); }
+
 // Each tab's page scrolls: where the window is smaller than the panels need, they keep their
 // minimum sizes and the page gets scroll bars instead of squeezing rows into each other.
-CaptureTools& TForm1::Captures() const { return scope_->Captures(); }
 
 QWidget* TForm1::AddTab(const char* name, const QString& caption) {
   auto* scroll = new QScrollArea(page_control_);
@@ -113,8 +124,9 @@ QWidget* TForm1::AddTab(const char* name, const QString& caption) {
   return page;
 }
 
-// The first size is the smaller of 1280 x 860 and the screen's available area, centred on
-// it; the size and place of the last close come back only where they still fit a screen.
+// The first size is 1280 x 860, or most of a larger screen, never more than the screen's
+// available area, centred on it; the size and place of the last close come back only where they
+// still fit a screen.
 void TForm1::PlaceWindow() {
   const QMargins frame = FrameMarginsOf(this);
   const QRect remembered(window_geometry_.geometry.topLeft(),
@@ -124,7 +136,8 @@ void TForm1::PlaceWindow() {
     if (window_geometry_.maximized) setWindowState(windowState() | Qt::WindowMaximized);
     return;
   }
-  SetFrameGeometry(this, FirstGeometry(kMainWindowSize.grownBy(frame), AvailableAreaOf(nullptr)));
+  const QRect available = AvailableAreaOf(nullptr);
+  SetFrameGeometry(this, FirstGeometry(MainWindowSizeFor(available).grownBy(frame), available));
 }
 
 TForm1::WindowGeometry TForm1::CurrentWindowGeometry() const {
@@ -139,8 +152,16 @@ TForm1::WindowGeometry TForm1::CurrentWindowGeometry() const {
 void TForm1::BuildMenuAndBars() {
   QMenu* file_menu = menuBar()->addMenu("文件");
   file_menu->setObjectName("N1");
-  file_menu->addAction("打开")->setObjectName("N2");
-  file_menu->addAction("保存")->setObjectName("N3");
+  file_open_ = file_menu->addAction("打开");
+  file_open_->setObjectName("N2");
+  file_save_ = file_menu->addAction("保存");
+  file_save_->setObjectName("N3");
+  open_capture_ = file_menu->addAction("打开波形");
+  open_capture_->setObjectName("N4");
+  file_menu->addSeparator();
+  restore_setup_ = file_menu->addAction("启动时恢复上次的设置");
+  restore_setup_->setObjectName("N5");
+  restore_setup_->setCheckable(true);
   QMenu* help_menu = menuBar()->addMenu("帮助");
   help_menu->setObjectName("N8");
   help_manual_ = help_menu->addAction("操作说明");
@@ -151,8 +172,10 @@ void TForm1::BuildMenuAndBars() {
   QToolBar* tools = addToolBar("工具栏");
   tools->setObjectName("ToolBar1");
   tools->setMovable(false);
-  tools->addAction("打开")->setObjectName("ToolButton1");
-  tools->addAction("保存")->setObjectName("ToolButton2");
+  tool_open_ = tools->addAction("打开");
+  tool_open_->setObjectName("ToolButton1");
+  tool_save_ = tools->addAction("保存");
+  tool_save_->setObjectName("ToolButton2");
 
   // The first panel has its fixed width, its caption followed by what the link knows; the
   // last one reaches to the bar's right edge.
@@ -178,6 +201,57 @@ void TForm1::BuildMenuAndBars() {
   statusBar()->addWidget(version_panel, 1);
 }
 
+// The menu's file actions and the tool bar's two buttons; each menu action has a shortcut,
+// and F10 opens the menu for the rest, so all of them are reached from the keyboard.
+void TForm1::WireFileMenu() {
+  connect(file_open_, &QAction::triggered, setup_files_, &SetupFiles::OpenClick);
+  connect(tool_open_, &QAction::triggered, setup_files_, &SetupFiles::OpenClick);
+  connect(file_save_, &QAction::triggered, setup_files_, &SetupFiles::SaveClick);
+  connect(tool_save_, &QAction::triggered, setup_files_, &SetupFiles::SaveClick);
+  connect(open_capture_, &QAction::triggered, &scope_->Captures(), &CaptureTools::OpenCaptureClick);
+  file_open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  file_save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  open_capture_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  for (QAction* action : {tool_open_, tool_save_}) {
+    action->setToolTip(action->text() + "设置");
+  }
+  auto* menu_key = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(menu_key, &QShortcut::activated, this, [this] {
+    menuBar()->setFocus(Qt::ShortcutFocusReason);
+    menuBar()->setActiveAction(menuBar()->actions().value(0));
+  });
+}
+
+namespace {
+
+// A page of the scope tab's side column: `panels` one under the other, scrolled on its own
+// (vertically only) where the window is shorter than they need; `grows` (one of them, or
+// none) takes the height they leave.
+QScrollArea* SidePage(const char* name, const QList<QWidget*>& panels, QWidget* grows = nullptr) {
+  auto* page = new QWidget;
+  page->setObjectName(QString::fromLatin1(name));
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(4, 4, 4, 4);
+  for (QWidget* panel : panels) column->addWidget(panel, panel == grows ? 1 : 0);
+  if (grows == nullptr) column->addStretch(1);
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QString::fromLatin1(name) + "Scroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(page);
+  scroll->setMinimumWidth(page->minimumSizeHint().width() +
+                          scroll->verticalScrollBar()->sizeHint().width());
+  return scroll;
+}
+
+}  // namespace
+
+// The chart's column takes what the side column leaves: the cursor bar, Chart1 with its
+// buttons and the measurement table, never scrolled. The side column holds the settings on
+// three pages (acquisition, outputs, readings), each scrolling on its own, so that no page
+// needs the tab to scroll as well.
 void TForm1::BuildScopeTab(QWidget* tab) {
   readout_ = new ReadoutPanel(tab);
   readout_log_ = new ReadoutLogger(dialogs_, tab);
@@ -186,46 +260,33 @@ void TForm1::BuildScopeTab(QWidget* tab) {
 
   auto* calib_button = Named(new QPushButton("模拟量校准", tab), "Button20");
   connect(calib_button, &QPushButton::clicked, this, &TForm1::Button20Click);
-
-  // The right-hand column scrolls on its own where the window is shorter than it, so that its
-  // height does not make the chart's column scroll too; it is never narrower than it needs.
-  auto* side_panel = new QWidget;
-  side_panel->setObjectName("ScopeSidePanel");
-  auto* side = new QVBoxLayout(side_panel);
-  side->setContentsMargins(0, 0, 0, 0);
-  side->addWidget(scope_->RangePanel());
-  side->addWidget(outputs_->Panel());
-  side->addWidget(readout_->Panel());
-  side->addStretch(1);
-  side->addWidget(calib_button);
-  auto* side_scroll = new QScrollArea(tab);
-  side_scroll->setObjectName("ScopeSideScroll");
-  side_scroll->setFrameShape(QFrame::NoFrame);
-  side_scroll->setFocusPolicy(Qt::NoFocus);
-  side_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  side_scroll->setWidgetResizable(true);
-  side_scroll->setWidget(side_panel);
-  side_scroll->setMinimumWidth(side_panel->minimumSizeHint().width() +
-                               side_scroll->verticalScrollBar()->sizeHint().width());
-
-  auto* grid = new QGridLayout(tab);
-  grid->setContentsMargins(2, 2, 2, 2);
-  grid->addWidget(scope_->ChartPanel(), 0, 0);
-  grid->addWidget(scope_->MeasurementPanel(), 1, 0);
-  grid->addWidget(side_scroll, 0, 1, 3, 1);
-  // The digital lines above the mode panel, the readout log beside them: the row under the
-  // chart is no wider than the chart's column needs.
-  auto* lines_and_mode = new QVBoxLayout;
-  lines_and_mode->addWidget(dio_->Panel());
   outputs_->PlaceTvcc(*scope_->ModePanelLayout());
-  lines_and_mode->addWidget(scope_->ModePanel(), 0, Qt::AlignLeft);
-  lines_and_mode->addStretch(1);
-  auto* below_chart = new QHBoxLayout;
-  below_chart->addLayout(lines_and_mode);
-  below_chart->addWidget(readout_log_->Panel(), 1);
-  grid->addLayout(below_chart, 2, 0);
-  grid->setColumnStretch(0, 1);
-  grid->setRowStretch(0, 1);
+
+  auto* side = new QTabWidget(tab);
+  side->setObjectName("ScopeSideTabs");
+  side->setAccessibleName("示波器设置");
+  side->addTab(
+      SidePage("ScopeSideAcquisition", {scope_->RangePanel(), scope_->ModePanel(), calib_button}),
+      "采集设置");
+  side->addTab(SidePage("ScopeSideOutputs", {outputs_->Panel(), dio_->Panel()}), "信号输出");
+  side->addTab(SidePage("ScopeSideReadings", {readout_->Panel(), readout_log_->Panel()},
+                        readout_log_->Panel()),
+               "实时测量");
+  int side_width = 0;
+  for (int i = 0; i < side->count(); ++i) {
+    side_width = std::max(side_width, side->widget(i)->minimumWidth());
+  }
+  // As narrow as its widest page allows: the rest of the width is the chart's.
+  side->setFixedWidth(side_width + side->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2 +
+                      4);
+
+  auto* chart_column = new QVBoxLayout;
+  chart_column->addWidget(scope_->ChartPanel(), 1);
+  chart_column->addWidget(scope_->MeasurementPanel());
+  auto* row = new QHBoxLayout(tab);
+  row->setContentsMargins(2, 2, 2, 2);
+  row->addLayout(chart_column, 1);
+  row->addWidget(side);
 }
 
 namespace {
@@ -324,7 +385,7 @@ void TForm1::WireEngineOutputs() {
   connect(&link_, &TFormTcp::SystemLine, system_, &SystemTab::AddLine);
   connect(&link_, &TFormTcp::LuaLine, lua_, &LuaModule::AddLine);
   connect(&link_, &TFormTcp::UpgradeStage, maintenance_, &MaintenanceModule::ShowUpgradeStage);
-  connect(&link_, &TFormTcp::UpgradeTime, maintenance_->UpgradeTimeLabel(), &QLabel::setText);
+  connect(&link_, &TFormTcp::UpgradeTime, maintenance_->UpgradeTimeLabel(), &ValueLabel::SetValue);
   connect(&link_, &TFormTcp::UpgradeTimerSwitched, timer_upgrade_, [this](bool on) {
     if (on) {
       timer_upgrade_->start();
@@ -380,6 +441,8 @@ bool TForm1::FormCloseQuery() {
   }
   return true;
 }
+
+bool TForm1::focusNextPrevChild(bool next) { return MoveFocusInScreenOrder(this, next); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (closed_) {
