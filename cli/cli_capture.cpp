@@ -3,15 +3,17 @@
 // row by the engine's steps 100-108 as "自动刷新波形" runs them, the stop of "停止采集"
 // (acquiring); then for each capture the capture file of the window's export, as CSV or JSON
 // (writing), and with --measure the window's measurement table (reporting).
+#include "cli/cli_capture.h"
+
 #include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cli/cli_commands.h"
-#include "cli/instrument_calls.h"
 #include "cli/json_text.h"
 #include "core/acquisition_items.h"
 #include "core/atomic_file.h"
@@ -43,6 +45,22 @@ std::string MeasurementsJson(const ChannelMeasurements& m, std::string_view unit
   return object.Text();
 }
 
+}  // namespace
+
+int Acquire(const CommandContext& context, const CaptureRequest& request,
+            const std::function<int(const Capture&, std::time_t)>& each) {
+  int failed = kExitDone;
+  const AcquireResult acquired =
+      AcquireCaptures(context.link, request, [&](const Capture& capture, std::int64_t taken) {
+        failed = each(capture, static_cast<std::time_t>(taken));
+        return failed == kExitDone;
+      });
+  if (failed != kExitDone) return failed;
+  return ReportOutcome(context, acquired.outcome, "capture: " + acquired.step);
+}
+
+namespace {
+
 // The file of -o, numbered from 1 before its suffix when there are several captures
 // ("run.csv" gives "run-1.csv", "run-2.csv", ...).
 std::string FileName(const CaptureRequest& request, int index) {
@@ -55,15 +73,18 @@ std::string FileName(const CaptureRequest& request, int index) {
   return request.file.substr(0, at) + "-" + std::to_string(index) + request.file.substr(at);
 }
 
-// Nothing to do without -o. A file that cannot be written has an exit status of its own: the
-// command line was right.
+}  // namespace
+
 int WriteFile(const CommandContext& context, const std::string& name, const std::string& text) {
   if (name.empty()) return kExitDone;
   const std::string failed = WriteFileAtomically(name, text);
   if (failed.empty()) return kExitDone;
-  context.err << "velmax-cli: capture: " << name << ": " << failed << "\n";
+  context.err << "velmax-cli: " << context.line.words.front() << ": " << name << ": " << failed
+              << "\n";
   return kExitFileNotWritten;
 }
+
+namespace {
 
 // The capture file as one JSON object: what the comment lines say, then one list per column
 // of the CSV under the same names.
@@ -158,20 +179,16 @@ int RunCapture(const CommandContext& context) {
   if (context.line.words.size() != 1) throw UsageError("usage: velmax-cli LINK capture [OPTIONS]");
   const CaptureRequest request = ReadCaptureOptions(context.line);
   int index = 0;
-  int failed = kExitDone;
-  const AcquireResult acquired =
-      AcquireCaptures(context.link, request, [&](const Capture& capture, std::int64_t taken) {
-        const CaptureCsvInfo info = CaptureInfo(request, capture, taken);
-        const CaptureCsvChannels channels = CaptureChannels(request, capture);
-        const std::string text =
-            request.json_file ? CaptureJson(info, channels) : CaptureCsvText(info, channels);
-        const std::string name = FileName(request, ++index);
-        failed = WriteFile(context, name, text);
-        if (failed == kExitDone) Report(context, request, capture, info, name, text);
-        return failed == kExitDone;
-      });
-  if (failed != kExitDone) return failed;
-  return ReportOutcome(context, acquired.outcome, "capture: " + acquired.step);
+  return Acquire(context, request, [&](const Capture& capture, std::time_t taken) -> int {
+    const CaptureCsvInfo info = CaptureInfo(request, capture, taken);
+    const CaptureCsvChannels channels = CaptureChannels(request, capture);
+    const std::string text =
+        request.json_file ? CaptureJson(info, channels) : CaptureCsvText(info, channels);
+    const std::string name = FileName(request, ++index);
+    if (const int code = WriteFile(context, name, text)) return code;
+    Report(context, request, capture, info, name, text);
+    return kExitDone;
+  });
 }
 
 }  // namespace velmax::cli

@@ -109,7 +109,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 
 set(CPACK_DEBIAN_VELMAX_PACKAGE_NAME velmax)
 set(CPACK_DEBIAN_VELMAX_PACKAGE_SECTION electronics)
-set(CPACK_DEBIAN_VELMAX_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_VELMAX_PACKAGE_DEPENDS "qt6-qpa-plugins, libfftw3-single3")
 set(CPACK_DEBIAN_VELMAX_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-cjk")
 set(CPACK_DEBIAN_VELMAX_DESCRIPTION
     "host program of the Norvane bench instrument
