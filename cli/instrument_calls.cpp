@@ -200,7 +200,10 @@ AcquireResult AcquireCaptures(CliLink& link, const CaptureRequest& request,
   link.SetAutoReadWave(true);
   bool ready = true;
   for (int taken = 0; taken < request.count && ready && !result.stopped; ++taken) {
-    ready = link.RunUntil([&] { return link.Commands().WaveReady(); }, request.timeout_ms);
+    // A refused block ends it: the engine would start the read-out again and again.
+    ready = link.RunUntil([&] { return link.Commands().WaveReady() || link.Refused(); },
+                          request.timeout_ms) &&
+            link.Commands().WaveReady();
     if (!ready) break;
     // The engine runs only inside RunUntil: the capture stays whole while `each` reads it.
     result.stopped =

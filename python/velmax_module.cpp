@@ -91,10 +91,15 @@ CallError BadValue(const std::string& text) {
 
 // How the exchange of `what` ended, as an exception unless it was answered. The window's log
 // line of a refusal ("执行异常 0x86") is quoted.
-void Check(cli::CliLink& link, const cli::Outcome& outcome, const std::string& what) {
+void Check(cli::CliLink& link, const cli::Outcome& exchange, const std::string& what) {
   std::string logged;
   for (const std::string& line : link.TakeSystemLines()) logged = line;
   link.TakeLuaLines();
+  // A refusal on the way (a read-out block, a retried step) is what ended it, whatever the
+  // engine did after it.
+  const std::optional<cli::Outcome> refusal = link.TakeRefusal();
+  const cli::Outcome outcome =
+      exchange.kind == cli::Outcome::Kind::kNoAnswer && refusal ? *refusal : exchange;
   switch (outcome.kind) {
     case cli::Outcome::Kind::kAnswered:
       return;
