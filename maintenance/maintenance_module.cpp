@@ -29,6 +29,12 @@ QString LocalPage(const QStringList& candidates) {
   return QUrl::fromLocalFile(candidates.last()).toString();
 }
 
+// A label that shows a value names it too, so that a screen reader reads what is shown.
+void SetLabel(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->setAccessibleName(QStringLiteral("同步时钟结果 ") + text);
+}
+
 QString InstalledDocFolder() {
   return QCoreApplication::applicationDirPath() + "/../share/doc/velmax";
 }
@@ -59,6 +65,7 @@ MaintenanceModule::MaintenanceModule(EngineCommands& engine, Dialogs& dialogs,
       upgrade_(new FirmwareUpgrade(engine, dialogs, inputs, serial, parent)),
       local_time_([] { return QDateTime::currentDateTime(); }) {
   connect(search_, &NetworkSearch::SystemLine, this, &MaintenanceModule::SystemLine);
+  connect(search_, &NetworkSearch::Notice, this, &MaintenanceModule::Notice);
   connect(search_, &NetworkSearch::InstrumentAddressChosen, this,
           &MaintenanceModule::InstrumentAddressChosen);
   connect(search_, &NetworkSearch::BroadcastAddressChanged, this,
@@ -105,7 +112,14 @@ void MaintenanceModule::ButtonSetClockClick() {
   engine_.SetConfirmNextWrite();
   engine_.PostWrite10H(reg::kClock, reg::kClockCount, words.data());
   emit LuaLine("同步时钟");
+  SetLabel(upgrade_->ClockResultLabel(), QStringLiteral("同步时钟…"));
 }
+
+void MaintenanceModule::ShowClockConfirmed() {
+  SetLabel(upgrade_->ClockResultLabel(), QStringLiteral("写寄存器成功"));
+}
+
+QLabel* MaintenanceModule::ClockResultLabel() const { return upgrade_->ClockResultLabel(); }
 
 void MaintenanceModule::Button106Click() {
   engine_.PostWrite06H(reg::kReset, reg::kResetProcessor);

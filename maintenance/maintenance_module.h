@@ -57,6 +57,9 @@ class MaintenanceModule : public QObject {
   MaintenanceSettings Settings() const;
 
   void ButtonSetClockClick();  // "同步时钟", on both tabs
+  // The clock write was acknowledged: "写寄存器成功" beside the system tab's button too.
+  void ShowClockConfirmed();
+  QLabel* ClockResultLabel() const;  // LabelClockResult
   void Button106Click();       // "复位CPU"
   void N9Click();              // "操作说明"
   void N10Click();             // "开源网址"
@@ -74,6 +77,7 @@ class MaintenanceModule : public QObject {
   void UpgradeFileChosen(const QString& path);
   void InstrumentAddressChosen(const QString& address);  // into EditQzIPAddr
   void BroadcastAddressChanged(const QString& address);  // the link's broadcast address
+  void Notice(const QString& text);  // a line for the status bar, shown for a few seconds
 
  private:
   EngineCommands& engine_;

@@ -40,6 +40,10 @@ class AcquisitionPanel : public QObject {
   QFormLayout* ModePanelLayout() const { return mode_layout_; }
   QPushButton* StartButton() const { return start_button_; }  // ButtonStartDSO
   QPushButton* StopButton() const { return stop_button_; }    // ButtonStopDSO
+  QLabel* TriggerVoltsLabel() const { return trig_volts_label_; }  // LabelTrigVolt
+  // The coupling that holds on a channel, as its buttons show it: 0 AC, 1 DC.
+  int Coupling(int channel) const;
+  static QString TriggerVoltsText(double volts);
   QComboBox* SampleSizeBox() const { return sample_size_; }   // ComboBoxSampleSize
 
   // The controls as the acquisition block reads them.
@@ -84,6 +88,8 @@ class AcquisitionPanel : public QObject {
   void RangeSelected(int channel);
   void PlaceCurrentAxis();
   void FinishModeChange();
+  void ShowTriggerVolts();
+  void ShowCoupling(int channel, int coupling);  // 0 AC, 1 DC
 
   EngineCommands& engine_;
   WaveDisplay& display_;
@@ -98,8 +104,11 @@ class AcquisitionPanel : public QObject {
   QComboBox* trig_edge_ = nullptr;
   QScrollBar* trig_level_ = nullptr;
   QLabel* trig_level_label_ = nullptr;
+  QLabel* trig_volts_label_ = nullptr;  // LabelTrigVolt: the level in volts beside it
   QScrollBar* trig_pos_ = nullptr;
   QLabel* trig_pos_label_ = nullptr;
+  // The coupling buttons show which coupling holds: checkable, one of each pair down.
+  QPushButton* coupling_[2][2] = {};  // [channel - 1][0 AC, 1 DC]
   RadioGroup* ch1_gain_ = nullptr;
   RadioGroup* ch2_gain_ = nullptr;
   QCheckBox* en_ch1_ = nullptr;

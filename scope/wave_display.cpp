@@ -48,6 +48,7 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   ch2_offset_ = MakeOffsetBar("CH2_Offset", QStringLiteral("CH2 偏移"), panel_);
   connect(ch1_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH1_OffsetChange);
   connect(ch2_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH2_OffsetChange);
+  connect(chart1_, &ChartView::TimeSpanChosen, this, [this] { startup_time_span_ = false; });
 
   auto* column = new QVBoxLayout;
   column->setSpacing(3);
@@ -71,11 +72,15 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
   const Button buttons[] = {{"Button30", "高度+", &WaveDisplay::Button30Click},
                             {"Button31", "高度-", &WaveDisplay::Button31Click},
                             {"Button6", "原始大小", &WaveDisplay::Button6Click},
+                            {"ButtonFitTime", "时间自适应", &WaveDisplay::ButtonFitTimeClick},
                             {"Button5", "高度自适应", &WaveDisplay::Button5Click},
                             {"Button7", "清屏", &WaveDisplay::Button7Click}};
   for (const Button& b : buttons) {
     const QString caption = QString::fromUtf8(b.caption);
     auto* button = Named(new QPushButton(caption, parent), b.name);
+    if (b.handler == &WaveDisplay::ButtonFitTimeClick) {
+      button->setToolTip(QStringLiteral("时间轴显示整个波形（图表上双击或按 Home 键同样）"));
+    }
     connect(button, &QPushButton::clicked, this, b.handler);
     column->addWidget(button);
     ++button_count_;
@@ -137,6 +142,7 @@ void WaveDisplay::LoadStartupTraces() {
     }
   });
   chart1_->SetAxisRange(ChartAxis::Bottom, -100, 1200);
+  startup_time_span_ = true;
 }
 
 void WaveDisplay::DrawChannel(int channel, const float* samples, std::uint32_t count,
@@ -155,6 +161,10 @@ void WaveDisplay::DrawChannel(int channel, const float* samples, std::uint32_t c
       levels[i] = v;
     }
   });
+  if (startup_time_span_ && n > 0) {
+    startup_time_span_ = false;
+    chart1_->SetAxisAutomatic(ChartAxis::Bottom, true);
+  }
   if (n > 0) {
     ChannelLabels& labels = labels_[channel == 1 ? 0 : 1];
     labels.min->setText(Level(low));
@@ -189,6 +199,8 @@ void WaveDisplay::Button6Click() {
   height_half_span_ = 10.0f;
   chart1_->SetAxisRange(ChartAxis::Left, -10, 10);
 }
+
+void WaveDisplay::ButtonFitTimeClick() { chart1_->FitTime(); }
 
 void WaveDisplay::Button5Click() { chart1_->SetAxisAutomatic(ChartAxis::Left, true); }
 
