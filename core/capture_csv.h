@@ -47,7 +47,8 @@ std::string CaptureCsvHeader(const CaptureCsvInfo& info, const CaptureCsvChannel
 
 // The capture's settings on one line, for a saved picture: rate, depth, measuring mode, the
 // ranges (the current range in the high-side current mode) and the time of the capture, e.g.
-// "采样频率 1M  采样深度 16K  测量模式 示波器  CH1量程 ±13.8V  CH2量程 ±13.8V  2026-12-31 09:41:07".
+// "采样频率 1M  采样深度 16K  测量模式 示波器  CH1量程 ±13.8V  CH2量程 ±13.8V  2026-12-31
+// 09:41:07".
 std::string CaptureSettingsLine(const CaptureCsvInfo& info);
 
 // The whole file text.

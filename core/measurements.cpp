@@ -139,8 +139,7 @@ std::string Scaled(double value, const char* const units[4], const double scales
 
 }  // namespace
 
-double ChannelFullScale(int channel, int measuring_mode, int range_index,
-                        int current_range_index) {
+double ChannelFullScale(int channel, int measuring_mode, int range_index, int current_range_index) {
   if (channel == 1 && measuring_mode == items::kModeHighSideCurrent) {
     return current_range_index == 0 ? 120.0 : 1200.0;
   }

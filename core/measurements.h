@@ -17,7 +17,7 @@
 namespace velmax {
 
 struct ChannelMeasurements {
-  std::size_t samples = 0;  // how many samples were measured; 0: nothing exists
+  std::size_t samples = 0;        // how many samples were measured; 0: nothing exists
   double samples_per_second = 0;  // the rate they were taken at; it sets the period's unit
   double maximum = 0;
   double minimum = 0;
@@ -34,8 +34,7 @@ constexpr double kNoiseFloorShare = 0.02;
 
 // The full scale of a channel in its unit: the half span of its range item in volts; CH1 in
 // the high-side current mode, the current range in mA (120 or 1200).
-double ChannelFullScale(int channel, int measuring_mode, int range_index,
-                        int current_range_index);
+double ChannelFullScale(int channel, int measuring_mode, int range_index, int current_range_index);
 
 // Measures `count` samples taken at `samples_per_second`. With a `full_scale` (> 0), a peak to
 // peak under kNoiseFloorShare of it gives no frequency, period or duty cycle.

@@ -43,8 +43,7 @@ DioPanel::DioPanel(EngineCommands& commands, QWidget* parent_widget)
   const char* const row_captions[4] = {"输入状态", "输出设置", "线圈状态", "线圈切换"};
   const char* const row_tips[4] = {"状态寄存器 0x0008 的位 n（红：1，灰：0）",
                                    "写保持寄存器 0x0140 + n（勾选：1）",
-                                   "状态寄存器 0x000A 的位 n（红：1，灰：0）",
-                                   "切换线圈 n"};
+                                   "状态寄存器 0x000A 的位 n（红：1，灰：0）", "切换线圈 n"};
   for (int row = 0; row < 4; ++row) {
     auto* caption = new QLabel(row_captions[row], panel_);
     caption->setObjectName(QStringLiteral("LabelDioRow%1").arg(row + 1));

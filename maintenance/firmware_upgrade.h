@@ -38,8 +38,8 @@ class FirmwareUpgrade : public QObject {
   QLabel* UpgradeLabel() const { return label_upgrade_; }
   QLabel* UpgradeTimeLabel() const { return label_upd_time_; }
   QProgressBar* Progress() const { return progress_; }
-  QPushButton* ResetButton() const { return reset_; }  // Button106, handled by the module
-  QPushButton* ClockButton() const { return clock_; }  // ButtonSetClock, the same
+  QPushButton* ResetButton() const { return reset_; }         // Button106, handled by the module
+  QPushButton* ClockButton() const { return clock_; }         // ButtonSetClock, the same
   QLabel* ClockResultLabel() const { return clock_result_; }  // LabelClockResult, below it
   qint64 LoadedSize() const { return static_cast<qint64>(loaded_.size()); }
 

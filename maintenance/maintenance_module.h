@@ -60,9 +60,9 @@ class MaintenanceModule : public QObject {
   // The clock write was acknowledged: "写寄存器成功" beside the system tab's button too.
   void ShowClockConfirmed();
   QLabel* ClockResultLabel() const;  // LabelClockResult
-  void Button106Click();       // "复位CPU"
-  void N9Click();              // "操作说明"
-  void N10Click();             // "开源网址"
+  void Button106Click();             // "复位CPU"
+  void N9Click();                    // "操作说明"
+  void N10Click();                   // "开源网址"
   // LabelUpgrade as the engine sets it (with the progress bar).
   void ShowUpgradeStage(const QString& text);
   // The reply decoder stored a search reply.

@@ -31,7 +31,7 @@ class VirtualInstrument : public QObject {
   void Start(std::uint16_t print_port);
   void Stop();
   bool Running() const { return process_.state() != QProcess::NotRunning; }
-  std::uint16_t Port() const { return port_; }  // 0 until ready
+  std::uint16_t Port() const { return port_; }               // 0 until ready
   qint64 ProcessId() const { return process_.processId(); }  // 0 when not running
 
   // Whether the system has a USB serial port (an instrument may be there).

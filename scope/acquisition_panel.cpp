@@ -271,8 +271,8 @@ void AcquisitionPanel::ShowTriggerVolts() {
   const scope::AcquisitionSettings s = Settings();
   int range = s.trigger_channel == 1 ? s.ch2_range : s.ch1_range;
   if (range < 0 || range >= scope::kRangeCount) range = 0;
-  const double volts = scope::TriggerLevelVolts(s.trigger_level,
-                                                scope::kFullScale[static_cast<std::size_t>(range)]);
+  const double volts =
+      scope::TriggerLevelVolts(s.trigger_level, scope::kFullScale[static_cast<std::size_t>(range)]);
   const QString text = TriggerVoltsText(volts);
   trig_volts_label_->setText(text);
   trig_volts_label_->setAccessibleName(QStringLiteral("触发电压 ") + text);

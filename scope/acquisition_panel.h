@@ -38,13 +38,13 @@ class AcquisitionPanel : public QObject {
   QWidget* ModePanel() const { return mode_panel_; }  // measuring mode and current range
   // The mode panel's rows: the TVCC choice of the outputs joins here.
   QFormLayout* ModePanelLayout() const { return mode_layout_; }
-  QPushButton* StartButton() const { return start_button_; }  // ButtonStartDSO
-  QPushButton* StopButton() const { return stop_button_; }    // ButtonStopDSO
+  QPushButton* StartButton() const { return start_button_; }       // ButtonStartDSO
+  QPushButton* StopButton() const { return stop_button_; }         // ButtonStopDSO
   QLabel* TriggerVoltsLabel() const { return trig_volts_label_; }  // LabelTrigVolt
   // The coupling that holds on a channel, as its buttons show it: 0 AC, 1 DC.
   int Coupling(int channel) const;
   static QString TriggerVoltsText(double volts);
-  QComboBox* SampleSizeBox() const { return sample_size_; }   // ComboBoxSampleSize
+  QComboBox* SampleSizeBox() const { return sample_size_; }  // ComboBoxSampleSize
 
   // The controls as the acquisition block reads them.
   scope::AcquisitionSettings Settings() const;

@@ -8,7 +8,6 @@
 
 #include <QObject>
 #include <QString>
-
 #include <vector>
 
 #include "scope/chart_view.h"

@@ -369,8 +369,7 @@ QPixmap ChartView::Picture(const QString& caption, const std::vector<LegendEntry
 bool ChartView::PicturePdf(const QString& path, const QString& caption,
                            const std::vector<LegendEntry>& legend, int width, int height) {
   Decorate(caption, legend);
-  const bool saved =
-      savePdf(path, width, height, QCP::epAllowCosmetic, QStringLiteral("Velmax"));
+  const bool saved = savePdf(path, width, height, QCP::epAllowCosmetic, QStringLiteral("Velmax"));
   Undecorate();
   return saved;
 }

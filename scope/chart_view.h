@@ -16,10 +16,10 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QPoint>
 #include <QString>
 #include <QVector>
-#include <QPixmap>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -108,7 +108,6 @@ class ChartView : public QCustomPlot {
   void TimeSpanChosen();
 
  public:
-
   // Repaint once, coalescing requests made during one pass of the event loop.
   void Refresh();
 

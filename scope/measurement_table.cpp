@@ -68,10 +68,9 @@ void MeasurementTable::Show(const DrawnCapture& capture,
     const std::vector<float>& samples = channel == 1 ? capture.ch1 : capture.ch2;
     ChannelMeasurements& m = measured_[channel - 1];
     const CaptureCsvInfo& info = capture.info;
-    const double full_scale =
-        ChannelFullScale(channel, info.measuring_mode,
-                         channel == 1 ? info.ch1_range_index : info.ch2_range_index,
-                         info.current_range_index);
+    const double full_scale = ChannelFullScale(
+        channel, info.measuring_mode, channel == 1 ? info.ch1_range_index : info.ch2_range_index,
+        info.current_range_index);
     m = drawn && window.first + window.count <= samples.size()
             ? MeasureChannel(samples.data() + window.first, window.count, rate, full_scale)
             : ChannelMeasurements{};

@@ -217,8 +217,8 @@ TEST(Measurements, BetweenCursorsMeasuresOnlyTheWindow) {
 TEST(Measurements, TextsOfTheTable) {
   const auto samples = Trace(16384, [](std::size_t i) { return Square(i, 100, 0.25, 0.0, 3.3); });
   const ChannelMeasurements m = MeasureChannel(samples.data(), samples.size(), 1e6);
-  const char* expected[kMeasurementRows] = {"3.300V", "0.000V",    "3.300V",    "0.826V",
-                                            "1.651V", "10.000kHz", "0.100ms",   "25.0%"};
+  const char* expected[kMeasurementRows] = {"3.300V", "0.000V",    "3.300V",  "0.826V",
+                                            "1.651V", "10.000kHz", "0.100ms", "25.0%"};
   for (int row = 0; row < kMeasurementRows; ++row) {
     EXPECT_EQ(MeasurementText(m, static_cast<MeasurementRow>(row), "V"), expected[row])
         << kMeasurementCaptions[row];
@@ -252,9 +252,9 @@ TEST(Measurements, TextsOfTheTable) {
 TEST(Measurements, NoiseFloorOfTheRange) {
   struct FloorCase {
     const char* name;
-    double amplitude;   // peak to peak of the square, V
-    double noise;       // sigma of the noise, V
-    int range;          // range item
+    double amplitude;  // peak to peak of the square, V
+    double noise;      // sigma of the noise, V
+    int range;         // range item
     bool has_frequency;
   };
   const FloorCase cases[] = {
@@ -265,9 +265,8 @@ TEST(Measurements, NoiseFloorOfTheRange) {
   };
   for (const FloorCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto samples =
-        Trace(16384, [&](std::size_t i) { return 3.0 + Square(i, 200, 0.5, 0, c.amplitude); },
-              c.noise);
+    const auto samples = Trace(
+        16384, [&](std::size_t i) { return 3.0 + Square(i, 200, 0.5, 0, c.amplitude); }, c.noise);
     const double full_scale = ChannelFullScale(1, 0, c.range, 0);
     const ChannelMeasurements m = MeasureChannel(samples.data(), samples.size(), 1e6, full_scale);
     EXPECT_NEAR(m.mean, 3.0 + c.amplitude / 2, 0.01);  // the levels are measured either way
@@ -283,7 +282,8 @@ TEST(Measurements, NoiseFloorOfTheRange) {
     }
   }
   // Without a full scale there is no floor: the noise of a steady level crosses its mid level.
-  const auto steady = Trace(16384, [](std::size_t) { return 3.0; }, 0.02);
+  const auto steady = Trace(
+      16384, [](std::size_t) { return 3.0; }, 0.02);
   EXPECT_TRUE(MeasureChannel(steady.data(), steady.size(), 1e6).frequency_hz.has_value());
   // The full scales: the range's half span; CH1 in the high-side current mode, its mA range.
   EXPECT_EQ(ChannelFullScale(1, 0, 7, 1), 0.1);

@@ -14,9 +14,9 @@
 #include "maintenance/network_search.h"
 #include "platform/convert.h"
 #include "scope/scope_module.h"
-#include "widgets/status_notice.h"
 #include "support/sim_process.h"
 #include "tests/shell/link_fixture.h"
+#include "widgets/status_notice.h"
 
 namespace velmax::testing {
 namespace {
@@ -274,7 +274,8 @@ TEST_F(SearchWindow, SearchOnlyWithTheNetworkLinkAndAValidBroadcastAddress) {
   Click("Button2");
   EXPECT_EQ(Memo1Lines().last(), "请关闭自动刷新波形再开始扫描");
   EXPECT_EQ(form1_->findChild<QLabel*>("LabelResult")->text(), "请关闭自动刷新波形再开始扫描");
-  EXPECT_EQ(notices, (QStringList{"通信接口选择以太网或WiFi再开始扫描", "请关闭自动刷新波形再开始扫描"}));
+  EXPECT_EQ(notices,
+            (QStringList{"通信接口选择以太网或WiFi再开始扫描", "请关闭自动刷新波形再开始扫描"}));
   EXPECT_EQ(form1_->Notice().text(), "请关闭自动刷新波形再开始扫描");
   EXPECT_FALSE(capture.Receive(std::chrono::milliseconds(200)).has_value());
 }

@@ -158,8 +158,9 @@ TEST_F(CaptureToolsTest, PictureCarriesTheSettingsAndALegend) {
   const auto ch1 = Ramp(16384, 0.0f, 0.001f);
   exporter_->KeepCapture(Info(16384, 12, 1), ch1.data(), ch1.data());
   const QString caption = exporter_->PictureCaption();
-  EXPECT_TRUE(caption.startsWith("采样频率 1M  采样深度 16K  测量模式 高侧电流  电流量程 120mA  "
-                                 "CH2量程 ±800mV  20"))
+  EXPECT_TRUE(
+      caption.startsWith("采样频率 1M  采样深度 16K  测量模式 高侧电流  电流量程 120mA  "
+                         "CH2量程 ±800mV  20"))
       << caption.toStdString();
   chart_->SetSeriesVisible(1, false);  // a hidden trace is left out of the legend
 

@@ -243,7 +243,8 @@ TEST_F(ChartViewTest, FitTimeFollowsTheDataUntilTheUserChoosesASpan) {
          Mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, at);
          Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
        }},
-      {"Home", [&] {
+      {"Home",
+       [&] {
          QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
          QApplication::sendEvent(&chart, &home);
        }},

@@ -173,15 +173,19 @@ TEST_F(WaveDisplayTest, TimeAxisFitsTheCaptureUntilTheUserZooms) {
   EXPECT_DOUBLE_EQ(Chart().AxisMinimum(ChartAxis::Bottom), -100);
   EXPECT_DOUBLE_EQ(Chart().AxisMaximum(ChartAxis::Bottom), 1200);
   std::vector<float> samples(16384, 0.5f);
-  scope.Display().DrawChannel(1, samples.data(), 16384, 12);  // "16K" at "1M"
+  auto draw = [&](std::uint32_t count, int rate_index) {  // a capture of both channels
+    scope.Display().DrawChannel(1, samples.data(), count, rate_index);
+    scope.Display().DrawChannel(2, samples.data(), count, rate_index);
+  };
+  draw(16384, 12);  // "16K" at "1M"
   EXPECT_DOUBLE_EQ(Chart().AxisMinimum(ChartAxis::Bottom), 0);
   EXPECT_NEAR(span_ms(), 16.4, 0.05);
-  scope.Display().DrawChannel(1, samples.data(), 1024, 16);  // "1K" at "20M": 51.15 us
+  draw(1024, 16);  // "1K" at "20M": 51.15 us
   EXPECT_NEAR(Chart().AxisMaximum(ChartAxis::Bottom), 51.15, 1e-9);
 
   // Zoomed: the next capture leaves the span alone; the button fits it to the capture.
   Chart().ZoomTime(10, 20);
-  scope.Display().DrawChannel(1, samples.data(), 16384, 12);
+  draw(16384, 12);
   EXPECT_DOUBLE_EQ(Chart().AxisMinimum(ChartAxis::Bottom), 10);
   EXPECT_DOUBLE_EQ(Chart().AxisMaximum(ChartAxis::Bottom), 20);
   QPushButton* fit = Find<QPushButton>("ButtonFitTime");
