@@ -344,21 +344,15 @@ void AcquisitionPanel::ComboBoxSampleSizeChange() {
                        static_cast<std::uint16_t>(ComboItemIndex(sample_size_)));
 }
 
-void AcquisitionPanel::Button22Click() {
-  engine_.PostWrite06H(reg::kCh1Coupling, 0);
-  ShowCoupling(1, 0);
-}
-void AcquisitionPanel::Button23Click() {
-  engine_.PostWrite06H(reg::kCh1Coupling, 1);
-  ShowCoupling(1, 1);
-}
-void AcquisitionPanel::Button29Click() {
-  engine_.PostWrite06H(reg::kCh2Coupling, 0);
-  ShowCoupling(2, 0);
-}
-void AcquisitionPanel::Button24Click() {
-  engine_.PostWrite06H(reg::kCh2Coupling, 1);
-  ShowCoupling(2, 1);
+void AcquisitionPanel::Button22Click() { ChooseCoupling(1, 0); }
+void AcquisitionPanel::Button23Click() { ChooseCoupling(1, 1); }
+void AcquisitionPanel::Button29Click() { ChooseCoupling(2, 0); }
+void AcquisitionPanel::Button24Click() { ChooseCoupling(2, 1); }
+
+void AcquisitionPanel::ChooseCoupling(int channel, int coupling) {
+  engine_.PostWrite06H(channel == 1 ? reg::kCh1Coupling : reg::kCh2Coupling,
+                       static_cast<std::uint16_t>(coupling));
+  ShowCoupling(channel, coupling);
 }
 
 void AcquisitionPanel::ScrollBarTrigLevelChange() {

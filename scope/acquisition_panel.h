@@ -89,7 +89,8 @@ class AcquisitionPanel : public QObject {
   void PlaceCurrentAxis();
   void FinishModeChange();
   void ShowTriggerVolts();
-  void ShowCoupling(int channel, int coupling);  // 0 AC, 1 DC
+  void ShowCoupling(int channel, int coupling);    // 0 AC, 1 DC
+  void ChooseCoupling(int channel, int coupling);  // posts it, then shows it
 
   EngineCommands& engine_;
   WaveDisplay& display_;
