@@ -112,7 +112,7 @@ void MaintenanceModule::ButtonSetClockClick() {
   engine_.SetConfirmNextWrite();
   engine_.PostWrite10H(reg::kClock, reg::kClockCount, words.data());
   emit LuaLine("同步时钟");
-  SetLabel(upgrade_->ClockResultLabel(), QStringLiteral("同步时钟…"));
+  SetLabel(upgrade_->ClockResultLabel(), QStringLiteral("同步时钟"));
 }
 
 void MaintenanceModule::ShowClockConfirmed() {

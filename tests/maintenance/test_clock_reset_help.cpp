@@ -72,7 +72,7 @@ TEST_F(MaintenanceWindow, ClockFramesOfTheClickTimeAndTheConfirmation) {
     Click("ButtonSetClock");
     EXPECT_EQ(LuaLines().last(), "同步时钟");
     // The result shows beside the button that was pressed, on the system tab, as well.
-    EXPECT_EQ(result->text(), "同步时钟…");
+    EXPECT_EQ(result->text(), "同步时钟");
     const std::optional<Datagram> got = NextFrame(peer, 0x10, 0x0180);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->bytes, c.frame);
