@@ -62,6 +62,7 @@ void VirtualInstrument::Start(std::uint16_t print_port) {
   output_.clear();
   port_ = 0;
   ready_ = false;
+  stopping_ = false;
   // Port 0: the system picks a free one, which the program prints.
   process_.start(program_, {QStringLiteral("--udp"), QString::fromLatin1(kAddress) + ":0",
                             QStringLiteral("--print-port"), QString::number(print_port)});
@@ -69,11 +70,13 @@ void VirtualInstrument::Start(std::uint16_t print_port) {
 
 void VirtualInstrument::Stop() {
   if (!Running()) return;
+  stopping_ = true;
   process_.terminate();
   if (!process_.waitForFinished(kStopWaitMs)) {
     process_.kill();
     process_.waitForFinished(kStopWaitMs);
   }
+  stopping_ = false;
 }
 
 void VirtualInstrument::ReadOutput() {
@@ -100,9 +103,9 @@ void VirtualInstrument::Finished() {
   const bool was_ready = ready_;
   ready_ = false;
   port_ = 0;
-  if (!was_ready) {
-    emit Failed(QStringLiteral("虚拟仪器启动失败（退出码 %1）").arg(process_.exitCode()));
-  }
+  if (stopping_) return;  // asked for, nothing to tell
+  emit Failed(was_ready ? QStringLiteral("虚拟仪器已退出（退出码 %1）").arg(process_.exitCode())
+                        : QStringLiteral("虚拟仪器启动失败（退出码 %1）").arg(process_.exitCode()));
 }
 
 }  // namespace velmax

@@ -27,7 +27,8 @@ class VirtualInstrument : public QObject {
   const QString& Program() const { return program_; }
 
   // Starts it (once; a running one stays), sending Lua prints to `print_port` on loopback.
-  // Ready follows with its port, or Failed with the reason.
+  // Ready follows with its port, or Failed with the reason; Failed also tells when it ends
+  // without being stopped.
   void Start(std::uint16_t print_port);
   void Stop();
   bool Running() const { return process_.state() != QProcess::NotRunning; }
@@ -54,6 +55,7 @@ class VirtualInstrument : public QObject {
   QByteArray output_;  // what it printed, up to its ready line
   std::uint16_t port_ = 0;
   bool ready_ = false;
+  bool stopping_ = false;  // Stop() is ending it: its end is no failure
 };
 
 }  // namespace velmax
