@@ -89,7 +89,9 @@ TEST_F(FeedbackOverSim, VirtualInstrumentCapturesAndFeedback) {
   EXPECT_EQ(cells->item(0, static_cast<int>(MeasurementRow::Period))->text(), "--");
   ASSERT_TRUE(table.Measured(2).frequency_hz.has_value());
   EXPECT_NEAR(*table.Measured(2).frequency_hz, 1000.0, 1.0);
-  EXPECT_EQ(cells->item(1, static_cast<int>(MeasurementRow::Period))->text(), "1.000ms");
+  const QString period = cells->item(1, static_cast<int>(MeasurementRow::Period))->text();
+  EXPECT_EQ(period.toStdString(), MeasurementText(table.Measured(2), MeasurementRow::Period, "V"));
+  EXPECT_TRUE(period.endsWith("ms")) << period.toStdString();  // "1.000ms", never "999.9xxus"
 
   // The search refused while captures run says so under its button and in the status bar.
   Find<QPushButton>("Button2")->click();
