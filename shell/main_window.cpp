@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "calibration/calibration_window.h"
 #include "dio/dio_panel.h"
@@ -190,7 +191,8 @@ void TForm1::BuildMenuAndBars() {
   link_row->addWidget(link_state_, 1);
   auto* version_panel = new QLabel("版本：V0.4 ,  2020-05-17");
   version_panel->setObjectName("StatusPanel1");
-  version_panel->setMinimumWidth(100);
+  // Never squeezed by the notice at the right.
+  version_panel->setMinimumWidth(std::max(100, version_panel->sizeHint().width()));
   statusBar()->setObjectName("StatusBar1");
   statusBar()->setSizeGripEnabled(false);
   statusBar()->addWidget(link_panel);

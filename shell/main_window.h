@@ -81,7 +81,7 @@ class TForm1 : public QMainWindow {
     return QStringLiteral("已连接虚拟仪器 127.0.0.1:%1 (UDP)").arg(port);
   }
   static QString NoUsbHintText() {
-    return QStringLiteral("未找到USB串口：帮助 → 连接虚拟仪器 可试用虚拟仪器");
+    return QStringLiteral("未找到USB串口：可用 帮助 → 连接虚拟仪器");
   }
 
   // TimerUpgrade: counts seconds while enabled (its Tag).
