@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/virtual_instrument.h"
 
+#include <sys/prctl.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QStandardPaths>
+#include <csignal>
 
 namespace velmax {
 namespace {
@@ -19,6 +22,8 @@ constexpr const char* kUdpLine = "norvane-sim: udp 127.0.0.1:";
 
 VirtualInstrument::VirtualInstrument(QObject* parent) : QObject(parent), program_(FindProgram()) {
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // Should Velmax end without closing (a crash, SIGKILL), the program ends with it.
+  process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   connect(&process_, &QProcess::readyReadStandardOutput, this, &VirtualInstrument::ReadOutput);
   connect(&process_, &QProcess::finished, this, &VirtualInstrument::Finished);
   connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
