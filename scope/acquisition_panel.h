@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <vector>
 
 #include "core/acquisition_block.h"
+#include "platform/setup_runner.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,6 +26,7 @@ namespace velmax {
 
 class EngineCommands;
 class RadioGroup;
+class SetupValues;
 class WaveDisplay;
 
 class AcquisitionPanel : public QObject {
@@ -54,6 +57,15 @@ class AcquisitionPanel : public QObject {
   bool AutoReadWave() const;          // CheckBoxAutoReadWave ticked
   int CurrentRangeIndex() const;      // item of ComboBoxCurrGain
   bool ChannelEnabled(int channel) const;
+
+  // The choices of both panels as setup keys; a coupling is kept once AC or DC was pressed.
+  void SaveSetup(SetupValues& setup) const;
+  // The changes that bring the controls to `setup`, each through its control: the mode first
+  // (it enables the range groups or not), then the current range, the ranges, the couplings
+  // (pressed whatever they were), rate, depth, trigger and CH2.
+  std::vector<SetupStep> SetupSteps(const SetupValues& setup);
+  // A mode change still has its CH2 range and start to send.
+  bool ModeChangePending() const { return mode_step_timer_.isActive(); }
 
   // Start-up: item 0 in both range groups; each selection runs its handler.
   void SelectFirstRanges();
@@ -89,8 +101,8 @@ class AcquisitionPanel : public QObject {
   void PlaceCurrentAxis();
   void FinishModeChange();
   void ShowTriggerVolts();
-  void ShowCoupling(int channel, int coupling);    // 0 AC, 1 DC
-  void ChooseCoupling(int channel, int coupling);  // posts it, then shows it
+  void ShowCoupling(int channel, int coupling);  // the buttons: 0 AC, 1 DC held
+  void Couple(int channel, int dc);              // the coupling register of `channel`: 0 AC, 1 DC
 
   EngineCommands& engine_;
   WaveDisplay& display_;
@@ -108,8 +120,6 @@ class AcquisitionPanel : public QObject {
   QLabel* trig_volts_label_ = nullptr;  // LabelTrigVolt: the level in volts beside it
   QScrollBar* trig_pos_ = nullptr;
   QLabel* trig_pos_label_ = nullptr;
-  // The coupling buttons show which coupling holds: checkable, one of each pair down.
-  QPushButton* coupling_[2][2] = {};  // [channel - 1][0 AC, 1 DC]
   RadioGroup* ch1_gain_ = nullptr;
   RadioGroup* ch2_gain_ = nullptr;
   QCheckBox* en_ch1_ = nullptr;
@@ -120,6 +130,10 @@ class AcquisitionPanel : public QObject {
   QFormLayout* mode_layout_ = nullptr;
   QComboBox* dso_mode_ = nullptr;
   QComboBox* curr_gain_ = nullptr;
+  // The coupling last pressed per channel (0 AC, 1 DC), -1 before any.
+  int coupling_[2] = {-1, -1};
+  // Checkable: the one down of each pair is the coupling that holds.
+  QPushButton* coupling_buttons_[2][2] = {};  // [channel][0 AC, 1 DC]
 
   // The mode change selects the CH2 range and starts acquisition 10 ms after the CH1 range,
   // so that the engine can take the CH1 range write from the one-slot queue first. A timer,

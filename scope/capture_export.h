@@ -10,6 +10,7 @@
 #include <QString>
 #include <vector>
 
+#include "core/capture_file.h"
 #include "scope/chart_view.h"
 #include "scope/drawn_capture.h"
 
@@ -34,6 +35,9 @@ class CaptureExport : public QObject {
   // A capture has been drawn: keeps a copy of the drawn channels (a null channel was not
   // drawn), `count` samples each, stamped with the local time now.
   void KeepCapture(const CaptureCsvInfo& info, const float* ch1, const float* ch2);
+  // A capture reopened from its file keeps the file's time stamp, so that exporting it
+  // again writes the file it came from.
+  void KeepOpened(const CaptureFile& file);
   const DrawnCapture& Last() const { return last_; }
 
   void ButtonExportDataClick();
@@ -61,6 +65,7 @@ class CaptureExport : public QObject {
  private:
   QWidget* Owner() const;
   std::vector<ChartView::LegendEntry> Legend() const;
+  void Keep(const CaptureCsvInfo& stamped, const float* ch1, const float* ch2);
 
   Dialogs& dialogs_;
   ChartView& chart_;

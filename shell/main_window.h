@@ -21,6 +21,7 @@ class QComboBox;
 class QLabel;
 class QTabWidget;
 class QTimer;
+class IniFile;
 
 namespace velmax {
 
@@ -34,6 +35,7 @@ class OutputsModule;
 class ReadoutLogger;
 class ReadoutPanel;
 class ScopeModule;
+class SetupFiles;
 class SystemTab;
 class TFormCalib;
 class TFormTcp;
@@ -69,6 +71,7 @@ class TForm1 : public QMainWindow {
   ScopeModule& Scope() const { return *scope_; }
   OutputsModule& Outputs() const { return *outputs_; }
   MaintenanceModule& Maintenance() const { return *maintenance_; }
+  SetupFiles& Setups() const { return *setup_files_; }
   QTabWidget* PageControl() const { return page_control_; }
   TFormCalib* Calib() const { return calib_; }
   StatusNotice& Notice() const { return *notice_; }
@@ -108,6 +111,9 @@ class TForm1 : public QMainWindow {
 
   QWidget* AddTab(const char* name, const QString& caption);
   void BuildMenuAndBars();
+  void WireFileMenu();
+  void RestoreLastSetup(const IniFile& ini);
+  void KeepLastSetup(IniFile& ini);
   void BuildShortcuts();
   void StartLinkStateLine();
   void ShowLinkState();
@@ -140,10 +146,17 @@ class TForm1 : public QMainWindow {
   LuaModule* lua_ = nullptr;
   SystemTab* system_ = nullptr;
   MaintenanceModule* maintenance_ = nullptr;
-  QAction* help_manual_ = nullptr;  // N9
-  QAction* help_source_ = nullptr;  // N10
-  QAction* help_sim_ = nullptr;     // NConnectSim
-  StatusNotice* notice_ = nullptr;  // StatusNotice, at the right of the status bar
+  SetupFiles* setup_files_ = nullptr;
+  QAction* file_open_ = nullptr;      // N2 "打开"
+  QAction* file_save_ = nullptr;      // N3 "保存"
+  QAction* open_capture_ = nullptr;   // N4 "打开波形"
+  QAction* restore_setup_ = nullptr;  // N5 "启动时恢复上次的设置"
+  QAction* tool_open_ = nullptr;      // ToolButton1
+  QAction* tool_save_ = nullptr;      // ToolButton2
+  QAction* help_manual_ = nullptr;    // N9
+  QAction* help_source_ = nullptr;    // N10
+  QAction* help_sim_ = nullptr;       // NConnectSim
+  StatusNotice* notice_ = nullptr;    // StatusNotice, at the right of the status bar
   VirtualInstrument* sim_ = nullptr;
   bool usb_serial_present_ = false;  // looked up once at start
   QTimer* timer_upgrade_ = nullptr;
