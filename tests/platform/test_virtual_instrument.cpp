@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <functional>
 
 #include "platform/virtual_instrument.h"
+#include "support/pump_events.h"
 #include "support/qt_test_app.h"
 
 namespace velmax {
@@ -18,15 +17,7 @@ namespace {
 
 constexpr int kDeadlineMs = 20000;  // generous: the machine may be busy
 
-bool PumpUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > kDeadlineMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+bool PumpUntil(const std::function<bool()>& done) { return testing::PumpUntil(done, kDeadlineMs); }
 
 struct Seen {
   explicit Seen(VirtualInstrument& sim) {
