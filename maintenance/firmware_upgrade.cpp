@@ -38,16 +38,16 @@ FirmwareUpgrade::FirmwareUpgrade(EngineCommands& engine, Dialogs& dialogs,
   reset_ = Named(new QPushButton("复位CPU", group_), "Button106");
   clock_ = Named(new QPushButton("同步时钟", group_), "ButtonSetClock");
   // The clock's result where its button is, not only on the Lua tab.
-  clock_result_ = Named(new QLabel(group_), "LabelClockResult", "同步时钟结果");
+  clock_result_ = Named(new ValueLabel("同步时钟结果", QString(), group_), "LabelClockResult");
   connect(open, &QPushButton::clicked, this, &FirmwareUpgrade::Button105Click);
   connect(boot, &QPushButton::clicked, this, &FirmwareUpgrade::Button104Click);
   connect(start, &QPushButton::clicked, this, &FirmwareUpgrade::Button103Click);
   connect(stop, &QPushButton::clicked, this, &FirmwareUpgrade::ButtonStopUpgradeClick);
 
   auto_upgrade_ = Named(new QCheckBox("批量自动升级", group_), "CheckBoxAutoUpgrade");
-  label_upgrade_ =
-      Named(new QLabel("------------------------------------", group_), "LabelUpgrade", "升级状态");
-  label_upd_time_ = Named(new QLabel("-------", group_), "LabelUPDTime", "升级耗时");
+  label_upgrade_ = Named(new ValueLabel("升级状态", "------------------------------------", group_),
+                         "LabelUpgrade");
+  label_upd_time_ = Named(new ValueLabel("升级耗时", "-------", group_), "LabelUPDTime");
   progress_ = Named(new QProgressBar(group_), "ProgressBarUpgrade", "升级进度");
   progress_->setRange(0, 100);
   progress_->setValue(0);
@@ -99,7 +99,7 @@ void FirmwareUpgrade::Button103Click() {
     return;
   }
   if (!serial_.Active()) {
-    label_upgrade_->setText("请打开串口");
+    label_upgrade_->SetValue("请打开串口");
     return;
   }
   // The engine sends this copy: opening another file meanwhile changes nothing, and its
@@ -119,7 +119,7 @@ void FirmwareUpgrade::ButtonStopUpgradeClick() {
 }
 
 void FirmwareUpgrade::ShowUpgradeStage(const QString& text) {
-  label_upgrade_->setText(text);
+  label_upgrade_->SetValue(text);
   const QString prefix = "进度：";
   bool number = false;
   const int percent = text.startsWith(prefix) && text.endsWith('%')

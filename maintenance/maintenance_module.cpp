@@ -16,6 +16,7 @@
 #include "maintenance/firmware_upgrade.h"
 #include "maintenance/network_search.h"
 #include "platform/dialogs.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 
@@ -27,12 +28,6 @@ QString LocalPage(const QStringList& candidates) {
     if (QFileInfo::exists(path)) return QUrl::fromLocalFile(path).toString();
   }
   return QUrl::fromLocalFile(candidates.last()).toString();
-}
-
-// A label that shows a value names it too, so that a screen reader reads what is shown.
-void SetLabel(QLabel* label, const QString& text) {
-  label->setText(text);
-  label->setAccessibleName(QStringLiteral("同步时钟结果 ") + text);
 }
 
 QString InstalledDocFolder() {
@@ -81,8 +76,8 @@ MaintenanceModule::MaintenanceModule(EngineCommands& engine, Dialogs& dialogs,
 QWidget* MaintenanceModule::UpgradeGroup() const { return upgrade_->Group(); }
 QWidget* MaintenanceModule::SearchGroup() const { return search_->Group(); }
 QCheckBox* MaintenanceModule::AutoUpgradeBox() const { return upgrade_->AutoUpgradeBox(); }
-QLabel* MaintenanceModule::UpgradeLabel() const { return upgrade_->UpgradeLabel(); }
-QLabel* MaintenanceModule::UpgradeTimeLabel() const { return upgrade_->UpgradeTimeLabel(); }
+ValueLabel* MaintenanceModule::UpgradeLabel() const { return upgrade_->UpgradeLabel(); }
+ValueLabel* MaintenanceModule::UpgradeTimeLabel() const { return upgrade_->UpgradeTimeLabel(); }
 
 void MaintenanceModule::ApplySettings(const MaintenanceSettings& settings) {
   search_->SetBroadcastAddress(settings.broadcast_address);
@@ -112,14 +107,14 @@ void MaintenanceModule::ButtonSetClockClick() {
   engine_.SetConfirmNextWrite();
   engine_.PostWrite10H(reg::kClock, reg::kClockCount, words.data());
   emit LuaLine("同步时钟");
-  SetLabel(upgrade_->ClockResultLabel(), QStringLiteral("同步时钟"));
+  upgrade_->ClockResultLabel()->SetValue(QStringLiteral("同步时钟"));
 }
 
 void MaintenanceModule::ShowClockConfirmed() {
-  SetLabel(upgrade_->ClockResultLabel(), QStringLiteral("写寄存器成功"));
+  upgrade_->ClockResultLabel()->SetValue(QStringLiteral("写寄存器成功"));
 }
 
-QLabel* MaintenanceModule::ClockResultLabel() const { return upgrade_->ClockResultLabel(); }
+ValueLabel* MaintenanceModule::ClockResultLabel() const { return upgrade_->ClockResultLabel(); }
 
 void MaintenanceModule::Button106Click() {
   engine_.PostWrite06H(reg::kReset, reg::kResetProcessor);

@@ -18,6 +18,8 @@ class QWidget;
 
 namespace velmax {
 
+class ValueLabel;
+
 class Dialogs;
 class EngineCommands;
 class EngineInputs;
@@ -45,11 +47,11 @@ class MaintenanceModule : public QObject {
   MaintenanceModule(EngineCommands& engine, Dialogs& dialogs, const EngineInputs& inputs,
                     SerialDevice& serial, std::function<void()> forget_devices, QWidget* parent);
 
-  QWidget* UpgradeGroup() const;      // "固件升级"
-  QWidget* SearchGroup() const;       // "以太网和WiFi搜索"
-  QCheckBox* AutoUpgradeBox() const;  // CheckBoxAutoUpgrade
-  QLabel* UpgradeLabel() const;       // LabelUpgrade
-  QLabel* UpgradeTimeLabel() const;   // LabelUPDTime
+  QWidget* UpgradeGroup() const;         // "固件升级"
+  QWidget* SearchGroup() const;          // "以太网和WiFi搜索"
+  QCheckBox* AutoUpgradeBox() const;     // CheckBoxAutoUpgrade
+  ValueLabel* UpgradeLabel() const;      // LabelUpgrade
+  ValueLabel* UpgradeTimeLabel() const;  // LabelUPDTime
   NetworkSearch& Search() const { return *search_; }
   FirmwareUpgrade& Upgrade() const { return *upgrade_; }
 
@@ -59,10 +61,10 @@ class MaintenanceModule : public QObject {
   void ButtonSetClockClick();  // "同步时钟", on both tabs
   // The clock write was acknowledged: "写寄存器成功" beside the system tab's button too.
   void ShowClockConfirmed();
-  QLabel* ClockResultLabel() const;  // LabelClockResult
-  void Button106Click();             // "复位CPU"
-  void N9Click();                    // "操作说明"
-  void N10Click();                   // "开源网址"
+  ValueLabel* ClockResultLabel() const;  // LabelClockResult
+  void Button106Click();                 // "复位CPU"
+  void N9Click();                        // "操作说明"
+  void N10Click();                       // "开源网址"
   // LabelUpgrade as the engine sets it (with the progress bar).
   void ShowUpgradeStage(const QString& text);
   // The reply decoder stored a search reply.

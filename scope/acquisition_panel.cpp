@@ -25,6 +25,7 @@
 #include "widgets/item_texts.h"
 #include "widgets/named.h"
 #include "widgets/radio_group.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 
@@ -43,13 +44,14 @@ QComboBox* AddCombo(QFormLayout* form, QWidget* parent, const char* name, const 
 }
 
 QScrollBar* AddBar(QFormLayout* form, QWidget* parent, const char* name, const char* label_name,
-                   const QString& label, int maximum, int start, QLabel** value_label,
+                   const QString& label, int maximum, int start, ValueLabel** value_label,
                    QWidget* beside = nullptr) {
   auto* bar = Named(new QScrollBar(Qt::Horizontal, parent), name, NameFromLabel(label));
   bar->setRange(0, maximum);
   bar->setValue(start);
   bar->setMinimumWidth(120);
-  auto* value = Named(new QLabel(QString::number(start), parent), label_name, NameFromLabel(label));
+  auto* value =
+      Named(new ValueLabel(NameFromLabel(label), QString::number(start), parent), label_name);
   value->setMinimumWidth(40);
   auto* row = new QHBoxLayout;
   row->addWidget(bar, 1);
@@ -90,7 +92,8 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   trig_edge_ = AddCombo(form, panel_, "ComboBoxTrigEdge", QStringLiteral("触发边沿："),
                         Items(scope::kTriggerEdgeItems), 0);
   // The level in volts of the trigger channel's range, beside the raw position.
-  trig_volts_label_ = Named(new QLabel(panel_), "LabelTrigVolt", QStringLiteral("触发电压 (V)"));
+  trig_volts_label_ =
+      Named(new ValueLabel(QStringLiteral("触发电压 (V)"), QString(), panel_), "LabelTrigVolt");
   trig_volts_label_->setMinimumWidth(64);
   trig_volts_label_->setToolTip(QStringLiteral("触发电压换算成触发通道量程内的电压"));
   trig_level_ = AddBar(form, panel_, "ScrollBarTrigLevel", "LabelTrigLevel",
@@ -274,9 +277,7 @@ void AcquisitionPanel::ShowTriggerVolts() {
   if (range < 0 || range >= scope::kRangeCount) range = 0;
   const double volts =
       scope::TriggerLevelVolts(s.trigger_level, scope::kFullScale[static_cast<std::size_t>(range)]);
-  const QString text = TriggerVoltsText(volts);
-  trig_volts_label_->setText(text);
-  trig_volts_label_->setAccessibleName(QStringLiteral("触发电压 ") + text);
+  trig_volts_label_->SetValue(TriggerVoltsText(volts));
 }
 
 void AcquisitionPanel::ButtonStopDSOClick() {
@@ -415,13 +416,13 @@ std::vector<SetupStep> AcquisitionPanel::SetupSteps(const SetupValues& setup) {
 }
 
 void AcquisitionPanel::ScrollBarTrigLevelChange() {
-  trig_level_label_->setText(QString::number(trig_level_->value()));
+  trig_level_label_->SetValue(QString::number(trig_level_->value()));
   ShowTriggerVolts();
   ButtonStartDSOClick();
 }
 
 void AcquisitionPanel::ScrollBarTrigPosChange() {
-  trig_pos_label_->setText(QString::number(trig_pos_->value()));
+  trig_pos_label_->SetValue(QString::number(trig_pos_->value()));
   ButtonStartDSOClick();
 }
 

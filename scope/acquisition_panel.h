@@ -27,6 +27,7 @@ namespace velmax {
 class EngineCommands;
 class RadioGroup;
 class SetupValues;
+class ValueLabel;
 class WaveDisplay;
 
 class AcquisitionPanel : public QObject {
@@ -41,9 +42,9 @@ class AcquisitionPanel : public QObject {
   QWidget* ModePanel() const { return mode_panel_; }  // measuring mode and current range
   // The mode panel's rows: the TVCC choice of the outputs joins here.
   QFormLayout* ModePanelLayout() const { return mode_layout_; }
-  QPushButton* StartButton() const { return start_button_; }       // ButtonStartDSO
-  QPushButton* StopButton() const { return stop_button_; }         // ButtonStopDSO
-  QLabel* TriggerVoltsLabel() const { return trig_volts_label_; }  // LabelTrigVolt
+  QPushButton* StartButton() const { return start_button_; }           // ButtonStartDSO
+  QPushButton* StopButton() const { return stop_button_; }             // ButtonStopDSO
+  ValueLabel* TriggerVoltsLabel() const { return trig_volts_label_; }  // LabelTrigVolt
   // The coupling that holds on a channel, as its buttons show it: 0 AC, 1 DC.
   int Coupling(int channel) const;
   static QString TriggerVoltsText(double volts);
@@ -116,10 +117,10 @@ class AcquisitionPanel : public QObject {
   QComboBox* trig_mode_ = nullptr;
   QComboBox* trig_edge_ = nullptr;
   QScrollBar* trig_level_ = nullptr;
-  QLabel* trig_level_label_ = nullptr;
-  QLabel* trig_volts_label_ = nullptr;  // LabelTrigVolt: the level in volts beside it
+  ValueLabel* trig_level_label_ = nullptr;
+  ValueLabel* trig_volts_label_ = nullptr;  // LabelTrigVolt: the level in volts beside it
   QScrollBar* trig_pos_ = nullptr;
-  QLabel* trig_pos_label_ = nullptr;
+  ValueLabel* trig_pos_label_ = nullptr;
   RadioGroup* ch1_gain_ = nullptr;
   RadioGroup* ch2_gain_ = nullptr;
   QCheckBox* en_ch1_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include "core/scope_tables.h"
 #include "core/setup_file.h"
 #include "widgets/named.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 
@@ -36,7 +38,7 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   panel_->setObjectName(QStringLiteral("ScopeChartPanel"));
 
   chart1_ = Named(new ChartView(panel_), "Chart1", QStringLiteral("示波器"));
-  chart1_->setMinimumSize(400, 250);
+  chart1_->setMinimumSize(320, 200);
   chart1_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(us)"));
   chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(V)"));
   chart1_->SetAxisTitle(ChartAxis::Right, QStringLiteral("(V)"));
@@ -52,9 +54,26 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   connect(ch2_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH2_OffsetChange);
   connect(chart1_, &ChartView::TimeSpanChosen, this, [this] { startup_time_span_ = false; });
 
-  auto* column = new QVBoxLayout;
-  column->setSpacing(3);
-  BuildButtons(panel_, column);
+  // The buttons and the min/max labels beside the chart scroll on their own where the window
+  // is shorter than they are, so that they never set the chart's least height.
+  auto* buttons = new QWidget;
+  buttons->setObjectName(QStringLiteral("ScopeDisplayButtons"));
+  auto* column = new QVBoxLayout(buttons);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  BuildButtons(buttons, column);
+  auto* scroll = new QScrollArea(panel_);
+  scroll->setObjectName(QStringLiteral("ScopeDisplayButtonsScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(buttons);
+  Named(scroll->verticalScrollBar(), QStringLiteral("ScopeDisplayButtonsBar"),
+        QStringLiteral("显示按钮滚动条"));
+  Named(scroll->horizontalScrollBar(), QStringLiteral("ScopeDisplayButtonsHBar"),
+        QStringLiteral("显示按钮水平滚动条"));
+  buttons_scroll_ = scroll;
 
   auto* row = new QHBoxLayout(panel_);
   row->setContentsMargins(0, 0, 0, 0);
@@ -62,7 +81,13 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   row->addWidget(ch1_offset_);
   row->addWidget(chart1_, 1);
   row->addWidget(ch2_offset_);
-  row->addLayout(column);
+  row->addWidget(scroll);
+  FitButtonColumn();
+}
+
+void WaveDisplay::FitButtonColumn() {
+  buttons_scroll_->setFixedWidth(buttons_scroll_->widget()->minimumSizeHint().width() +
+                                 buttons_scroll_->verticalScrollBar()->sizeHint().width());
 }
 
 void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
@@ -77,6 +102,11 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
                             {"ButtonFitTime", "时间自适应", &WaveDisplay::ButtonFitTimeClick},
                             {"Button5", "高度自适应", &WaveDisplay::Button5Click},
                             {"Button7", "清屏", &WaveDisplay::Button7Click}};
+  // "高度+" and "高度-" share a row, so that the column is hardly taller for "时间自适应".
+  auto* height_row = new QHBoxLayout;
+  height_row->setSpacing(3);
+  column->addLayout(height_row);
+  ++button_count_;
   for (const Button& b : buttons) {
     const QString caption = QString::fromUtf8(b.caption);
     auto* button = Named(new QPushButton(caption, parent), b.name);
@@ -84,15 +114,20 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
       button->setToolTip(QStringLiteral("时间轴显示整个波形（图表上双击或按 Home 键同样）"));
     }
     connect(button, &QPushButton::clicked, this, b.handler);
+    if (b.handler == &WaveDisplay::Button30Click || b.handler == &WaveDisplay::Button31Click) {
+      height_row->addWidget(button);
+      continue;
+    }
     column->addWidget(button);
     ++button_count_;
   }
   button_column_ = column;
-  column->addSpacing(8);
+  column->addSpacing(2);
 
   // Min, max and their difference per channel, in the trace's colour.
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(1);
   const char* colours[2] = {"cyan", "yellow"};
   const char* names[2][3] = {{"LabelMin1", "LabelMax1", "LabelDiff1"},
                              {"LabelMin2", "LabelMax2", "LabelDiff2"}};
@@ -101,11 +136,14 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
   for (int channel = 0; channel < 2; ++channel) {
     auto* title = new QLabel(QStringLiteral("CH%1").arg(channel + 1), parent);
     grid->addWidget(title, channel * 4, 0, 1, 2);
-    QLabel** targets[3] = {&labels_[channel].min, &labels_[channel].max, &labels_[channel].diff};
+    ValueLabel** targets[3] = {&labels_[channel].min, &labels_[channel].max,
+                               &labels_[channel].diff};
     for (int k = 0; k < 3; ++k) {
       auto* caption = new QLabel(captions[k], parent);
-      auto* value = Named(new QLabel(QStringLiteral("0.000"), parent), names[channel][k],
-                          QStringLiteral("CH%1%2").arg(channel + 1).arg(captions[k]));
+      const QString name = QStringLiteral("CH%1%2").arg(channel + 1).arg(captions[k]);
+      auto* value =
+          Named(new ValueLabel(QString(name).remove(' '), QStringLiteral("0.000"), parent),
+                names[channel][k]);
       value->setStyleSheet(
           QStringLiteral("color: %1; background: black; padding: 1px 3px;").arg(colours[channel]));
       value->setMinimumWidth(64);
@@ -120,6 +158,7 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
 
 void WaveDisplay::AddDisplayButton(QPushButton* button) {
   button_column_->insertWidget(button_count_++, button);
+  FitButtonColumn();
 }
 
 void WaveDisplay::SetStartupHeightState() {
@@ -169,9 +208,9 @@ void WaveDisplay::DrawChannel(int channel, const float* samples, std::uint32_t c
   }
   if (n > 0) {
     ChannelLabels& labels = labels_[channel == 1 ? 0 : 1];
-    labels.min->setText(Level(low));
-    labels.max->setText(Level(high));
-    labels.diff->setText(Level(static_cast<double>(high) - low));
+    labels.min->SetValue(Level(low));
+    labels.max->SetValue(Level(high));
+    labels.diff->SetValue(Level(static_cast<double>(high) - low));
   }
 }
 

@@ -7,6 +7,10 @@ StatusNotice::StatusNotice(QWidget* parent) : QLabel(parent) {
   setObjectName(QStringLiteral("StatusNotice"));
   setAccessibleName(QStringLiteral("提示"));
   setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long notice takes the room there is (its tooltip holds it whole); it never widens the
+  // window.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setMinimumWidth(0);
   timer_.setSingleShot(true);
   timer_.setInterval(kShownMs);
   connect(&timer_, &QTimer::timeout, this, &StatusNotice::Expire);
