@@ -135,8 +135,14 @@ void Report(const CommandContext& context, const CaptureRequest& request, const 
   ChannelMeasurements ch1{};
   ChannelMeasurements ch2{};
   if (request.measure) {
-    ch1 = MeasureChannel(capture.ch1.data(), capture.sample_count, rate);
-    if (request.write_ch2) ch2 = MeasureChannel(capture.ch2.data(), capture.sample_count, rate);
+    const scope::AcquisitionSettings& s = request.settings;
+    ch1 = MeasureChannel(capture.ch1.data(), capture.sample_count, rate,
+                         ChannelFullScale(1, s.measuring_mode, s.ch1_range, request.current_range));
+    if (request.write_ch2) {
+      ch2 =
+          MeasureChannel(capture.ch2.data(), capture.sample_count, rate,
+                         ChannelFullScale(2, s.measuring_mode, s.ch2_range, request.current_range));
+    }
   }
 
   if (context.line.json) {
