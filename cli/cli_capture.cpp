@@ -14,6 +14,7 @@
 #include "core/acquisition_items.h"
 #include "core/atomic_file.h"
 #include "core/capture_csv.h"
+#include "core/language.h"
 #include "core/measurements.h"
 #include "core/register_map.h"
 #include "core/scope_tables.h"
@@ -141,7 +142,7 @@ int Acquire(const CommandContext& context, const CaptureRequest& request, std::t
   const Outcome started = link.Immediate([&] {
     link.Commands().Immediate10H(reg::kAcquisitionBlock, reg::kAcquisitionBlockCount, block.data());
   });
-  if (const int code = ReportOutcome(context, started, "capture: 启动采集")) return code;
+  if (const int code = ReportOutcome(context, started, Tr("capture: 启动采集"))) return code;
   link.SetAutoReadWave(true);
   const bool ready = link.RunUntil([&] { return link.Commands().WaveReady(); }, request.timeout_ms);
   link.SetAutoReadWave(false);
@@ -150,8 +151,8 @@ int Acquire(const CommandContext& context, const CaptureRequest& request, std::t
   link.RunUntilIdle(kStopTimeoutMs);
   const Outcome stopped =
       link.Immediate([&] { link.Commands().Immediate06H(reg::kAcquisitionRun, 0); });
-  if (!ready) return ReportOutcome(context, Outcome{}, "capture: 读取波形");
-  return ReportOutcome(context, stopped, "capture: 停止采集");
+  if (!ready) return ReportOutcome(context, Outcome{}, Tr("capture: 读取波形"));
+  return ReportOutcome(context, stopped, Tr("capture: 停止采集"));
 }
 
 // What the capture file's comment lines say about the capture.

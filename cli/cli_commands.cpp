@@ -15,6 +15,7 @@
 #include "core/clock_words.h"
 #include "core/device_text.h"
 #include "core/generator_block.h"
+#include "core/language.h"
 #include "core/output_words.h"
 #include "core/readout_format.h"
 #include "core/register_map.h"
@@ -114,13 +115,13 @@ int ReportOutcome(const CommandContext& context, const Outcome& outcome, const s
     case Outcome::Kind::kAnswered:
       return kExitDone;
     case Outcome::Kind::kRefused:
-      context.err << "velmax-cli: " << what << ": 设备拒绝 (exception code "
+      context.err << "velmax-cli: " << what << Tr(": 设备拒绝 (exception code ")
                   << static_cast<int>(outcome.exception_code) << ")\n";
       return kExitRefused;
     case Outcome::Kind::kNoAnswer:
       break;
   }
-  context.err << "velmax-cli: " << what << ": 设备无应答 (no answer in time)\n";
+  context.err << "velmax-cli: " << what << Tr(": 设备无应答 (no answer in time)\n");
   return kExitNoAnswer;
 }
 
@@ -255,7 +256,7 @@ int RunOutput(const CommandContext& context) {
   const Outcome outcome = link.Immediate([&] {
     link.Commands().Immediate10H(reg::kGeneratorBlock, reg::kGeneratorBlockCount, block.data());
   });
-  return Written(context, outcome, "output " + what, run ? "输出已打开" : "输出已关闭");
+  return Written(context, outcome, "output " + what, run ? Tr("输出已打开") : Tr("输出已关闭"));
 }
 
 int RunTvcc(const CommandContext& context) {
@@ -295,9 +296,9 @@ int RunClock(const CommandContext& context) {
                 words[3], words[4], words[5]);
   if (const int code = ReportOutcome(context, outcome, "clock")) return code;
   if (context.line.json) {
-    context.out << JsonObject().Str("result", "写寄存器成功").Str("clock", text).Text() << "\n";
+    context.out << JsonObject().Str("result", Tr("写寄存器成功")).Str("clock", text).Text() << "\n";
   } else {
-    context.out << "同步时钟 " << text << "\n写寄存器成功\n";
+    context.out << Tr("同步时钟 ") << text << Tr("\n写寄存器成功\n");
   }
   return kExitDone;
 }
@@ -348,7 +349,7 @@ int RunSearch(const CommandContext& context) {
     for (const std::string& line : lines) context.out << line << "\n";
   }
   if (found.empty()) {
-    context.err << "velmax-cli: search: 设备无应答 (no instrument answered)\n";
+    context.err << Tr("velmax-cli: search: 设备无应答 (no instrument answered)\n");
     return kExitNoAnswer;
   }
   return kExitDone;

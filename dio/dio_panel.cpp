@@ -10,6 +10,7 @@
 #include "core/register_map.h"
 #include "link/device_state.h"
 #include "link/engine_commands.h"
+#include "platform/translation.h"
 #include "widgets/named.h"
 #include "widgets/shape_indicator.h"
 
@@ -44,10 +45,10 @@ DioPanel::DioPanel(EngineCommands& commands, QWidget* parent_widget)
 
     auto* caption = new QLabel("D" + n, panel_);
     caption->setAlignment(Qt::AlignCenter);
-    shape_x_[line] = Named(new ShapeIndicator(panel_), "ShapeX" + n, "D" + n + " 状态");
-    check_d_[line] = Named(new QCheckBox(panel_), "CheckBoxD" + n, "D" + n + " 输出");
-    shape_y_[line] = Named(new ShapeIndicator(panel_), "ShapeY" + n, "D" + n + " 线圈状态");
-    button_y_[line] = Named(new QToolButton(panel_), kButtonPrefix + n, "D" + n + " 线圈");
+    shape_x_[line] = Named(new ShapeIndicator(panel_), "ShapeX" + n, "D" + n + T(" 状态"));
+    check_d_[line] = Named(new QCheckBox(panel_), "CheckBoxD" + n, "D" + n + T(" 输出"));
+    shape_y_[line] = Named(new ShapeIndicator(panel_), "ShapeY" + n, "D" + n + T(" 线圈状态"));
+    button_y_[line] = Named(new QToolButton(panel_), kButtonPrefix + n, "D" + n + T(" 线圈"));
     button_y_[line]->setFixedSize(22, 18);
 
     grid->addWidget(caption, 0, column, Qt::AlignCenter);

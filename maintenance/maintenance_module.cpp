@@ -16,6 +16,7 @@
 #include "maintenance/firmware_upgrade.h"
 #include "maintenance/network_search.h"
 #include "platform/dialogs.h"
+#include "platform/translation.h"
 
 namespace velmax {
 
@@ -104,7 +105,7 @@ void MaintenanceModule::ButtonSetClockClick() {
   // have taken the write, and the confirmation would wait for some later one.
   engine_.SetConfirmNextWrite();
   engine_.PostWrite10H(reg::kClock, reg::kClockCount, words.data());
-  emit LuaLine("同步时钟");
+  emit LuaLine(T("同步时钟"));
 }
 
 void MaintenanceModule::Button106Click() {

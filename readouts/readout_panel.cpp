@@ -8,6 +8,7 @@
 
 #include "core/readout_format.h"
 #include "link/device_state.h"
+#include "platform/translation.h"
 
 namespace velmax {
 
@@ -30,7 +31,7 @@ static_assert(ReadoutPanel::kReadings == kReadoutCount);
 }  // namespace
 
 ReadoutPanel::ReadoutPanel(QWidget* parent_widget) : QObject(parent_widget) {
-  panel_ = new QGroupBox("实时测量", parent_widget);
+  panel_ = new QGroupBox(T("实时测量"), parent_widget);
   panel_->setObjectName("GroupBoxReadings");
   auto* grid = new QGridLayout(panel_);
   grid->setVerticalSpacing(2);
@@ -38,7 +39,7 @@ ReadoutPanel::ReadoutPanel(QWidget* parent_widget) : QObject(parent_widget) {
   int raw_index = 0;
   for (int i = 0; i < kReadings; ++i) {
     const ReadingRow& row = kRows[i];
-    const std::string_view caption = kReadoutRows[static_cast<std::size_t>(i)].caption;
+    const std::string_view caption = TrView(kReadoutRows[static_cast<std::size_t>(i)].caption);
     grid->addWidget(
         new QLabel(QString::fromUtf8(caption.data(), static_cast<int>(caption.size())), panel_), i,
         0);

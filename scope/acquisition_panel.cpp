@@ -17,6 +17,7 @@
 #include "core/scope_tables.h"
 #include "link/engine_commands.h"
 #include "platform/accessible_names.h"
+#include "platform/translation.h"
 #include "scope/display_rules.h"
 #include "scope/wave_display.h"
 #include "widgets/combo_index.h"
@@ -74,26 +75,25 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   form->setContentsMargins(0, 0, 0, 0);
   form->setVerticalSpacing(3);
 
-  freq_ = AddCombo(form, panel_, "ComboBoxFreq", QStringLiteral("采样频率(Hz）："),
-                   Items(items::kRateItems), scope::kDefaultRateIndex);
-  sample_size_ = AddCombo(form, panel_, "ComboBoxSampleSize", QStringLiteral("采样深度："),
-                          Items(items::kDepthItems), 0);
-  trig_chan_ = AddCombo(form, panel_, "ComboBoxTrigChan", QStringLiteral("触发通道："),
+  freq_ = AddCombo(form, panel_, "ComboBoxFreq", T("采样频率(Hz）："), Items(items::kRateItems),
+                   scope::kDefaultRateIndex);
+  sample_size_ =
+      AddCombo(form, panel_, "ComboBoxSampleSize", T("采样深度："), Items(items::kDepthItems), 0);
+  trig_chan_ = AddCombo(form, panel_, "ComboBoxTrigChan", T("触发通道："),
                         Items(scope::kTriggerChannelItems), 0);
-  trig_mode_ = AddCombo(form, panel_, "ComboBoxTrigMode", QStringLiteral("触发模式："),
+  trig_mode_ = AddCombo(form, panel_, "ComboBoxTrigMode", T("触发模式："),
                         Items(scope::kTriggerModeItems), 0);
-  trig_edge_ = AddCombo(form, panel_, "ComboBoxTrigEdge", QStringLiteral("触发边沿："),
+  trig_edge_ = AddCombo(form, panel_, "ComboBoxTrigEdge", T("触发边沿："),
                         Items(scope::kTriggerEdgeItems), 0);
-  trig_level_ =
-      AddBar(form, panel_, "ScrollBarTrigLevel", "LabelTrigLevel", QStringLiteral("触发电压："),
-             scope::kTriggerLevelMax, scope::kTriggerLevelStart, &trig_level_label_);
-  trig_pos_ = AddBar(form, panel_, "ScrollBarTrigPos", "LabelTrigPos", QStringLiteral("触发位置："),
+  trig_level_ = AddBar(form, panel_, "ScrollBarTrigLevel", "LabelTrigLevel", T("触发电压："),
+                       scope::kTriggerLevelMax, scope::kTriggerLevelStart, &trig_level_label_);
+  trig_pos_ = AddBar(form, panel_, "ScrollBarTrigPos", "LabelTrigPos", T("触发位置："),
                      scope::kTriggerPositionMax, scope::kTriggerPositionStart, &trig_pos_label_);
 
-  ch1_gain_ = Named(new RadioGroup(QStringLiteral("CH1量程"), Items(items::kRangeItems), 2, panel_),
-                    "Radio_CH1Gain");
-  ch2_gain_ = Named(new RadioGroup(QStringLiteral("CH2量程"), Items(items::kRangeItems), 2, panel_),
-                    "Radio_CH2Gain");
+  ch1_gain_ =
+      Named(new RadioGroup(T("CH1量程"), Items(items::kRangeItems), 2, panel_), "Radio_CH1Gain");
+  ch2_gain_ =
+      Named(new RadioGroup(T("CH2量程"), Items(items::kRangeItems), 2, panel_), "Radio_CH2Gain");
   auto* ch1_ac = Named(new QPushButton(QStringLiteral("AC"), panel_), "Button22", "CH1 AC");
   auto* ch1_dc = Named(new QPushButton(QStringLiteral("DC"), panel_), "Button23", "CH1 DC");
   auto* ch2_ac = Named(new QPushButton(QStringLiteral("AC"), panel_), "Button29", "CH2 AC");
@@ -117,15 +117,14 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   enables->addWidget(en_ch2_);
   enables->addStretch(1);
 
-  auto* start = Named(new QPushButton(QStringLiteral("启动采集"), panel_), "ButtonStartDSO");
-  auto* stop = Named(new QPushButton(QStringLiteral("停止采集"), panel_), "ButtonStopDSO");
+  auto* start = Named(new QPushButton(T("启动采集"), panel_), "ButtonStartDSO");
+  auto* stop = Named(new QPushButton(T("停止采集"), panel_), "ButtonStopDSO");
   start_button_ = start;
   stop_button_ = stop;
   auto* run = new QHBoxLayout;
   run->addWidget(start);
   run->addWidget(stop);
-  auto_read_wave_ =
-      Named(new QCheckBox(QStringLiteral("自动刷新波形"), panel_), "CheckBoxAutoReadWave");
+  auto_read_wave_ = Named(new QCheckBox(T("自动刷新波形"), panel_), "CheckBoxAutoReadWave");
 
   auto* column = new QVBoxLayout(panel_);
   column->setContentsMargins(0, 0, 0, 0);
@@ -170,9 +169,9 @@ void AcquisitionPanel::BuildModePanel(QWidget* parent) {
   mode_layout_ = new QFormLayout(mode_panel_);
   mode_layout_->setContentsMargins(0, 0, 0, 0);
   mode_layout_->setVerticalSpacing(3);
-  dso_mode_ = AddCombo(mode_layout_, mode_panel_, "ComboBoxDSO_Mode", QStringLiteral("测量模式："),
+  dso_mode_ = AddCombo(mode_layout_, mode_panel_, "ComboBoxDSO_Mode", T("测量模式："),
                        Items(items::kModeItems), 0);
-  curr_gain_ = AddCombo(mode_layout_, mode_panel_, "ComboBoxCurrGain", QStringLiteral("电流量程："),
+  curr_gain_ = AddCombo(mode_layout_, mode_panel_, "ComboBoxCurrGain", T("电流量程："),
                         Items(items::kCurrentRangeItems), 0);
   connect(dso_mode_, qOverload<int>(&QComboBox::currentIndexChanged), this,
           &AcquisitionPanel::ComboBoxDSO_ModeChange);

@@ -11,6 +11,7 @@
 
 #include "core/atomic_file.h"
 #include "platform/dialogs.h"
+#include "platform/translation.h"
 #include "scope/chart_view.h"
 #include "widgets/named.h"
 
@@ -32,8 +33,8 @@ QString WriteAtomically(const QString& path, const QByteArray& bytes) {
 
 CaptureExport::CaptureExport(Dialogs& dialogs, ChartView& chart, QWidget* parent)
     : QObject(parent), dialogs_(dialogs), chart_(chart) {
-  export_data_ = Named(new QPushButton(QStringLiteral("导出数据"), parent), "ButtonExportData");
-  save_image_ = Named(new QPushButton(QStringLiteral("保存图片"), parent), "ButtonSaveImage");
+  export_data_ = Named(new QPushButton(T("导出数据"), parent), "ButtonExportData");
+  save_image_ = Named(new QPushButton(T("保存图片"), parent), "ButtonSaveImage");
   connect(export_data_, &QPushButton::clicked, this, &CaptureExport::ButtonExportDataClick);
   connect(save_image_, &QPushButton::clicked, this, &CaptureExport::ButtonSaveImageClick);
 }
@@ -63,7 +64,7 @@ void CaptureExport::KeepCapture(const CaptureCsvInfo& info, const float* ch1, co
 
 void CaptureExport::ButtonExportDataClick() {
   if (last_.Empty()) {
-    dialogs_.ShowMessage(Owner(), QStringLiteral("没有可导出的波形，请先采集"));
+    dialogs_.ShowMessage(Owner(), T("没有可导出的波形，请先采集"));
     return;
   }
   QString name = dialogs_.SaveFileName(Owner(), QStringLiteral("*.csv"));
@@ -72,8 +73,7 @@ void CaptureExport::ButtonExportDataClick() {
   const std::string text = CaptureCsvText(last_.info, last_.Channels());
   const QString error =
       WriteAtomically(name, QByteArray::fromRawData(text.data(), static_cast<int>(text.size())));
-  if (!error.isEmpty())
-    dialogs_.ShowMessage(Owner(), QStringLiteral("文件保存失败：%1").arg(error));
+  if (!error.isEmpty()) dialogs_.ShowMessage(Owner(), T("文件保存失败：%1").arg(error));
 }
 
 void CaptureExport::ButtonSaveImageClick() {
@@ -83,10 +83,8 @@ void CaptureExport::ButtonSaveImageClick() {
   const bool pdf =
       QFileInfo(name).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0;
   const QByteArray bytes = pdf ? ChartPdf() : ChartPng();
-  const QString error =
-      bytes.isEmpty() ? QStringLiteral("图片生成失败") : WriteAtomically(name, bytes);
-  if (!error.isEmpty())
-    dialogs_.ShowMessage(Owner(), QStringLiteral("图片保存失败：%1").arg(error));
+  const QString error = bytes.isEmpty() ? T("图片生成失败") : WriteAtomically(name, bytes);
+  if (!error.isEmpty()) dialogs_.ShowMessage(Owner(), T("图片保存失败：%1").arg(error));
 }
 
 QByteArray CaptureExport::ChartPng() const {

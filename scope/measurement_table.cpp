@@ -7,13 +7,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "platform/translation.h"
 #include "scope/drawn_capture.h"
 #include "widgets/named.h"
 
 namespace velmax {
 
 MeasurementTable::MeasurementTable(QWidget* parent) : QObject(parent) {
-  panel_ = Named(new QGroupBox(QStringLiteral("自动测量"), parent), "GroupBoxMeasurements");
+  panel_ = Named(new QGroupBox(T("自动测量"), parent), "GroupBoxMeasurements");
   range_label_ =
       Named(new QLabel(WholeCaptureText(), panel_), "LabelMeasureRange", WholeCaptureText());
   table_ =
@@ -24,7 +25,7 @@ MeasurementTable::MeasurementTable(QWidget* parent) : QObject(parent) {
   table_->setVerticalHeaderLabels({QStringLiteral("CH1"), QStringLiteral("CH2")});
   QStringList captions;
   for (std::string_view caption : kMeasurementCaptions) {
-    captions << QString::fromUtf8(caption.data(), static_cast<int>(caption.size()));
+    captions << QString::fromUtf8(TrView(caption).data(), static_cast<int>(TrView(caption).size()));
   }
   table_->setHorizontalHeaderLabels(captions);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/measurements.h"
+#include "platform/translation.h"
 
 class QGroupBox;
 class QLabel;
@@ -42,8 +43,8 @@ class MeasurementTable : public QObject {
   // What the last Show measured, per channel (1, 2); Samples is 0 for an undrawn one.
   const ChannelMeasurements& Measured(int channel) const { return measured_[channel == 2]; }
 
-  static QString WholeCaptureText() { return QStringLiteral("测量范围：整个波形"); }
-  static QString BetweenCursorsText() { return QStringLiteral("测量范围：T1与T2之间"); }
+  static QString WholeCaptureText() { return T("测量范围：整个波形"); }
+  static QString BetweenCursorsText() { return T("测量范围：T1与T2之间"); }
 
  private:
   QGroupBox* panel_ = nullptr;

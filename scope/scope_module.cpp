@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "link/engine_commands.h"
+#include "platform/translation.h"
 #include "scope/capture_export.h"
 #include "scope/capture_tools.h"
 #include "widgets/named.h"
@@ -41,7 +42,7 @@ ScopeModule::ScopeModule(EngineCommands& engine, QWidget* parent)
 }
 
 void ScopeModule::BuildLogicChart(QWidget* parent) {
-  chart2_ = Named(new ChartView(parent), "Chart2", QStringLiteral("逻辑分析仪"));
+  chart2_ = Named(new ChartView(parent), "Chart2", T("逻辑分析仪"));
   chart2_->SetAxisShown(ChartAxis::Right, false);
   const QColor line(0, 230, 90);
   for (int k = 0; k < 14; ++k) {

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "core/scope_tables.h"
+#include "platform/translation.h"
 #include "widgets/named.h"
 
 namespace velmax {
@@ -33,7 +34,7 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   panel_ = new QWidget(parent);
   panel_->setObjectName(QStringLiteral("ScopeChartPanel"));
 
-  chart1_ = Named(new ChartView(panel_), "Chart1", QStringLiteral("示波器"));
+  chart1_ = Named(new ChartView(panel_), "Chart1", T("示波器"));
   chart1_->setMinimumSize(400, 250);
   chart1_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(us)"));
   chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(V)"));
@@ -44,8 +45,8 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   chart1_->ReserveSeries(wave_ch1_, kMaxTracePoints);
   chart1_->ReserveSeries(wave_ch2_, kMaxTracePoints);
 
-  ch1_offset_ = MakeOffsetBar("CH1_Offset", QStringLiteral("CH1 偏移"), panel_);
-  ch2_offset_ = MakeOffsetBar("CH2_Offset", QStringLiteral("CH2 偏移"), panel_);
+  ch1_offset_ = MakeOffsetBar("CH1_Offset", T("CH1 偏移"), panel_);
+  ch2_offset_ = MakeOffsetBar("CH2_Offset", T("CH2 偏移"), panel_);
   connect(ch1_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH1_OffsetChange);
   connect(ch2_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH2_OffsetChange);
 
@@ -68,13 +69,13 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
     const char* caption;
     void (WaveDisplay::*handler)();
   };
-  const Button buttons[] = {{"Button30", "高度+", &WaveDisplay::Button30Click},
-                            {"Button31", "高度-", &WaveDisplay::Button31Click},
-                            {"Button6", "原始大小", &WaveDisplay::Button6Click},
-                            {"Button5", "高度自适应", &WaveDisplay::Button5Click},
-                            {"Button7", "清屏", &WaveDisplay::Button7Click}};
+  const Button buttons[] = {{"Button30", VX_TEXT("高度+"), &WaveDisplay::Button30Click},
+                            {"Button31", VX_TEXT("高度-"), &WaveDisplay::Button31Click},
+                            {"Button6", VX_TEXT("原始大小"), &WaveDisplay::Button6Click},
+                            {"Button5", VX_TEXT("高度自适应"), &WaveDisplay::Button5Click},
+                            {"Button7", VX_TEXT("清屏"), &WaveDisplay::Button7Click}};
   for (const Button& b : buttons) {
-    const QString caption = QString::fromUtf8(b.caption);
+    const QString caption = T(b.caption);
     auto* button = Named(new QPushButton(caption, parent), b.name);
     connect(button, &QPushButton::clicked, this, b.handler);
     column->addWidget(button);
@@ -89,8 +90,7 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
   const char* colours[2] = {"cyan", "yellow"};
   const char* names[2][3] = {{"LabelMin1", "LabelMax1", "LabelDiff1"},
                              {"LabelMin2", "LabelMax2", "LabelDiff2"}};
-  const QString captions[3] = {QStringLiteral("最小值"), QStringLiteral("最大值"),
-                               QStringLiteral("差    值")};
+  const QString captions[3] = {T("最小值"), T("最大值"), T("差    值")};
   for (int channel = 0; channel < 2; ++channel) {
     auto* title = new QLabel(QStringLiteral("CH%1").arg(channel + 1), parent);
     grid->addWidget(title, channel * 4, 0, 1, 2);

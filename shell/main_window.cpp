@@ -28,6 +28,7 @@
 #include "outputs/outputs_module.h"
 #include "platform/accessible_names.h"
 #include "platform/tab_order.h"
+#include "platform/translation.h"
 #include "platform/window_geometry.h"
 #include "readouts/readout_logger.h"
 #include "readouts/readout_panel.h"
@@ -44,17 +45,17 @@ namespace velmax {
 TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
     : link_(link), dialogs_(dialogs), options_(std::move(options)) {
   setObjectName("Form1");
-  setWindowTitle("Norvane多功能开发工具");
+  setWindowTitle(T("Norvane多功能开发工具"));
   BuildMenuAndBars();
 
   page_control_ = new QTabWidget(this);
   page_control_->setObjectName("PageControl1");
   setCentralWidget(page_control_);
 
-  QWidget* scope_tab = AddTab("TabSheetScope", "示波器");
-  QWidget* logic_tab = AddTab("TabSheetLogic", "逻辑分析仪");
-  QWidget* lua_tab = AddTab("TabSheetLua", "Lua小程序");
-  QWidget* system_tab = AddTab("TabSheetSystem", "系统设置");
+  QWidget* scope_tab = AddTab("TabSheetScope", T("示波器"));
+  QWidget* logic_tab = AddTab("TabSheetLogic", T("逻辑分析仪"));
+  QWidget* lua_tab = AddTab("TabSheetLua", T("Lua小程序"));
+  QWidget* system_tab = AddTab("TabSheetSystem", T("系统设置"));
 
   EngineCommands& engine = link_.Commands();
   scope_ = new ScopeModule(engine, scope_tab);
@@ -137,29 +138,29 @@ TForm1::WindowGeometry TForm1::CurrentWindowGeometry() const {
 }
 
 void TForm1::BuildMenuAndBars() {
-  QMenu* file_menu = menuBar()->addMenu("文件");
+  QMenu* file_menu = menuBar()->addMenu(T("文件"));
   file_menu->setObjectName("N1");
-  file_menu->addAction("打开")->setObjectName("N2");
-  file_menu->addAction("保存")->setObjectName("N3");
-  QMenu* help_menu = menuBar()->addMenu("帮助");
+  file_menu->addAction(T("打开"))->setObjectName("N2");
+  file_menu->addAction(T("保存"))->setObjectName("N3");
+  QMenu* help_menu = menuBar()->addMenu(T("帮助"));
   help_menu->setObjectName("N8");
-  help_manual_ = help_menu->addAction("操作说明");
+  help_manual_ = help_menu->addAction(T("操作说明"));
   help_manual_->setObjectName("N9");
-  help_source_ = help_menu->addAction("开源网址");
+  help_source_ = help_menu->addAction(T("开源网址"));
   help_source_->setObjectName("N10");
 
-  QToolBar* tools = addToolBar("工具栏");
+  QToolBar* tools = addToolBar(T("工具栏"));
   tools->setObjectName("ToolBar1");
   tools->setMovable(false);
-  tools->addAction("打开")->setObjectName("ToolButton1");
-  tools->addAction("保存")->setObjectName("ToolButton2");
+  tools->addAction(T("打开"))->setObjectName("ToolButton1");
+  tools->addAction(T("保存"))->setObjectName("ToolButton2");
 
   // The first panel has its fixed width, its caption followed by what the link knows; the
   // last one reaches to the bar's right edge.
   auto* link_panel = new QWidget;
   link_panel->setObjectName("StatusLinkPanel");
   link_panel->setFixedWidth(500);
-  auto* link_caption = new QLabel("联机状态：", link_panel);
+  auto* link_caption = new QLabel(T("联机状态："), link_panel);
   link_caption->setObjectName("StatusPanel0");
   link_state_ = new QLabel(link_panel);
   link_state_->setObjectName("StatusLinkState");
@@ -169,7 +170,7 @@ void TForm1::BuildMenuAndBars() {
   link_row->setSpacing(0);
   link_row->addWidget(link_caption);
   link_row->addWidget(link_state_, 1);
-  auto* version_panel = new QLabel("版本：V0.4 ,  2020-05-17");
+  auto* version_panel = new QLabel(T("版本：V0.4 ,  2020-05-17"));
   version_panel->setObjectName("StatusPanel1");
   version_panel->setMinimumWidth(100);
   statusBar()->setObjectName("StatusBar1");
@@ -184,7 +185,7 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   dio_ = new DioPanel(link_.Commands(), tab);
   scope_->BuildCaptureTools(dialogs_, tab);
 
-  auto* calib_button = Named(new QPushButton("模拟量校准", tab), "Button20");
+  auto* calib_button = Named(new QPushButton(T("模拟量校准"), tab), "Button20");
   connect(calib_button, &QPushButton::clicked, this, &TForm1::Button20Click);
 
   // The right-hand column scrolls on its own where the window is shorter than it, so that its
@@ -278,7 +279,7 @@ void TForm1::ShowLinkState() {
   const QString text = LinkStateText(view);
   if (link_state_->text() != text) {
     link_state_->setText(text);
-    link_state_->setAccessibleName("联机状态：" + text);
+    link_state_->setAccessibleName(T("联机状态：") + text);
   }
 }
 
