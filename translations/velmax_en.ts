@@ -401,6 +401,64 @@ Saved instead to: </translation>
     </message>
     <message>
         <source>usage: velmax-cli LINK [--json] capture [OPTIONS]
+Starts acquisition, reads --count captures in a row, stops, and writes each capture
+file (CSV, or JSON with --format json).
+Values are the window's items; the defaults are the window's start values.
+  --rate R             采样频率: 100 200 500 1K ... 1M 2M 5M 10M 20M (1M)
+  --depth D            采样深度: 1K 2K 4K 8K 16K (1K)
+  --range1 R           CH1量程: ±13.8V ±6.4V ±3.2V ±1.6V ±800mV ±400mV ±200mV
+                       ±100mV, the ± may be left out (±13.8V)
+  --range2 R           CH2量程, as --range1 (±13.8V)
+  --channels C         1 or 1,2: CH1 is always on; CH2 is enabled and written when
+                       listed (1,2)
+  --trigger-mode M     触发模式: 自动触发|auto 普通触发|normal 单次触发|single (auto)
+  --trigger-channel C  触发通道: CH1 CH2 (CH1)
+  --trigger-edge E     触发边沿: 下降沿|falling 上升沿|rising (falling)
+  --trigger-level N    触发电压 bar position 0-65535 (32767)
+  --trigger-position N 触发位置 0-100 % (50)
+  --mode M             测量模式: 示波器 高侧电流 低速多通道 (示波器)
+  --current-range R    电流量程 of the high-side current mode: 120mA 1.2A (120mA)
+  -o FILE              write the file there (atomically); standard output without it;
+                       exit status 6 when it cannot be written
+  --count N            N captures in a row (1-10000, 1): with -o FILE each its own
+                       file, numbered before the suffix (run.csv: run-1.csv,
+                       run-2.csv, ...); on standard output one after the other
+  --format F           csv or json (csv): JSON holds what the comment lines say and
+                       one list per CSV column, under the column's name
+  --measure            print the measurements of each written channel
+  --timeout MS         how long to wait for the capture (10000)
+</source>
+        <translation>usage: velmax-cli LINK [--json] capture [OPTIONS]
+Starts acquisition, reads --count captures in a row, stops, and writes each capture
+file (CSV, or JSON with --format json).
+Values are the window's items; the defaults are the window's start values.
+  --rate R             sample rate: 100 200 500 1K ... 1M 2M 5M 10M 20M (1M)
+  --depth D            record length: 1K 2K 4K 8K 16K (1K)
+  --range1 R           CH1 range: ±13.8V ±6.4V ±3.2V ±1.6V ±800mV ±400mV ±200mV
+                       ±100mV, the ± may be left out (±13.8V)
+  --range2 R           CH2 range, as --range1 (±13.8V)
+  --channels C         1 or 1,2: CH1 is always on; CH2 is enabled and written when
+                       listed (1,2)
+  --trigger-mode M     trigger mode: auto normal single (auto)
+  --trigger-channel C  trigger source: CH1 CH2 (CH1)
+  --trigger-edge E     trigger edge: falling rising (falling)
+  --trigger-level N    trigger level, bar position 0-65535 (32767)
+  --trigger-position N trigger position 0-100 % (50)
+  --mode M             measuring mode: 示波器 高侧电流 低速多通道 (示波器)
+  --current-range R    current range of the high-side current mode: 120mA 1.2A (120mA)
+  -o FILE              write the file there (atomically); standard output without it;
+                       exit status 6 when it cannot be written
+  --count N            N captures in a row (1-10000, 1): with -o FILE each its own
+                       file, numbered before the suffix (run.csv: run-1.csv,
+                       run-2.csv, ...); on standard output one after the other
+  --format F           csv or json (csv): JSON holds what the comment lines say and
+                       one list per CSV column, under the column's name
+  --measure            print the measurements of each written channel
+  --timeout MS         how long to wait for the capture (10000)
+</translation>
+    </message>
+    <message>
+        <source>usage: velmax-cli LINK [--json] capture [OPTIONS]
 Starts acquisition, reads one capture, stops, and writes the capture file (CSV).
 Values are the window's items; the defaults are the window's start values.
   --rate R             采样频率: 100 200 500 1K ... 1M 2M 5M 10M 20M (1M)
@@ -667,6 +725,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Sync clock </translation>
     </message>
     <message>
+        <source>启动时恢复上次的设置</source>
+        <translation>Restore the last setup at start</translation>
+    </message>
+    <message>
         <source>启动采集</source>
         <translation>Start acquisition</translation>
     </message>
@@ -843,6 +905,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Open calibration</translation>
     </message>
     <message>
+        <source>打开波形</source>
+        <translation>Open capture</translation>
+    </message>
+    <message>
         <source>执行</source>
         <translation>Run</translation>
     </message>
@@ -937,6 +1003,18 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>无法打开串口 </source>
         <translation>Cannot open serial port </translation>
+    </message>
+    <message>
+        <source>无法打开波形文件 %1：%2</source>
+        <translation>Cannot open the capture file %1: %2</translation>
+    </message>
+    <message>
+        <source>无法打开设置文件 %1：%2</source>
+        <translation>Cannot open the setup file %1: %2</translation>
+    </message>
+    <message>
+        <source>无法打开设置文件 %1：the file is too large for a setup file</source>
+        <translation>Cannot open the setup file %1: the file is too large for a setup file</translation>
     </message>
     <message>
         <source>无法设置串口 </source>
@@ -1263,6 +1341,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>No answer from the instrument</translation>
     </message>
     <message>
+        <source>设置</source>
+        <translation>Setup</translation>
+    </message>
+    <message>
         <source>设置DAC</source>
         <translation>Set DAC</translation>
     </message>
@@ -1273,6 +1355,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>设置串口</source>
         <translation>Port settings</translation>
+    </message>
+    <message>
+        <source>设置文件保存失败：%1</source>
+        <translation>The setup file could not be saved: %1</translation>
     </message>
     <message>
         <source>设置未能保存。</source>
