@@ -357,7 +357,46 @@ int RunSearch(const CommandContext& context) {
   return kExitDone;
 }
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+// The language chosen for one run, given back when it ends (tests run many in one process).
+class LanguageScope {
+ public:
+  ~LanguageScope() { SetLanguage(before_); }
+
+ private:
+  Language before_ = CurrentLanguage();
+};
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& all_args, std::ostream& out, std::ostream& err) {
+  const LanguageScope language_scope;
+  // --lang LANG (or --lang=LANG), anywhere on the line, chooses the language of every text.
+  std::vector<std::string> args;
+  for (std::size_t i = 0; i < all_args.size(); ++i) {
+    const std::string& arg = all_args[i];
+    if (arg != "--lang" && arg.rfind("--lang=", 0) != 0) {
+      args.push_back(arg);
+      continue;
+    }
+    std::string value;
+    if (arg == "--lang") {
+      if (i + 1 == all_args.size()) {
+        err << "velmax-cli: --lang needs a value (en or zh)\n";
+        return kExitUsage;
+      }
+      value = all_args[++i];
+    } else {
+      value = arg.substr(7);
+    }
+    const std::optional<Language> language = ParseLanguage(value);
+    if (!language) {
+      err << "velmax-cli: --lang: \"" << value << "\" is not a language (en or zh)\n";
+      return kExitUsage;
+    }
+    SetLanguage(*language);
+  }
   CommandLine line;
   try {
     line = ParseCommandLine(args);

@@ -62,6 +62,8 @@ const char kProgramUsage[] =
     "  upgrade IMAGE       upgrade the firmware, progress on standard error\n"
     "\n"
     "  --json              results as one JSON object on standard output\n"
+    "  --lang en|zh        the language of the texts: Chinese unless English is chosen\n"
+    "                      here or by LANGUAGE=en\n"
     "  --version           the program's version\n"
     "  COMMAND --help      the options of a command\n"
     "\n"

@@ -207,6 +207,15 @@ QString SettingsFiles::ReadPath(const QString& name) const {
   return QFile::exists(preferred) ? preferred : path;
 }
 
+Language StoredLanguage(const SettingsFolders& folders) {
+  QString path = ChooseSettingsFolder(folders) + '/' + kSettingsFileName;
+  if (!QFile::exists(path)) path = PreferredFolder(folders) + '/' + kSettingsFileName;
+  IniFile ini(path);
+  ini.Load();
+  const QString stored = ini.ReadString("Main", "Language", QString()).trimmed();
+  return ParseLanguage(stored.toStdString()).value_or(Language::kChinese);
+}
+
 IniFile SettingsFiles::LoadIni() const {
   IniFile ini(ReadPath(kSettingsFileName));
   ini.Load();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/main_window.h"
 
+#include <QActionGroup>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -28,6 +30,7 @@
 #include "outputs/outputs_module.h"
 #include "platform/accessible_names.h"
 #include "platform/tab_order.h"
+#include "platform/dialogs.h"
 #include "platform/translation.h"
 #include "platform/window_geometry.h"
 #include "readouts/readout_logger.h"
@@ -144,6 +147,36 @@ TForm1::WindowGeometry TForm1::CurrentWindowGeometry() const {
   return current;
 }
 
+void TForm1::BuildLanguageMenu(QMenu* help_menu) {
+  // Named in both languages, so that either reader finds it.
+  QMenu* menu = help_menu->addMenu(QStringLiteral("语言 / Language"));  // untranslated
+  menu->setObjectName("MenuLanguage");
+  auto* group = new QActionGroup(menu);
+  const struct {
+    const char* name;
+    QString caption;
+    Language language;
+  } choices[] = {{"ActionChinese", QStringLiteral("中文"), Language::kChinese},  // untranslated
+                 {"ActionEnglish", QStringLiteral("English"), Language::kEnglish}};
+  for (const auto& choice : choices) {
+    QAction* action = menu->addAction(choice.caption);
+    action->setObjectName(choice.name);
+    action->setCheckable(true);
+    action->setChecked(CurrentLanguage() == choice.language);
+    group->addAction(action);
+    const Language language = choice.language;
+    connect(action, &QAction::triggered, this, [this, language] { ChooseLanguage(language); });
+  }
+}
+
+void TForm1::ChooseLanguage(Language language) {
+  chosen_language_ = QString::fromLatin1(LanguageKey(language));
+  if (language == CurrentLanguage()) return;
+  // Every caption is made at start, in the language of that start.
+  dialogs_.ShowMessage(this, QStringLiteral("语言将在下次启动时生效。\n"  // untranslated
+                                            "The language takes effect at the next start."));
+}
+
 void TForm1::BuildMenuAndBars() {
   QMenu* file_menu = menuBar()->addMenu(T("文件"));
   file_menu->setObjectName("N1");
@@ -163,6 +196,7 @@ void TForm1::BuildMenuAndBars() {
   help_manual_->setObjectName("N9");
   help_source_ = help_menu->addAction(T("开源网址"));
   help_source_->setObjectName("N10");
+  BuildLanguageMenu(help_menu);
 
   QToolBar* tools = addToolBar(T("工具栏"));
   tools->setObjectName("ToolBar1");

@@ -15,6 +15,7 @@
 #include "shell/control_snapshot.h"
 
 class QAction;
+class QMenu;
 class QComboBox;
 class QLabel;
 class QTabWidget;
@@ -95,6 +96,8 @@ class TForm1 : public QMainWindow {
 
   QWidget* AddTab(const char* name, const QString& caption);
   void BuildMenuAndBars();
+  void BuildLanguageMenu(QMenu* help_menu);  // "语言 / Language" of the help menu
+  void ChooseLanguage(Language language);
   void WireFileMenu();
   void RestoreLastSetup(const IniFile& ini);
   void KeepLastSetup(IniFile& ini);
@@ -137,6 +140,7 @@ class TForm1 : public QMainWindow {
   QAction* tool_save_ = nullptr;      // ToolButton2
   QAction* help_manual_ = nullptr;    // N9
   QAction* help_source_ = nullptr;    // N10
+  QString chosen_language_;           // [Main] Language once chosen in the help menu
   QTimer* timer_upgrade_ = nullptr;
   QLabel* link_state_ = nullptr;  // after "联机状态："
   QTimer* link_state_timer_ = nullptr;
