@@ -70,6 +70,10 @@ Saved instead to: </translation>
         <translation> write timed out</translation>
     </message>
     <message>
+        <source> 原始值</source>
+        <translation> raw value</translation>
+    </message>
+    <message>
         <source> 已打开</source>
         <translation> open</translation>
     </message>
@@ -611,6 +615,10 @@ per line D0 to D9 the two state bits of the status words 0x0008 (X) and 0x000A (
         <translation>Save picture</translation>
     </message>
     <message>
+        <source>信号输出</source>
+        <translation>Outputs</translation>
+    </message>
+    <message>
         <source>修改IP参数</source>
         <translation>Change IP settings</translation>
     </message>
@@ -691,6 +699,10 @@ Initialise the calibration parameters?</translation>
     <message>
         <source>升级进度</source>
         <translation>Upgrade progress</translation>
+    </message>
+    <message>
+        <source>单击后在图上点击放置；键盘：回车或空格选中，方向键移动（Shift 加大步长），回车确定</source>
+        <translation>Click, then click on the chart to place it; keyboard: Enter or Space arms, the arrow keys move (larger steps with Shift), Enter fixes</translation>
     </message>
     <message>
         <source>单次触发</source>
@@ -881,6 +893,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Serial port open: </translation>
     </message>
     <message>
+        <source>所有文件 (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
         <source>打印文本自动换行</source>
         <translation>Wrap printed text</translation>
     </message>
@@ -1023,6 +1039,14 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>无限（循环输出）</source>
         <translation>Endless (repeat)</translation>
+    </message>
+    <message>
+        <source>显示按钮水平滚动条</source>
+        <translation>Display buttons horizontal scroll bar</translation>
+    </message>
+    <message>
+        <source>显示按钮滚动条</source>
+        <translation>Display buttons scroll bar</translation>
     </message>
     <message>
         <source>普通触发</source>
@@ -1189,6 +1213,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Oscilloscope</translation>
     </message>
     <message>
+        <source>示波器设置</source>
+        <translation>Oscilloscope settings</translation>
+    </message>
+    <message>
         <source>程序写入异常</source>
         <translation>Program write error</translation>
     </message>
@@ -1323,6 +1351,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>记录到文件</source>
         <translation>Log to file</translation>
+    </message>
+    <message>
+        <source>记录文件</source>
+        <translation>Log file</translation>
     </message>
     <message>
         <source>记录文件写入失败：%1</source>
@@ -1465,6 +1497,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Analog outputs</translation>
     </message>
     <message>
+        <source>输出状态</source>
+        <translation>Output status</translation>
+    </message>
+    <message>
         <source>这不是串口设备。</source>
         <translation>This is not a serial device.</translation>
     </message>
@@ -1507,6 +1543,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>采样频率(Hz）：</source>
         <translation>Sample rate (Hz):</translation>
+    </message>
+    <message>
+        <source>采集设置</source>
+        <translation>Acquisition</translation>
     </message>
     <message>
         <source>频率</source>

@@ -61,14 +61,27 @@ int main(int argc, char** argv) {
   const long shown_since_exec_ms = MsSinceProcessStart();
   const long rss_after_start = velmax::ResidentKiB();
 
+  auto settle_and_save = [&](const QString& name) {
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) app.processEvents(QEventLoop::AllEvents, 20);
+    form.grab().save(out + '/' + name + ".png");
+  };
   const char* const names[] = {"scope", "logic", "lua", "system"};
   QTabWidget* tabs = form.PageControl();
   for (int i = 0; i < tabs->count() && i < 4; ++i) {
     tabs->setCurrentIndex(i);
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 300) app.processEvents(QEventLoop::AllEvents, 20);
-    form.grab().save(out + '/' + names[i] + ".png");
+    settle_and_save(names[i]);
+  }
+  // The scope tab's other side pages: the outputs and the readings.
+  const char* const side_names[] = {"scope-outputs", "scope-readings"};
+  if (auto* side = form.findChild<QTabWidget*>("ScopeSideTabs")) {
+    tabs->setCurrentIndex(0);
+    for (int i = 1; i < side->count() && i < 3; ++i) {
+      side->setCurrentIndex(i);
+      settle_and_save(side_names[i - 1]);
+    }
+    side->setCurrentIndex(0);
   }
   std::printf(
       "main_to_shown_ms %lld\nexec_to_shown_ms %ld\nrss_after_start_kib %ld\n"
