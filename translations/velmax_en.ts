@@ -213,7 +213,7 @@ Saved instead to: </translation>
     </message>
     <message>
         <source>CH1电压</source>
-        <translation>CH1 voltage</translation>
+        <translation>CH1 (V)</translation>
     </message>
     <message>
         <source>CH1电压(V)</source>
@@ -241,7 +241,7 @@ Saved instead to: </translation>
     </message>
     <message>
         <source>CH2电压</source>
-        <translation>CH2 voltage</translation>
+        <translation>CH2 (V)</translation>
     </message>
     <message>
         <source>CH2电压(V)</source>
@@ -309,7 +309,7 @@ Saved instead to: </translation>
     </message>
     <message>
         <source>NTC温度</source>
-        <translation>NTC temperature</translation>
+        <translation>NTC (°C)</translation>
     </message>
     <message>
         <source>NTC温度：</source>
@@ -317,7 +317,7 @@ Saved instead to: </translation>
     </message>
     <message>
         <source>NTC电阻</source>
-        <translation>NTC resistance</translation>
+        <translation>NTC (kΩ)</translation>
     </message>
     <message>
         <source>NTC电阻准点</source>
@@ -341,7 +341,7 @@ Saved instead to: </translation>
     </message>
     <message>
         <source>TVCC电压</source>
-        <translation>TVCC voltage</translation>
+        <translation>TVCC (V)</translation>
     </message>
     <message>
         <source>TVCC电压(V)</source>
@@ -357,7 +357,7 @@ Saved instead to: </translation>
     </message>
     <message>
         <source>TVCC电流</source>
-        <translation>TVCC current</translation>
+        <translation>TVCC (mA)</translation>
     </message>
     <message>
         <source>TVCC电流(mA)</source>
@@ -1430,7 +1430,7 @@ If no other Velmax is running, delete %3 and start again.</translation>
     </message>
     <message>
         <source>负载电压</source>
-        <translation>Load voltage</translation>
+        <translation>Load (V)</translation>
     </message>
     <message>
         <source>负载电压(V)</source>
@@ -1446,7 +1446,7 @@ If no other Velmax is running, delete %3 and start again.</translation>
     </message>
     <message>
         <source>负载电流</source>
-        <translation>Load current</translation>
+        <translation>Load (mA)</translation>
     </message>
     <message>
         <source>负载电流1(120mA档)</source>
