@@ -14,6 +14,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/velmax_application.h"
+#include "platform/translation.h"
 #include "shell/program.h"
 #include "shell/tools/demo_settings.h"
 #include "shell/tools/resident_memory.h"
@@ -40,6 +41,12 @@ int main(int argc, char** argv) {
   since_start.start();
   velmax::VelmaxApplication app(argc, argv);
   app.setApplicationName("Norvane");
+  // VELMAX_SCREENSHOT_LANGUAGE=en: the English window, its pictures named en-*.png.
+  const velmax::Language language =
+      velmax::ParseLanguage(qEnvironmentVariable("VELMAX_SCREENSHOT_LANGUAGE").toStdString())
+          .value_or(velmax::Language::kChinese);
+  const velmax::ProgramLanguage program_language(language);
+  const QString prefix = language == velmax::Language::kEnglish ? "en-" : "";
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("docs");
   QDir().mkpath(out);
 
@@ -65,7 +72,7 @@ int main(int argc, char** argv) {
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 300) app.processEvents(QEventLoop::AllEvents, 20);
-    form.grab().save(out + '/' + name + ".png");
+    form.grab().save(out + '/' + prefix + name + ".png");
   };
   const char* const names[] = {"scope", "logic", "lua", "system"};
   QTabWidget* tabs = form.PageControl();
