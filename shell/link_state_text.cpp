@@ -25,6 +25,8 @@ QString LinkStateText(const LinkStateView& view) {
       return where + T("，上次通信有应答");
     case EngineCommands::Exchange::kUnanswered:
       return where + T("，上次通信无应答");
+    case EngineCommands::Exchange::kRefused:
+      return where + T("，上次通信被仪器拒绝");
     case EngineCommands::Exchange::kNone:
       break;
   }

@@ -38,6 +38,10 @@ Saved instead to: </translation>
         <translation>   Parity: </translation>
     </message>
     <message>
+        <source> %1点 </source>
+        <translation> %1 points </translation>
+    </message>
+    <message>
         <source> -- 文件信息传送OK</source>
         <translation> -- File information sent OK</translation>
     </message>
@@ -74,6 +78,16 @@ Saved instead to: </translation>
         <translation> raw value</translation>
     </message>
     <message>
+        <source> 峰值 </source>
+        <translation> peak </translation>
+    </message>
+    <message>
+        <source> 峰值 -- --
+</source>
+        <translation> peak -- --
+</translation>
+    </message>
+    <message>
         <source> 已打开</source>
         <translation> open</translation>
     </message>
@@ -108,6 +122,18 @@ Saved instead to: </translation>
     <message>
         <source> 输出</source>
         <translation> output</translation>
+    </message>
+    <message>
+        <source>%1 不是波形文件：%2</source>
+        <translation>%1 is not a capture file: %2</translation>
+    </message>
+    <message>
+        <source>%1 不是波形文件：文件过大</source>
+        <translation>%1 is not a capture file: the file is too large</translation>
+    </message>
+    <message>
+        <source>%1 不是波形文件：没有通道数据</source>
+        <translation>%1 is not a capture file: it holds no channel</translation>
     </message>
     <message>
         <source>%1: %2 超出16位寄存器范围 -32768～32767，未写入</source>
@@ -206,6 +232,18 @@ Saved instead to: </translation>
 </source>
         <translation>: no answer from the instrument in time
 </translation>
+    </message>
+    <message>
+        <source>CH%1 峰值 </source>
+        <translation>CH%1 peak </translation>
+    </message>
+    <message>
+        <source>CH%1 峰值 --</source>
+        <translation>CH%1 peak --</translation>
+    </message>
+    <message>
+        <source>CH%1峰值</source>
+        <translation>CH%1 peak</translation>
     </message>
     <message>
         <source>CH1 偏移</source>
@@ -388,6 +426,10 @@ Saved instead to: </translation>
         <translation>UDP port:</translation>
     </message>
     <message>
+        <source>XY等比例</source>
+        <translation>XY equal scales</translation>
+    </message>
+    <message>
         <source>capture: 停止采集</source>
         <translation>capture: stop acquisition</translation>
     </message>
@@ -509,6 +551,24 @@ Values are the window's items; the defaults are the window's start values.
 </translation>
     </message>
     <message>
+        <source>usage: velmax-cli LINK [--json] spectrum [OPTIONS]
+Takes captures as capture does (the same options; -o writes the last one's CSV) and
+prints the peak of each written channel's spectrum: &quot;CH1 峰值 1.000kHz 3.01dBV&quot;. The
+level is the RMS of the tone; with --json also every bin's level (bins 0 to rate / 2).
+  --count N            average the power of N captures in a row (1)
+  --window W           rectangular hann hamming blackman-harris flattop (hann)
+  --unit U             dBV V (dBV)
+</source>
+        <translation>usage: velmax-cli LINK [--json] spectrum [OPTIONS]
+Takes captures as capture does (the same options; -o writes the last one's CSV) and
+prints the peak of each written channel's spectrum: &quot;CH1 peak 1.000kHz 3.01dBV&quot;. The
+level is the RMS of the tone; with --json also every bin's level (bins 0 to rate / 2).
+  --count N            average the power of N captures in a row (1)
+  --window W           rectangular hann hamming blackman-harris flattop (hann)
+  --unit U             dBV V (dBV)
+</translation>
+    </message>
+    <message>
         <source>usage: velmax-cli LINK [--json] status
 Reads the status block once: the eight readouts of &quot;实时测量&quot; with their units, and
 per line D0 to D9 the two state bits of the status words 0x0008 (X) and 0x000A (Y).
@@ -571,6 +631,10 @@ per line D0 to D9 the two state bits of the status words 0x0008 (X) and 0x000A (
         <translation>Falling</translation>
     </message>
     <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
         <source>串口 </source>
         <translation>Serial port </translation>
     </message>
@@ -581,6 +645,10 @@ per line D0 to D9 the two state bits of the status words 0x0008 (X) and 0x000A (
     <message>
         <source>串口已重新打开：</source>
         <translation>Serial port reopened: </translation>
+    </message>
+    <message>
+        <source>串口未找到：</source>
+        <translation>Serial port not found: </translation>
     </message>
     <message>
         <source>串口状态</source>
@@ -611,6 +679,10 @@ per line D0 to D9 the two state bits of the status words 0x0008 (X) and 0x000A (
         <translation>Save</translation>
     </message>
     <message>
+        <source>保存为参考</source>
+        <translation>Save as reference</translation>
+    </message>
+    <message>
         <source>保存图片</source>
         <translation>Save picture</translation>
     </message>
@@ -637,6 +709,10 @@ per line D0 to D9 the two state bits of the status words 0x0008 (X) and 0x000A (
     <message>
         <source>光标</source>
         <translation>Cursors</translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation>Off</translation>
     </message>
     <message>
         <source>关闭串口</source>
@@ -719,6 +795,14 @@ Initialise the calibration parameters?</translation>
     <message>
         <source>原始大小</source>
         <translation>Original size</translation>
+    </message>
+    <message>
+        <source>参考</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>参考波形</source>
+        <translation>Reference traces</translation>
     </message>
     <message>
         <source>另一个Velmax（进程 %1）已在使用此处的设置：%2
@@ -849,8 +933,16 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Found: </translation>
     </message>
     <message>
+        <source>布莱克曼-哈里斯</source>
+        <translation>Blackman-Harris</translation>
+    </message>
+    <message>
         <source>帮助</source>
         <translation>Help</translation>
+    </message>
+    <message>
+        <source>幅度</source>
+        <translation>Magnitude</translation>
     </message>
     <message>
         <source>幅度Vpp(mV)：</source>
@@ -859,6 +951,14 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>平均值</source>
         <translation>Mean</translation>
+    </message>
+    <message>
+        <source>平均次数</source>
+        <translation>Averages</translation>
+    </message>
+    <message>
+        <source>平顶</source>
+        <translation>Flat top</translation>
     </message>
     <message>
         <source>广播地址</source>
@@ -1021,6 +1121,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Cannot open serial port </translation>
     </message>
     <message>
+        <source>无法打开文件 %1：%2</source>
+        <translation>Cannot open the file %1: %2</translation>
+    </message>
+    <message>
         <source>无法打开波形文件 %1：%2</source>
         <translation>Cannot open the capture file %1: %2</translation>
     </message>
@@ -1037,8 +1141,16 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Cannot set up serial port </translation>
     </message>
     <message>
+        <source>无法读取</source>
+        <translation>cannot be read</translation>
+    </message>
+    <message>
         <source>无限（循环输出）</source>
         <translation>Endless (repeat)</translation>
+    </message>
+    <message>
+        <source>是文件夹，不是文件</source>
+        <translation>is a folder, not a file</translation>
     </message>
     <message>
         <source>显示按钮水平滚动条</source>
@@ -1125,6 +1237,18 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Analog calibration</translation>
     </message>
     <message>
+        <source>汉宁</source>
+        <translation>Hann</translation>
+    </message>
+    <message>
+        <source>汉明</source>
+        <translation>Hamming</translation>
+    </message>
+    <message>
+        <source>没有可作为参考的波形，请先采集</source>
+        <translation>No capture to keep as a reference; acquire one first</translation>
+    </message>
+    <message>
         <source>没有可导出的波形，请先采集</source>
         <translation>No capture to export; acquire one first</translation>
     </message>
@@ -1135,6 +1259,22 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>没有访问权限。请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录。</source>
         <translation>Access denied. Add the current user to the dialout group (sudo usermod -aG dialout $USER), then log in again.</translation>
+    </message>
+    <message>
+        <source>波形</source>
+        <translation>Waveform</translation>
+    </message>
+    <message>
+        <source>波形 + XY</source>
+        <translation>Waveform + XY</translation>
+    </message>
+    <message>
+        <source>波形 + 频谱（下方）</source>
+        <translation>Waveform + spectrum (below)</translation>
+    </message>
+    <message>
+        <source>波形 + 频谱（右侧）</source>
+        <translation>Waveform + spectrum (right)</translation>
     </message>
     <message>
         <source>波形个数：</source>
@@ -1181,6 +1321,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Clear the calibration</translation>
     </message>
     <message>
+        <source>清除参考</source>
+        <translation>Clear references</translation>
+    </message>
+    <message>
         <source>版本：V0.4 ,  2020-05-17</source>
         <translation>Version: V0.4 ,  2020-05-17</translation>
     </message>
@@ -1205,6 +1349,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>DC current (uA)</translation>
     </message>
     <message>
+        <source>矩形</source>
+        <translation>Rectangular</translation>
+    </message>
+    <message>
         <source>硬件版本：</source>
         <translation>Hardware version:</translation>
     </message>
@@ -1227,6 +1375,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>空格</source>
         <translation>Space</translation>
+    </message>
+    <message>
+        <source>窗函数</source>
+        <translation>Window</translation>
     </message>
     <message>
         <source>端口</source>
@@ -1267,6 +1419,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>第4点</source>
         <translation>Point 4</translation>
+    </message>
+    <message>
+        <source>等比例</source>
+        <translation>Equal scales</translation>
     </message>
     <message>
         <source>管理系统IP地址格式错误</source>
@@ -1327,6 +1483,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>自动触发</source>
         <translation>Auto</translation>
+    </message>
+    <message>
+        <source>视图</source>
+        <translation>View</translation>
     </message>
     <message>
         <source>触发位置：</source>
@@ -1473,6 +1633,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Software version:</translation>
     </message>
     <message>
+        <source>载入参考</source>
+        <translation>Load reference</translation>
+    </message>
+    <message>
         <source>输入模拟量</source>
         <translation>Analog inputs</translation>
     </message>
@@ -1499,6 +1663,14 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>输出状态</source>
         <translation>Output status</translation>
+    </message>
+    <message>
+        <source>运算</source>
+        <translation>Math</translation>
+    </message>
+    <message>
+        <source>运算刻度</source>
+        <translation>Math scale</translation>
     </message>
     <message>
         <source>这不是串口设备。</source>
@@ -1557,6 +1729,22 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Frequency (Hz):</translation>
     </message>
     <message>
+        <source>频率光标%1</source>
+        <translation>Frequency cursor %1</translation>
+    </message>
+    <message>
+        <source>频率光标%1 (Hz)</source>
+        <translation>Frequency cursor %1 (Hz)</translation>
+    </message>
+    <message>
+        <source>频率光标%1读数</source>
+        <translation>Frequency cursor %1 reading</translation>
+    </message>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
         <source>高侧电流</source>
         <translation>High-side current</translation>
     </message>
@@ -1597,6 +1785,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>, last exchange answered</translation>
     </message>
     <message>
+        <source>，上次通信被仪器拒绝</source>
+        <translation>, last exchange refused by the instrument</translation>
+    </message>
+    <message>
         <source>，仪器重新接上后自动打开</source>
         <translation>, opens again when the instrument is back</translation>
     </message>
@@ -1605,8 +1797,16 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>, no exchange yet</translation>
     </message>
     <message>
+        <source>，等待仪器接上后自动打开（“关闭串口”停止等待）</source>
+        <translation>, waiting for the instrument to be plugged in (&quot;Close port&quot; stops the wait)</translation>
+    </message>
+    <message>
         <source>：</source>
         <translation>: </translation>
+    </message>
+    <message>
+        <source>：无</source>
+        <translation>: none</translation>
     </message>
     <message>
         <source>：系统错误 </source>

@@ -21,6 +21,7 @@
 #include "scope/capture_export.h"
 #include "scope/capture_tools.h"
 #include "scope/scope_module.h"
+#include "scope/scope_views.h"
 
 namespace velmax {
 namespace {
@@ -121,15 +122,13 @@ TEST_F(Keyboard, EscapeClosesTheCalibrationWindow) {
   EXPECT_TRUE(form1_->isVisible());
 }
 
-// Tab from the first control of the tab until the focus leaves the page or comes round.
-QList<QWidget*> TabThrough(QWidget* page) {
+// Tab from `first` (the first control of the tab when none) until the focus leaves the page
+// or comes round.
+QList<QWidget*> TabThrough(QWidget* page, QWidget* first = nullptr) {
   QList<QWidget*> visited;
-  QWidget* first = nullptr;
   for (QWidget* w : page->findChildren<QWidget*>()) {
-    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
-      first = w;
-      break;
-    }
+    if (first != nullptr) break;
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) first = w;
   }
   if (first == nullptr) return visited;
   first->setFocus(Qt::TabFocusReason);
@@ -182,6 +181,39 @@ TEST_F(Keyboard, TabFollowsTheScreenOnTheOscilloscopeTab) {
                                << b->objectName().toStdString();
   }
   EXPECT_LE(order.size(), reachable);
+}
+
+// Each view's controls are reached by Tab once the view is shown.
+TEST_F(Keyboard, TabReachesTheControlsOfEveryView) {
+  ShowActive();
+  QWidget* page = form1_->findChild<QWidget*>("TabSheetScope");
+  ASSERT_NE(page, nullptr);
+  ScopeViews& views = form1_->Captures().Views();
+  const struct {
+    ScopeView view;
+    QStringList controls;
+  } cases[] = {
+      {ScopeView::Time,
+       {"ComboBoxScopeView", "ComboBoxMath", "ComboBoxMathScale", "ComboBoxReferenceSlot",
+        "ButtonSaveReference", "ButtonLoadReference", "ButtonClearReference"}},
+      {ScopeView::SpectrumBelow,
+       {"ComboBoxSpectrumWindow", "ComboBoxSpectrumUnit", "ComboBoxSpectrumAverage",
+        "ButtonSpectrumF1", "SpinSpectrumF1", "ButtonSpectrumF2", "SpinSpectrumF2"}},
+      {ScopeView::SpectrumBeside, {"ComboBoxSpectrumWindow", "SpinSpectrumF2"}},
+      {ScopeView::Xy, {"CheckBoxXYEqualScale", "ButtonClearReference"}},
+  };
+  for (const auto& c : cases) {
+    views.SetView(c.view);
+    QCoreApplication::processEvents();
+    QStringList reached;
+    // From the views' bar above the charts, the first of the views' controls on screen.
+    for (QWidget* w : TabThrough(page, views.ViewBox())) reached << w->objectName();
+    for (const QString& name : c.controls) {
+      EXPECT_TRUE(reached.contains(name))
+          << name.toStdString() << " not reached in view " << static_cast<int>(c.view) << ": "
+          << reached.join(' ').toStdString();
+    }
+  }
 }
 
 TEST_F(Keyboard, TabLeavesMultiLineBoxesButTheLuaConsoleTakesItAsText) {
