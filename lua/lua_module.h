@@ -16,6 +16,7 @@
 #include "core/lua_texts.h"
 #include "lua/lua_settings.h"
 #include "lua/print_line_state.h"
+#include "platform/translation.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -64,7 +65,9 @@ class LuaModule : public QObject {
   LuaSettings Settings() const;
 
   // The listener's port, [Lua] PrintPort (777 unless a test moves it).
-  void SetPrintPort(std::uint16_t port) { print_port_ = port; }
+  // The tick box names the port in use: "打开 UDP 监听端口777" by default.
+  void SetPrintPort(std::uint16_t port);
+  static QString ListenBoxText(std::uint16_t port) { return T("打开 UDP 监听端口%1").arg(port); }
   std::uint16_t PrintPort() const { return print_port_; }
 
   void AddLine(const QString& line);  // a new last line of MemoLuaOut

@@ -17,6 +17,7 @@
 #include "maintenance/network_search.h"
 #include "platform/dialogs.h"
 #include "platform/translation.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 
@@ -60,6 +61,7 @@ MaintenanceModule::MaintenanceModule(EngineCommands& engine, Dialogs& dialogs,
       upgrade_(new FirmwareUpgrade(engine, dialogs, inputs, serial, parent)),
       local_time_([] { return QDateTime::currentDateTime(); }) {
   connect(search_, &NetworkSearch::SystemLine, this, &MaintenanceModule::SystemLine);
+  connect(search_, &NetworkSearch::Notice, this, &MaintenanceModule::Notice);
   connect(search_, &NetworkSearch::InstrumentAddressChosen, this,
           &MaintenanceModule::InstrumentAddressChosen);
   connect(search_, &NetworkSearch::BroadcastAddressChanged, this,
@@ -105,7 +107,14 @@ void MaintenanceModule::ButtonSetClockClick() {
   // in the slot, cannot take it away.
   engine_.PostConfirmedWrite10H(reg::kClock, reg::kClockCount, words.data());
   emit LuaLine(T("同步时钟"));
+  upgrade_->ClockResultLabel()->SetValue(T("同步时钟"));
 }
+
+void MaintenanceModule::ShowClockConfirmed() {
+  upgrade_->ClockResultLabel()->SetValue(T("写寄存器成功"));
+}
+
+ValueLabel* MaintenanceModule::ClockResultLabel() const { return upgrade_->ClockResultLabel(); }
 
 void MaintenanceModule::Button106Click() {
   engine_.PostWrite06H(reg::kReset, reg::kResetProcessor);

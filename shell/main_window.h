@@ -10,12 +10,15 @@
 #include <QMainWindow>
 #include <QRect>
 #include <QString>
+#include <cstdint>
 
 #include "platform/settings_file.h"
+#include "platform/translation.h"
 #include "shell/control_snapshot.h"
 
 class QAction;
 class QMenu;
+class QStatusBar;
 class QComboBox;
 class QLabel;
 class QTabWidget;
@@ -38,6 +41,8 @@ class SetupFiles;
 class SystemTab;
 class TFormCalib;
 class TFormTcp;
+class StatusNotice;
+class VirtualInstrument;
 
 struct Form1Options {
   SettingsFolders folders;
@@ -71,6 +76,16 @@ class TForm1 : public QMainWindow {
   SetupFiles& Setups() const { return *setup_files_; }
   QTabWidget* PageControl() const { return page_control_; }
   TFormCalib* Calib() const { return calib_; }
+  StatusNotice& Notice() const { return *notice_; }
+  VirtualInstrument& Sim() const { return *sim_; }
+  QAction* ConnectSimAction() const { return help_sim_; }  // NConnectSim
+
+  // "帮助 → 连接虚拟仪器": starts norvane-sim on loopback and points the link at it.
+  void ConnectSimClick();
+  static QString SimConnectedText(std::uint16_t port) {
+    return T("已连接虚拟仪器 127.0.0.1:%1 (UDP)").arg(port);
+  }
+  static QString NoUsbHintText() { return T("未找到USB串口：可用 帮助 → 连接虚拟仪器"); }
 
   // TimerUpgrade: counts seconds while enabled (its Tag).
   QTimer* UpgradeTimer() const { return timer_upgrade_; }
@@ -106,6 +121,8 @@ class TForm1 : public QMainWindow {
   void BuildShortcuts();
   void StartLinkStateLine();
   void ShowLinkState();
+  void ShowNoUsbHint();
+  void PointLinkAtSim(std::uint16_t port);
   void PlaceWindow();
   WindowGeometry CurrentWindowGeometry() const;
   void BuildScopeTab(QWidget* tab);
@@ -143,6 +160,10 @@ class TForm1 : public QMainWindow {
   QAction* help_manual_ = nullptr;    // N9
   QAction* help_source_ = nullptr;    // N10
   QString chosen_language_;           // [Main] Language once chosen in the help menu
+  QAction* help_sim_ = nullptr;       // NConnectSim
+  StatusNotice* notice_ = nullptr;    // StatusNotice, at the right of the status bar
+  VirtualInstrument* sim_ = nullptr;
+  bool usb_serial_present_ = false;  // looked up once at start
   QTimer* timer_upgrade_ = nullptr;
   QLabel* link_state_ = nullptr;  // after "联机状态："
   QTimer* link_state_timer_ = nullptr;

@@ -38,6 +38,26 @@ Saved instead to: </translation>
         <translation>   Parity: </translation>
     </message>
     <message>
+        <source>  CH1量程 </source>
+        <translation>  CH1 range </translation>
+    </message>
+    <message>
+        <source>  CH2量程 </source>
+        <translation>  CH2 range </translation>
+    </message>
+    <message>
+        <source>  测量模式 </source>
+        <translation>  Mode </translation>
+    </message>
+    <message>
+        <source>  电流量程 </source>
+        <translation>  Current range </translation>
+    </message>
+    <message>
+        <source>  采样深度 </source>
+        <translation>  Record length </translation>
+    </message>
+    <message>
         <source> %1点 </source>
         <translation> %1 points </translation>
     </message>
@@ -232,6 +252,10 @@ Saved instead to: </translation>
 </source>
         <translation>: no answer from the instrument in time
 </translation>
+    </message>
+    <message>
+        <source>ADC 原始读数（寄存器 0x0040 起），校准前的值，即模拟量校准的 x 值</source>
+        <translation>Raw ADC readings (registers from 0x0040), before calibration: the x values of the analog calibration</translation>
     </message>
     <message>
         <source>CH%1 峰值 </source>
@@ -659,6 +683,10 @@ per line D0 to D9 the two state bits of the status words 0x0008 (X) and 0x000A (
         <translation>Serial port settings</translation>
     </message>
     <message>
+        <source>交流耦合（启动采集、改变触发或测量模式时恢复为直流）</source>
+        <translation>AC coupling (back to DC at a start, a trigger change or a mode change)</translation>
+    </message>
+    <message>
         <source>以太网 </source>
         <translation>Ethernet </translation>
     </message>
@@ -723,6 +751,10 @@ per line D0 to D9 the two state bits of the status words 0x0008 (X) and 0x000A (
         <translation>Close calibration</translation>
     </message>
     <message>
+        <source>写保持寄存器 0x0140 + n（勾选：1）</source>
+        <translation>Writes holding register 0x0140 + n (ticked: 1)</translation>
+    </message>
+    <message>
         <source>写入</source>
         <translation>Write</translation>
     </message>
@@ -741,6 +773,10 @@ per line D0 to D9 the two state bits of the status words 0x0008 (X) and 0x000A (
     <message>
         <source>分析数据异常</source>
         <translation>Reply could not be decoded</translation>
+    </message>
+    <message>
+        <source>切换线圈 n</source>
+        <translation>Toggles coil n</translation>
     </message>
     <message>
         <source>初始化校准参数</source>
@@ -793,6 +829,10 @@ Initialise the calibration parameters?</translation>
         <translation>Duty cycle:</translation>
     </message>
     <message>
+        <source>原始值</source>
+        <translation>Raw</translation>
+    </message>
+    <message>
         <source>原始大小</source>
         <translation>Original size</translation>
     </message>
@@ -821,8 +861,16 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Sync clock </translation>
     </message>
     <message>
+        <source>同步时钟结果</source>
+        <translation>Clock sync result</translation>
+    </message>
+    <message>
         <source>启动时恢复上次的设置</source>
         <translation>Restore the last setup at start</translation>
+    </message>
+    <message>
+        <source>启动本机的虚拟仪器 norvane-sim，并经 127.0.0.1 (UDP) 连接它</source>
+        <translation>Starts the virtual instrument norvane-sim on this computer and connects to it over 127.0.0.1 (UDP)</translation>
     </message>
     <message>
         <source>启动采集</source>
@@ -839,6 +887,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>图片保存失败：%1</source>
         <translation>The picture could not be saved: %1</translation>
+    </message>
+    <message>
+        <source>图片已保存到 %1</source>
+        <translation>Picture saved to %1</translation>
     </message>
     <message>
         <source>图片生成失败</source>
@@ -933,6 +985,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Found: </translation>
     </message>
     <message>
+        <source>已连接虚拟仪器 127.0.0.1:%1 (UDP)</source>
+        <translation>Connected to the virtual instrument at 127.0.0.1:%1 (UDP)</translation>
+    </message>
+    <message>
         <source>布莱克曼-哈里斯</source>
         <translation>Blackman-Harris</translation>
     </message>
@@ -1005,6 +1061,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Open</translation>
     </message>
     <message>
+        <source>打开 UDP 监听端口%1</source>
+        <translation>Open UDP listening port %1</translation>
+    </message>
+    <message>
         <source>打开 UDP 监听端口777</source>
         <translation>Open UDP listening port 777</translation>
     </message>
@@ -1057,12 +1117,24 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Batch automatic upgrade</translation>
     </message>
     <message>
+        <source>找不到虚拟仪器 norvane-sim（应在本程序旁或 PATH 中）</source>
+        <translation>The virtual instrument norvane-sim was not found (beside this program or on PATH)</translation>
+    </message>
+    <message>
         <source>挂断</source>
         <translation>hung up</translation>
     </message>
     <message>
         <source>按照理论计算值填充校准参数</source>
         <translation>Fill the calibration with the theoretical values</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>提示 </source>
+        <translation>Note </translation>
     </message>
     <message>
         <source>搜索到的设备</source>
@@ -1075,6 +1147,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>操作说明</source>
         <translation>Manual</translation>
+    </message>
+    <message>
+        <source>数据已导出到 %1</source>
+        <translation>Data exported to %1</translation>
     </message>
     <message>
         <source>文件</source>
@@ -1149,6 +1225,14 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Endless (repeat)</translation>
     </message>
     <message>
+        <source>时间自适应</source>
+        <translation>Fit time</translation>
+    </message>
+    <message>
+        <source>时间轴显示整个波形（图表上双击或按 Home 键同样）</source>
+        <translation>Fit the time axis to the whole capture (or double-click the chart, or press Home)</translation>
+    </message>
+    <message>
         <source>是文件夹，不是文件</source>
         <translation>is a folder, not a file</translation>
     </message>
@@ -1175,6 +1259,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>有效值</source>
         <translation>RMS</translation>
+    </message>
+    <message>
+        <source>未找到USB串口：可用 帮助 → 连接虚拟仪器</source>
+        <translation>No USB serial port found: try Help → Connect virtual instrument</translation>
     </message>
     <message>
         <source>未选通信接口</source>
@@ -1329,6 +1417,14 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Version: V0.4 ,  2020-05-17</translation>
     </message>
     <message>
+        <source>状态寄存器 0x0008 的位 n（红：1，灰：0）</source>
+        <translation>Bit n of status register 0x0008 (red: 1, grey: 0)</translation>
+    </message>
+    <message>
+        <source>状态寄存器 0x000A 的位 n（红：1，灰：0）</source>
+        <translation>Bit n of status register 0x000A (red: 1, grey: 0)</translation>
+    </message>
+    <message>
         <source>电流量程：</source>
         <translation>Current range:</translation>
     </message>
@@ -1347,6 +1443,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>直流电流（uA）</source>
         <translation>DC current (uA)</translation>
+    </message>
+    <message>
+        <source>直流耦合</source>
+        <translation>DC coupling</translation>
     </message>
     <message>
         <source>矩形</source>
@@ -1453,6 +1553,14 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>system error </translation>
     </message>
     <message>
+        <source>线圈切换</source>
+        <translation>Toggle coil</translation>
+    </message>
+    <message>
+        <source>线圈状态</source>
+        <translation>Coil state</translation>
+    </message>
+    <message>
         <source>终止升级</source>
         <translation>Stop upgrade</translation>
     </message>
@@ -1485,6 +1593,18 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Auto</translation>
     </message>
     <message>
+        <source>虚拟仪器启动失败（退出码 %1）</source>
+        <translation>The virtual instrument did not start (exit code %1)</translation>
+    </message>
+    <message>
+        <source>虚拟仪器已退出（退出码 %1）</source>
+        <translation>The virtual instrument has exited (exit code %1)</translation>
+    </message>
+    <message>
+        <source>虚拟仪器没有给出端口</source>
+        <translation>The virtual instrument gave no port</translation>
+    </message>
+    <message>
         <source>视图</source>
         <translation>View</translation>
     </message>
@@ -1495,6 +1615,18 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>触发模式：</source>
         <translation>Trigger mode:</translation>
+    </message>
+    <message>
+        <source>触发电压 (V)</source>
+        <translation>Trigger level (V)</translation>
+    </message>
+    <message>
+        <source>触发电压换算成触发通道量程内的电压</source>
+        <translation>The trigger level as a voltage in the trigger channel's range</translation>
+    </message>
+    <message>
+        <source>触发电压的原始值（0 … 65535，32767 为量程中点）</source>
+        <translation>The trigger level's raw value (0 … 65535, 32767 the middle of the range)</translation>
     </message>
     <message>
         <source>触发电压：</source>
@@ -1527,6 +1659,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>设备不存在。请检查仪器的USB线是否插好，或在“设置串口”中选择端口。</source>
         <translation>The device does not exist. Check that the instrument's USB cable is plugged in, or choose the port in &quot;Port settings&quot;.</translation>
+    </message>
+    <message>
+        <source>设备拒绝</source>
+        <translation>Refused by the instrument</translation>
     </message>
     <message>
         <source>设备无应答</source>
@@ -1575,6 +1711,14 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>读取数据异常</source>
         <translation>Read error</translation>
+    </message>
+    <message>
+        <source>读取波形</source>
+        <translation>Read capture</translation>
+    </message>
+    <message>
+        <source>读数</source>
+        <translation>Reading</translation>
     </message>
     <message>
         <source>读校准参数</source>
@@ -1641,6 +1785,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Analog inputs</translation>
     </message>
     <message>
+        <source>输入状态</source>
+        <translation>Input state</translation>
+    </message>
+    <message>
         <source>输出</source>
         <translation>Outputs</translation>
     </message>
@@ -1663,6 +1811,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>输出状态</source>
         <translation>Output status</translation>
+    </message>
+    <message>
+        <source>输出设置</source>
+        <translation>Output setting</translation>
     </message>
     <message>
         <source>运算</source>
@@ -1689,6 +1841,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Progress: %lld%%</translation>
     </message>
     <message>
+        <source>连接虚拟仪器</source>
+        <translation>Connect virtual instrument</translation>
+    </message>
+    <message>
         <source>通信接口</source>
         <translation>Interface</translation>
     </message>
@@ -1711,6 +1867,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>采样深度：</source>
         <translation>Record length:</translation>
+    </message>
+    <message>
+        <source>采样频率 </source>
+        <translation>Sample rate </translation>
     </message>
     <message>
         <source>采样频率(Hz）：</source>
