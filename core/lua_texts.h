@@ -21,4 +21,9 @@ inline std::string LuaTextTooLongText(std::size_t bytes) {
          "字节的上限，未发送";
 }
 
+// Said once in MemoLuaOut when a print flood is over: "打印数据过多，已丢弃<n>个数据包"
+inline std::string LuaPrintsDroppedText(unsigned long long datagrams) {
+  return "打印数据过多，已丢弃" + std::to_string(datagrams) + "个数据包";
+}
+
 }  // namespace velmax

@@ -329,11 +329,17 @@ void LuaModule::CheckBoxUDP777Click() {
 }
 
 void LuaModule::TakeListenerDatagrams() {
-  for (QByteArray& datagram : listener_->TakeDatagrams()) waiting_.push_back(std::move(datagram));
   if (!next_pass_->isActive()) ShowWaitingPass();
 }
 
+// Takes from the listener only what the next passes show, so that what waits stays within the
+// listener's bound; the listener counts what a flood makes it drop.
 void LuaModule::ShowWaitingPass() {
+  if (waiting_.size() < kDatagramsPerPass) {
+    for (QByteArray& datagram : listener_->TakeDatagrams()) {
+      waiting_.push_back(std::move(datagram));
+    }
+  }
   QString insert;
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < kDatagramsPerPass && bytes < kBytesPerPass && !waiting_.empty();
@@ -343,7 +349,16 @@ void LuaModule::ShowWaitingPass() {
     waiting_.pop_front();
   }
   InsertAtEnd(insert);
-  if (!waiting_.empty()) next_pass_->start();
+  if (!waiting_.empty() || listener_->Waiting() != 0) {
+    next_pass_->start();
+    return;
+  }
+  // The flood is over once all that was kept is shown: what it dropped is said once.
+  const std::uint64_t dropped = listener_->Dropped();
+  if (dropped != reported_drops_) {
+    AddLine(QString::fromStdString(LuaPrintsDroppedText(dropped - reported_drops_)));
+    reported_drops_ = dropped;
+  }
 }
 
 void LuaModule::ShowDatagrams(const std::vector<QByteArray>& datagrams) {

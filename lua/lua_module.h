@@ -102,7 +102,8 @@ class LuaModule : public QObject {
   // the two ways out (the capability on the executable, or the unprivileged port range).
   static QString ListenFailureText(std::uint16_t port, int error_number);
 
-  // Datagrams taken from the listener and not shown yet.
+  // Datagrams taken from the listener and not shown yet (at most the listener's bound and one
+  // pass more).
   std::size_t WaitingDatagrams() const { return waiting_.size(); }
 
  private:
@@ -137,6 +138,7 @@ class LuaModule : public QObject {
   PrintListener* listener_;  // IdUDPServer1
   PrintLineState print_state_;
   std::deque<QByteArray> waiting_;
+  std::uint64_t reported_drops_ = 0;  // the listener's drops already said in the console
   QTimer* next_pass_;
   std::uint16_t print_port_ = kDefaultPrintPort;
 };
