@@ -27,6 +27,7 @@
 #include "lua/slot_markers.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
+#include "platform/velmax_application.h"
 #include "widgets/named.h"
 #include "widgets/stored_text.h"
 
@@ -120,7 +121,7 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
     grid->addWidget(notes_[i], i + 1, 1);
     grid->addWidget(commands_[i], i + 1, 2);
     grid->addWidget(run_buttons_[i], i + 1, 3);
-    connect(run_buttons_[i], &QPushButton::clicked, this, kSlotHandlers[i]);
+    connect(run_buttons_[i], &QPushButton::clicked, this, Guarded(this, kSlotHandlers[i]));
   }
   auto* remark = new QLabel("目前Lua只能在以太网连接下运行", middle);
   remark->setStyleSheet("color: gray;");
@@ -165,8 +166,9 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
 
   connect(button32_, &QPushButton::clicked, this, &LuaModule::Button32Click);
   connect(button34_, &QPushButton::clicked, this, &LuaModule::Button34Click);
-  connect(button37_, &QPushButton::clicked, this, &LuaModule::Button37Click);
-  connect(button63_, &QPushButton::clicked, this, &LuaModule::Button63Click);
+  // A Lua text is sent at once, which may find the address unusable.
+  connect(button37_, &QPushButton::clicked, this, Guarded(this, &LuaModule::Button37Click));
+  connect(button63_, &QPushButton::clicked, this, Guarded(this, &LuaModule::Button63Click));
   connect(button27_, &QPushButton::clicked, this, &LuaModule::Button27Click);
   connect(udp777_, &QCheckBox::toggled, this, &LuaModule::CheckBoxUDP777Click);
   CheckBoxLuaWordWrapClick();
