@@ -79,14 +79,17 @@ sockaddr_in Loopback(std::uint16_t port) {
   return to;
 }
 
-// Sends `count` datagrams to each target, spread evenly over kFloodTime; returns the time taken.
-double Flood(int from, const std::vector<std::pair<sockaddr_in, std::vector<std::uint8_t>>>& to,
-             int count) {
+using Payloads = std::vector<std::vector<std::uint8_t>>;
+
+// Sends `count` datagrams to each target (its payloads in turn), spread evenly over
+// kFloodTime; returns the time taken.
+double Flood(int from, const std::vector<std::pair<sockaddr_in, Payloads>>& to, int count) {
   const auto start = SteadyClock::now();
   constexpr int kBurst = 500;
   for (int sent = 0; sent < count; sent += kBurst) {
     for (int i = 0; i < kBurst && sent + i < count; ++i) {
-      for (const auto& [address, bytes] : to) {
+      for (const auto& [address, payloads] : to) {
+        const std::vector<std::uint8_t>& bytes = payloads[(sent + i) % payloads.size()];
         sendto(from, bytes.data(), bytes.size(), MSG_DONTWAIT,
                reinterpret_cast<const sockaddr*>(&address), sizeof address);
       }
@@ -113,7 +116,7 @@ void BareReceiver() {
   const long before = velmax::ResidentKiB();
   const std::string line = "print 123456\r\n";
   const double seconds =
-      Flood(out, {{Loopback(PortOf(in)), std::vector<std::uint8_t>(line.begin(), line.end())}},
+      Flood(out, {{Loopback(PortOf(in)), {std::vector<std::uint8_t>(line.begin(), line.end())}}},
             kDatagrams);
   stop.store(true);
   reader.join();
@@ -226,17 +229,22 @@ int main(int argc, char** argv) {
   since_last.start();
   pass.start();
 
-  // Exception answers to the 03H read-outs the engine keeps asking for, and print lines.
-  std::vector<std::uint8_t> exception = {0x01, 0x83, 0x02, 0, 0};
-  velmax::AppendCrc(exception.data(), 0, 3);
+  // Exception answers to whatever the engine asks (a read, a write of one or more registers),
+  // and print lines.
+  Payloads exceptions;
+  for (const std::uint8_t function : {0x83, 0x86, 0x90}) {
+    std::vector<std::uint8_t> exception = {0x01, function, 0x02, 0, 0};
+    velmax::AppendCrc(exception.data(), 0, 3);
+    exceptions.push_back(exception);
+  }
   const std::string line = "print 123456\r\n";
   std::atomic<bool> flooding{true};
   double flood_seconds = 0;
   std::thread sender([&] {
     flood_seconds =
         Flood(instrument,
-              {{link, exception},
-               {Loopback(print_port), std::vector<std::uint8_t>(line.begin(), line.end())}},
+              {{link, exceptions},
+               {Loopback(print_port), {std::vector<std::uint8_t>(line.begin(), line.end())}}},
               kDatagrams / 2);
     flooding.store(false);
   });

@@ -35,7 +35,8 @@ class LuaModule : public QObject {
  public:
   static constexpr int kSlots = kLuaSlots;
   static constexpr qint64 kProgramLimitBytes = kLuaProgramLimitBytes;
-  static constexpr int kConsoleLines = 100000;  // older lines are dropped
+  // Older lines are dropped: what a print flood leaves behind stays a few megabytes.
+  static constexpr int kConsoleLines = 10000;
   // Datagrams shown per pass of the event loop; the rest wait for the next pass, so a print
   // flood never holds the window up.
   static constexpr std::size_t kDatagramsPerPass = 2000;

@@ -28,7 +28,7 @@ class TFormTcp : public QObject {
  public:
   // What the engine shows waits for the UI thread with this bound (see EffectQueue).
   static constexpr std::size_t kMaxWaitingEffects = 4096;
-  static constexpr std::size_t kEffectsPerPass = 256;
+  static constexpr std::size_t kEffectsPerPass = 128;
 
   explicit TFormTcp(FormTcpOptions options = {});
   ~TFormTcp() override;  // stops the engine thread
