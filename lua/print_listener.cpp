@@ -99,13 +99,13 @@ void PrintListener::Queue(std::vector<QByteArray>& batch) {
   {
     std::lock_guard<std::mutex> lock(queue_mutex_);
     for (QByteArray& datagram : batch) {
-      const std::size_t bytes = static_cast<std::size_t>(datagram.size());
-      if (queue_.size() >= kMaxWaitingDatagrams || queue_bytes_ + bytes > kMaxWaitingBytes) {
-        ++dropped;
-        continue;
-      }
-      queue_bytes_ += bytes;
+      queue_bytes_ += static_cast<std::size_t>(datagram.size());
       queue_.push_back(std::move(datagram));
+      while (queue_.size() > kMaxWaitingDatagrams || queue_bytes_ > kMaxWaitingBytes) {
+        queue_bytes_ -= static_cast<std::size_t>(queue_.front().size());
+        queue_.pop_front();
+        ++dropped;
+      }
     }
   }
   batch.clear();
@@ -121,8 +121,8 @@ std::size_t PrintListener::Waiting() const {
   return queue_.size();
 }
 
-std::vector<QByteArray> PrintListener::TakeDatagrams() {
-  std::vector<QByteArray> taken;
+std::deque<QByteArray> PrintListener::TakeDatagrams() {
+  std::deque<QByteArray> taken;
   signalled_.store(false);
   std::lock_guard<std::mutex> lock(queue_mutex_);
   taken.swap(queue_);

@@ -4,8 +4,9 @@
 // as it arrives (so a print flood does not overflow the socket's buffer while the UI thread
 // draws) and keeps it, in order, until the UI thread takes the lot with TakeDatagrams.
 // Datagrams are kept cut after their 4096th byte. What waits is bounded (kMaxWaitingDatagrams,
-// kMaxWaitingBytes): under a flood faster than the console shows, the newest datagrams beyond
-// the bound are dropped and counted, so the window's memory and its answers stay bounded.
+// kMaxWaitingBytes): under a flood faster than the console shows, the oldest datagrams waiting
+// make room for the newest and are counted as dropped (the console, too, keeps the newest
+// lines), so the window's memory and its answers stay bounded.
 #pragma once
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,8 +24,8 @@ namespace velmax {
 class PrintListener : public QObject {
   Q_OBJECT
  public:
-  static constexpr std::size_t kMaxWaitingDatagrams = 20000;
-  static constexpr std::size_t kMaxWaitingBytes = 4u << 20;
+  static constexpr std::size_t kMaxWaitingDatagrams = 5000;
+  static constexpr std::size_t kMaxWaitingBytes = 2u << 20;
   // Datagrams taken off the socket at once before they are queued (and judged by the bound).
   static constexpr std::size_t kReadBatch = 256;
 
@@ -49,7 +51,7 @@ class PrintListener : public QObject {
   std::size_t Waiting() const;
 
   // Every datagram received since the last call, oldest first (UI thread).
-  std::vector<QByteArray> TakeDatagrams();
+  std::deque<QByteArray> TakeDatagrams();
 
  signals:
   // Queued to the UI thread once when datagrams wait and none were signalled since the last
@@ -66,7 +68,7 @@ class PrintListener : public QObject {
   void Queue(std::vector<QByteArray>& batch);
 
   mutable std::mutex queue_mutex_;
-  std::vector<QByteArray> queue_;
+  std::deque<QByteArray> queue_;
   std::size_t queue_bytes_ = 0;
   std::atomic<bool> signalled_{false};
   std::atomic<std::uint64_t> received_{0};

@@ -108,8 +108,9 @@ TEST_F(LuaListener, EveryDatagramIsShownInOrderUntilTheListenerCloses) {
   EXPECT_EQ(module_->WaitingDatagrams(), 0u);
 }
 
-// A flood faster than the console shows: what waits never passes the listener's bound, what
-// is kept is shown in order, and what was dropped is counted and said once when it is over.
+// A flood faster than the console shows: what waits never passes the listener's bound, the
+// newest are kept and shown in order, and what was dropped is counted and said once when the
+// flood is over.
 TEST_F(LuaListener, AFloodBeyondTheBoundIsDroppedCountedAndSaidOnce) {
   module_->SetPrintPort(FreePort());
   module_->ListenBox()->click();
@@ -144,7 +145,7 @@ TEST_F(LuaListener, AFloodBeyondTheBoundIsDroppedCountedAndSaidOnce) {
   EXPECT_EQ(lines.count(said), 1);
   ASSERT_EQ(lines.size(), 1 + static_cast<int>(PrintListener::kMaxWaitingDatagrams) + 1);
   for (int i = 0; i < static_cast<int>(PrintListener::kMaxWaitingDatagrams); ++i) {
-    ASSERT_EQ(lines[i + 1], QString::number(i));
+    ASSERT_EQ(lines[i + 1], QString::number(kBeyond + i));
   }
 
   // A print after the flood is shown and nothing more is said of it.
