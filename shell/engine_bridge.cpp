@@ -5,15 +5,6 @@
 
 namespace velmax {
 
-namespace {
-
-// Memo1, once a flood of replies is over.
-QString EffectsDroppedLine(std::uint64_t dropped) {
-  return QString("收到的应答过多，已丢弃%1条待显示的消息").arg(dropped);
-}
-
-}  // namespace
-
 // What the engine shows, from the engine thread: each effect waits in the form's effect queue
 // and is emitted as a signal on the UI thread; the engine does not wait. Log lines may be
 // dropped by a flood, the upgrade's labels and timer never.
@@ -129,6 +120,10 @@ TFormTcp::TFormTcp(FormTcpOptions options) {
 TFormTcp::~TFormTcp() { Stop(); }
 
 DeviceStatus& TFormTcp::ShownState() { return view_->Shown(); }
+
+QString TFormTcp::EffectsDroppedLine(std::uint64_t dropped) {
+  return QString("收到的应答过多，已丢弃%1条待显示的消息").arg(dropped);
+}
 
 std::size_t TFormTcp::WaitingEffects() const { return effects_->Waiting(); }
 

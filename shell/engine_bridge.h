@@ -55,6 +55,8 @@ class TFormTcp : public QObject {
   // The engine's effects waiting for the UI thread, and those a flood made it drop.
   std::size_t WaitingEffects() const;
   std::uint64_t DroppedEffects() const;
+  // Memo1 once a flood is over: "收到的应答过多，已丢弃<n>条待显示的消息".
+  static QString EffectsDroppedLine(std::uint64_t dropped);
 
  signals:
   // Emitted on the UI thread, from the engine's effect queue, in the order the engine made them.
