@@ -2,7 +2,7 @@
 // The measurement table of a full-depth capture: both channels of 262,144 samples each (a
 // noisy 10 kHz sine on CH1, a 30 % square on CH2, at 20M), measured whole and between two
 // cursors. The goal is under 2 ms for both channels; the capture file of the same capture is
-// timed beside it.
+// timed beside it, written and read back.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/capture_csv.h"
+#include "core/capture_file.h"
 #include "core/measurements.h"
+#include "core/register_map.h"
 
 namespace {
 
@@ -69,6 +71,26 @@ void BM_CaptureCsvText(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_CaptureCsvText)->Arg(16384)->Arg(kSamples)->Unit(benchmark::kMillisecond);
+
+// "打开波形": the same file read back and checked, up to the deepest capture a file may hold.
+void BM_ReadCaptureFile(benchmark::State& state) {
+  const FullCapture capture;
+  velmax::CaptureCsvInfo info;
+  info.sample_rate_index = 16;
+  info.sample_count = static_cast<std::uint32_t>(state.range(0));
+  info.local_time = "2026-12-31 09:41:07";
+  const std::string text = velmax::CaptureCsvText(info, {capture.ch1.data(), capture.ch2.data()});
+  for (auto _ : state) {
+    velmax::CaptureFile file;
+    if (!velmax::ReadCaptureFile(text, file).empty()) state.SkipWithError("not read back");
+    benchmark::DoNotOptimize(file.ch1.data());
+  }
+  state.counters["file_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ReadCaptureFile)
+    ->Arg(16384)
+    ->Arg(velmax::reg::kMaxCaptureSamples)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// capture: the acquisition block of "启动采集" built from the options, one read-out by the
-// engine's steps 100-108 as "自动刷新波形" runs it, the stop of "停止采集" (acquiring); then
-// the capture file of the window's export (writing) and, with --measure, the window's
-// measurement table (reporting).
+// capture: the acquisition block of "启动采集" built from the options, --count read-outs in a
+// row by the engine's steps 100-108 as "自动刷新波形" runs them, the stop of "停止采集"
+// (acquiring); then for each capture the capture file of the window's export, as CSV or JSON
+// (writing), and with --measure the window's measurement table (reporting).
+#include <algorithm>
+#include <cmath>
 #include <ctime>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/cli_commands.h"
 #include "cli/json_text.h"
@@ -23,6 +27,7 @@ namespace {
 
 constexpr int kDefaultCaptureTimeoutMs = 10000;
 constexpr int kStopTimeoutMs = 5000;
+constexpr int kMostCaptures = 10000;
 
 // The item index of `text` in `table`; an English word from `aliases` counts as the item of
 // its position. UsageError lists the items otherwise.
@@ -64,6 +69,8 @@ struct CaptureRequest {
   std::string file;  // empty: standard output
   bool measure = false;
   int timeout_ms = kDefaultCaptureTimeoutMs;
+  int count = 1;
+  bool json_file = false;  // --format json
 };
 
 CaptureRequest ReadCaptureOptions(const CommandLine& line) {
@@ -101,6 +108,15 @@ CaptureRequest ReadCaptureOptions(const CommandLine& line) {
   if (const auto timeout = line.Value("--timeout")) {
     request.timeout_ms = static_cast<int>(ReadInteger("--timeout", *timeout, 1, 3600000));
   }
+  if (const auto count = line.Value("--count")) {
+    request.count = static_cast<int>(ReadInteger("--count", *count, 1, kMostCaptures));
+  }
+  if (const auto format = line.Value("--format")) {
+    if (*format != "csv" && *format != "json") {
+      throw UsageError("--format: '" + *format + "' is not csv or json");
+    }
+    request.json_file = *format == "json";
+  }
   request.file = line.Value("-o").value_or("");
   request.measure = line.flags.count("--measure") != 0;
   return request;
@@ -128,10 +144,12 @@ std::string MeasurementsJson(const ChannelMeasurements& m, std::string_view unit
   return object.Text();
 }
 
-// "启动采集", the read-out of "自动刷新波形", then "停止采集" once the engine is idle, so
-// that its answer is the one seen. The capture is the engine's ReadyCapture; `taken` is when
-// the read-out ended. Returns the exit status of a step that failed, kExitDone otherwise.
-int Acquire(const CommandContext& context, const CaptureRequest& request, std::time_t* taken) {
+// "启动采集", the read-outs of "自动刷新波形" until `request.count` captures were handed to
+// `each` (the engine's ReadyCapture and when its read-out ended), then "停止采集" once the
+// engine is idle, so that its answer is the one seen. Returns the exit status of the first
+// step that failed, kExitDone otherwise.
+int Acquire(const CommandContext& context, const CaptureRequest& request,
+            const std::function<int(const Capture&, std::time_t)>& each) {
   const scope::AcquisitionSettings& s = request.settings;
   CliLink& link = context.link;
   link.SetSampleCount(scope::DepthSamples(s.depth_index));
@@ -143,13 +161,22 @@ int Acquire(const CommandContext& context, const CaptureRequest& request, std::t
   });
   if (const int code = ReportOutcome(context, started, "capture: 启动采集")) return code;
   link.SetAutoReadWave(true);
-  const bool ready = link.RunUntil([&] { return link.Commands().WaveReady(); }, request.timeout_ms);
+  bool ready = true;
+  int failed = kExitDone;
+  for (int taken_count = 0; taken_count < request.count && ready && failed == kExitDone;
+       ++taken_count) {
+    ready = link.RunUntil([&] { return link.Commands().WaveReady(); }, request.timeout_ms);
+    if (!ready) break;
+    // The engine runs only inside RunUntil: the capture stays whole while it is written.
+    failed = each(link.Commands().ReadyCapture(), std::time(nullptr));
+    link.Commands().ClearWaveReady();
+  }
   link.SetAutoReadWave(false);
-  *taken = std::time(nullptr);
 
   link.RunUntilIdle(kStopTimeoutMs);
   const Outcome stopped =
       link.Immediate([&] { link.Commands().Immediate06H(reg::kAcquisitionRun, 0); });
+  if (failed != kExitDone) return failed;
   if (!ready) return ReportOutcome(context, Outcome{}, "capture: 读取波形");
   return ReportOutcome(context, stopped, "capture: 停止采集");
 }
@@ -174,21 +201,72 @@ CaptureCsvChannels Channels(const CaptureRequest& request, const Capture& captur
   return channels;
 }
 
-// The file of -o; nothing to do without it. A file that cannot be written has an exit status
-// of its own: the command line was right.
-int WriteFile(const CommandContext& context, const CaptureRequest& request,
-              const std::string& csv) {
-  if (request.file.empty()) return kExitDone;
-  const std::string failed = WriteFileAtomically(request.file, csv);
+// The file of -o, numbered from 1 before its suffix when there are several captures
+// ("run.csv" gives "run-1.csv", "run-2.csv", ...).
+std::string FileName(const CaptureRequest& request, int index) {
+  if (request.count == 1 || request.file.empty()) return request.file;
+  const std::size_t slash = request.file.rfind('/');
+  const std::size_t dot = request.file.rfind('.');
+  const bool suffixed =
+      dot != std::string::npos && dot != 0 && (slash == std::string::npos || dot > slash + 1);
+  const std::size_t at = suffixed ? dot : request.file.size();
+  return request.file.substr(0, at) + "-" + std::to_string(index) + request.file.substr(at);
+}
+
+// Nothing to do without -o. A file that cannot be written has an exit status of its own: the
+// command line was right.
+int WriteFile(const CommandContext& context, const std::string& name, const std::string& text) {
+  if (name.empty()) return kExitDone;
+  const std::string failed = WriteFileAtomically(name, text);
   if (failed.empty()) return kExitDone;
-  context.err << "velmax-cli: capture: " << request.file << ": " << failed << "\n";
+  context.err << "velmax-cli: capture: " << name << ": " << failed << "\n";
   return kExitFileNotWritten;
 }
 
-// The results: the CSV on standard output unless it went into a file, the measurements with
-// --measure, or all of it as one JSON object.
+// The capture file as one JSON object: what the comment lines say, then one list per column
+// of the CSV under the same names.
+std::string CaptureJson(const CaptureCsvInfo& info, const CaptureCsvChannels& channels) {
+  auto list = [&](auto value_of) {
+    std::string text = "[";
+    for (std::uint32_t i = 0; i < info.sample_count; ++i) {
+      if (i) text += ", ";
+      text += value_of(i);
+    }
+    return text + "]";
+  };
+  JsonObject object;
+  object.Str("local_time", info.local_time)
+      .Str("sample_rate", items::ItemText(items::kRateItems, info.sample_rate_index))
+      .Num("samples_per_second", items::SamplesPerSecond(info.sample_rate_index))
+      .Int("samples", info.sample_count)
+      .Str("mode", items::ItemText(items::kModeItems, info.measuring_mode))
+      .Str("ch1_range", items::ItemText(items::kRangeItems, info.ch1_range_index))
+      .Str("ch2_range", items::ItemText(items::kRangeItems, info.ch2_range_index))
+      .Str("current_range", items::ItemText(items::kCurrentRangeItems, info.current_range_index));
+  const std::string header = CaptureCsvHeader(info, channels);
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start <= header.size();) {
+    const std::size_t comma = std::min(header.find(',', start), header.size());
+    names.push_back(header.substr(start, comma - start));
+    start = comma + 1;
+  }
+  object.Raw(names[0], list([&](std::uint32_t i) {
+               return JsonNumber(SampleTimeUs(i, info.sample_rate_index));
+             }));
+  std::size_t column = 1;
+  for (const float* samples : {channels.ch1, channels.ch2}) {
+    if (samples == nullptr) continue;
+    object.Raw(names[column++], list([&](std::uint32_t i) {
+                 return std::isfinite(samples[i]) ? FloatText(samples[i]) : std::string("null");
+               }));
+  }
+  return object.Text();
+}
+
+// The results of one capture: the file on standard output unless it went into a file, the
+// measurements with --measure, or all of it as one JSON object (one line per capture).
 void Report(const CommandContext& context, const CaptureRequest& request, const Capture& capture,
-            const CaptureCsvInfo& info, const std::string& csv) {
+            const CaptureCsvInfo& info, const std::string& name, const std::string& file_text) {
   const double rate = items::SamplesPerSecond(capture.sample_rate_index);
   const std::string_view ch1_unit =
       request.settings.measuring_mode == items::kModeHighSideCurrent ? "mA" : "V";
@@ -204,10 +282,12 @@ void Report(const CommandContext& context, const CaptureRequest& request, const 
     result.Str("rate", items::ItemText(items::kRateItems, capture.sample_rate_index))
         .Int("samples", capture.sample_count)
         .Str("local_time", info.local_time);
-    if (request.file.empty()) {
-      result.Str("csv", csv);
+    if (!name.empty()) {
+      result.Str("file", name);
+    } else if (request.json_file) {
+      result.Raw("capture", file_text);
     } else {
-      result.Str("file", request.file);
+      result.Str("csv", file_text);
     }
     if (request.measure) {
       JsonObject measured;
@@ -218,11 +298,14 @@ void Report(const CommandContext& context, const CaptureRequest& request, const 
     context.out << result.Text() << "\n";
     return;
   }
-  if (request.file.empty()) context.out << csv;
+  if (name.empty()) {
+    context.out << file_text;
+    if (request.json_file) context.out << "\n";
+  }
   if (request.measure) {
     // Beside the file on standard output; after the samples on standard error, so that the
-    // CSV on standard output stays a CSV.
-    std::ostream& to = request.file.empty() ? context.err : context.out;
+    // file on standard output stays a file.
+    std::ostream& to = name.empty() ? context.err : context.out;
     to << MeasurementsText("CH1", ch1, ch1_unit);
     if (request.write_ch2) to << MeasurementsText("CH2", ch2, "V");
   }
@@ -233,14 +316,17 @@ void Report(const CommandContext& context, const CaptureRequest& request, const 
 int RunCapture(const CommandContext& context) {
   if (context.line.words.size() != 1) throw UsageError("usage: velmax-cli LINK capture [OPTIONS]");
   const CaptureRequest request = ReadCaptureOptions(context.line);
-  std::time_t taken = 0;
-  if (const int code = Acquire(context, request, &taken)) return code;
-  const Capture& capture = context.link.Commands().ReadyCapture();
-  const CaptureCsvInfo info = FileInfo(request, capture, taken);
-  const std::string csv = CaptureCsvText(info, Channels(request, capture));
-  if (const int code = WriteFile(context, request, csv)) return code;
-  Report(context, request, capture, info, csv);
-  return kExitDone;
+  int index = 0;
+  return Acquire(context, request, [&](const Capture& capture, std::time_t taken) -> int {
+    const CaptureCsvInfo info = FileInfo(request, capture, taken);
+    const CaptureCsvChannels channels = Channels(request, capture);
+    const std::string text =
+        request.json_file ? CaptureJson(info, channels) : CaptureCsvText(info, channels);
+    const std::string name = FileName(request, ++index);
+    if (const int code = WriteFile(context, name, text)) return code;
+    Report(context, request, capture, info, name, text);
+    return kExitDone;
+  });
 }
 
 }  // namespace velmax::cli

@@ -23,6 +23,8 @@ namespace velmax::cli {
 namespace {
 
 constexpr int kLines = reg::kDioLineCount;
+// The project's version, given by the build.
+constexpr const char* kVersion = VELMAX_VERSION;
 
 struct CommandEntry {
   std::function<int(const CommandContext&)> run;
@@ -36,7 +38,7 @@ std::map<std::string, CommandEntry> CommandTable() {
        {RunCapture,
         {"--rate", "--depth", "--range1", "--range2", "--channels", "--trigger-mode",
          "--trigger-channel", "--trigger-edge", "--trigger-level", "--trigger-position", "--mode",
-         "--current-range", "-o", "--measure", "--timeout"}}},
+         "--current-range", "-o", "--measure", "--timeout", "--count", "--format"}}},
       {"dio", {RunDio, {}}},
       {"output", {RunOutput, {"--type", "--vpp", "--offset", "--freq", "--duty"}}},
       {"tvcc", {RunTvcc, {}}},
@@ -361,6 +363,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } catch (const UsageError& error) {
     err << "velmax-cli: " << error.what() << "\n" << ProgramUsage();
     return kExitUsage;
+  }
+  if (line.version) {
+    if (line.json) {
+      out << JsonObject().Str("version", kVersion).Text() << "\n";
+    } else {
+      out << "velmax-cli " << kVersion << "\n";
+    }
+    return kExitDone;
   }
   if (line.words.empty()) {
     if (line.help) {

@@ -28,6 +28,8 @@ const std::set<std::string> kValueOptions = {"--udp",
                                              "--current-range",
                                              "-o",
                                              "--timeout",
+                                             "--count",
+                                             "--format",
                                              "--type",
                                              "--vpp",
                                              "--offset",
@@ -35,10 +37,11 @@ const std::set<std::string> kValueOptions = {"--udp",
                                              "--duty",
                                              "--print-port",
                                              "--quiet"};
-const std::set<std::string> kFlags = {"--json", "--measure", "--help", "-h"};
+const std::set<std::string> kFlags = {"--json", "--measure", "--help", "-h", "--version"};
 
 const char kProgramUsage[] =
     "usage: velmax-cli (--udp ADDR[:PORT] | --serial PATH) [--json] COMMAND [OPTIONS]\n"
+    "       velmax-cli --version\n"
     "\n"
     "The instrument's link, one of them required:\n"
     "  --udp ADDR[:PORT]   the instrument's IPv4 address, port 30010 unless given\n"
@@ -46,7 +49,7 @@ const char kProgramUsage[] =
     "\n"
     "Commands:\n"
     "  status              the live readouts with units and the lines D0 to D9\n"
-    "  capture             one capture of both channels, written as CSV\n"
+    "  capture             captures of both channels, written as CSV or JSON\n"
     "  dio [Dn=0|1 | Yn=0|1 ...]   show the digital lines, or set them\n"
     "  output generator|voltage MV|current UA|off   the DAC output\n"
     "  tvcc VOLTS          the target supply voltage\n"
@@ -58,6 +61,7 @@ const char kProgramUsage[] =
     "  upgrade IMAGE       upgrade the firmware, progress on standard error\n"
     "\n"
     "  --json              results as one JSON object on standard output\n"
+    "  --version           the program's version\n"
     "  COMMAND --help      the options of a command\n"
     "\n"
     "Exit status: 0 done, 2 bad usage or value, 3 no answer in time, 4 refused by the\n"
@@ -71,7 +75,8 @@ const std::map<std::string, std::string> kCommandUsage = {
      "per line D0 to D9 the two state bits of the status words 0x0008 (X) and 0x000A (Y).\n"},
     {"capture",
      "usage: velmax-cli LINK [--json] capture [OPTIONS]\n"
-     "Starts acquisition, reads one capture, stops, and writes the capture file (CSV).\n"
+     "Starts acquisition, reads --count captures in a row, stops, and writes each capture\n"
+     "file (CSV, or JSON with --format json).\n"
      "Values are the window's items; the defaults are the window's start values.\n"
      "  --rate R             采样频率: 100 200 500 1K ... 1M 2M 5M 10M 20M (1M)\n"
      "  --depth D            采样深度: 1K 2K 4K 8K 16K (1K)\n"
@@ -89,6 +94,11 @@ const std::map<std::string, std::string> kCommandUsage = {
      "  --current-range R    电流量程 of the high-side current mode: 120mA 1.2A (120mA)\n"
      "  -o FILE              write the file there (atomically); standard output without it;\n"
      "                       exit status 6 when it cannot be written\n"
+     "  --count N            N captures in a row (1-10000, 1): with -o FILE each its own\n"
+     "                       file, numbered before the suffix (run.csv: run-1.csv,\n"
+     "                       run-2.csv, ...); on standard output one after the other\n"
+     "  --format F           csv or json (csv): JSON holds what the comment lines say and\n"
+     "                       one list per CSV column, under the column's name\n"
      "  --measure            print the measurements of each written channel\n"
      "  --timeout MS         how long to wait for the capture (10000)\n"},
     {"dio",
@@ -168,6 +178,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (IsFlag(arg)) {
       if (arg == "--help" || arg == "-h") {
         line.help = true;
+      } else if (arg == "--version") {
+        line.version = true;
       } else {
         line.flags.insert(arg);
         if (arg == "--json") line.json = true;

@@ -25,6 +25,7 @@ struct CommandLine {
   std::map<std::string, std::string> options;  // "--rate" -> "1M"
   std::set<std::string> flags;                 // "--json", "--measure"
   bool help = false;
+  bool version = false;  // --version
   bool json = false;
 
   bool Has(const std::string& option) const { return options.count(option) != 0; }

@@ -90,7 +90,7 @@ class CommEngine : public EngineCommands {
   Exchange LastExchange() const override { return last_exchange_.load(); }
 
   // For tests and the display: immediates waiting to go out.
-  std::size_t QueuedImmediates() const;
+  std::size_t QueuedImmediates() const override;
 
  private:
   enum class ImmediateKind { Write06H, Write10H, Broadcast10H, Lua65H };

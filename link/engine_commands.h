@@ -57,6 +57,8 @@ class EngineCommands {
   virtual void ImmediateBroadcast10H(const MacAddress& mac, std::uint16_t reg, std::uint16_t count,
                                      const std::uint16_t* words) = 0;
   virtual void Immediate65H(const std::uint8_t* text, std::uint32_t length) = 0;
+  // Immediate sends queued and not yet gone out.
+  virtual std::size_t QueuedImmediates() const { return 0; }
 
   // The two direct writes of CommStep ("3.开始下载" 2000, "终止升级" 0), applied between steps.
   virtual void RequestCommStep(int step) = 0;

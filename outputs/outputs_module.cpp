@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "core/register_map.h"
+#include "core/setup_file.h"
 #include "link/engine_commands.h"
 #include "outputs/output_items.h"
 #include "outputs/output_values.h"
@@ -231,6 +232,63 @@ void OutputsModule::ComboBoxTVCCSelect() {
   if (const auto mv = TvccMillivolts(tvcc_->currentText())) {
     engine_.PostWrite06H(reg::kTvccMv, *mv);
   }
+}
+
+}  // namespace velmax
+
+namespace velmax {
+
+void OutputsModule::SaveSetup(SetupValues& setup) const {
+  setup.Set("generator_wave_type", ComboItemIndex(wave_type_));
+  setup.Set("generator_count", ComboItemIndex(sqr_count_));
+  setup.Set("tvcc", ComboItemIndex(tvcc_));
+  const std::pair<const char*, QString> numbers[] = {
+      {"generator_vpp_mv", dac_vpp_->currentText()},
+      {"generator_offset_mv", dac_offset_->currentText()},
+      {"generator_frequency_hz", sqr_freq_->currentText()},
+      {"generator_duty_percent", duty_->currentText()},
+      {"dc_voltage_mv", dac_input_->text()},
+      {"dc_current_ua", dac_curr_->text()},
+  };
+  for (const auto& [key, text] : numbers) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (ok) setup.Set(key, value);
+  }
+}
+
+std::vector<SetupStep> OutputsModule::SetupSteps(const SetupValues& setup) {
+  std::vector<SetupStep> steps;
+  if (const auto v = setup.Get("generator_wave_type")) {
+    steps.push_back([box = wave_type_, v] { box->setCurrentIndex(*v); });
+  }
+  const std::pair<const char*, QComboBox*> numbers[] = {
+      {"generator_vpp_mv", dac_vpp_},
+      {"generator_offset_mv", dac_offset_},
+      {"generator_frequency_hz", sqr_freq_},
+      {"generator_duty_percent", duty_},
+  };
+  for (const auto& [key, box] : numbers) {
+    if (const auto v = setup.Get(key)) {
+      steps.push_back([box = box, v] { box->setCurrentText(QString::number(*v)); });
+    }
+  }
+  if (const auto v = setup.Get("generator_count")) {
+    steps.push_back([box = sqr_count_, v] { box->setCurrentIndex(*v); });
+  }
+  for (const auto& [key, edit] :
+       {std::pair("dc_voltage_mv", dac_input_), std::pair("dc_current_ua", dac_curr_)}) {
+    if (const auto v = setup.Get(key)) {
+      steps.push_back([edit = edit, v] { edit->setText(QString::number(*v)); });
+    }
+  }
+  if (const auto v = setup.Get("tvcc")) {
+    steps.push_back([this, v] {
+      tvcc_->setCurrentIndex(*v);
+      ComboBoxTVCCSelect();
+    });
+  }
+  return steps;
 }
 
 }  // namespace velmax

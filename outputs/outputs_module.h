@@ -8,6 +8,9 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <vector>
+
+#include "platform/setup_runner.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -22,6 +25,7 @@ namespace velmax {
 
 class Dialogs;
 class EngineCommands;
+class SetupValues;
 
 class OutputsModule : public QObject {
   Q_OBJECT
@@ -38,6 +42,14 @@ class OutputsModule : public QObject {
 
   // Fills the six generator boxes with their items and start choices for voltage output.
   void SetUpGeneratorForVoltage();
+
+  // The generator boxes, both DC edits and the TVCC choice as setup keys; a box whose text is
+  // no value of its key is left out.
+  void SaveSetup(SetupValues& setup) const;
+  // The generator boxes set (each runs ComboBoxWaveTypeChange: a running generator gets every
+  // change), the DC edits filled but not sent (as typing them sends nothing), and the TVCC
+  // item chosen and written, as choosing it does.
+  std::vector<SetupStep> SetupSteps(const SetupValues& setup);
 
   // The generator's on flag: 1 after "开始输出", 0 after "停止输出" and at start.
   bool GeneratorOn() const { return generator_on_; }

@@ -15,6 +15,7 @@
 #include "core/acquisition_items.h"
 #include "core/register_map.h"
 #include "core/scope_tables.h"
+#include "core/setup_file.h"
 #include "link/engine_commands.h"
 #include "platform/accessible_names.h"
 #include "platform/velmax_application.h"
@@ -101,6 +102,10 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   auto* ch1_dc = Named(new QPushButton(QStringLiteral("DC"), panel_), "Button23", "CH1 DC");
   auto* ch2_ac = Named(new QPushButton(QStringLiteral("AC"), panel_), "Button29", "CH2 AC");
   auto* ch2_dc = Named(new QPushButton(QStringLiteral("DC"), panel_), "Button24", "CH2 DC");
+  coupling_buttons_[0][0] = ch1_ac;
+  coupling_buttons_[0][1] = ch1_dc;
+  coupling_buttons_[1][0] = ch2_ac;
+  coupling_buttons_[1][1] = ch2_dc;
   auto* ranges = new QGridLayout;
   ranges->setSpacing(2);
   ranges->addWidget(ch1_gain_, 0, 0, 1, 2);
@@ -259,10 +264,7 @@ void AcquisitionPanel::ComboBoxDSO_ModeChange() {
   if (MeasuringMode() == scope::kHighSideCurrentMode) {
     ch1_gain_->setEnabled(false);
     ch2_gain_->setEnabled(false);
-    PlaceCurrentAxis();
-    chart.SetAxisTitle(ChartAxis::Left, QStringLiteral("(mA)"));
-    chart.SetAxisRange(ChartAxis::Right, scope::kCurrentModeCh2Axis.minimum,
-                       scope::kCurrentModeCh2Axis.maximum);
+    display_.ShowCurrentModeAxes(ComboItemIndex(curr_gain_));
     ButtonStartDSOClick();
     return;
   }
@@ -292,10 +294,76 @@ void AcquisitionPanel::ComboBoxSampleSizeChange() {
                        static_cast<std::uint16_t>(ComboItemIndex(sample_size_)));
 }
 
-void AcquisitionPanel::Button22Click() { engine_.PostWrite06H(reg::kCh1Coupling, 0); }
-void AcquisitionPanel::Button23Click() { engine_.PostWrite06H(reg::kCh1Coupling, 1); }
-void AcquisitionPanel::Button29Click() { engine_.PostWrite06H(reg::kCh2Coupling, 0); }
-void AcquisitionPanel::Button24Click() { engine_.PostWrite06H(reg::kCh2Coupling, 1); }
+void AcquisitionPanel::Button22Click() { Couple(1, 0); }
+void AcquisitionPanel::Button23Click() { Couple(1, 1); }
+void AcquisitionPanel::Button29Click() { Couple(2, 0); }
+void AcquisitionPanel::Button24Click() { Couple(2, 1); }
+
+void AcquisitionPanel::Couple(int channel, int dc) {
+  engine_.PostWrite06H(channel == 1 ? reg::kCh1Coupling : reg::kCh2Coupling,
+                       static_cast<std::uint16_t>(dc));
+  coupling_[channel - 1] = dc;
+}
+
+void AcquisitionPanel::SaveSetup(SetupValues& setup) const {
+  const scope::AcquisitionSettings s = Settings();
+  const std::pair<const char*, int> values[] = {
+      {"measuring_mode", s.measuring_mode},
+      {"current_range", CurrentRangeIndex()},
+      {"ch1_range", s.ch1_range},
+      {"ch2_range", s.ch2_range},
+      {"ch1_coupling", coupling_[0]},
+      {"ch2_coupling", coupling_[1]},
+      {"sample_rate", s.rate_index},
+      {"depth", s.depth_index},
+      {"trigger_channel", s.trigger_channel},
+      {"trigger_mode", s.trigger_mode},
+      {"trigger_edge", s.trigger_edge},
+      {"trigger_level", s.trigger_level},
+      {"trigger_position", s.trigger_position},
+      {"ch2_enabled", s.ch2_enabled ? 1 : 0},
+  };
+  // A value that fits no key (no coupling pressed yet) is left out.
+  for (const auto& [key, value] : values) setup.Set(key, value);
+}
+
+std::vector<SetupStep> AcquisitionPanel::SetupSteps(const SetupValues& setup) {
+  std::vector<SetupStep> steps;
+  auto combo = [&](const char* key, QComboBox* box) {
+    if (const auto v = setup.Get(key)) steps.push_back([box, v] { box->setCurrentIndex(*v); });
+  };
+  auto bar = [&](const char* key, QScrollBar* scroll) {
+    if (const auto v = setup.Get(key)) steps.push_back([scroll, v] { scroll->setValue(*v); });
+  };
+  combo("measuring_mode", dso_mode_);
+  combo("current_range", curr_gain_);
+  // A range group that the mode disables takes no choice, as it takes no click.
+  for (const auto& [key, group] :
+       {std::pair("ch1_range", ch1_gain_), std::pair("ch2_range", ch2_gain_)}) {
+    if (const auto v = setup.Get(key)) {
+      steps.push_back([group = group, v] {
+        if (group->isEnabled()) group->SetItemIndex(*v);
+      });
+    }
+  }
+  for (int channel = 0; channel < 2; ++channel) {
+    if (const auto v = setup.Get(channel == 0 ? "ch1_coupling" : "ch2_coupling")) {
+      QPushButton* button = coupling_buttons_[channel][*v];
+      steps.push_back([button] { button->click(); });
+    }
+  }
+  combo("sample_rate", freq_);
+  combo("depth", sample_size_);
+  combo("trigger_channel", trig_chan_);
+  combo("trigger_mode", trig_mode_);
+  combo("trigger_edge", trig_edge_);
+  bar("trigger_level", trig_level_);
+  bar("trigger_position", trig_pos_);
+  if (const auto v = setup.Get("ch2_enabled")) {
+    steps.push_back([box = en_ch2_, v] { box->setChecked(*v != 0); });
+  }
+  return steps;
+}
 
 void AcquisitionPanel::ScrollBarTrigLevelChange() {
   trig_level_label_->setText(QString::number(trig_level_->value()));

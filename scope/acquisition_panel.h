@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <vector>
 
 #include "core/acquisition_block.h"
+#include "platform/setup_runner.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,6 +26,7 @@ namespace velmax {
 
 class EngineCommands;
 class RadioGroup;
+class SetupValues;
 class WaveDisplay;
 
 class AcquisitionPanel : public QObject {
@@ -50,6 +53,15 @@ class AcquisitionPanel : public QObject {
   bool AutoReadWave() const;          // CheckBoxAutoReadWave ticked
   int CurrentRangeIndex() const;      // item of ComboBoxCurrGain
   bool ChannelEnabled(int channel) const;
+
+  // The choices of both panels as setup keys; a coupling is kept once AC or DC was pressed.
+  void SaveSetup(SetupValues& setup) const;
+  // The changes that bring the controls to `setup`, each through its control: the mode first
+  // (it enables the range groups or not), then the current range, the ranges, the couplings
+  // (pressed whatever they were), rate, depth, trigger and CH2.
+  std::vector<SetupStep> SetupSteps(const SetupValues& setup);
+  // A mode change still has its CH2 range and start to send.
+  bool ModeChangePending() const { return mode_step_timer_.isActive(); }
 
   // Start-up: item 0 in both range groups; each selection runs its handler.
   void SelectFirstRanges();
@@ -84,6 +96,7 @@ class AcquisitionPanel : public QObject {
   void RangeSelected(int channel);
   void PlaceCurrentAxis();
   void FinishModeChange();
+  void Couple(int channel, int dc);  // the coupling register of `channel`: 0 AC, 1 DC
 
   EngineCommands& engine_;
   WaveDisplay& display_;
@@ -110,6 +123,9 @@ class AcquisitionPanel : public QObject {
   QFormLayout* mode_layout_ = nullptr;
   QComboBox* dso_mode_ = nullptr;
   QComboBox* curr_gain_ = nullptr;
+  // The coupling last pressed per channel (0 AC, 1 DC), -1 before any.
+  int coupling_[2] = {-1, -1};
+  QPushButton* coupling_buttons_[2][2] = {};  // [channel][0 AC, 1 DC]
 
   // The mode change selects the CH2 range and starts acquisition 10 ms after the CH1 range,
   // so that the engine can take the CH1 range write from the one-slot queue first. A timer,

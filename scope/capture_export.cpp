@@ -41,10 +41,20 @@ CaptureExport::CaptureExport(Dialogs& dialogs, ChartView& chart, QWidget* parent
 QWidget* CaptureExport::Owner() const { return export_data_->window(); }
 
 void CaptureExport::KeepCapture(const CaptureCsvInfo& info, const float* ch1, const float* ch2) {
-  last_.info = info;
-  last_.info.local_time =
+  CaptureCsvInfo stamped = info;
+  stamped.local_time =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-  const std::size_t count = info.sample_count;
+  Keep(stamped, ch1, ch2);
+}
+
+void CaptureExport::KeepOpened(const CaptureFile& file) {
+  const CaptureCsvChannels channels = file.Channels();
+  Keep(file.info, channels.ch1, channels.ch2);
+}
+
+void CaptureExport::Keep(const CaptureCsvInfo& stamped, const float* ch1, const float* ch2) {
+  last_.info = stamped;
+  const std::size_t count = stamped.sample_count;
   // assign() keeps the capacity, so captures of one depth reuse the same storage.
   last_.ch1_drawn = ch1 != nullptr;
   last_.ch2_drawn = ch2 != nullptr;

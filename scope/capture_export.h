@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Export of the oscilloscope tab's capture, beside the display buttons: "导出数据" writes the
-// last drawn capture as a capture file (link/capture_csv.h), "保存图片" the chart as it is
+// last drawn capture as a capture file (core/capture_csv.h), "保存图片" the chart as it is
 // shown, PNG or PDF. Both write atomically: a failed write says why and leaves no file.
 // Nothing is sent to the instrument.
 #pragma once
@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include "core/capture_file.h"
 #include "scope/drawn_capture.h"
 
 class QPushButton;
@@ -31,6 +32,9 @@ class CaptureExport : public QObject {
   // A capture has been drawn: keeps a copy of the drawn channels (a null channel was not
   // drawn), `count` samples each, stamped with the local time now.
   void KeepCapture(const CaptureCsvInfo& info, const float* ch1, const float* ch2);
+  // A capture reopened from its file keeps the file's time stamp, so that exporting it
+  // again writes the file it came from.
+  void KeepOpened(const CaptureFile& file);
   const DrawnCapture& Last() const { return last_; }
 
   void ButtonExportDataClick();
@@ -45,6 +49,7 @@ class CaptureExport : public QObject {
 
  private:
   QWidget* Owner() const;
+  void Keep(const CaptureCsvInfo& stamped, const float* ch1, const float* ch2);
 
   Dialogs& dialogs_;
   ChartView& chart_;

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scope/capture_tools.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QPushButton>
 
 #include "core/capture.h"
+#include "core/scope_tables.h"
+#include "platform/dialogs.h"
 #include "scope/scope_module.h"
 
 namespace velmax {
 
 CaptureTools::CaptureTools(Dialogs& dialogs, ScopeModule& scope, QWidget* parent)
-    : QObject(parent), scope_(scope) {
+    : QObject(parent), dialogs_(dialogs), scope_(scope) {
   export_ = new CaptureExport(dialogs, scope.Chart1(), scope.Display().Panel());
   scope.Display().AddDisplayButton(export_->ExportDataButton());
   scope.Display().AddDisplayButton(export_->SaveImageButton());
@@ -41,6 +45,49 @@ void CaptureTools::CaptureShown(const Capture& capture, std::uint32_t count, int
   info.current_range_index = acquisition.CurrentRangeIndex();
   export_->KeepCapture(info, ch1 ? capture.ch1.data() : nullptr,
                        ch2 ? capture.ch2.data() : nullptr);
+  Remeasure();
+}
+
+void CaptureTools::OpenCaptureClick() {
+  QWidget* owner = scope_.Chart1().window();
+  const QString name = dialogs_.OpenFileName(owner, QStringLiteral("*.csv"));
+  if (name.isEmpty()) return;
+  const QString shown = QFileInfo(name).fileName();
+  QFile source(name);
+  if (!source.open(QIODevice::ReadOnly)) {
+    dialogs_.ShowMessage(
+        owner, QStringLiteral("无法打开波形文件 %1：%2").arg(shown, source.errorString()));
+    return;
+  }
+  // One byte more than a capture file may hold tells a larger file apart without reading it.
+  const QByteArray bytes = source.read(static_cast<qint64>(kMaxCaptureFileBytes) + 1);
+  CaptureFile file;
+  const std::string wrong = ReadCaptureFile(
+      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), file);
+  if (!wrong.empty()) {
+    dialogs_.ShowMessage(
+        owner, QStringLiteral("无法打开波形文件 %1：%2").arg(shown, QString::fromStdString(wrong)));
+    return;
+  }
+  ShowOpened(file);
+}
+
+void CaptureTools::ShowOpened(const CaptureFile& file) {
+  WaveDisplay& display = scope_.Display();
+  const CaptureCsvInfo& info = file.info;
+  if (info.measuring_mode == scope::kHighSideCurrentMode) {
+    display.ShowCurrentModeAxes(info.current_range_index);
+  } else {
+    display.ShowVoltageModeAxes(scope::kFullScale[static_cast<std::size_t>(info.ch1_range_index)],
+                                scope::kFullScale[static_cast<std::size_t>(info.ch2_range_index)]);
+  }
+  // A channel the file lacks is emptied, so that no trace of another capture stays beside it.
+  const CaptureCsvChannels channels = file.Channels();
+  display.DrawChannel(1, channels.ch1, channels.ch1 ? info.sample_count : 0,
+                      info.sample_rate_index);
+  display.DrawChannel(2, channels.ch2, channels.ch2 ? info.sample_count : 0,
+                      info.sample_rate_index);
+  export_->KeepOpened(file);
   Remeasure();
 }
 

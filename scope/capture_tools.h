@@ -29,6 +29,13 @@ class CaptureTools : public QObject {
   MeasurementTable& Measurements() const { return *table_; }
   QWidget* TablePanel() const;
 
+  // "打开波形" of the "文件" menu: a capture file of the export or the command line shown
+  // as if it had just been drawn (its rate, depth, mode and ranges on the axes), measured and
+  // ready for export; nothing is sent and no control changes. A file that is not one is
+  // refused with a message naming its line.
+  void OpenCaptureClick();
+  void ShowOpened(const CaptureFile& file);
+
   // T1 and T2 once both have been placed, else nothing: the table measures the whole capture.
   std::optional<MeasurementTable::CursorTimes> CursorWindow() const;
 
@@ -37,6 +44,7 @@ class CaptureTools : public QObject {
                     bool ch2);
   void Remeasure();
 
+  Dialogs& dialogs_;
   ScopeModule& scope_;
   CaptureExport* export_ = nullptr;
   MeasurementTable* table_ = nullptr;

@@ -98,6 +98,17 @@ void ScopeModule::TimerTCPTimer() {
   emit CaptureDrawn();
 }
 
+void ScopeModule::SaveSetup(SetupValues& setup) const {
+  acquisition_->SaveSetup(setup);
+  display_->SaveSetup(setup);
+}
+
+std::vector<SetupStep> ScopeModule::SetupSteps(const SetupValues& setup) {
+  std::vector<SetupStep> steps = acquisition_->SetupSteps(setup);
+  for (SetupStep& step : display_->SetupSteps(setup)) steps.push_back(std::move(step));
+  return steps;
+}
+
 void ScopeModule::BuildCaptureTools(Dialogs& dialogs, QWidget* parent) {
   capture_tools_ = new CaptureTools(dialogs, *this, parent);
 }

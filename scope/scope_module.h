@@ -25,6 +25,7 @@ namespace velmax {
 class CaptureTools;
 class Dialogs;
 class EngineCommands;
+class SetupValues;
 
 class ScopeModule : public QObject {
   Q_OBJECT
@@ -58,6 +59,12 @@ class ScopeModule : public QObject {
   CaptureTools& Captures() const { return *capture_tools_; }
   QWidget* MeasurementPanel() const;
   QAbstractButton* ExportDataButton() const;
+
+  // The acquisition and display choices as setup keys, and the steps that apply them: the
+  // acquisition panel's first, then the display's, which place the axes last.
+  void SaveSetup(SetupValues& setup) const;
+  std::vector<SetupStep> SetupSteps(const SetupValues& setup);
+  bool ModeChangePending() const { return acquisition_->ModeChangePending(); }
 
   // Start-up, in the order the main window calls them.
   void SetStartupHeightState() { display_->SetStartupHeightState(); }

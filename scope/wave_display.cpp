@@ -10,8 +10,10 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/scope_tables.h"
+#include "core/setup_file.h"
 #include "widgets/named.h"
 
 namespace velmax {
@@ -169,6 +171,20 @@ void WaveDisplay::PlaceRangeAxis(int channel, double full_scale) {
                         limits.maximum);
 }
 
+void WaveDisplay::ShowCurrentModeAxes(int current_range) {
+  const scope::AxisLimits ch1 = scope::CurrentModeCh1Axis(current_range);
+  chart1_->SetAxisRange(ChartAxis::Left, ch1.minimum, ch1.maximum);
+  chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(mA)"));
+  chart1_->SetAxisRange(ChartAxis::Right, scope::kCurrentModeCh2Axis.minimum,
+                        scope::kCurrentModeCh2Axis.maximum);
+}
+
+void WaveDisplay::ShowVoltageModeAxes(double ch1_full_scale, double ch2_full_scale) {
+  chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(V)"));
+  PlaceRangeAxis(1, ch1_full_scale);
+  PlaceRangeAxis(2, ch2_full_scale);
+}
+
 void WaveDisplay::ApplyHeight() {
   chart1_->SetAxisRange(ChartAxis::Left, height_centre_ - height_half_span_,
                         height_centre_ + height_half_span_);
@@ -204,6 +220,52 @@ void WaveDisplay::OffsetChanged(ChartAxis axis, const QScrollBar& bar) {
   const double span = chart1_->AxisMaximum(axis) - chart1_->AxisMinimum(axis);
   const scope::AxisLimits limits = scope::PlaceSpan(span, bar.value());
   chart1_->SetAxisRange(axis, limits.minimum, limits.maximum);
+}
+
+}  // namespace velmax
+
+namespace velmax {
+
+void WaveDisplay::SaveSetup(SetupValues& setup) const {
+  // The presses from "原始大小" that reach the present height; none found, none kept.
+  constexpr int kMostPresses = 60;
+  float narrower = 10.0f;
+  float wider = 10.0f;
+  for (int presses = 0; presses <= kMostPresses; ++presses) {
+    if (narrower == height_half_span_) {
+      setup.Set("display_height_steps", -presses);
+      break;
+    }
+    if (wider == height_half_span_) {
+      setup.Set("display_height_steps", presses);
+      break;
+    }
+    narrower = scope::HeightUp(narrower);
+    wider = scope::HeightDown(wider);
+  }
+  setup.Set("display_ch1_offset", ch1_offset_->value());
+  setup.Set("display_ch2_offset", ch2_offset_->value());
+}
+
+std::vector<SetupStep> WaveDisplay::SetupSteps(const SetupValues& setup) {
+  std::vector<SetupStep> steps;
+  if (const auto presses = setup.Get("display_height_steps")) {
+    steps.push_back([this, presses] {
+      Button6Click();
+      for (int i = 0; i < std::abs(*presses); ++i) {
+        if (*presses < 0) {
+          Button30Click();
+        } else {
+          Button31Click();
+        }
+      }
+    });
+  }
+  for (QScrollBar* bar : {ch1_offset_, ch2_offset_}) {
+    const auto value = setup.Get(bar == ch1_offset_ ? "display_ch1_offset" : "display_ch2_offset");
+    if (value) steps.push_back([bar, value] { bar->setValue(*value); });
+  }
+  return steps;
 }
 
 }  // namespace velmax

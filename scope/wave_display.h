@@ -6,7 +6,9 @@
 
 #include <QObject>
 #include <cstdint>
+#include <vector>
 
+#include "platform/setup_runner.h"
 #include "scope/chart_view.h"
 #include "scope/display_rules.h"
 
@@ -16,6 +18,8 @@ class QScrollBar;
 class QWidget;
 
 namespace velmax {
+
+class SetupValues;
 
 class WaveDisplay : public QObject {
   Q_OBJECT
@@ -47,6 +51,16 @@ class WaveDisplay : public QObject {
   // The left (CH1) or right (CH2) axis placed by the range rule: span 2 x full scale, moved by
   // the channel's offset bar.
   void PlaceRangeAxis(int channel, double full_scale);
+
+  // The height as presses of "高度+" (negative) or "高度-" from "原始大小", and both offsets;
+  // applied as "原始大小" and those presses, and the bars moved.
+  void SaveSetup(SetupValues& setup) const;
+  std::vector<SetupStep> SetupSteps(const SetupValues& setup);
+
+  // The axes of the high-side current mode (CH1 in mA by the current range), or of the voltage
+  // mode with both channels' full scales placed by the range rule.
+  void ShowCurrentModeAxes(int current_range);
+  void ShowVoltageModeAxes(double ch1_full_scale, double ch2_full_scale);
 
   // A button of another module (the export) joins the column below the display buttons.
   void AddDisplayButton(QPushButton* button);

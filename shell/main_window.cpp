@@ -31,9 +31,11 @@
 #include "platform/window_geometry.h"
 #include "readouts/readout_logger.h"
 #include "readouts/readout_panel.h"
+#include "scope/capture_tools.h"
 #include "scope/scope_module.h"
 #include "shell/engine_bridge.h"
 #include "shell/link_state_text.h"
+#include "shell/setup_files.h"
 #include "system/serial_group.h"
 #include "system/system_tab.h"
 #include "widgets/combo_index.h"
@@ -60,6 +62,10 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   scope_ = new ScopeModule(engine, scope_tab);
   outputs_ = new OutputsModule(engine, dialogs_, scope_tab);
   BuildScopeTab(scope_tab);
+  // USB with its port closed holds posts until it opens; every other link sends.
+  setup_files_ = new SetupFiles(
+      engine, dialogs_, *scope_, *outputs_,
+      [this] { return ComboItemIndex(system_->CommPort()) != 2 || link_.Serial().Active(); }, this);
   auto* logic_layout = new QVBoxLayout(logic_tab);
   logic_layout->setContentsMargins(2, 2, 2, 2);
   logic_layout->addWidget(scope_->LogicChart());
@@ -83,6 +89,7 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   timer_upgrade_->start();
 
   WireEngineOutputs();
+  WireFileMenu();
   FormCreate();
   WireEngineInputs();
   BuildShortcuts();
@@ -139,8 +146,16 @@ TForm1::WindowGeometry TForm1::CurrentWindowGeometry() const {
 void TForm1::BuildMenuAndBars() {
   QMenu* file_menu = menuBar()->addMenu("文件");
   file_menu->setObjectName("N1");
-  file_menu->addAction("打开")->setObjectName("N2");
-  file_menu->addAction("保存")->setObjectName("N3");
+  file_open_ = file_menu->addAction("打开");
+  file_open_->setObjectName("N2");
+  file_save_ = file_menu->addAction("保存");
+  file_save_->setObjectName("N3");
+  open_capture_ = file_menu->addAction("打开波形");
+  open_capture_->setObjectName("N4");
+  file_menu->addSeparator();
+  restore_setup_ = file_menu->addAction("启动时恢复上次的设置");
+  restore_setup_->setObjectName("N5");
+  restore_setup_->setCheckable(true);
   QMenu* help_menu = menuBar()->addMenu("帮助");
   help_menu->setObjectName("N8");
   help_manual_ = help_menu->addAction("操作说明");
@@ -151,8 +166,10 @@ void TForm1::BuildMenuAndBars() {
   QToolBar* tools = addToolBar("工具栏");
   tools->setObjectName("ToolBar1");
   tools->setMovable(false);
-  tools->addAction("打开")->setObjectName("ToolButton1");
-  tools->addAction("保存")->setObjectName("ToolButton2");
+  tool_open_ = tools->addAction("打开");
+  tool_open_->setObjectName("ToolButton1");
+  tool_save_ = tools->addAction("保存");
+  tool_save_->setObjectName("ToolButton2");
 
   // The first panel has its fixed width, its caption followed by what the link knows; the
   // last one reaches to the bar's right edge.
@@ -176,6 +193,27 @@ void TForm1::BuildMenuAndBars() {
   statusBar()->setSizeGripEnabled(false);
   statusBar()->addWidget(link_panel);
   statusBar()->addWidget(version_panel, 1);
+}
+
+// The menu's file actions and the tool bar's two buttons; each menu action has a shortcut,
+// and F10 opens the menu for the rest, so all of them are reached from the keyboard.
+void TForm1::WireFileMenu() {
+  connect(file_open_, &QAction::triggered, setup_files_, &SetupFiles::OpenClick);
+  connect(tool_open_, &QAction::triggered, setup_files_, &SetupFiles::OpenClick);
+  connect(file_save_, &QAction::triggered, setup_files_, &SetupFiles::SaveClick);
+  connect(tool_save_, &QAction::triggered, setup_files_, &SetupFiles::SaveClick);
+  connect(open_capture_, &QAction::triggered, &scope_->Captures(), &CaptureTools::OpenCaptureClick);
+  file_open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  file_save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  open_capture_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  for (QAction* action : {tool_open_, tool_save_}) {
+    action->setToolTip(action->text() + "设置");
+  }
+  auto* menu_key = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(menu_key, &QShortcut::activated, this, [this] {
+    menuBar()->setFocus(Qt::ShortcutFocusReason);
+    menuBar()->setActiveAction(menuBar()->actions().value(0));
+  });
 }
 
 void TForm1::BuildScopeTab(QWidget* tab) {

@@ -19,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QTabWidget;
 class QTimer;
+class IniFile;
 
 namespace velmax {
 
@@ -32,6 +33,7 @@ class OutputsModule;
 class ReadoutLogger;
 class ReadoutPanel;
 class ScopeModule;
+class SetupFiles;
 class SystemTab;
 class TFormCalib;
 class TFormTcp;
@@ -65,6 +67,7 @@ class TForm1 : public QMainWindow {
   ScopeModule& Scope() const { return *scope_; }
   OutputsModule& Outputs() const { return *outputs_; }
   MaintenanceModule& Maintenance() const { return *maintenance_; }
+  SetupFiles& Setups() const { return *setup_files_; }
   QTabWidget* PageControl() const { return page_control_; }
   TFormCalib* Calib() const { return calib_; }
 
@@ -92,6 +95,9 @@ class TForm1 : public QMainWindow {
 
   QWidget* AddTab(const char* name, const QString& caption);
   void BuildMenuAndBars();
+  void WireFileMenu();
+  void RestoreLastSetup(const IniFile& ini);
+  void KeepLastSetup(IniFile& ini);
   void BuildShortcuts();
   void StartLinkStateLine();
   void ShowLinkState();
@@ -122,8 +128,15 @@ class TForm1 : public QMainWindow {
   LuaModule* lua_ = nullptr;
   SystemTab* system_ = nullptr;
   MaintenanceModule* maintenance_ = nullptr;
-  QAction* help_manual_ = nullptr;  // N9
-  QAction* help_source_ = nullptr;  // N10
+  SetupFiles* setup_files_ = nullptr;
+  QAction* file_open_ = nullptr;      // N2 "打开"
+  QAction* file_save_ = nullptr;      // N3 "保存"
+  QAction* open_capture_ = nullptr;   // N4 "打开波形"
+  QAction* restore_setup_ = nullptr;  // N5 "启动时恢复上次的设置"
+  QAction* tool_open_ = nullptr;      // ToolButton1
+  QAction* tool_save_ = nullptr;      // ToolButton2
+  QAction* help_manual_ = nullptr;    // N9
+  QAction* help_source_ = nullptr;    // N10
   QTimer* timer_upgrade_ = nullptr;
   QLabel* link_state_ = nullptr;  // after "联机状态："
   QTimer* link_state_timer_ = nullptr;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // FormCreate and FormClose of the main window: the settings file app.ini and the two script
 // files, read into the controls at start and written from them at close.
+#include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTimer>
 #include <iostream>
@@ -18,6 +21,7 @@
 #include "scope/scope_module.h"
 #include "shell/engine_bridge.h"
 #include "shell/main_window.h"
+#include "shell/setup_files.h"
 #include "system/system_tab.h"
 #include "widgets/combo_index.h"
 #include "widgets/stored_text.h"
@@ -78,6 +82,48 @@ void TForm1::FormCreate() {
   outputs_->SetUpGeneratorForVoltage();
   scope_->LoadStartupTraces();
   scope_->SelectFirstRanges();
+  RestoreLastSetup(ini);
+}
+
+namespace {
+constexpr const char* kSetupSection = "Setup";
+constexpr const char* kRestoreKey = "RestoreAtStart";
+}  // namespace
+
+// With "启动时恢复上次的设置" ticked, the setup kept at the last close is applied once the
+// start-up's own writes have gone: the runner waits for the engine, which runs only later.
+void TForm1::RestoreLastSetup(const IniFile& ini) {
+  restore_setup_->setChecked(ini.ReadInteger(kSetupSection, kRestoreKey, 0) != 0);
+  if (!restore_setup_->isChecked()) return;
+  const QString path = QDir(settings_.Folder()).filePath(SetupFiles::kLastSetupFile);
+  if (!QFile::exists(path)) return;
+  SetupValues setup;
+  const QString wrong = setup_files_->Read(path, setup);
+  if (wrong.isEmpty()) {
+    setup_files_->Apply(setup);
+    return;
+  }
+  QTimer::singleShot(0, this, [this, wrong] {
+    if (!closed_ && !unattended_close_) dialogs_.ShowMessage(this, wrong);
+  });
+}
+
+// The choice is written once it was ever ticked, and the setup kept while it is.
+void TForm1::KeepLastSetup(IniFile& ini) {
+  const bool restore = restore_setup_->isChecked();
+  if (restore || ini.HasKey(kSetupSection, kRestoreKey)) {
+    ini.WriteInteger(kSetupSection, kRestoreKey, restore ? 1 : 0);
+  }
+  // A second instance writes no settings, and so no setup either.
+  if (!restore || !settings_.OwnsSettings()) return;
+  const QString failed =
+      setup_files_->Write(QDir(settings_.Folder()).filePath(SetupFiles::kLastSetupFile));
+  if (failed.isEmpty()) return;
+  if (unattended_close_) {
+    std::cerr << failed.toStdString() << std::endl;
+  } else {
+    dialogs_.ShowMessage(this, failed);
+  }
 }
 
 void TForm1::FormClose() {
@@ -105,6 +151,7 @@ void TForm1::FormClose() {
   WriteIniParam(ini, ini_param_);
   const LuaSettings lua_settings = lua_->Settings();
   WriteLuaSettings(ini, lua_settings);
+  KeepLastSetup(ini);
 
   const QStringList problems =
       settings_.Save(ini, lua_settings.scripts[0], lua_settings.scripts[1]);

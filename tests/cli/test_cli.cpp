@@ -17,6 +17,7 @@
 
 #include "core/acquisition_block.h"
 #include "core/capture_csv.h"
+#include "core/capture_file.h"
 #include "core/register_map.h"
 #include "link/modbus_frames.h"
 #include "link/request_builder.h"
@@ -152,6 +153,70 @@ TEST(CliCapture, TheFileHoldsTheSamplesTheSimulatorServed) {
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+// --count N takes N captures in a row: with -o each its own numbered file, each one a capture
+// file of the window's; --format json holds the same capture as the CSV, column by column.
+TEST(CliCapture, SeveralCapturesInARowAndTheJsonFormat) {
+  SimProcess sim({});
+  ASSERT_NE(sim.Port(), 0);
+  const TempFile base("run.csv");
+  const TempFile files[] = {TempFile("run-1.csv"), TempFile("run-2.csv"), TempFile("run-3.csv")};
+  const CliResult three = RunCliProcess(
+      {"--udp", Udp(sim), "capture", "--count", "3", "--depth", "2K", "-o", base.Path()});
+  ASSERT_EQ(three.exit_code, 0) << three.err;
+  EXPECT_TRUE(base.Read().empty()) << "no file without a number";
+  for (const TempFile& file : files) {
+    velmax::CaptureCsvTable table;
+    ASSERT_EQ(velmax::ParseCaptureCsv(file.Read(), table), "") << file.Path();
+    EXPECT_EQ(table.time_us.size(), 2048u) << file.Path();
+  }
+  // Each is a file the window's "打开波形" takes back as it was.
+  velmax::CaptureFile reopened;
+  ASSERT_EQ(velmax::ReadCaptureFile(files[0].Read(), reopened), "");
+  EXPECT_EQ(velmax::CaptureCsvText(reopened.info, reopened.Channels()), files[0].Read());
+  // The last one is the capture the simulator holds after the stop.
+  velmax::CaptureCsvTable last;
+  ASSERT_EQ(velmax::ParseCaptureCsv(files[2].Read(), last), "");
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 2048), last.values[0]);
+
+  // JSON on standard output: what the comments say and the CSV's columns by name.
+  const CliResult json =
+      RunCliProcess({"--udp", Udp(sim), "capture", "--format", "json", "--rate", "100K"});
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  const auto capture = JsonReader::Parse(json.out);
+  ASSERT_TRUE(capture.has_value()) << json.out.substr(0, 300);
+  ASSERT_NE(capture->Get("sample_rate"), nullptr);
+  EXPECT_EQ(capture->Get("sample_rate")->text, "100K");
+  EXPECT_EQ(capture->Get("samples")->number, 1024);
+  const JsonValue* times = capture->Get("time_us");
+  const JsonValue* ch1 = capture->Get("ch1_V");
+  ASSERT_TRUE(times && ch1 && capture->Get("ch2_V"));
+  ASSERT_EQ(times->items.size(), 1024u);
+  EXPECT_EQ(times->items[1].number, 10.0);
+  std::vector<float> ch1_values;
+  for (const JsonValue& v : ch1->items) ch1_values.push_back(static_cast<float>(v.number));
+  ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 1024), ch1_values);
+
+  // Two captures on standard output in JSON: one object per line.
+  const CliResult lines =
+      RunCliProcess({"--udp", Udp(sim), "capture", "--format", "json", "--count", "2"});
+  ASSERT_EQ(lines.exit_code, 0) << lines.err;
+  const std::size_t end = lines.out.find('\n');
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_TRUE(JsonReader::Parse(lines.out.substr(0, end)).has_value());
+  EXPECT_TRUE(JsonReader::Parse(lines.out.substr(end + 1)).has_value());
+}
+
+TEST(CliVersion, PrintsTheVersionWithoutALink) {
+  const CliResult plain = RunCliProcess({"--version"});
+  EXPECT_EQ(plain.exit_code, 0) << plain.err;
+  EXPECT_EQ(plain.out, "velmax-cli " VELMAX_VERSION "\n");
+  const CliResult json = RunCliProcess({"--json", "--version"});
+  EXPECT_EQ(json.exit_code, 0) << json.err;
+  const auto parsed = JsonReader::Parse(json.out);
+  ASSERT_TRUE(parsed && parsed->Get("version"));
+  EXPECT_EQ(parsed->Get("version")->text, VELMAX_VERSION);
+}
+
 // A file that cannot be written after the capture was taken is no bad usage: it has a status
 // of its own, the message names the file and why, and no results are printed, with --json too.
 TEST(CliCapture, AFileThatCannotBeWrittenEndsWithAStatusOfItsOwn) {
@@ -257,6 +322,8 @@ TEST(CliExitCodes, EachFromARealCase) {
   const std::vector<BadUsage> bad = {
       {{"--udp", silent, "capture", "--bogus"}, "--bogus"},
       {{"--udp", silent, "capture", "--rate", "3M"}, "--rate"},
+      {{"--udp", silent, "capture", "--count", "0"}, "--count"},
+      {{"--udp", silent, "capture", "--format", "xml"}, "--format"},
       {{"--udp", silent, "capture", "--measure", "--print-port", "9"}, "--print-port"},
       {{"status"}, "--udp"},
       {{"--udp", "127.0.0.1:99999", "status"}, "--udp port"},

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual instrument's core served over loopback UDP from a thread of its own, for tests
 // and benchmarks that drive the real windows against it. It keeps a copy of the last captures
-// it took, so that what the host drew can be compared with what was served.
+// it took, so that what the host drew can be compared with what was served, and every write
+// request (functions 06H and 10H) in the order it came.
 #pragma once
 
 #include <arpa/inet.h>
@@ -65,6 +66,10 @@ class SimServer {
     return served_;
   }
   std::uint64_t Requests() const { return requests_.load(); }
+  std::vector<std::vector<std::uint8_t>> Writes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writes_;
+  }
   // When each capture was taken (its 0x021C = 1 request handled), in order.
   std::vector<std::chrono::steady_clock::time_point> CaptureTimes() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -87,6 +92,9 @@ class SimServer {
         std::lock_guard<std::mutex> lock(mutex_);
         const std::uint32_t before = instrument_.Captures();
         reply = instrument_.HandleDatagram(buffer.data(), static_cast<std::size_t>(n));
+        if (n > 2 && (buffer[1] == 0x06 || buffer[1] == 0x10)) {
+          writes_.emplace_back(buffer.begin(), buffer.begin() + n);
+        }
         if (instrument_.Captures() != before) {
           capture_times_.push_back(std::chrono::steady_clock::now());
           served_.push_back({instrument_.Wave(0), instrument_.Wave(1)});
@@ -104,6 +112,7 @@ class SimServer {
   mutable std::mutex mutex_;
   norvane::Instrument instrument_;
   std::deque<Served> served_;
+  std::vector<std::vector<std::uint8_t>> writes_;
   std::vector<std::chrono::steady_clock::time_point> capture_times_;
   std::atomic<std::uint64_t> requests_{0};
   std::atomic<bool> stop_{false};

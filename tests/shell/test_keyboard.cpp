@@ -2,6 +2,8 @@
 // The keyboard: the shortcuts of the main actions (shown in their tooltips), Escape on the
 // calibration window, Tab through the oscilloscope tab in the order the screen shows it, and
 // Tab leaving the multi-line boxes except the Lua console, which Ctrl+Tab leaves.
+#include <QAction>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -67,6 +69,40 @@ TEST_F(Keyboard, ShortcutsPressTheMainActionsAndSayItInTheirTooltips) {
     EXPECT_EQ(tabs->currentIndex(), i);
     EXPECT_TRUE(tabs->tabToolTip(i).contains(keys.toString(QKeySequence::NativeText)));
   }
+}
+
+// The file actions by their shortcuts; F10 opens the "文件" menu, whose entries the arrow
+// keys then reach (the choice "启动时恢复上次的设置" among them).
+TEST_F(Keyboard, TheFileMenuIsReachedFromTheKeyboard) {
+  ShowActive();
+  QWidget* focus = form1_->PageControl();
+  const struct {
+    const char* action;
+    QKeySequence keys;
+  } actions[] = {
+      {"N2", QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {"N3", QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {"N4", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+  };
+  for (const auto& entry : actions) {
+    auto* action = form1_->findChild<QAction*>(entry.action);
+    ASSERT_NE(action, nullptr) << entry.action;
+    int triggered = 0;
+    auto connection = QObject::connect(action, &QAction::triggered, [&] { ++triggered; });
+    QTest::keySequence(focus, entry.keys);
+    QCoreApplication::processEvents();
+    QObject::disconnect(connection);
+    EXPECT_EQ(triggered, 1) << entry.action;
+  }
+  // Each file dialog was asked for and cancelled: nothing else happened.
+  EXPECT_EQ(dialogs_.file_filters, QStringList({"*.vsetup", "*.csv"}));
+  EXPECT_EQ(dialogs_.save_filters, QStringList({"*.vsetup"}));
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
+
+  QTest::keyClick(focus, Qt::Key_F10);
+  QMenuBar* bar = form1_->menuBar();
+  ASSERT_NE(bar->activeAction(), nullptr);
+  EXPECT_EQ(bar->activeAction()->text(), "文件");
 }
 
 TEST_F(Keyboard, EscapeClosesTheCalibrationWindow) {

@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "文件" menu's files in the real main window against the virtual instrument over loopback
+// UDP: a capture exported, reopened without any instrument and exported again is the same
+// file byte for byte; a setup saved after setting the controls by hand, opened in a fresh
+// window, sends the instrument exactly the writes the hands did; a setup with one bad line
+// names it and changes nothing; "启动时恢复上次的设置" brings the last setup back at start.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <vector>
+
+#include "core/capture_file.h"
+#include "core/setup_file.h"
+#include "outputs/outputs_module.h"
+#include "scope/capture_tools.h"
+#include "scope/display_rules.h"
+#include "scope/scope_module.h"
+#include "shell/setup_files.h"
+#include "sim_server.h"
+#include "widgets/radio_group.h"
+#include "windows_over_sim.h"
+
+namespace velmax {
+namespace {
+
+using Frames = std::vector<std::vector<std::uint8_t>>;
+
+class FilesOverSim : public testing::WindowsOverSim {
+ protected:
+  // Nothing posted, queued or still to come of a mode change: what a person waits for
+  // between two changes without knowing it.
+  void Settle() {
+    ASSERT_TRUE(testing::PumpUntil(
+        [&] {
+          return !form1_->Commands().CommandPosted() &&
+                 form1_->Commands().QueuedImmediates() == 0 &&
+                 !form1_->Scope().ModeChangePending() && !form1_->Setups().Applying();
+        },
+        30000));
+  }
+  QAction* Action(const char* name) { return Find<QAction>(name); }
+  // The writes the instrument received since `from` that the controls sent: without the
+  // read-out starts (0x021C = 1) of the refresh that "启动采集" ticks, which come when the
+  // engine's cycle has them due, whatever the controls do.
+  Frames WritesSince(std::size_t from) {
+    const Frames all = sim_.Writes();
+    const std::vector<std::uint8_t> readout_start = {0x01, 0x06, 0x02, 0x1C, 0x00, 0x01};
+    Frames sent;
+    for (std::size_t i = from; i < all.size(); ++i) {
+      if (!std::equal(readout_start.begin(), readout_start.end(), all[i].begin())) {
+        sent.push_back(all[i]);
+      }
+    }
+    return sent;
+  }
+  void Restart(std::uint16_t port) {
+    form1_->close();
+    program_.reset();
+    CreateWindows(port);
+    form1_->show();
+  }
+
+  testing::SimServer sim_;
+};
+
+TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgainIsTheSameFile) {
+  CreateWindows(sim_.Port());
+  form1_->show();
+  ScopeModule& scope = form1_->Scope();
+  int drawn = 0;
+  QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
+  Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(12);       // "1M"
+  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(2);  // "4K"
+  Find<QPushButton>("ButtonStartDSO")->click();
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 1; }, 30000));
+  Find<QPushButton>("ButtonStopDSO")->click();
+  dialogs_.next_save_name = FilePath("first.csv");
+  Find<QPushButton>("ButtonExportData")->click();
+  const QByteArray first = ReadFile("first.csv");
+  ASSERT_FALSE(first.isEmpty());
+
+  // No instrument at all: USB chosen, no port open.
+  WriteFile("app.ini", "[Main]\nCommInterface=2\nSerialPortPath=/nonexistent/ttyACM9\n");
+  Restart(30010);
+  ScopeModule& offline = form1_->Scope();
+  dialogs_.next_file_name = FilePath("first.csv");
+  Action("N4")->trigger();
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
+  CaptureFile file;
+  ASSERT_EQ(ReadCaptureFile(std::string_view(first.constData(), first.size()), file), "");
+  EXPECT_EQ(Trace(offline.WaveCH1()), file.ch1);
+  EXPECT_EQ(Trace(offline.WaveCH2()), file.ch2);
+  EXPECT_EQ(offline.Chart1().Point(offline.WaveCH1(), 4095).x(), 4095.0);  // 1 us apart
+  // Measured: the instrument's 1 kHz test square on CH2, four periods in 4K at 1M.
+  const ChannelMeasurements& ch2 = form1_->Captures().Measurements().Measured(2);
+  EXPECT_EQ(ch2.samples, 4096u);
+  ASSERT_TRUE(ch2.frequency_hz.has_value());
+  EXPECT_NEAR(*ch2.frequency_hz, 1000.0, 1.0);
+  dialogs_.next_save_name = FilePath("again.csv");
+  Find<QPushButton>("ButtonExportData")->click();
+  EXPECT_EQ(ReadFile("again.csv"), first);
+
+  // A file that is not one: the message names the file and the line; the view stays.
+  WriteFile("other.csv", "# Velmax capture\n# local_time: yesterday\n");
+  dialogs_.next_file_name = FilePath("other.csv");
+  Action("N4")->trigger();
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_EQ(dialogs_.messages[0].toStdString(),
+            "无法打开波形文件 other.csv：line 2: local_time is not a time");
+  EXPECT_EQ(Trace(offline.WaveCH1()), file.ch1);
+  dialogs_.next_save_name = FilePath("third.csv");
+  Find<QPushButton>("ButtonExportData")->click();
+  EXPECT_EQ(ReadFile("third.csv"), first);
+
+  // A setup opened while the port is closed sets every control all the same.
+  WriteFile("offline.vsetup", "# Velmax setup\ndepth = 3\ntvcc = 5\ndisplay_ch1_offset = 20\n");
+  dialogs_.next_file_name = FilePath("offline.vsetup");
+  Action("N2")->trigger();
+  ASSERT_TRUE(testing::PumpUntil([&] { return !form1_->Setups().Applying(); }, 30000));
+  EXPECT_EQ(Find<QComboBox>("ComboBoxSampleSize")->currentIndex(), 3);
+  EXPECT_EQ(Find<QComboBox>("ComboBoxTVCC")->currentIndex(), 5);
+  EXPECT_EQ(Find<QScrollBar>("CH1_Offset")->value(), 20);
+  EXPECT_EQ(dialogs_.messages.size(), 1);
+}
+
+TEST_F(FilesOverSim, AnOpenedSetupSendsWhatSettingTheControlsByHandSent) {
+  CreateWindows(sim_.Port());
+  form1_->show();
+  Settle();
+  const std::size_t start = sim_.Writes().size();
+
+  // By hand, in the order the setup applies them: outputs, acquisition, display.
+  auto* tvcc = Find<QComboBox>("ComboBoxTVCC");
+  const std::vector<std::function<void()>> hands = {
+      [&] { Find<QComboBox>("ComboBoxWaveType")->setCurrentIndex(2); },
+      [&] { Find<QComboBox>("ComboBoxDacVpp")->setCurrentText("5000"); },
+      [&] { Find<QComboBox>("ComboBoxDacOffset")->setCurrentText("-300"); },
+      [&] { Find<QComboBox>("ComboBoxSqrFreq")->setCurrentText("2000"); },
+      [&] { Find<QComboBox>("ComboBoxDuty")->setCurrentText("30"); },
+      [&] { Find<QComboBox>("ComboBoxSqrCount")->setCurrentIndex(3); },
+      [&] { Find<QLineEdit>("EditDacInput")->setText("1500"); },
+      [&] { Find<QLineEdit>("EditDacCurr")->setText("200"); },
+      [&] {
+        tvcc->setCurrentIndex(3);
+        emit tvcc->activated(3);
+      },
+      [&] { Find<QComboBox>("ComboBoxCurrGain")->setCurrentIndex(1); },
+      [&] { Find<RadioGroup>("Radio_CH1Gain")->SetItemIndex(3); },
+      [&] { Find<RadioGroup>("Radio_CH2Gain")->SetItemIndex(5); },
+      [&] { Find<QPushButton>("Button22")->click(); },  // CH1 AC
+      [&] { Find<QPushButton>("Button24")->click(); },  // CH2 DC
+      [&] { Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(5); },
+      [&] { Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(2); },
+      [&] { Find<QComboBox>("ComboBoxTrigChan")->setCurrentIndex(1); },
+      [&] { Find<QComboBox>("ComboBoxTrigMode")->setCurrentIndex(1); },
+      [&] { Find<QComboBox>("ComboBoxTrigEdge")->setCurrentIndex(1); },
+      [&] { Find<QScrollBar>("ScrollBarTrigLevel")->setValue(40000); },
+      [&] { Find<QScrollBar>("ScrollBarTrigPos")->setValue(30); },
+      [&] { Find<QCheckBox>("CheckBoxEnCH2")->setChecked(false); },
+      [&] {
+        Find<QPushButton>("Button30")->click();
+        Find<QPushButton>("Button30")->click();
+      },
+      [&] { Find<QScrollBar>("CH1_Offset")->setValue(40); },
+      [&] { Find<QScrollBar>("CH2_Offset")->setValue(65); },
+  };
+  for (const auto& hand : hands) {
+    hand();
+    Settle();
+  }
+  const Frames by_hand = WritesSince(start);
+  ASSERT_GE(by_hand.size(), 12u);
+  dialogs_.next_save_name = FilePath("bench");
+  Action("N3")->trigger();
+  const QByteArray saved = ReadFile("bench.vsetup");
+  SetupValues setup;
+  ASSERT_EQ(ParseSetup(saved.toStdString(), setup), "") << saved.toStdString();
+  EXPECT_EQ(setup.Get("display_height_steps"), -2);
+  EXPECT_EQ(setup.Get("ch1_coupling"), 0);
+  EXPECT_EQ(setup.Get("generator_offset_mv"), -300);
+
+  // A fresh window, the setup opened from the tool bar.
+  Restart(sim_.Port());
+  Settle();
+  const std::size_t fresh = sim_.Writes().size();
+  dialogs_.next_file_name = FilePath("bench.vsetup");
+  Action("ToolButton1")->trigger();
+  Settle();
+  EXPECT_EQ(WritesSince(fresh), by_hand);
+  EXPECT_EQ(form1_->Setups().Current(), setup);
+  EXPECT_EQ(Find<QLineEdit>("EditDacInput")->text(), "1500");
+  EXPECT_EQ(form1_->Scope().HeightHalfSpan(), scope::HeightUp(scope::HeightUp(10.0f)));
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
+
+  // One bad line among good ones: named, and nothing of the file applied.
+  WriteFile("bad.vsetup", "# Velmax setup\ndepth = 0\nsample_rate = 2\ntvcc = 14\n");
+  const std::size_t before = sim_.Writes().size();
+  dialogs_.next_file_name = FilePath("bad.vsetup");
+  Action("N2")->trigger();
+  Settle();
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_EQ(dialogs_.messages[0],
+            "无法打开设置文件 bad.vsetup：line 4: tvcc: 14 is outside 0 to 13");
+  EXPECT_EQ(form1_->Setups().Current(), setup);
+  EXPECT_EQ(sim_.Writes().size(), before);
+}
+
+TEST_F(FilesOverSim, TheLastSetupComesBackAtStartOnlyWhenAsked) {
+  CreateWindows(sim_.Port());
+  form1_->show();
+  Settle();
+  QAction* restore = Action("N5");
+  EXPECT_TRUE(restore->isCheckable());
+  EXPECT_FALSE(restore->isChecked());
+  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(3);
+  Settle();
+  // Not asked: the next start is a first start again, and nothing was kept.
+  Restart(sim_.Port());
+  Settle();
+  EXPECT_EQ(Find<QComboBox>("ComboBoxSampleSize")->currentIndex(), 0);
+  EXPECT_FALSE(QFile::exists(FilePath(SetupFiles::kLastSetupFile)));
+  EXPECT_FALSE(ReadFile("app.ini").contains("RestoreAtStart"));
+
+  Action("N5")->trigger();
+  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(3);
+  Find<QScrollBar>("CH2_Offset")->setValue(70);
+  Settle();
+  Restart(sim_.Port());
+  Settle();
+  EXPECT_TRUE(Action("N5")->isChecked());
+  EXPECT_EQ(Find<QComboBox>("ComboBoxSampleSize")->currentIndex(), 3);
+  EXPECT_EQ(Find<QScrollBar>("CH2_Offset")->value(), 70);
+  // The depth went to the instrument as a change by hand would send it.
+  const Frames writes = sim_.Writes();
+  const std::vector<std::uint8_t> depth_write = {0x01, 0x06, 0x02, 0x07, 0x00, 0x03};
+  bool sent = false;
+  for (const auto& frame : writes) {
+    sent = sent || std::equal(depth_write.begin(), depth_write.end(), frame.begin());
+  }
+  EXPECT_TRUE(sent);
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace velmax
