@@ -10,3 +10,8 @@ if(TARGET velmax_gui)
     target_link_libraries(bench_draw_captures PRIVATE velmax_gui norvane_sim_core)
   endif()
 endif()
+# The spectrum view of both channels next to a bare FFTW and QCustomPlot client.
+if(TARGET velmax_gui)
+  add_executable(bench_spectrum ${CMAKE_CURRENT_LIST_DIR}/bench_spectrum.cpp)
+  target_link_libraries(bench_spectrum PRIVATE velmax_gui velmax_core)
+endif()

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "calibration/calibration_tables.h"
+#include "platform/tab_order.h"
 #include "platform/window_geometry.h"
 #include "widgets/named.h"
 
@@ -257,5 +258,7 @@ void TFormCalib::Button38Click() {
     dac_curr_y_[k]->setText(QString::number(p.Dac20mA[k].y));
   }
 }
+
+bool TFormCalib::focusNextPrevChild(bool next) { return MoveFocusInScreenOrder(this, next); }
 
 }  // namespace velmax

@@ -74,6 +74,10 @@ class TFormCalib : public QWidget {
   void ButtonDACVoltClick();
   void ButtonDACCurrClick();
 
+ protected:
+  // Tab and Shift+Tab go once round the window in screen order.
+  bool focusNextPrevChild(bool next) override;
+
  private:
   enum class Way { kImmediate, kPosted };
 

@@ -3,6 +3,8 @@
 // row by the engine's steps 100-108 as "自动刷新波形" runs them, the stop of "停止采集"
 // (acquiring); then for each capture the capture file of the window's export, as CSV or JSON
 // (writing), and with --measure the window's measurement table (reporting).
+#include "cli/cli_capture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -12,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cli_commands.h"
 #include "cli/json_text.h"
 #include "core/acquisition_block.h"
 #include "core/acquisition_items.h"
@@ -25,7 +26,6 @@
 namespace velmax::cli {
 namespace {
 
-constexpr int kDefaultCaptureTimeoutMs = 10000;
 constexpr int kStopTimeoutMs = 5000;
 constexpr int kMostCaptures = 10000;
 
@@ -62,16 +62,7 @@ int RangeOption(const CommandLine& line, const std::string& option) {
   throw UsageError(option + ": '" + *value + "' is not one of" + choices);
 }
 
-struct CaptureRequest {
-  scope::AcquisitionSettings settings;
-  int current_range = 0;
-  bool write_ch2 = true;
-  std::string file;  // empty: standard output
-  bool measure = false;
-  int timeout_ms = kDefaultCaptureTimeoutMs;
-  int count = 1;
-  bool json_file = false;  // --format json
-};
+}  // namespace
 
 CaptureRequest ReadCaptureOptions(const CommandLine& line) {
   static constexpr std::array<std::string_view, 3> kModeAliases = {"auto", "normal", "single"};
@@ -122,6 +113,8 @@ CaptureRequest ReadCaptureOptions(const CommandLine& line) {
   return request;
 }
 
+namespace {
+
 std::string MeasurementsText(const char* name, const ChannelMeasurements& m,
                              std::string_view unit) {
   std::string text;
@@ -144,10 +137,8 @@ std::string MeasurementsJson(const ChannelMeasurements& m, std::string_view unit
   return object.Text();
 }
 
-// "启动采集", the read-outs of "自动刷新波形" until `request.count` captures were handed to
-// `each` (the engine's ReadyCapture and when its read-out ended), then "停止采集" once the
-// engine is idle, so that its answer is the one seen. Returns the exit status of the first
-// step that failed, kExitDone otherwise.
+}  // namespace
+
 int Acquire(const CommandContext& context, const CaptureRequest& request,
             const std::function<int(const Capture&, std::time_t)>& each) {
   const scope::AcquisitionSettings& s = request.settings;
@@ -181,7 +172,6 @@ int Acquire(const CommandContext& context, const CaptureRequest& request,
   return ReportOutcome(context, stopped, "capture: 停止采集");
 }
 
-// What the capture file's comment lines say about the capture.
 CaptureCsvInfo FileInfo(const CaptureRequest& request, const Capture& capture, std::time_t taken) {
   CaptureCsvInfo info;
   info.sample_rate_index = capture.sample_rate_index;
@@ -201,6 +191,8 @@ CaptureCsvChannels Channels(const CaptureRequest& request, const Capture& captur
   return channels;
 }
 
+namespace {
+
 // The file of -o, numbered from 1 before its suffix when there are several captures
 // ("run.csv" gives "run-1.csv", "run-2.csv", ...).
 std::string FileName(const CaptureRequest& request, int index) {
@@ -213,15 +205,18 @@ std::string FileName(const CaptureRequest& request, int index) {
   return request.file.substr(0, at) + "-" + std::to_string(index) + request.file.substr(at);
 }
 
-// Nothing to do without -o. A file that cannot be written has an exit status of its own: the
-// command line was right.
+}  // namespace
+
 int WriteFile(const CommandContext& context, const std::string& name, const std::string& text) {
   if (name.empty()) return kExitDone;
   const std::string failed = WriteFileAtomically(name, text);
   if (failed.empty()) return kExitDone;
-  context.err << "velmax-cli: capture: " << name << ": " << failed << "\n";
+  context.err << "velmax-cli: " << context.line.words.front() << ": " << name << ": " << failed
+              << "\n";
   return kExitFileNotWritten;
 }
+
+namespace {
 
 // The capture file as one JSON object: what the comment lines say, then one list per column
 // of the CSV under the same names.

@@ -36,6 +36,8 @@ const std::set<std::string> kValueOptions = {"--udp",
                                              "--freq",
                                              "--duty",
                                              "--print-port",
+                                             "--window",
+                                             "--unit",
                                              "--quiet"};
 const std::set<std::string> kFlags = {"--json", "--measure", "--help", "-h", "--version"};
 
@@ -50,6 +52,8 @@ const char kProgramUsage[] =
     "Commands:\n"
     "  status              the live readouts with units and the lines D0 to D9\n"
     "  capture             captures of both channels, written as CSV or JSON\n"
+    "  spectrum            captures as capture takes them, the spectrum's peak of each\n"
+    "                      channel\n"
     "  dio [Dn=0|1 | Yn=0|1 ...]   show the digital lines, or set them\n"
     "  output generator|voltage MV|current UA|off   the DAC output\n"
     "  tvcc VOLTS          the target supply voltage\n"
@@ -101,6 +105,14 @@ const std::map<std::string, std::string> kCommandUsage = {
      "                       one list per CSV column, under the column's name\n"
      "  --measure            print the measurements of each written channel\n"
      "  --timeout MS         how long to wait for the capture (10000)\n"},
+    {"spectrum",
+     "usage: velmax-cli LINK [--json] spectrum [OPTIONS]\n"
+     "Takes captures as capture does (the same options; -o writes the last one's CSV) and\n"
+     "prints the peak of each written channel's spectrum: \"CH1 峰值 1.000kHz 3.01dBV\". The\n"
+     "level is the RMS of the tone; with --json also every bin's level (bins 0 to rate / 2).\n"
+     "  --count N            average the power of N captures in a row (1)\n"
+     "  --window W           rectangular hann hamming blackman-harris flattop (hann)\n"
+     "  --unit U             dBV V (dBV)\n"},
     {"dio",
      "usage: velmax-cli LINK [--json] dio [Dn=0|1 ...] [Yn=0|1 ...]\n"
      "Without arguments shows the lines as status does. Dn=1 writes register 0x0140 + n as\n"

@@ -188,13 +188,15 @@ std::optional<double> MeasurementValue(const ChannelMeasurements& m, Measurement
   return std::nullopt;
 }
 
+std::string FrequencyText(double hz) { return Scaled(hz, kFrequencyUnits, kFrequencyScales); }
+
 std::string MeasurementText(const ChannelMeasurements& m, MeasurementRow row,
                             std::string_view level_unit) {
   const std::optional<double> value = MeasurementValue(m, row);
   if (!value) return "--";
   switch (row) {
     case MeasurementRow::Frequency: {
-      return Scaled(*value, kFrequencyUnits, kFrequencyScales);
+      return FrequencyText(*value);
     }
     case MeasurementRow::Period: {
       return Scaled(*value, kPeriodUnits, kPeriodScales);

@@ -63,6 +63,9 @@ constexpr std::array<std::string_view, kMeasurementRows> kMeasurementKeys = {
 std::string MeasurementText(const ChannelMeasurements& m, MeasurementRow row,
                             std::string_view level_unit);
 
+// A frequency as the table shows it: "1.000kHz", "999.999Hz" (also the spectrum's texts).
+std::string FrequencyText(double hz);
+
 // The value of a row, empty where it does not exist (levels in the channel's unit).
 std::optional<double> MeasurementValue(const ChannelMeasurements& m, MeasurementRow row);
 

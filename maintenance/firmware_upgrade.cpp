@@ -43,9 +43,9 @@ FirmwareUpgrade::FirmwareUpgrade(EngineCommands& engine, Dialogs& dialogs,
   connect(stop, &QPushButton::clicked, this, &FirmwareUpgrade::ButtonStopUpgradeClick);
 
   auto_upgrade_ = Named(new QCheckBox("批量自动升级", group_), "CheckBoxAutoUpgrade");
-  label_upgrade_ =
-      Named(new QLabel("------------------------------------", group_), "LabelUpgrade", "升级状态");
-  label_upd_time_ = Named(new QLabel("-------", group_), "LabelUPDTime", "升级耗时");
+  label_upgrade_ = Named(new ValueLabel("升级状态", "------------------------------------", group_),
+                         "LabelUpgrade");
+  label_upd_time_ = Named(new ValueLabel("升级耗时", "-------", group_), "LabelUPDTime");
   progress_ = Named(new QProgressBar(group_), "ProgressBarUpgrade", "升级进度");
   progress_->setRange(0, 100);
   progress_->setValue(0);
@@ -96,7 +96,7 @@ void FirmwareUpgrade::Button103Click() {
     return;
   }
   if (!serial_.Active()) {
-    label_upgrade_->setText("请打开串口");
+    label_upgrade_->SetValue("请打开串口");
     return;
   }
   // The engine sends this copy: opening another file meanwhile changes nothing, and its
@@ -116,7 +116,7 @@ void FirmwareUpgrade::ButtonStopUpgradeClick() {
 }
 
 void FirmwareUpgrade::ShowUpgradeStage(const QString& text) {
-  label_upgrade_->setText(text);
+  label_upgrade_->SetValue(text);
   const QString prefix = "进度：";
   bool number = false;
   const int percent = text.startsWith(prefix) && text.endsWith('%')

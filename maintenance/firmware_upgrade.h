@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/upgrade_texts.h"
+#include "widgets/value_label.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -35,8 +36,8 @@ class FirmwareUpgrade : public QObject {
 
   QGroupBox* Group() const { return group_; }
   QCheckBox* AutoUpgradeBox() const { return auto_upgrade_; }
-  QLabel* UpgradeLabel() const { return label_upgrade_; }
-  QLabel* UpgradeTimeLabel() const { return label_upd_time_; }
+  ValueLabel* UpgradeLabel() const { return label_upgrade_; }
+  ValueLabel* UpgradeTimeLabel() const { return label_upd_time_; }
   QProgressBar* Progress() const { return progress_; }
   QPushButton* ResetButton() const { return reset_; }  // Button106, handled by the module
   QPushButton* ClockButton() const { return clock_; }  // ButtonSetClock, the same
@@ -64,8 +65,8 @@ class FirmwareUpgrade : public QObject {
 
   QGroupBox* group_ = nullptr;
   QCheckBox* auto_upgrade_ = nullptr;
-  QLabel* label_upgrade_ = nullptr;
-  QLabel* label_upd_time_ = nullptr;
+  ValueLabel* label_upgrade_ = nullptr;
+  ValueLabel* label_upd_time_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QPushButton* reset_ = nullptr;
   QPushButton* clock_ = nullptr;

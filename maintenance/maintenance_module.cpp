@@ -74,8 +74,8 @@ MaintenanceModule::MaintenanceModule(EngineCommands& engine, Dialogs& dialogs,
 QWidget* MaintenanceModule::UpgradeGroup() const { return upgrade_->Group(); }
 QWidget* MaintenanceModule::SearchGroup() const { return search_->Group(); }
 QCheckBox* MaintenanceModule::AutoUpgradeBox() const { return upgrade_->AutoUpgradeBox(); }
-QLabel* MaintenanceModule::UpgradeLabel() const { return upgrade_->UpgradeLabel(); }
-QLabel* MaintenanceModule::UpgradeTimeLabel() const { return upgrade_->UpgradeTimeLabel(); }
+ValueLabel* MaintenanceModule::UpgradeLabel() const { return upgrade_->UpgradeLabel(); }
+ValueLabel* MaintenanceModule::UpgradeTimeLabel() const { return upgrade_->UpgradeTimeLabel(); }
 
 void MaintenanceModule::ApplySettings(const MaintenanceSettings& settings) {
   search_->SetBroadcastAddress(settings.broadcast_address);

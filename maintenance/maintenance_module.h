@@ -18,6 +18,8 @@ class QWidget;
 
 namespace velmax {
 
+class ValueLabel;
+
 class Dialogs;
 class EngineCommands;
 class EngineInputs;
@@ -45,11 +47,11 @@ class MaintenanceModule : public QObject {
   MaintenanceModule(EngineCommands& engine, Dialogs& dialogs, const EngineInputs& inputs,
                     SerialDevice& serial, std::function<void()> forget_devices, QWidget* parent);
 
-  QWidget* UpgradeGroup() const;      // "固件升级"
-  QWidget* SearchGroup() const;       // "以太网和WiFi搜索"
-  QCheckBox* AutoUpgradeBox() const;  // CheckBoxAutoUpgrade
-  QLabel* UpgradeLabel() const;       // LabelUpgrade
-  QLabel* UpgradeTimeLabel() const;   // LabelUPDTime
+  QWidget* UpgradeGroup() const;         // "固件升级"
+  QWidget* SearchGroup() const;          // "以太网和WiFi搜索"
+  QCheckBox* AutoUpgradeBox() const;     // CheckBoxAutoUpgrade
+  ValueLabel* UpgradeLabel() const;      // LabelUpgrade
+  ValueLabel* UpgradeTimeLabel() const;  // LabelUPDTime
   NetworkSearch& Search() const { return *search_; }
   FirmwareUpgrade& Upgrade() const { return *upgrade_; }
 

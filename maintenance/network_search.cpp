@@ -72,7 +72,7 @@ NetworkSearch::NetworkSearch(EngineCommands& engine, Dialogs& dialogs, const Eng
   connect(list_, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
   connect(list_, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
 
-  result_ = Named(new QLabel("扫描结果", group_), "LabelResult", "扫描结果");
+  result_ = Named(new ValueLabel("扫描结果", "扫描结果", group_), "LabelResult");
 
   search_ = Named(new QPushButton("搜索设备", group_), "Button2");
   connect(search_, &QPushButton::clicked, this, &NetworkSearch::Button2Click);
@@ -186,7 +186,7 @@ void NetworkSearch::ShowSearchReply(const DeviceStatus& devices) {
   const QTime now = now_();
   const QString line = Q(SearchLine({now.hour(), now.minute(), now.second()}, record));
   list_->addItem(line);
-  result_->setText("已扫描到: " + QString::number(devices.DeviceCount));
+  result_->SetValue("已扫描到: " + QString::number(devices.DeviceCount));
   emit SystemLine(line);
   emit SystemLine(result_->text());
   // After every reply the details show the first instrument found.
@@ -241,7 +241,7 @@ void NetworkSearch::Button1Click() {
   // The MAC as received, not the text of EditMac.
   engine_.ImmediateBroadcast10H(records_[row].Mac, reg::kNetworkSettings,
                                 reg::kNetworkSettingsCount, words.data());
-  result_->setText("---");
+  result_->SetValue("---");
 }
 
 }  // namespace velmax

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/device_state.h"
+#include "widgets/value_label.h"
 
 class QComboBox;
 class QGroupBox;
@@ -76,7 +77,7 @@ class NetworkSearch : public QObject {
 
   QGroupBox* group_ = nullptr;
   QListWidget* list_ = nullptr;
-  QLabel* result_ = nullptr;
+  ValueLabel* result_ = nullptr;
   QComboBox* broadcast_ = nullptr;
   QPushButton* search_ = nullptr;
   QPushButton* clear_ = nullptr;

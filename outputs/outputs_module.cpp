@@ -23,6 +23,7 @@
 #include "platform/dialogs.h"
 #include "widgets/combo_index.h"
 #include "widgets/named.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 namespace {
@@ -102,7 +103,7 @@ void OutputsModule::BuildGeneratorTab() {
   sqr_stop_ = Named(new QPushButton(QStringLiteral("停止输出"), tab), "ButtonSqrStop");
   connect(sqr_start_, &QPushButton::clicked, this, &OutputsModule::ButtonSqrStartClick);
   connect(sqr_stop_, &QPushButton::clicked, this, &OutputsModule::ButtonSqrStopClick);
-  dac_state_ = new QLabel(QStringLiteral("输出关闭"), tab);
+  dac_state_ = new ValueLabel(QStringLiteral("输出状态"), QStringLiteral("输出关闭"), tab);
   dac_state_->setObjectName(QStringLiteral("LabelDacState"));
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(sqr_start_);
@@ -128,7 +129,7 @@ QLineEdit* OutputsModule::BuildDcTab(const DcTab& spec) {
 
   auto* grid = new QGridLayout;
   grid->setSpacing(2);
-  constexpr int kColumns = 6;
+  constexpr int kColumns = 4;
   for (int i = 0; i < static_cast<int>(spec.presets.size()); ++i) {
     const QString caption = QString::number(spec.presets[i]);
     auto* preset = Named(new QPushButton(caption, tab),
@@ -190,13 +191,13 @@ bool OutputsModule::SendGeneratorBlock(std::uint8_t run) {
 void OutputsModule::ButtonSqrStartClick() {
   if (!SendGeneratorBlock(1)) return;
   generator_on_ = true;
-  dac_state_->setText(QStringLiteral("输出已打开"));
+  dac_state_->SetValue(QStringLiteral("输出已打开"));
 }
 
 void OutputsModule::ButtonSqrStopClick() {
   if (!SendGeneratorBlock(0)) return;
   generator_on_ = false;
-  dac_state_->setText(QStringLiteral("输出已关闭"));
+  dac_state_->SetValue(QStringLiteral("输出已关闭"));
 }
 
 void OutputsModule::ComboBoxWaveTypeChange() {

@@ -23,6 +23,8 @@ class QWidget;
 
 namespace velmax {
 
+class ValueLabel;
+
 class Dialogs;
 class EngineCommands;
 class SetupValues;
@@ -86,7 +88,7 @@ class OutputsModule : public QObject {
   QComboBox* sqr_count_ = nullptr;
   QPushButton* sqr_start_ = nullptr;
   QPushButton* sqr_stop_ = nullptr;
-  QLabel* dac_state_ = nullptr;
+  ValueLabel* dac_state_ = nullptr;
   bool generator_on_ = false;
 
   QLineEdit* dac_input_ = nullptr;

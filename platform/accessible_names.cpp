@@ -2,8 +2,11 @@
 #include "platform/accessible_names.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFormLayout>
@@ -65,6 +68,59 @@ void PairInLayout(QLayout* layout) {
   for (int i = 0; i < layout->count(); ++i) PairInLayout(layout->itemAt(i)->layout());
 }
 
+// A combo box as assistive technology sees it, named by its caption: Qt's own interface on
+// Linux gives the current item as the name, so that a screen reader says "1M" where the user
+// needs "采样频率(Hz）". The item is the value; the text part of an editable box is its child;
+// the box opens its list as its action.
+class CaptionedComboBox : public QAccessibleWidget {
+ public:
+  explicit CaptionedComboBox(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && !Box()->accessibleName().isEmpty()) {
+      return Box()->accessibleName();
+    }
+    if (t == QAccessible::Name || t == QAccessible::Value) return Box()->currentText();
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.expandable = true;
+    s.expanded = Box()->view() != nullptr && Box()->view()->isVisible();
+    s.editable = Box()->isEditable();
+    return s;
+  }
+  int childCount() const override { return Box()->lineEdit() != nullptr ? 1 : 0; }
+  QAccessibleInterface* child(int index) const override {
+    if (index != 0 || Box()->lineEdit() == nullptr) return nullptr;
+    return QAccessible::queryAccessibleInterface(Box()->lineEdit());
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child != nullptr && Box()->lineEdit() != nullptr && child->object() == Box()->lineEdit()
+               ? 0
+               : -1;
+  }
+  QStringList actionNames() const override {
+    return QStringList(showMenuAction()) << QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& action) override {
+    if (action == showMenuAction() || action == pressAction()) {
+      Box()->showPopup();
+    } else {
+      QAccessibleWidget::doAction(action);
+    }
+  }
+
+ private:
+  QComboBox* Box() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* CaptionedBoxFactory(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String("QComboBox")) return nullptr;
+  auto* box = qobject_cast<QComboBox*>(object);
+  return box != nullptr ? new CaptionedComboBox(box) : nullptr;
+}
+
 }  // namespace
 
 QString NameFromLabel(const QString& label_text) {
@@ -76,6 +132,8 @@ QString NameFromLabel(const QString& label_text) {
 }
 
 void NameControlsFromCaptions(QWidget* root) {
+  // Asked before Qt's own (later factories first); installing it again adds nothing.
+  QAccessible::installFactory(&CaptionedBoxFactory);
   QList<QWidget*> widgets = root->findChildren<QWidget*>();
   widgets.prepend(root);
   for (QWidget* w : widgets) {
@@ -85,6 +143,19 @@ void NameControlsFromCaptions(QWidget* root) {
         button->setAccessibleName(caption);
     }
     PairInLayout(w->layout());
+  }
+  // The text part of an editable box is read on its own by screen readers: it carries the
+  // box's name too.
+  for (QComboBox* box : root->findChildren<QComboBox*>()) {
+    // An interface Qt made before the factory was there (a change announced while the window
+    // was built) is dropped, so that the next query makes the captioned one.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(box);
+    if (made != nullptr && dynamic_cast<CaptionedComboBox*>(made) == nullptr) {
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+    QLineEdit* text = box->lineEdit();
+    if (text != nullptr && text->accessibleName().isEmpty() && !box->accessibleName().isEmpty())
+      text->setAccessibleName(box->accessibleName());
   }
 }
 

@@ -17,7 +17,8 @@ QString NameFromLabel(const QString& label_text);
 // Walks the controls under `root`: a button or tick box with text and no name is named by its
 // text; the label of a form row, or a label ending in a colon directly followed by a box (in
 // its grid row, or next in its row or column), becomes that box's buddy and names it. Names
-// already given stay.
+// already given stay. The text part of an editable combo box gets the box's name, and a combo
+// box is read by its name with its item as the value (Qt alone reads the item as the name).
 void NameControlsFromCaptions(QWidget* root);
 
 }  // namespace velmax

@@ -37,6 +37,10 @@ class Dialogs {
   virtual void OpenUrl(const QString& url) = 0;
 };
 
+// The filter a file dialog offers: the caller's ("*.csv", "*.png;;*.pdf") and, last, every
+// file ("所有文件 (*)").
+QString WithAllFiles(const QString& filter);
+
 // The real boxes and dialogs of Qt.
 class QtDialogs : public Dialogs {
  public:

@@ -25,8 +25,15 @@ bool QtDialogs::AskYesNo(QWidget* owner, const QString& text) {
                                QMessageBox::No) == QMessageBox::Yes;
 }
 
+QString WithAllFiles(const QString& filter) {
+  const QString all = QStringLiteral("所有文件 (*)");
+  if (filter.trimmed().isEmpty()) return all;
+  if (filter.split(QStringLiteral(";;")).contains(all)) return filter;
+  return filter + QStringLiteral(";;") + all;
+}
+
 QString QtDialogs::OpenFileName(QWidget* owner, const QString& filter) {
-  return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
+  return QFileDialog::getOpenFileName(owner, QString(), QString(), WithAllFiles(filter));
 }
 
 QString QtDialogs::SaveFileName(QWidget* owner, const QString& filter) {
@@ -40,7 +47,7 @@ QString QtDialogs::SaveFileName(QWidget* owner, const QString& filter) {
     }
     return suffix;
   };
-  QFileDialog dialog(owner, QString(), QString(), filter);
+  QFileDialog dialog(owner, QString(), QString(), WithAllFiles(filter));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   // A name typed without a suffix gets the chosen filter's before the dialog asks whether to
   // replace an existing file, so the question is about the file that will be written.

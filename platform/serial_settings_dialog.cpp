@@ -18,6 +18,11 @@ namespace velmax {
 
 namespace {
 
+// A by-id name is about this long: "/dev/serial/by-id/usb-" and the maker, the product, the
+// serial number and "-if00"; longer entries widen the box up to the second bound.
+constexpr int kPortNameChars = 72;
+constexpr int kMaxPortNameChars = 110;
+
 const SerialParity kParities[] = {SerialParity::None, SerialParity::Odd, SerialParity::Even,
                                   SerialParity::Mark, SerialParity::Space};
 
@@ -66,6 +71,15 @@ SerialSettingsDialog::SerialSettingsDialog(SerialDevice& device, QWidget* parent
   } else {
     port_box_->setEditText(current);
   }
+
+  // Wide enough for a whole /dev/serial/by-id name, and for the longest entry there is.
+  int longest = kPortNameChars;
+  for (int i = 0; i < port_box_->count(); ++i) {
+    longest = std::max(longest, static_cast<int>(port_box_->itemText(i).size()));
+  }
+  longest = std::max(longest, static_cast<int>(port_box_->currentText().size()));
+  port_box_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  port_box_->setMinimumContentsLength(std::min(longest, kMaxPortNameChars));
 
   baud_box_ = new QComboBox(this);
   baud_box_->setObjectName("ComboBoxSerialBaud");

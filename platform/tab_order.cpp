@@ -3,6 +3,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
@@ -120,6 +121,47 @@ void OrderTabsAsShown(QWidget* root) {
   for (int i = 0; i + 1 < controls.size(); ++i) QWidget::setTabOrder(controls[i], controls[i + 1]);
 }
 
+namespace {
+
+bool IsTabStop(const QWidget* w, const QWidget* window) {
+  return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window) &&
+         w->focusProxy() == nullptr && !qobject_cast<const QScrollArea*>(w);
+}
+
+}  // namespace
+
+QList<QWidget*> TabStops(QWidget* window) {
+  QList<QWidget*> stops;
+  for (QWidget* w : ControlsInScreenOrder(window)) {
+    if (IsTabStop(w, window)) stops << w;
+  }
+  return stops;
+}
+
+bool MoveFocusInScreenOrder(QWidget* window, bool forward) {
+  const QList<QWidget*> controls = ControlsInScreenOrder(window);
+  const qsizetype n = controls.size();
+  // Where the focus is now: the focus widget or the control it is part of. It may no longer
+  // be a stop (Qt moves the focus on from a control being hidden or disabled): the next stop
+  // after its place then.
+  qsizetype at = -1;
+  for (QWidget* w = QApplication::focusWidget(); w != nullptr && at < 0; w = w->parentWidget()) {
+    at = controls.indexOf(w);
+    if (w == window) break;
+  }
+  if (at < 0) at = forward ? n - 1 : 0;
+  for (qsizetype step = 1; step <= n; ++step) {
+    QWidget* target = controls[(at + (forward ? step : n - step)) % n];
+    if (!IsTabStop(target, window)) continue;
+    target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    for (QWidget* p = target->parentWidget(); p != nullptr && p != window; p = p->parentWidget()) {
+      if (auto* scroll = qobject_cast<QScrollArea*>(p)) scroll->ensureWidgetVisible(target);
+    }
+    return true;
+  }
+  return false;
+}
+
 void LetTabLeaveMultiLineBoxes(QWidget* root, const QList<QPlainTextEdit*>& keep_tab) {
   for (QPlainTextEdit* box : root->findChildren<QPlainTextEdit*>()) {
     if (keep_tab.contains(box)) {
@@ -139,14 +181,7 @@ bool CtrlTabLeaves::eventFilter(QObject* watched, QEvent* event) {
   auto* box = qobject_cast<QWidget*>(watched);
   if (box == nullptr) return false;
   const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
-  // The next (or previous) control in the chain that can take the focus now.
-  QWidget* next = box;
-  do {
-    next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
-  } while (next != box &&
-           !((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled() &&
-             next->window() == box->window() && next->focusProxy() == nullptr));
-  if (next != box) next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  MoveFocusInScreenOrder(box->window(), forward);
   return true;
 }
 

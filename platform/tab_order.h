@@ -3,7 +3,8 @@
 // bottom, as the layouts place the controls (a grid row by row, a form row by row, a box in
 // its direction, a tab page after its tab bar), whatever order the controls were made in.
 // Multi-line boxes let Tab leave them, except those that take Tab as text; from those,
-// Ctrl+Tab and Ctrl+Shift+Tab leave.
+// Ctrl+Tab and Ctrl+Shift+Tab leave. The walk itself is done here rather than along Qt's focus
+// chain, which compound controls (editable combo boxes, tab widgets) can split into loops.
 #pragma once
 
 #include <QList>
@@ -19,6 +20,15 @@ QList<QWidget*> ControlsInScreenOrder(QWidget* root);
 
 // Chains the tab order of `root`'s controls in screen order.
 void OrderTabsAsShown(QWidget* root);
+
+// The controls under `window` that Tab stops at now (shown, enabled, taking the focus by
+// Tab), in screen order.
+QList<QWidget*> TabStops(QWidget* window);
+
+// Tab and Shift+Tab for a window: the focus moves to the next (or previous) of its tab stops,
+// from the last round to the first, once through each; a control scrolled out of view is
+// scrolled in. A window calls this from focusNextPrevChild. True when a control took it.
+bool MoveFocusInScreenOrder(QWidget* window, bool forward);
 
 // Every multi-line box under `root` passes Tab on, except those in `keep_tab` (which get
 // Ctrl+Tab to leave them).

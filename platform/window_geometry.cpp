@@ -9,6 +9,13 @@
 
 namespace velmax {
 
+QSize MainWindowSizeFor(const QRect& available) {
+  constexpr double kShareOfScreen = 0.85;
+  const QSize most(static_cast<int>(available.width() * kShareOfScreen),
+                   static_cast<int>(available.height() * kShareOfScreen));
+  return kMainWindowSize.expandedTo(most);
+}
+
 QRect FirstGeometry(QSize wanted, const QRect& available) {
   const QSize size = wanted.boundedTo(available.size());
   QRect geometry(QPoint(0, 0), size);

@@ -16,6 +16,10 @@ namespace velmax {
 // The size the main window asks for on a screen that has room for it.
 inline constexpr QSize kMainWindowSize{1280, 860};
 
+// The size the main window asks for on a screen with `available` room: kMainWindowSize, or
+// most of the screen where it is larger (the chart grows with the window).
+QSize MainWindowSizeFor(const QRect& available);
+
 // The smaller of `wanted` and `available` in each direction, centred on `available`.
 QRect FirstGeometry(QSize wanted, const QRect& available);
 

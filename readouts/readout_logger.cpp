@@ -74,7 +74,8 @@ ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now)
 
   log_to_file_ = Named(new QCheckBox(QStringLiteral("记录到文件"), panel_), "CheckBoxLogToFile");
   connect(log_to_file_, &QCheckBox::toggled, this, &ReadoutLogger::CheckBoxLogToFileClick);
-  file_label_ = Named(new QLabel(panel_), "LabelLogFile", log_to_file_->text());
+  file_label_ =
+      Named(new ValueLabel(QStringLiteral("记录文件"), QString(), panel_), "LabelLogFile");
   file_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   auto* file_row = new QHBoxLayout;
@@ -168,8 +169,7 @@ void ReadoutLogger::CheckBoxLogToFileClick() {
       dialogs_.ShowMessage(panel_->window(), QStringLiteral("记录文件打开失败：%1").arg(reason));
     return;
   }
-  file_label_->setText(log_file_.fileName());
-  file_label_->setAccessibleName(log_file_.fileName());
+  file_label_->SetValue(log_file_.fileName());
 }
 
 void ReadoutLogger::StopLogging() {

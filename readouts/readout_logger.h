@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "qcustomplot.h"
+#include "widgets/value_label.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -49,7 +50,7 @@ class ReadoutLogger : public QObject {
   QCustomPlot* Chart() const { return chart_; }  // ChartReadoutLog
   QCheckBox* PlotBox(int readout) const { return plot_boxes_[readout]; }
   QCheckBox* LogToFileBox() const { return log_to_file_; }  // CheckBoxLogToFile
-  QLabel* FileLabel() const { return file_label_; }         // LabelLogFile
+  ValueLabel* FileLabel() const { return file_label_; }     // LabelLogFile
 
   // A status reply: its first eight readings, recorded at the time `now` gives.
   void ShowStatus(const DeviceStatus& state);
@@ -76,7 +77,7 @@ class ReadoutLogger : public QObject {
   QCustomPlot* chart_ = nullptr;
   std::array<QCheckBox*, kReadouts> plot_boxes_{};
   QCheckBox* log_to_file_ = nullptr;
-  QLabel* file_label_ = nullptr;
+  ValueLabel* file_label_ = nullptr;
   std::array<QSharedPointer<QCPGraphDataContainer>, kReadouts> history_{};
   QFile log_file_;
   QTimer replot_timer_;

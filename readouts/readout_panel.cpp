@@ -8,6 +8,8 @@
 
 #include "core/readout_format.h"
 #include "link/device_state.h"
+#include "platform/accessible_names.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 
@@ -39,16 +41,19 @@ ReadoutPanel::ReadoutPanel(QWidget* parent_widget) : QObject(parent_widget) {
   for (int i = 0; i < kReadings; ++i) {
     const ReadingRow& row = kRows[i];
     const std::string_view caption = kReadoutRows[static_cast<std::size_t>(i)].caption;
-    grid->addWidget(
-        new QLabel(QString::fromUtf8(caption.data(), static_cast<int>(caption.size())), panel_), i,
-        0);
-    readings_[i] = new QLabel(FormatReading(i, 0.0f), panel_);
+    const QString caption_text =
+        QString::fromUtf8(caption.data(), static_cast<int>(caption.size()));
+    auto* caption_label = new QLabel(caption_text, panel_);
+    grid->addWidget(caption_label, i, 0);
+    const QString name = NameFromLabel(caption_text);
+    readings_[i] = new ValueLabel(name, FormatReading(i, 0.0f), panel_);
+    caption_label->setBuddy(readings_[i]);
     readings_[i]->setObjectName(row.label);
     readings_[i]->setFont(fixed);
     readings_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(readings_[i], i, 1);
     if (row.raw_label != nullptr) {
-      QLabel* raw = new QLabel(FormatRawReading(0.0f), panel_);
+      auto* raw = new ValueLabel(name + QStringLiteral(" 原始值"), FormatRawReading(0.0f), panel_);
       raw->setObjectName(row.raw_label);
       raw->setFont(fixed);
       raw->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -69,11 +74,11 @@ QString ReadoutPanel::FormatRawReading(float value) {
 }
 
 void ReadoutPanel::ShowReadings(const DeviceStatus& state) {
-  for (int i = 0; i < kReadings; ++i) readings_[i]->setText(FormatReading(i, state.Readings[i]));
+  for (int i = 0; i < kReadings; ++i) readings_[i]->SetValue(FormatReading(i, state.Readings[i]));
 }
 
 void ReadoutPanel::ShowRawReadings(const DeviceStatus& state) {
-  for (int i = 0; i < kRawReadings; ++i) raw_[i]->setText(FormatRawReading(state.RawReadings[i]));
+  for (int i = 0; i < kRawReadings; ++i) raw_[i]->SetValue(FormatRawReading(state.RawReadings[i]));
 }
 
 }  // namespace velmax

@@ -12,6 +12,10 @@ class QLabel;
 class QWidget;
 
 namespace velmax {
+class ValueLabel;
+}
+
+namespace velmax {
 
 struct DeviceStatus;
 
@@ -34,8 +38,8 @@ class ReadoutPanel : public QObject {
 
  private:
   QGroupBox* panel_;
-  std::array<QLabel*, kReadings> readings_{};
-  std::array<QLabel*, kRawReadings> raw_{};
+  std::array<ValueLabel*, kReadings> readings_{};
+  std::array<ValueLabel*, kRawReadings> raw_{};
 };
 
 }  // namespace velmax

@@ -25,6 +25,7 @@
 #include "widgets/item_texts.h"
 #include "widgets/named.h"
 #include "widgets/radio_group.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 
@@ -43,12 +44,13 @@ QComboBox* AddCombo(QFormLayout* form, QWidget* parent, const char* name, const 
 }
 
 QScrollBar* AddBar(QFormLayout* form, QWidget* parent, const char* name, const char* label_name,
-                   const QString& label, int maximum, int start, QLabel** value_label) {
+                   const QString& label, int maximum, int start, ValueLabel** value_label) {
   auto* bar = Named(new QScrollBar(Qt::Horizontal, parent), name, NameFromLabel(label));
   bar->setRange(0, maximum);
   bar->setValue(start);
   bar->setMinimumWidth(120);
-  auto* value = Named(new QLabel(QString::number(start), parent), label_name, NameFromLabel(label));
+  auto* value =
+      Named(new ValueLabel(NameFromLabel(label), QString::number(start), parent), label_name);
   value->setMinimumWidth(40);
   auto* row = new QHBoxLayout;
   row->addWidget(bar, 1);
@@ -366,12 +368,12 @@ std::vector<SetupStep> AcquisitionPanel::SetupSteps(const SetupValues& setup) {
 }
 
 void AcquisitionPanel::ScrollBarTrigLevelChange() {
-  trig_level_label_->setText(QString::number(trig_level_->value()));
+  trig_level_label_->SetValue(QString::number(trig_level_->value()));
   ButtonStartDSOClick();
 }
 
 void AcquisitionPanel::ScrollBarTrigPosChange() {
-  trig_pos_label_->setText(QString::number(trig_pos_->value()));
+  trig_pos_label_->SetValue(QString::number(trig_pos_->value()));
   ButtonStartDSOClick();
 }
 

@@ -27,6 +27,7 @@ namespace velmax {
 class EngineCommands;
 class RadioGroup;
 class SetupValues;
+class ValueLabel;
 class WaveDisplay;
 
 class AcquisitionPanel : public QObject {
@@ -110,9 +111,9 @@ class AcquisitionPanel : public QObject {
   QComboBox* trig_mode_ = nullptr;
   QComboBox* trig_edge_ = nullptr;
   QScrollBar* trig_level_ = nullptr;
-  QLabel* trig_level_label_ = nullptr;
+  ValueLabel* trig_level_label_ = nullptr;
   QScrollBar* trig_pos_ = nullptr;
-  QLabel* trig_pos_label_ = nullptr;
+  ValueLabel* trig_pos_label_ = nullptr;
   RadioGroup* ch1_gain_ = nullptr;
   RadioGroup* ch2_gain_ = nullptr;
   QCheckBox* en_ch1_ = nullptr;

@@ -10,6 +10,7 @@
 #include "core/scope_tables.h"
 #include "platform/dialogs.h"
 #include "scope/scope_module.h"
+#include "scope/scope_views.h"
 
 namespace velmax {
 
@@ -19,6 +20,10 @@ CaptureTools::CaptureTools(Dialogs& dialogs, ScopeModule& scope, QWidget* parent
   scope.Display().AddDisplayButton(export_->ExportDataButton());
   scope.Display().AddDisplayButton(export_->SaveImageButton());
   table_ = new MeasurementTable(parent);
+  views_ = new ScopeViews(dialogs, scope, export_->Last(), scope.ChartPanel());
+  // The views' bar between the cursor panel and the charts.
+  scope.ChartColumn().insertWidget(1, views_->Bar());
+  connect(views_, &ScopeViews::MathChanged, this, &CaptureTools::Remeasure);
 
   connect(&scope, &ScopeModule::CaptureShown, this, &CaptureTools::CaptureShown);
   connect(&scope.Cursors(), &CursorPanel::CursorsFixed, this, &CaptureTools::Remeasure);
@@ -45,7 +50,7 @@ void CaptureTools::CaptureShown(const Capture& capture, std::uint32_t count, int
   info.current_range_index = acquisition.CurrentRangeIndex();
   export_->KeepCapture(info, ch1 ? capture.ch1.data() : nullptr,
                        ch2 ? capture.ch2.data() : nullptr);
-  Remeasure();
+  views_->Show();  // measures again once the math trace follows
 }
 
 void CaptureTools::OpenCaptureClick() {
@@ -93,7 +98,7 @@ void CaptureTools::ShowOpened(const CaptureFile& file) {
 
 void CaptureTools::Remeasure() {
   if (export_->Last().Empty()) return;
-  table_->Show(export_->Last(), CursorWindow());
+  table_->Show(export_->Last(), CursorWindow(), {&views_->MathSamples(), views_->MathUnitText()});
 }
 
 }  // namespace velmax

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The capture's export and measurements joined to the oscilloscope: the export buttons go
-// below the display buttons, every drawn capture is kept for the export and measured for the
-// table, and the table follows the time cursors once both are placed. Built by the main
+// The capture's export, measurements and views joined to the oscilloscope: the export buttons
+// go below the display buttons, the views' bar above the charts; every drawn capture is kept
+// for the export, handed to the views (math, spectrum, XY) and measured for the table, and the
+// table follows the time cursors once both are placed. Built by the main
 // window on the scope module; the table's panel is placed under the chart by the main window.
 #pragma once
 
@@ -17,6 +18,7 @@ namespace velmax {
 
 class Dialogs;
 class ScopeModule;
+class ScopeViews;
 struct Capture;
 
 class CaptureTools : public QObject {
@@ -26,6 +28,7 @@ class CaptureTools : public QObject {
   CaptureTools(Dialogs& dialogs, ScopeModule& scope, QWidget* parent);
 
   CaptureExport& Export() const { return *export_; }
+  ScopeViews& Views() const { return *views_; }
   MeasurementTable& Measurements() const { return *table_; }
   QWidget* TablePanel() const;
 
@@ -48,6 +51,7 @@ class CaptureTools : public QObject {
   ScopeModule& scope_;
   CaptureExport* export_ = nullptr;
   MeasurementTable* table_ = nullptr;
+  ScopeViews* views_ = nullptr;
 };
 
 }  // namespace velmax

@@ -39,6 +39,9 @@ ChartView::ChartView(QWidget* parent) : QCustomPlot(parent) {
   axisRect()->setBackground(QBrush(Qt::black));
   for (QCPAxis* axis : {xAxis, yAxis, yAxis2}) StyleAxis(axis);
   yAxis2->setVisible(true);
+  math_axis_ = axisRect()->addAxis(QCPAxis::atRight);
+  StyleAxis(math_axis_);
+  math_axis_->setVisible(false);
   // Only the time axis is dragged or zoomed by the mouse; the level axes belong to the range,
   // offset and height controls.
   setInteractions(QCP::iRangeDrag);
@@ -61,6 +64,8 @@ QCPAxis* ChartView::AxisOf(ChartAxis axis) const {
       return yAxis;
     case ChartAxis::Right:
       return yAxis2;
+    case ChartAxis::Math:
+      return math_axis_;
   }
   return xAxis;
 }
@@ -71,6 +76,8 @@ ChartView::AxisState& ChartView::StateOf(ChartAxis axis) {
       return left_state_;
     case ChartAxis::Right:
       return right_state_;
+    case ChartAxis::Math:
+      return math_state_;
     case ChartAxis::Bottom:
       break;
   }
@@ -114,7 +121,9 @@ QString ChartView::SeriesTitle(int series) const { return GraphOf(series)->name(
 QColor ChartView::SeriesColour(int series) const { return GraphOf(series)->pen().color(); }
 
 ChartAxis ChartView::SeriesLevelAxis(int series) const {
-  return GraphOf(series)->valueAxis() == yAxis2 ? ChartAxis::Right : ChartAxis::Left;
+  const QCPAxis* axis = GraphOf(series)->valueAxis();
+  if (axis == math_axis_) return ChartAxis::Math;
+  return axis == yAxis2 ? ChartAxis::Right : ChartAxis::Left;
 }
 
 bool ChartView::SeriesStepped(int series) const {
@@ -310,7 +319,7 @@ void ChartView::PanTime(double delta) {
 void ChartView::Refresh() { replot(QCustomPlot::rpQueuedReplot); }
 
 void ChartView::FollowData() {
-  for (ChartAxis axis : {ChartAxis::Bottom, ChartAxis::Left, ChartAxis::Right}) {
+  for (ChartAxis axis : {ChartAxis::Bottom, ChartAxis::Left, ChartAxis::Right, ChartAxis::Math}) {
     if (!StateOf(axis).automatic) continue;
     bool found = false;
     QCPRange span;

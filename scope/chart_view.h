@@ -27,7 +27,9 @@ class QRubberBand;
 
 namespace velmax {
 
-enum class ChartAxis { Bottom, Left, Right };
+// Math is a second right-hand axis, hidden until a series on it is shown (the math trace's
+// own scale).
+enum class ChartAxis { Bottom, Left, Right, Math };
 
 class ChartView : public QCustomPlot {
   Q_OBJECT
@@ -141,6 +143,8 @@ class ChartView : public QCustomPlot {
   AxisState bottom_state_;
   AxisState left_state_;
   AxisState right_state_;
+  AxisState math_state_;
+  QCPAxis* math_axis_ = nullptr;
   std::vector<SeriesData> series_data_;
   QVector<QCPGraphData> envelope_;  // reused for every series
   QVector<QCPRange> zoom_history_;

@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
 #include "scope/acquisition_panel.h"
 #include "scope/chart_view.h"
-#include "scope/click_label.h"
+#include "scope/cursor_button.h"
 #include "scope/display_rules.h"
 #include "widgets/named.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 
@@ -44,17 +46,27 @@ CursorPanel::CursorPanel(ChartView& chart1, ChartView& chart2, const Acquisition
   const char* captions[4] = {"T1", "T2", "Y1", "Y2"};
   for (int c = 0; c < 4; ++c) {
     const QString caption = QString::fromLatin1(captions[c]);
-    auto* label = Named(new ClickLabel(caption, panel_), names[c], caption);
-    label->setCursor(Qt::PointingHandCursor);
-    label->setStyleSheet(QStringLiteral("padding: 1px 4px; border: 1px solid gray;"));
-    connect(label, &ClickLabel::Clicked, this, [this, c] { Arm(static_cast<Cursor>(c)); });
-    row->addWidget(label);
+    auto* button = Named(new CursorButton(caption, panel_), names[c], caption);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(
+        QStringLiteral("单击后在图上点击放置；键盘：回车或空格选中，方向键移动"
+                       "（Shift 加大步长），回车确定"));
+    button->setStyleSheet(QStringLiteral("padding: 1px 6px;"));
+    const auto cursor = static_cast<Cursor>(c);
+    connect(button, &QPushButton::clicked, this, [this, cursor] { Arm(cursor); });
+    connect(button, &CursorButton::Activated, this, [this, cursor] { KeyActivate(cursor); });
+    connect(button, &CursorButton::Stepped, this,
+            [this, cursor](int dx, int dy, bool large) { KeyStep(cursor, dx, dy, large); });
+    buttons_[c] = button;
+    row->addWidget(button);
   }
   auto value = [&](QHBoxLayout* in, const char* caption, const char* name, const char* start) {
     const QString text = QString::fromUtf8(caption);
     if (in->count() > 0) in->addSpacing(8);
-    in->addWidget(new QLabel(text, panel_));
-    auto* label = Named(new QLabel(QString::fromUtf8(start), panel_), name, text);
+    auto* caption_label = new QLabel(text, panel_);
+    in->addWidget(caption_label);
+    auto* label = Named(new ValueLabel(text, QString::fromUtf8(start), panel_), name);
+    caption_label->setBuddy(label);
     label->setMinimumWidth(70);
     in->addWidget(label);
     return label;
@@ -108,18 +120,92 @@ void CursorPanel::PlaceLine(Cursor cursor, const Pointer& at) {
   chart1_.LoadSeries(lines_[cursor], times, levels, 2);
 }
 
-void CursorPanel::Arm(Cursor cursor) {
-  PlaceLine(cursor, PointerAt(chart1_.mapFromGlobal(QCursor::pos())));
+void CursorPanel::Arm(Cursor cursor) { ArmAt(cursor, chart1_.mapFromGlobal(QCursor::pos())); }
+
+void CursorPanel::ArmAt(Cursor cursor, const QPoint& pixel) {
+  key_pixel_[cursor] = pixel;
+  PlaceLine(cursor, PointerAt(pixel));
   chart1_.SetSeriesVisible(lines_[cursor], true);
   armed_[cursor] = true;
+  buttons_[cursor]->setDown(true);  // shown (and read) pressed while armed
+}
+
+QRect CursorPanel::PlotArea() const { return chart1_.axisRect()->rect(); }
+
+void CursorPanel::KeyActivate(Cursor cursor) {
+  if (armed_[cursor]) {
+    Fix(cursor, PointerAt(key_pixel_[cursor]));
+    ShowMeasurements();
+    emit CursorsFixed();
+    return;
+  }
+  // From where it was fixed last, else from the middle of the plot.
+  QPoint start = PlotArea().center();
+  if (placed_[cursor]) {
+    if (cursor == kT1 || cursor == kT2) {
+      const float time = cursor == kT1 ? state_.T1 : state_.T2;
+      start.setX(qRound(chart1_.xAxis->coordToPixel(time)));
+    } else {
+      const float level = cursor == kY1 ? state_.Y1Ch1 : state_.Y2Ch1;
+      start.setY(qRound(chart1_.yAxis->coordToPixel(level)));
+    }
+  }
+  const QRect area = PlotArea();
+  start.setX(std::clamp(start.x(), area.left(), area.right()));
+  start.setY(std::clamp(start.y(), area.top(), area.bottom()));
+  ArmAt(cursor, start);
+}
+
+void CursorPanel::KeyStep(Cursor cursor, int dx, int dy, bool large) {
+  if (!armed_[cursor]) return;
+  // A time cursor moves across, a level cursor up and down: a hundredth of the plot a step,
+  // a tenth with Shift.
+  const bool time_cursor = cursor == kT1 || cursor == kT2;
+  const QRect area = PlotArea();
+  QPoint& at = key_pixel_[cursor];
+  if (time_cursor && dx != 0) {
+    const int step = std::max(1, area.width() / (large ? 10 : 100));
+    at.setX(std::clamp(at.x() + dx * step, area.left(), area.right()));
+  } else if (!time_cursor && dy != 0) {
+    const int step = std::max(1, area.height() / (large ? 10 : 100));
+    at.setY(std::clamp(at.y() + dy * step, area.top(), area.bottom()));
+  } else {
+    return;
+  }
+  PlaceLine(cursor, PointerAt(at));
+  chart1_.Refresh();
+}
+
+void CursorPanel::Fix(Cursor cursor, const Pointer& at) {
+  switch (cursor) {
+    case kT1:
+      state_.T1 = static_cast<float>(at.time);
+      break;
+    case kT2:
+      state_.T2 = static_cast<float>(at.time);
+      break;
+    case kY1:
+      state_.Y1Ch1 = static_cast<float>(at.ch1);
+      state_.Y1Ch2 = static_cast<float>(at.ch2);
+      break;
+    case kY2:
+      state_.Y2Ch1 = static_cast<float>(at.ch1);
+      state_.Y2Ch2 = static_cast<float>(at.ch2);
+      break;
+  }
+  placed_[cursor] = true;
+  armed_[cursor] = false;
+  buttons_[cursor]->setDown(false);
 }
 
 void CursorPanel::Chart1MouseMove(const QPoint& pixel) {
   const Pointer at = PointerAt(pixel);
-  now1_->setText(scope::LevelText(at.ch1));
-  now2_->setText(scope::LevelText(at.ch2));
+  now1_->SetValue(scope::LevelText(at.ch1));
+  now2_->SetValue(scope::LevelText(at.ch2));
   for (int c = 0; c < 4; ++c) {
-    if (armed_[c]) PlaceLine(static_cast<Cursor>(c), at);
+    if (!armed_[c]) continue;
+    key_pixel_[c] = pixel;
+    PlaceLine(static_cast<Cursor>(c), at);
   }
 }
 
@@ -127,22 +213,11 @@ void CursorPanel::Chart1MouseDown(Qt::MouseButton button, const QPoint& pixel) {
   bool fixed = false;
   if (button == Qt::LeftButton) {
     const Pointer at = PointerAt(pixel);
-    if (armed_[kT1]) state_.T1 = static_cast<float>(at.time);
-    if (armed_[kT2]) state_.T2 = static_cast<float>(at.time);
-    if (armed_[kY1]) {
-      state_.Y1Ch1 = static_cast<float>(at.ch1);
-      state_.Y1Ch2 = static_cast<float>(at.ch2);
-    }
-    if (armed_[kY2]) {
-      state_.Y2Ch1 = static_cast<float>(at.ch1);
-      state_.Y2Ch2 = static_cast<float>(at.ch2);
-    }
-    for (std::size_t c = 0; c < armed_.size(); ++c) {
+    for (int c = 0; c < 4; ++c) {
       if (!armed_[c]) continue;
-      placed_[c] = true;
+      Fix(static_cast<Cursor>(c), at);
       fixed = true;
     }
-    armed_.fill(false);
   }
   ShowMeasurements();
   if (fixed) emit CursorsFixed();
@@ -152,11 +227,11 @@ void CursorPanel::ShowMeasurements() {
   const int mode = modes_.MeasuringMode();
   if (mode == 0 || mode == scope::kHighSideCurrentMode) {
     const char* ch1_unit = mode == scope::kHighSideCurrentMode ? "mA" : "V";
-    ch1_diff_->setText(scope::LevelDiffText(state_.Y1Ch1 - state_.Y2Ch1, ch1_unit));
-    ch2_diff_->setText(scope::LevelDiffText(state_.Y1Ch2 - state_.Y2Ch2, "V"));
+    ch1_diff_->SetValue(scope::LevelDiffText(state_.Y1Ch1 - state_.Y2Ch1, ch1_unit));
+    ch2_diff_->SetValue(scope::LevelDiffText(state_.Y1Ch2 - state_.Y2Ch2, "V"));
   }
-  time_diff_->setText(scope::TimeDiffText(state_.T1, state_.T2));
-  frequency_->setText(scope::FrequencyText(state_.T1, state_.T2));
+  time_diff_->SetValue(scope::TimeDiffText(state_.T1, state_.T2));
+  frequency_->SetValue(scope::FrequencyText(state_.T1, state_.T2));
 }
 
 }  // namespace velmax

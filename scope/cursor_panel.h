@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cursor panel above Chart1: two time cursors (T1, T2) and two level cursors (Y1, Y2)
-// placed with the mouse, the level difference of each channel between Y1 and Y2, the time
-// between T1 and T2 with its frequency, and the levels under the pointer. Arithmetic on
-// Chart1's axes only; nothing goes to the instrument.
+// placed with the mouse or the keyboard (their buttons take Enter, Space and the arrows), the level
+// difference of each channel between Y1 and Y2, the time between T1 and T2 with its frequency, and
+// the levels under the pointer. Arithmetic on Chart1's axes only; nothing goes to the instrument.
 #pragma once
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <array>
 
 #include "scope/cursor_text.h"
@@ -18,6 +19,8 @@ class QWidget;
 namespace velmax {
 
 class AcquisitionPanel;
+class CursorButton;
+class ValueLabel;
 class ChartView;
 
 class CursorPanel : public QObject {
@@ -35,7 +38,8 @@ class CursorPanel : public QObject {
   bool Armed(Cursor cursor) const { return armed_[cursor]; }
   // Fixed at least once by a left click (not merely armed).
   bool Placed(Cursor cursor) const { return placed_[cursor]; }
-  int LineSeries(Cursor cursor) const { return lines_[cursor]; }  // series index on chart1
+  CursorButton* Button(Cursor cursor) const { return buttons_[cursor]; }  // LabelT1 ... LabelY2
+  int LineSeries(Cursor cursor) const { return lines_[cursor]; }          // series index on chart1
 
   void LabelT1Click() { Arm(kT1); }
   void LabelT2Click() { Arm(kT2); }
@@ -56,24 +60,32 @@ class CursorPanel : public QObject {
     double ch2;
   };
   Pointer PointerAt(const QPoint& pixel) const;
-  void Arm(Cursor cursor);
+  void Arm(Cursor cursor);  // at the mouse pointer
+  void ArmAt(Cursor cursor, const QPoint& pixel);
+  void Fix(Cursor cursor, const Pointer& at);
+  QRect PlotArea() const;  // Chart1's plot, in its pixels
+  // From the keyboard on the cursor's button.
+  void KeyActivate(Cursor cursor);
+  void KeyStep(Cursor cursor, int dx, int dy, bool large);
   void PlaceLine(Cursor cursor, const Pointer& at);
   void ShowMeasurements();
 
   ChartView& chart1_;
   const AcquisitionPanel& modes_;
   QWidget* panel_ = nullptr;
-  QLabel* ch1_diff_ = nullptr;
-  QLabel* ch2_diff_ = nullptr;
-  QLabel* time_diff_ = nullptr;
-  QLabel* frequency_ = nullptr;
-  QLabel* now1_ = nullptr;
-  QLabel* now2_ = nullptr;
+  ValueLabel* ch1_diff_ = nullptr;
+  ValueLabel* ch2_diff_ = nullptr;
+  ValueLabel* time_diff_ = nullptr;
+  ValueLabel* frequency_ = nullptr;
+  ValueLabel* now1_ = nullptr;
+  ValueLabel* now2_ = nullptr;
 
   scope::CursorState state_;
   std::array<bool, 4> armed_{};
   std::array<bool, 4> placed_{};
   std::array<int, 4> lines_{-1, -1, -1, -1};
+  std::array<QPoint, 4> key_pixel_{};  // where each cursor's line is while armed
+  std::array<CursorButton*, 4> buttons_{};
 };
 
 }  // namespace velmax

@@ -17,11 +17,12 @@ MeasurementTable::MeasurementTable(QWidget* parent) : QObject(parent) {
   range_label_ =
       Named(new QLabel(WholeCaptureText(), panel_), "LabelMeasureRange", WholeCaptureText());
   table_ =
-      Named(new QTableWidget(2, kMeasurementRows, panel_), "TableMeasurements", panel_->title());
+      Named(new QTableWidget(3, kMeasurementRows, panel_), "TableMeasurements", panel_->title());
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionMode(QAbstractItemView::NoSelection);
   table_->setFocusPolicy(Qt::NoFocus);
-  table_->setVerticalHeaderLabels({QStringLiteral("CH1"), QStringLiteral("CH2")});
+  table_->setVerticalHeaderLabels(
+      {QStringLiteral("CH1"), QStringLiteral("CH2"), QStringLiteral("MATH")});
   QStringList captions;
   for (std::string_view caption : kMeasurementCaptions) {
     captions << QString::fromUtf8(caption.data(), static_cast<int>(caption.size()));
@@ -31,7 +32,7 @@ MeasurementTable::MeasurementTable(QWidget* parent) : QObject(parent) {
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  for (int row = 0; row < 2; ++row) {
+  for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < kMeasurementRows; ++column) {
       auto* item = new QTableWidgetItem(QStringLiteral("--"));
       item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -41,10 +42,13 @@ MeasurementTable::MeasurementTable(QWidget* parent) : QObject(parent) {
   // Cyan and yellow like the traces, so each row reads as its channel.
   table_->verticalHeaderItem(0)->setForeground(QColor(0, 150, 170));
   table_->verticalHeaderItem(1)->setForeground(QColor(170, 140, 0));
+  table_->verticalHeaderItem(2)->setForeground(QColor(200, 60, 160));
   table_->resizeRowsToContents();
+  // Room for all three rows, so that the math row appears without the table growing.
   const int height = table_->horizontalHeader()->sizeHint().height() + table_->rowHeight(0) +
-                     table_->rowHeight(1) + 2 * table_->frameWidth();
+                     table_->rowHeight(1) + table_->rowHeight(2) + 2 * table_->frameWidth();
   table_->setFixedHeight(height);
+  table_->setRowHidden(2, true);
 
   auto* column = new QVBoxLayout(panel_);
   column->setContentsMargins(4, 2, 4, 2);
@@ -53,8 +57,8 @@ MeasurementTable::MeasurementTable(QWidget* parent) : QObject(parent) {
   column->addWidget(table_);
 }
 
-void MeasurementTable::Show(const DrawnCapture& capture,
-                            const std::optional<CursorTimes>& cursors) {
+void MeasurementTable::Show(const DrawnCapture& capture, const std::optional<CursorTimes>& cursors,
+                            const MathRow& math) {
   const std::size_t count = capture.info.sample_count;
   const double rate = capture.SamplesPerSecond();
   SampleWindow window{0, count};
@@ -63,18 +67,24 @@ void MeasurementTable::Show(const DrawnCapture& capture,
   range_label_->setText(range);
   range_label_->setAccessibleName(range);
 
-  for (int channel = 1; channel <= 2; ++channel) {
-    const bool drawn = channel == 1 ? capture.ch1_drawn : capture.ch2_drawn;
-    const std::vector<float>& samples = channel == 1 ? capture.ch1 : capture.ch2;
-    ChannelMeasurements& m = measured_[channel - 1];
+  const std::vector<float> none;
+  for (int channel = 1; channel <= kMathRow; ++channel) {
+    const bool is_math = channel == kMathRow;
+    const std::vector<float>& samples = is_math        ? (math.samples ? *math.samples : none)
+                                        : channel == 1 ? capture.ch1
+                                                       : capture.ch2;
+    const bool drawn = is_math        ? !samples.empty()
+                       : channel == 1 ? capture.ch1_drawn
+                                      : capture.ch2_drawn;
+    ChannelMeasurements& m = measured_[static_cast<std::size_t>(channel - 1)];
     m = drawn && window.first + window.count <= samples.size()
             ? MeasureChannel(samples.data() + window.first, window.count, rate)
             : ChannelMeasurements{};
     const int row = channel - 1;
     table_->setRowHidden(row, !drawn);
+    const std::string unit = is_math ? math.unit : capture.Unit(channel);
     for (int column = 0; column < kMeasurementRows; ++column) {
-      const std::string text =
-          MeasurementText(m, static_cast<MeasurementRow>(column), capture.Unit(channel));
+      const std::string text = MeasurementText(m, static_cast<MeasurementRow>(column), unit);
       table_->item(row, column)->setText(QString::fromStdString(text));
     }
   }

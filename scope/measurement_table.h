@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The automatic measurements under Chart1: one row per drawn channel with maximum, minimum,
+// The automatic measurements under Chart1: one row per drawn channel (and the math trace when
+// it is shown) with maximum, minimum,
 // Vpp, mean, RMS, frequency, period and duty cycle (link/measurements.h), computed on the whole
 // capture or, once both time cursors are placed, on the samples between them; the caption
 // above the table says which. Arithmetic only; nothing is sent to the instrument.
@@ -9,6 +10,8 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/measurements.h"
 
@@ -36,11 +39,21 @@ class MeasurementTable : public QObject {
     double t1;
     double t2;
   };
-  // Measures the capture (between the cursors when given) and shows the drawn channels.
-  void Show(const DrawnCapture& capture, const std::optional<CursorTimes>& cursors);
+  // The math trace of the capture: its samples (empty: not shown) and its unit.
+  struct MathRow {
+    const std::vector<float>* samples;
+    std::string unit;
+  };
+  // Measures the capture (between the cursors when given) and shows the drawn channels, and
+  // the math trace's row when it has samples.
+  void Show(const DrawnCapture& capture, const std::optional<CursorTimes>& cursors,
+            const MathRow& math = {nullptr, {}});
 
-  // What the last Show measured, per channel (1, 2); Samples is 0 for an undrawn one.
-  const ChannelMeasurements& Measured(int channel) const { return measured_[channel == 2]; }
+  // What the last Show measured, per channel (1, 2, kMathRow); samples is 0 for one not shown.
+  static constexpr int kMathRow = 3;
+  const ChannelMeasurements& Measured(int channel) const {
+    return measured_[static_cast<std::size_t>(channel - 1)];
+  }
 
   static QString WholeCaptureText() { return QStringLiteral("测量范围：整个波形"); }
   static QString BetweenCursorsText() { return QStringLiteral("测量范围：T1与T2之间"); }
@@ -49,7 +62,7 @@ class MeasurementTable : public QObject {
   QGroupBox* panel_ = nullptr;
   QLabel* range_label_ = nullptr;
   QTableWidget* table_ = nullptr;
-  std::array<ChannelMeasurements, 2> measured_{};
+  std::array<ChannelMeasurements, 3> measured_{};
 };
 
 }  // namespace velmax

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scope/scope_module.h"
 
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -16,16 +17,20 @@ ScopeModule::ScopeModule(EngineCommands& engine, QWidget* parent)
     : QObject(parent), engine_(engine) {
   chart_area_ = new QWidget(parent);
   chart_area_->setObjectName(QStringLiteral("ScopeChartArea"));
-  display_ = new WaveDisplay(chart_area_);
+  view_splitter_ = new QSplitter(Qt::Horizontal, chart_area_);
+  view_splitter_->setObjectName(QStringLiteral("ScopeViewSplitter"));
+  view_splitter_->setChildrenCollapsible(false);
+  display_ = new WaveDisplay(view_splitter_);
   BuildLogicChart(parent);
   acquisition_ = new AcquisitionPanel(engine, *display_, parent);
   cursors_ = new CursorPanel(display_->Chart1(), *chart2_, *acquisition_, chart_area_);
 
-  auto* column = new QVBoxLayout(chart_area_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
-  column->addWidget(cursors_->Panel());
-  column->addWidget(display_->Panel(), 1);
+  view_splitter_->addWidget(display_->Panel());
+  chart_column_ = new QVBoxLayout(chart_area_);
+  chart_column_->setContentsMargins(0, 0, 0, 0);
+  chart_column_->setSpacing(2);
+  chart_column_->addWidget(cursors_->Panel());
+  chart_column_->addWidget(view_splitter_, 1);
 
   connect(acquisition_, &AcquisitionPanel::SampleCountChanged, this,
           &ScopeModule::SampleCountChanged);

@@ -18,6 +18,8 @@
 
 class QAbstractButton;
 class QFormLayout;
+class QSplitter;
+class QVBoxLayout;
 class QWidget;
 
 namespace velmax {
@@ -51,6 +53,10 @@ class ScopeModule : public QObject {
   int WaveCH1() const { return display_->WaveCH1(); }
   int WaveCH2() const { return display_->WaveCH2(); }
   QTimer& TimerTCP() { return timer_tcp_; }
+  // The splitter under the cursor panel that holds the time chart's panel and the views
+  // beside or under it (the capture tools add them); the column above it takes their bar.
+  QSplitter& ViewSplitter() const { return *view_splitter_; }
+  QVBoxLayout& ChartColumn() const { return *chart_column_; }
 
   // The tools on the drawn capture: "导出数据", "保存图片" among the display buttons and the
   // measurement table, whose panel is built under `parent` for the main window to place.
@@ -100,6 +106,8 @@ class ScopeModule : public QObject {
 
   EngineCommands& engine_;
   QWidget* chart_area_ = nullptr;
+  QVBoxLayout* chart_column_ = nullptr;
+  QSplitter* view_splitter_ = nullptr;
   WaveDisplay* display_ = nullptr;
   AcquisitionPanel* acquisition_ = nullptr;
   CursorPanel* cursors_ = nullptr;

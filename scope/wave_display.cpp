@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include "core/scope_tables.h"
 #include "core/setup_file.h"
 #include "widgets/named.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 
@@ -36,7 +38,7 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   panel_->setObjectName(QStringLiteral("ScopeChartPanel"));
 
   chart1_ = Named(new ChartView(panel_), "Chart1", QStringLiteral("示波器"));
-  chart1_->setMinimumSize(400, 250);
+  chart1_->setMinimumSize(320, 200);
   chart1_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(us)"));
   chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(V)"));
   chart1_->SetAxisTitle(ChartAxis::Right, QStringLiteral("(V)"));
@@ -51,9 +53,26 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   connect(ch1_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH1_OffsetChange);
   connect(ch2_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH2_OffsetChange);
 
-  auto* column = new QVBoxLayout;
+  // The buttons and the min/max labels beside the chart scroll on their own where the window
+  // is shorter than they are, so that they never set the chart's least height.
+  auto* buttons = new QWidget;
+  buttons->setObjectName(QStringLiteral("ScopeDisplayButtons"));
+  auto* column = new QVBoxLayout(buttons);
+  column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(3);
-  BuildButtons(panel_, column);
+  BuildButtons(buttons, column);
+  auto* scroll = new QScrollArea(panel_);
+  scroll->setObjectName(QStringLiteral("ScopeDisplayButtonsScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(buttons);
+  Named(scroll->verticalScrollBar(), QStringLiteral("ScopeDisplayButtonsBar"),
+        QStringLiteral("显示按钮滚动条"));
+  Named(scroll->horizontalScrollBar(), QStringLiteral("ScopeDisplayButtonsHBar"),
+        QStringLiteral("显示按钮水平滚动条"));
+  buttons_scroll_ = scroll;
 
   auto* row = new QHBoxLayout(panel_);
   row->setContentsMargins(0, 0, 0, 0);
@@ -61,7 +80,13 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   row->addWidget(ch1_offset_);
   row->addWidget(chart1_, 1);
   row->addWidget(ch2_offset_);
-  row->addLayout(column);
+  row->addWidget(scroll);
+  FitButtonColumn();
+}
+
+void WaveDisplay::FitButtonColumn() {
+  buttons_scroll_->setFixedWidth(buttons_scroll_->widget()->minimumSizeHint().width() +
+                                 buttons_scroll_->verticalScrollBar()->sizeHint().width());
 }
 
 void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
@@ -96,11 +121,14 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
   for (int channel = 0; channel < 2; ++channel) {
     auto* title = new QLabel(QStringLiteral("CH%1").arg(channel + 1), parent);
     grid->addWidget(title, channel * 4, 0, 1, 2);
-    QLabel** targets[3] = {&labels_[channel].min, &labels_[channel].max, &labels_[channel].diff};
+    ValueLabel** targets[3] = {&labels_[channel].min, &labels_[channel].max,
+                               &labels_[channel].diff};
     for (int k = 0; k < 3; ++k) {
       auto* caption = new QLabel(captions[k], parent);
-      auto* value = Named(new QLabel(QStringLiteral("0.000"), parent), names[channel][k],
-                          QStringLiteral("CH%1%2").arg(channel + 1).arg(captions[k]));
+      const QString name = QStringLiteral("CH%1%2").arg(channel + 1).arg(captions[k]);
+      auto* value =
+          Named(new ValueLabel(QString(name).remove(' '), QStringLiteral("0.000"), parent),
+                names[channel][k]);
       value->setStyleSheet(
           QStringLiteral("color: %1; background: black; padding: 1px 3px;").arg(colours[channel]));
       value->setMinimumWidth(64);
@@ -115,6 +143,7 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
 
 void WaveDisplay::AddDisplayButton(QPushButton* button) {
   button_column_->insertWidget(button_count_++, button);
+  FitButtonColumn();
 }
 
 void WaveDisplay::SetStartupHeightState() {
@@ -159,9 +188,9 @@ void WaveDisplay::DrawChannel(int channel, const float* samples, std::uint32_t c
   });
   if (n > 0) {
     ChannelLabels& labels = labels_[channel == 1 ? 0 : 1];
-    labels.min->setText(Level(low));
-    labels.max->setText(Level(high));
-    labels.diff->setText(Level(static_cast<double>(high) - low));
+    labels.min->SetValue(Level(low));
+    labels.max->SetValue(Level(high));
+    labels.diff->SetValue(Level(static_cast<double>(high) - low));
   }
 }
 

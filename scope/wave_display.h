@@ -11,6 +11,7 @@
 #include "platform/setup_runner.h"
 #include "scope/chart_view.h"
 #include "scope/display_rules.h"
+#include "widgets/value_label.h"
 
 class QLabel;
 class QPushButton;
@@ -82,14 +83,16 @@ class WaveDisplay : public QObject {
   ChartView* chart1_ = nullptr;
   QScrollBar* ch1_offset_ = nullptr;
   QScrollBar* ch2_offset_ = nullptr;
+  void FitButtonColumn();  // as wide as the buttons, with room for its scroll bar
   class QVBoxLayout* button_column_ = nullptr;
+  class QScrollArea* buttons_scroll_ = nullptr;
   int button_count_ = 0;  // buttons at the top of that column
   int wave_ch1_ = -1;
   int wave_ch2_ = -1;
   struct ChannelLabels {
-    QLabel* min = nullptr;
-    QLabel* max = nullptr;
-    QLabel* diff = nullptr;
+    ValueLabel* min = nullptr;
+    ValueLabel* max = nullptr;
+    ValueLabel* diff = nullptr;
   };
   ChannelLabels labels_[2];
 

@@ -15,10 +15,12 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "calibration/calibration_window.h"
 #include "dio/dio_panel.h"
@@ -40,6 +42,7 @@
 #include "system/system_tab.h"
 #include "widgets/combo_index.h"
 #include "widgets/named.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 
@@ -103,9 +106,10 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
 
 TForm1::~TForm1() = default;
 
+CaptureTools& TForm1::Captures() const { return scope_->Captures(); }
+
 // Each tab's page scrolls: where the window is smaller than the panels need, they keep their
 // minimum sizes and the page gets scroll bars instead of squeezing rows into each other.
-CaptureTools& TForm1::Captures() const { return scope_->Captures(); }
 
 QWidget* TForm1::AddTab(const char* name, const QString& caption) {
   auto* scroll = new QScrollArea(page_control_);
@@ -120,8 +124,9 @@ QWidget* TForm1::AddTab(const char* name, const QString& caption) {
   return page;
 }
 
-// The first size is the smaller of 1280 x 860 and the screen's available area, centred on
-// it; the size and place of the last close come back only where they still fit a screen.
+// The first size is 1280 x 860, or most of a larger screen, never more than the screen's
+// available area, centred on it; the size and place of the last close come back only where they
+// still fit a screen.
 void TForm1::PlaceWindow() {
   const QMargins frame = FrameMarginsOf(this);
   const QRect remembered(window_geometry_.geometry.topLeft(),
@@ -131,7 +136,8 @@ void TForm1::PlaceWindow() {
     if (window_geometry_.maximized) setWindowState(windowState() | Qt::WindowMaximized);
     return;
   }
-  SetFrameGeometry(this, FirstGeometry(kMainWindowSize.grownBy(frame), AvailableAreaOf(nullptr)));
+  const QRect available = AvailableAreaOf(nullptr);
+  SetFrameGeometry(this, FirstGeometry(MainWindowSizeFor(available).grownBy(frame), available));
 }
 
 TForm1::WindowGeometry TForm1::CurrentWindowGeometry() const {
@@ -216,6 +222,36 @@ void TForm1::WireFileMenu() {
   });
 }
 
+namespace {
+
+// A page of the scope tab's side column: `panels` one under the other, scrolled on its own
+// (vertically only) where the window is shorter than they need; `grows` (one of them, or
+// none) takes the height they leave.
+QScrollArea* SidePage(const char* name, const QList<QWidget*>& panels, QWidget* grows = nullptr) {
+  auto* page = new QWidget;
+  page->setObjectName(QString::fromLatin1(name));
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(4, 4, 4, 4);
+  for (QWidget* panel : panels) column->addWidget(panel, panel == grows ? 1 : 0);
+  if (grows == nullptr) column->addStretch(1);
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QString::fromLatin1(name) + "Scroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(page);
+  scroll->setMinimumWidth(page->minimumSizeHint().width() +
+                          scroll->verticalScrollBar()->sizeHint().width());
+  return scroll;
+}
+
+}  // namespace
+
+// The chart's column takes what the side column leaves: the cursor bar, Chart1 with its
+// buttons and the measurement table, never scrolled. The side column holds the settings on
+// three pages (acquisition, outputs, readings), each scrolling on its own, so that no page
+// needs the tab to scroll as well.
 void TForm1::BuildScopeTab(QWidget* tab) {
   readout_ = new ReadoutPanel(tab);
   readout_log_ = new ReadoutLogger(dialogs_, tab);
@@ -224,46 +260,33 @@ void TForm1::BuildScopeTab(QWidget* tab) {
 
   auto* calib_button = Named(new QPushButton("模拟量校准", tab), "Button20");
   connect(calib_button, &QPushButton::clicked, this, &TForm1::Button20Click);
-
-  // The right-hand column scrolls on its own where the window is shorter than it, so that its
-  // height does not make the chart's column scroll too; it is never narrower than it needs.
-  auto* side_panel = new QWidget;
-  side_panel->setObjectName("ScopeSidePanel");
-  auto* side = new QVBoxLayout(side_panel);
-  side->setContentsMargins(0, 0, 0, 0);
-  side->addWidget(scope_->RangePanel());
-  side->addWidget(outputs_->Panel());
-  side->addWidget(readout_->Panel());
-  side->addStretch(1);
-  side->addWidget(calib_button);
-  auto* side_scroll = new QScrollArea(tab);
-  side_scroll->setObjectName("ScopeSideScroll");
-  side_scroll->setFrameShape(QFrame::NoFrame);
-  side_scroll->setFocusPolicy(Qt::NoFocus);
-  side_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  side_scroll->setWidgetResizable(true);
-  side_scroll->setWidget(side_panel);
-  side_scroll->setMinimumWidth(side_panel->minimumSizeHint().width() +
-                               side_scroll->verticalScrollBar()->sizeHint().width());
-
-  auto* grid = new QGridLayout(tab);
-  grid->setContentsMargins(2, 2, 2, 2);
-  grid->addWidget(scope_->ChartPanel(), 0, 0);
-  grid->addWidget(scope_->MeasurementPanel(), 1, 0);
-  grid->addWidget(side_scroll, 0, 1, 3, 1);
-  // The digital lines above the mode panel, the readout log beside them: the row under the
-  // chart is no wider than the chart's column needs.
-  auto* lines_and_mode = new QVBoxLayout;
-  lines_and_mode->addWidget(dio_->Panel());
   outputs_->PlaceTvcc(*scope_->ModePanelLayout());
-  lines_and_mode->addWidget(scope_->ModePanel(), 0, Qt::AlignLeft);
-  lines_and_mode->addStretch(1);
-  auto* below_chart = new QHBoxLayout;
-  below_chart->addLayout(lines_and_mode);
-  below_chart->addWidget(readout_log_->Panel(), 1);
-  grid->addLayout(below_chart, 2, 0);
-  grid->setColumnStretch(0, 1);
-  grid->setRowStretch(0, 1);
+
+  auto* side = new QTabWidget(tab);
+  side->setObjectName("ScopeSideTabs");
+  side->setAccessibleName("示波器设置");
+  side->addTab(
+      SidePage("ScopeSideAcquisition", {scope_->RangePanel(), scope_->ModePanel(), calib_button}),
+      "采集设置");
+  side->addTab(SidePage("ScopeSideOutputs", {outputs_->Panel(), dio_->Panel()}), "信号输出");
+  side->addTab(SidePage("ScopeSideReadings", {readout_->Panel(), readout_log_->Panel()},
+                        readout_log_->Panel()),
+               "实时测量");
+  int side_width = 0;
+  for (int i = 0; i < side->count(); ++i) {
+    side_width = std::max(side_width, side->widget(i)->minimumWidth());
+  }
+  // As narrow as its widest page allows: the rest of the width is the chart's.
+  side->setFixedWidth(side_width + side->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2 +
+                      4);
+
+  auto* chart_column = new QVBoxLayout;
+  chart_column->addWidget(scope_->ChartPanel(), 1);
+  chart_column->addWidget(scope_->MeasurementPanel());
+  auto* row = new QHBoxLayout(tab);
+  row->setContentsMargins(2, 2, 2, 2);
+  row->addLayout(chart_column, 1);
+  row->addWidget(side);
 }
 
 namespace {
@@ -362,7 +385,7 @@ void TForm1::WireEngineOutputs() {
   connect(&link_, &TFormTcp::SystemLine, system_, &SystemTab::AddLine);
   connect(&link_, &TFormTcp::LuaLine, lua_, &LuaModule::AddLine);
   connect(&link_, &TFormTcp::UpgradeStage, maintenance_, &MaintenanceModule::ShowUpgradeStage);
-  connect(&link_, &TFormTcp::UpgradeTime, maintenance_->UpgradeTimeLabel(), &QLabel::setText);
+  connect(&link_, &TFormTcp::UpgradeTime, maintenance_->UpgradeTimeLabel(), &ValueLabel::SetValue);
   connect(&link_, &TFormTcp::UpgradeTimerSwitched, timer_upgrade_, [this](bool on) {
     if (on) {
       timer_upgrade_->start();
@@ -418,6 +441,8 @@ bool TForm1::FormCloseQuery() {
   }
   return true;
 }
+
+bool TForm1::focusNextPrevChild(bool next) { return MoveFocusInScreenOrder(this, next); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (closed_) {

@@ -85,6 +85,8 @@ class TForm1 : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Tab and Shift+Tab go once round the window in screen order, the tab bar included.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   // The size and place kept in app.ini's [Window] section.

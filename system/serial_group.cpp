@@ -12,6 +12,7 @@
 #include "link/serial_device.h"
 #include "platform/dialogs.h"
 #include "widgets/named.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 
@@ -41,7 +42,7 @@ SerialGroup::SerialGroup(Dialogs& dialogs, QWidget* parent_widget)
   auto* settings = Named(new QPushButton("设置串口", group_), "Button92");
   auto* open = Named(new QPushButton("打开串口", group_), "Button101");
   auto* close = Named(new QPushButton("关闭串口", group_), "Button102");
-  label_port_ = Named(new QLabel("------", group_), "LabelPort", "串口状态");
+  label_port_ = Named(new ValueLabel("串口状态", "------", group_), "LabelPort");
   label_port_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   auto* buttons = new QHBoxLayout;
@@ -99,7 +100,7 @@ QString SerialGroup::PortStatusText(bool open, const std::string& port_name, std
 
 void SerialGroup::ShowPortStatus() {
   if (device_ == nullptr) return;
-  label_port_->setText(
+  label_port_->SetValue(
       PortStatusText(device_->Active(), device_->PortName(), device_->Baud(), device_->Parity()));
 }
 

@@ -16,6 +16,8 @@ class QWidget;
 
 namespace velmax {
 
+class ValueLabel;
+
 class Dialogs;
 class SerialDevice;
 enum class SerialParity;
@@ -48,7 +50,7 @@ class SerialGroup : public QObject {
   Dialogs& dialogs_;
   SerialDevice* device_ = nullptr;
   QGroupBox* group_;
-  QLabel* label_port_;
+  ValueLabel* label_port_;
 };
 
 }  // namespace velmax

@@ -414,6 +414,73 @@ TEST(CliOutputs, TheDcVoltageAndTheGeneratorShowInTheCapturedCh1) {
   EXPECT_EQ(RunCliProcess({"--udp", Udp(sim), "output", "off"}).exit_code, 0);
 }
 
+// The generator's 1 kHz sine of 4 Vpp on CH1 and the instrument's 1 kHz square of 0 to 2 V on
+// CH2: each peak at 1 kHz within a bin, at the tone's RMS (the square's fundamental is 4 / pi
+// of its half height) within 0.5 dB, in text and in JSON with every bin.
+TEST(CliSpectrum, ThePeaksOfTheGeneratorsSineAndTheTestSquare) {
+  SimProcess sim({});
+  ASSERT_NE(sim.Port(), 0);
+  ASSERT_EQ(RunCliProcess({"--udp", Udp(sim), "output", "generator", "--type", "1-正弦波", "--vpp",
+                           "4000", "--freq", "1000"})
+                .exit_code,
+            0);
+  const double sine_dbv = 20 * std::log10(2.0 / std::sqrt(2.0));
+  const double square_dbv = 20 * std::log10(4.0 / 3.14159265358979 / std::sqrt(2.0));
+  struct Case {
+    const char* window;
+    const char* depth;
+  };
+  for (const Case& c : {Case{"hann", "8K"}, Case{"flattop", "16K"}, Case{"rectangular", "16K"}}) {
+    SCOPED_TRACE(c.window);
+    const CliResult result = RunCliProcess({"--udp", Udp(sim), "--json", "spectrum", "--rate", "1M",
+                                            "--depth", c.depth, "--window", c.window});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const auto json = JsonReader::Parse(result.out);
+    ASSERT_TRUE(json) << result.out.substr(0, 200);
+    const double bin_hz = json->Get("bin_hz")->number;
+    const double samples = json->Get("samples")->number;
+    EXPECT_NEAR(bin_hz, 1e6 / samples, 1e-6);
+    const struct {
+      const char* channel;
+      double dbv;
+    } expected[] = {{"ch1", sine_dbv}, {"ch2", square_dbv}};
+    for (const auto& e : expected) {
+      SCOPED_TRACE(e.channel);
+      const JsonValue* channel = json->Get(e.channel);
+      ASSERT_TRUE(channel && channel->Get("peak") && channel->Get("magnitude"));
+      EXPECT_EQ(channel->Get("unit")->text, "dBV");
+      EXPECT_NEAR(channel->Get("peak")->Get("frequency_hz")->number, 1000.0, bin_hz);
+      EXPECT_NEAR(channel->Get("peak")->Get("level")->number, e.dbv,
+                  std::string(c.window) == "rectangular" ? 0.8 : 0.5);
+      EXPECT_EQ(channel->Get("magnitude")->items.size(), samples / 2 + 1);
+    }
+    // The square's third harmonic, a third of its fundamental (9.54 dB below): the flat top
+    // window reads a tone at its nearest bin within a few hundredths of a dB.
+    if (std::string(c.window) == "flattop") {
+      const auto& bins = json->Get("ch2")->Get("magnitude")->items;
+      const std::size_t third = static_cast<std::size_t>(std::lround(3000.0 / bin_hz));
+      EXPECT_NEAR(bins[third].number, square_dbv - 20 * std::log10(3.0), 0.5);
+    }
+  }
+
+  const CliResult text = RunCliProcess({"--udp", Udp(sim), "spectrum", "--rate", "1M", "--depth",
+                                        "16K", "--channels", "1", "--unit", "V"});
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  EXPECT_TRUE(Contains(text.out, "CH1 峰值 ")) << text.out;
+  EXPECT_FALSE(Contains(text.out, "CH2")) << text.out;
+  EXPECT_TRUE(Contains(text.out, "V\n")) << text.out;
+  EXPECT_EQ(RunCliProcess({"--udp", Udp(sim), "spectrum", "--window", "kaiser"}).exit_code, 2);
+  // --count N averages N captures in a row.
+  const CliResult averaged = RunCliProcess(
+      {"--udp", Udp(sim), "--json", "spectrum", "--rate", "1M", "--depth", "16K", "--count", "3"});
+  ASSERT_EQ(averaged.exit_code, 0) << averaged.err;
+  const auto mean = JsonReader::Parse(averaged.out);
+  ASSERT_TRUE(mean);
+  EXPECT_EQ(mean->Get("averaged")->number, 3);
+  EXPECT_NEAR(mean->Get("ch1")->Get("peak")->Get("level")->number, sine_dbv, 0.5);
+  EXPECT_EQ(RunCliProcess({"--udp", Udp(sim), "output", "off"}).exit_code, 0);
+}
+
 TEST(CliLua, RunPrintsWhatTheInstrumentPrintsAndDownloadSendsTheFile) {
   const std::uint16_t print_port = velmax::testing::FreeUdpPort();
   SimProcess sim({"--print-port", std::to_string(print_port)});

@@ -4,6 +4,7 @@
 // measurement table reads the instrument's 1 kHz, 0 to 2 V test square on CH2 (whole capture,
 // then between two placed time cursors), and the readout logger writes the status replies
 // the engine polls while "记录到文件" is ticked.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -117,6 +118,11 @@ TEST_F(CaptureToolsOverSim, ExportMeasurementsAndReadoutLog) {
   for (int i = 0; i < 8; ++i) {
     const float value = last[i + 1].toFloat();
     EXPECT_EQ(ReadoutPanel::FormatReading(i, value), Find<QLabel>(labels[i])->text()) << labels[i];
+    // A screen reader reads the caption and the value the label shows now.
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(Find<QLabel>(labels[i]));
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_TRUE(a11y->text(QAccessible::Name).endsWith(Find<QLabel>(labels[i])->text().trimmed()))
+        << a11y->text(QAccessible::Name).toStdString();
   }
   EXPECT_GE(form1_->ReadoutLog().HistorySize(), 1);
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();

@@ -9,6 +9,9 @@
 #include <cmath>
 
 #include "scope/capture_tools.h"
+#include "scope/scope_views.h"
+#include "scope/spectrum_view.h"
+#include "scope/xy_view.h"
 #include "scope_fixture.h"
 #include "shell/shell_fixture.h"
 
@@ -107,6 +110,54 @@ TEST_F(CaptureToolsScope, BothTimeCursorsPlacedNarrowTheTable) {
   // A click that fixes nothing (no cursor armed) leaves the window as it is.
   cursors.Chart1MouseDown(Qt::LeftButton, QPoint(chart.xAxis->coordToPixel(1000.0), y));
   EXPECT_EQ(tools.Measurements().Measured(1).samples, window.count);
+}
+
+// What a setup keeps of the views comes back as it was applied, and drives the views: the
+// spectrum beside the chart in volts with a flat top window, the product on its own scale.
+// A view that is hidden again computes nothing.
+TEST_F(CaptureToolsScope, ViewStateAppliesAndAHiddenViewComputesNothing) {
+  tab.show();
+  ScopeViews& views = tools.Views();
+  ScopeViewState state;
+  state.view = ScopeView::SpectrumBeside;
+  state.spectrum = {SpectrumWindow::FlatTop, SpectrumUnit::Volts, 8};
+  state.math = {MathOperation::Product, 2.0};
+  state.xy_equal_scales = true;
+  views.ApplyState(state);
+  const ScopeViewState back = views.State();
+  EXPECT_EQ(back.view, state.view);
+  EXPECT_EQ(back.spectrum.window, state.spectrum.window);
+  EXPECT_EQ(back.spectrum.unit, state.spectrum.unit);
+  EXPECT_EQ(back.spectrum.averages, 8);
+  EXPECT_EQ(back.math.operation, MathOperation::Product);
+  EXPECT_EQ(back.math.half_span, 2.0);
+  EXPECT_TRUE(back.xy_equal_scales);
+  EXPECT_EQ(scope.ViewSplitter().orientation(), Qt::Horizontal);
+  EXPECT_TRUE(views.Spectrum().Panel()->isVisible());
+  EXPECT_FALSE(views.Xy().Panel()->isVisible());
+  EXPECT_EQ(scope.Chart1().AxisMaximum(ChartAxis::Math), 2.0);
+
+  HandOverCapture();
+  scope.TimerTCPTimer();
+  // CH2's 100 Hz sine of 1 V amplitude: its peak in volts RMS.
+  const std::optional<SpectrumPeak> peak = views.Spectrum().Peak(2);
+  ASSERT_TRUE(peak);
+  EXPECT_NEAR(peak->frequency_hz, 100.0, 10000.0 / 2048);
+  EXPECT_NEAR(peak->rms, 1 / std::sqrt(2.0), 0.02);
+  EXPECT_EQ(views.Spectrum().Shown(2).averaged, 1);
+  // The product measured in its own row, in V².
+  auto* table = Find<QTableWidget>("TableMeasurements");
+  EXPECT_FALSE(table->isRowHidden(2));
+  EXPECT_TRUE(table->item(2, 0)->text().endsWith("V²")) << table->item(2, 0)->text().toStdString();
+  const ChannelMeasurements& product = tools.Measurements().Measured(MeasurementTable::kMathRow);
+  EXPECT_EQ(product.samples, 2048u);
+  EXPECT_NEAR(product.maximum, 4.0, 1e-6);
+
+  views.SetView(ScopeView::Time);
+  HandOverCapture();
+  scope.TimerTCPTimer();
+  EXPECT_EQ(views.Spectrum().Shown(2).averaged, 1) << "a hidden view averaged a capture";
+  EXPECT_FALSE(views.Spectrum().Panel()->isVisible());
 }
 
 }  // namespace

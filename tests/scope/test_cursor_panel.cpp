@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cursor panel driven with the mouse on Chart1 and Chart2: arming, following, fixing, and
 // the labels in each measuring mode.
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 
-#include "scope/click_label.h"
+#include "scope/cursor_button.h"
+#include "scope/cursor_text.h"
 #include "scope_fixture.h"
 
 namespace velmax {
@@ -21,7 +25,10 @@ class CursorPanelTest : public testing::ScopeFixture {
     Chart().replot();  // lay the axes out so that pixels map onto values
   }
   ChartView& Chart() { return scope.Chart1(); }
-  QString Text(const char* label) { return Find<QLabel>(label)->text(); }
+  QString Text(const char* name) {
+    if (auto* button = tab.findChild<QAbstractButton*>(name)) return button->text();
+    return Find<QLabel>(name)->text();
+  }
   // The pixel of a time and a CH1 level.
   QPoint At(double time, double ch1 = 0) const {
     return QPoint(qRound(scope.Chart1().xAxis->coordToPixel(time)),
@@ -41,8 +48,9 @@ class CursorPanelTest : public testing::ScopeFixture {
     Send(&Chart(), QEvent::MouseButtonRelease, button, at);
   }
   void Arm(const char* label) {
-    auto* l = Find<ClickLabel>(label);
-    Send(l, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(2, 2));
+    auto* button = Find<CursorButton>(label);
+    Send(button, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(2, 2));
+    Send(button, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(2, 2));
   }
 };
 
@@ -131,6 +139,76 @@ TEST_F(CursorPanelTest, UnitsFollowTheMeasuringMode) {
   Press(At(100, -10));
   EXPECT_EQ(Text("LabelCh1Diff"), ch1);
   EXPECT_EQ(Text("LabelCh2Diff"), ch2);
+}
+
+// The same cursors from the keyboard: each cursor's button is a button to assistive
+// technology; Enter or Space arms, the arrows move (further with Shift), Enter fixes.
+TEST_F(CursorPanelTest, TheKeyboardArmsMovesAndFixesEachCursor) {
+  auto key = [](QWidget* target, int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, k, modifiers);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, modifiers);
+    QApplication::sendEvent(target, &release);
+  };
+  CursorPanel& cursors = scope.Cursors();
+  for (auto c : {CursorPanel::kT1, CursorPanel::kT2, CursorPanel::kY1, CursorPanel::kY2}) {
+    CursorButton* button = cursors.Button(c);
+    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << button->objectName().toStdString();
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->role(), QAccessible::Button);
+    EXPECT_EQ(a11y->text(QAccessible::Name), button->text());
+  }
+  const int t1_line = cursors.LineSeries(CursorPanel::kT1);
+  auto t1_x = [&] { return Chart().Point(t1_line, 0).x(); };
+
+  key(cursors.Button(CursorPanel::kT1), Qt::Key_Return);
+  ASSERT_TRUE(cursors.Armed(CursorPanel::kT1));
+  EXPECT_TRUE(Chart().SeriesVisible(t1_line));
+  EXPECT_TRUE(cursors.Button(CursorPanel::kT1)->isDown()) << "armed is shown";
+  EXPECT_TRUE(
+      QAccessible::queryAccessibleInterface(cursors.Button(CursorPanel::kT1))->state().pressed);
+  const double start = t1_x();
+  key(cursors.Button(CursorPanel::kT1), Qt::Key_Right);
+  const double small_step = t1_x() - start;
+  EXPECT_GT(small_step, 0);
+  key(cursors.Button(CursorPanel::kT1), Qt::Key_Up);  // a time cursor does not move up
+  EXPECT_DOUBLE_EQ(t1_x() - start, small_step);
+  key(cursors.Button(CursorPanel::kT1), Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_GT(t1_x() - start - small_step, 5 * small_step);
+  const double placed_at = t1_x();
+  key(cursors.Button(CursorPanel::kT1), Qt::Key_Enter);
+  EXPECT_FALSE(cursors.Armed(CursorPanel::kT1));
+  EXPECT_FALSE(cursors.Button(CursorPanel::kT1)->isDown());
+  EXPECT_TRUE(cursors.Placed(CursorPanel::kT1));
+  EXPECT_NEAR(cursors.State().T1, placed_at, 1e-3);
+
+  // Space arms T2 at the middle; two steps left and Enter: T2-T1 follows.
+  key(cursors.Button(CursorPanel::kT2), Qt::Key_Space);
+  ASSERT_TRUE(cursors.Armed(CursorPanel::kT2));
+  key(cursors.Button(CursorPanel::kT2), Qt::Key_Left);
+  key(cursors.Button(CursorPanel::kT2), Qt::Key_Left);
+  key(cursors.Button(CursorPanel::kT2), Qt::Key_Return);
+  EXPECT_NEAR(cursors.State().T2 - cursors.State().T1, start - 2 * small_step - placed_at,
+              small_step);
+  EXPECT_EQ(Text("LabelT2T1Diff"), scope::TimeDiffText(cursors.State().T1, cursors.State().T2));
+
+  // Re-armed from the keyboard, T1 starts where it was fixed and a left arrow moves it back.
+  key(cursors.Button(CursorPanel::kT1), Qt::Key_Return);
+  EXPECT_NEAR(t1_x(), placed_at, small_step);
+  key(cursors.Button(CursorPanel::kT1), Qt::Key_Return);
+
+  // A level cursor: Down lowers it; Left and Right leave it.
+  const int y1_line = cursors.LineSeries(CursorPanel::kY1);
+  key(cursors.Button(CursorPanel::kY1), Qt::Key_Return);
+  const double level = Chart().Point(y1_line, 0).y();
+  key(cursors.Button(CursorPanel::kY1), Qt::Key_Right);
+  EXPECT_DOUBLE_EQ(Chart().Point(y1_line, 0).y(), level);
+  key(cursors.Button(CursorPanel::kY1), Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_LT(Chart().Point(y1_line, 0).y(), level);
+  key(cursors.Button(CursorPanel::kY1), Qt::Key_Return);
+  EXPECT_NEAR(cursors.State().Y1Ch1, Chart().Point(y1_line, 0).y(), 1e-3);
+  EXPECT_FALSE(cursors.Armed(CursorPanel::kY1));
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The windows on the screen CTest gives this executable (a small one, and a large one at a
-// scale factor of 2; see CMakeLists.txt): the main window opens on the screen, every panel
-// keeps its rows apart on every tab (the page scrolls instead of squeezing), the size and
-// place of the last close come back only where they fit, and the calibration window opens
-// on the screen.
+// The windows on the screen CTest gives this executable (a small one, a large one at a scale
+// factor of 2, 1280 x 720 and 1920 x 1080 at 150 %; see CMakeLists.txt): the main window
+// opens on the screen, every panel keeps its rows apart on every tab (the page scrolls instead
+// of squeezing), no scroll bar scrolls inside another, the chart has at least half the scope
+// tab at 1280 x 720 logical with every control of the tab in view, the size and place of the
+// last close come back only where they fit, and the calibration window opens on the screen.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
@@ -14,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QWindow>
 #include <cstdlib>
@@ -21,6 +26,8 @@
 #include "calibration/calibration_window.h"
 #include "link_fixture.h"
 #include "platform/window_geometry.h"
+#include "scope/cursor_panel.h"
+#include "scope/scope_module.h"
 
 namespace velmax {
 namespace {
@@ -133,6 +140,91 @@ TEST_F(ScreenGeometry, TheLastCloseComesBackOnlyWhereItFits) {
   const QRect frame = form1_->frameGeometry();
   EXPECT_TRUE(available.contains(frame));
   EXPECT_LE(std::abs(frame.center().x() - available.center().x()), 2);
+}
+
+// The part of `w` the window shows: its rectangle clipped by every scroll area's viewport
+// above it, in the window's coordinates.
+QRect ShownPart(QWidget* w, QWidget* window) {
+  QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+  for (QWidget* p = w->parentWidget(); p != nullptr && p != window; p = p->parentWidget()) {
+    if (auto* scroll = qobject_cast<QAbstractScrollArea*>(p)) {
+      QWidget* view = scroll->viewport();
+      shown &= QRect(view->mapTo(window, QPoint(0, 0)), view->size());
+    }
+  }
+  return shown & window->rect();
+}
+
+// Scroll areas under `root` that show a vertical scroll bar inside another that shows one.
+QStringList NestedVerticalScrolling(QWidget* root) {
+  QStringList nested;
+  for (QScrollArea* inner : root->findChildren<QScrollArea*>()) {
+    if (!inner->isVisible() || !inner->verticalScrollBar()->isVisible()) continue;
+    for (QWidget* p = inner->parentWidget(); p != nullptr; p = p->parentWidget()) {
+      auto* outer = qobject_cast<QScrollArea*>(p);
+      if (outer != nullptr && outer->verticalScrollBar()->isVisible()) {
+        nested << inner->objectName() + " in " + outer->objectName();
+      }
+    }
+  }
+  return nested;
+}
+
+TEST_F(ScreenGeometry, TheChartHasTheRoomAndTheScopeTabShowsEveryControl) {
+  CreateWindows(30010);
+  ShowAndSettle();
+  QTabWidget* tabs = form1_->PageControl();
+  tabs->setCurrentIndex(0);
+  QWidget* page = form1_->findChild<QWidget*>("TabSheetScope");
+  auto* side = form1_->findChild<QTabWidget*>("ScopeSideTabs");
+  ChartView& chart = form1_->Scope().Chart1();
+  QWidget* cursor_bar = form1_->Scope().Cursors().Panel();
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(side, nullptr);
+  // 1280 x 720 logical: a screen of that size, or 1920 x 1080 at 150 %.
+  const bool hd = Available().width() >= 1280 && Available().height() >= 720;
+  QCoreApplication::processEvents();
+
+  for (int s = 0; s < side->count(); ++s) {
+    side->setCurrentIndex(s);
+    QCoreApplication::processEvents();
+    const std::string where = side->tabText(s).toStdString();
+    EXPECT_TRUE(NestedVerticalScrolling(form1_).isEmpty())
+        << where << ": " << NestedVerticalScrolling(form1_).join(", ").toStdString();
+    // The cursor bar and the chart are never scrolled away.
+    EXPECT_EQ(ShownPart(cursor_bar, form1_).size(), cursor_bar->size()) << where;
+    if (!hd) continue;
+    EXPECT_GE(chart.width() * 2, page->width()) << where << ": chart " << chart.width();
+    EXPECT_GE(chart.height() * 2, page->height()) << where << ": chart " << chart.height();
+    QStringList cut;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      const bool control =
+          IsControlOrLabel(w) || qobject_cast<QAbstractSlider*>(w) || qobject_cast<QTabBar*>(w);
+      if (!control || !w->isVisible() || w->objectName().startsWith("qt_")) continue;
+      // Parts of a table or list (its corner button) are shown as it scrolls them.
+      bool part = false;
+      for (QWidget* p = w->parentWidget(); p != page && p != nullptr; p = p->parentWidget()) {
+        part = part || qobject_cast<QAbstractItemView*>(p) != nullptr;
+      }
+      if (part) continue;
+      if (ShownPart(w, form1_).size() != w->size()) {
+        cut << (w->objectName().isEmpty() ? QString(w->metaObject()->className())
+                                          : w->objectName());
+      }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << where << ": cut off: " << cut.join(", ").toStdString();
+  }
+
+  // The chart grows with the window.
+  if (!hd) return;
+  const QRect available = Available();
+  SetFrameGeometry(form1_, QRect(available.topLeft(), available.size() * 0.8));
+  QCoreApplication::processEvents();
+  const QSize smaller = chart.size();
+  SetFrameGeometry(form1_, available);
+  QCoreApplication::processEvents();
+  EXPECT_GT(chart.width(), smaller.width());
+  EXPECT_GT(chart.height(), smaller.height());
 }
 
 }  // namespace

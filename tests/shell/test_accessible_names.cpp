@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every control of every tab and window carries an accessible name. The controls are found by
 // walking the widgets, so a control added later is covered without touching this test: the
-// failure lists each one without a name, by object name and class.
+// failure lists each one without a name, by object name and class. Value labels are read with
+// their caption and value, combo boxes by their caption.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +19,12 @@
 #include <QTextEdit>
 
 #include "calibration/calibration_window.h"
+#include "link/device_state.h"
 #include "link_fixture.h"
 #include "platform/serial_settings_dialog.h"
+#include "readouts/readout_panel.h"
+#include "scope/scope_module.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 namespace {
@@ -102,6 +108,79 @@ TEST_F(AccessibleNames, EveryControlOfEveryTabAndWindowHasAName) {
     EXPECT_EQ(table.value(e.id).toStdString(), e.name) << e.id;
   }
   EXPECT_GT(table.size(), 60) << "the walk found too few controls";
+}
+
+// What a screen reader gets through Qt's accessibility interface.
+QString A11yName(QObject* object) {
+  QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(object);
+  return a11y != nullptr ? a11y->text(QAccessible::Name) : QString();
+}
+
+// A label that shows a value is read with its caption and its value, and after a change with
+// the new value; a combo box by its caption, not its item; the text part of an editable box
+// and the calibration window by name.
+TEST_F(AccessibleNames, ValueLabelsReadCaptionAndValueAndBoxesTheirCaption) {
+  CreateWindows(30010);
+  QList<ValueLabel*> labels = form1_->findChildren<ValueLabel*>();
+  labels << calib_->findChildren<ValueLabel*>();
+  EXPECT_GE(labels.size(), 30) << "the walk found too few value labels";
+  QStringList wrong;
+  for (ValueLabel* label : labels) {
+    const QString name = A11yName(label);
+    if (label->Caption().isEmpty() || !name.startsWith(label->Caption()) ||
+        !name.contains(label->text().trimmed())) {
+      wrong << label->objectName() + " reads \"" + name + "\", shows \"" + label->text() + '"';
+    }
+  }
+  EXPECT_TRUE(wrong.isEmpty()) << wrong.join("\n").toStdString();
+
+  // New values, as the engine and the chart bring them.
+  DeviceStatus status;
+  status.Readings[0] = 3.217f;
+  status.RawReadings[0] = 32763.2f;
+  form1_->Readout().ShowReadings(status);
+  form1_->Readout().ShowRawReadings(status);
+  const std::vector<float> samples = {0.5f, 3.25f, -1.0f, 2.0f};
+  form1_->Scope().Display().DrawChannel(1, samples.data(), 4, 0);
+  auto named = [this](const char* object) -> QString {
+    auto* w = form1_->findChild<QWidget*>(object);
+    return w != nullptr ? A11yName(w) : QString("(no ") + object + ')';
+  };
+  const struct {
+    const char* object;
+    const char* caption;
+    const char* value;
+  } changed[] = {
+      {"LabelCH1_Volt", "CH1电压", "3.217"},
+      {"LabelCH1_Adc", "CH1电压", "32763"},
+      {"LabelMax1", "CH1最大值", "3.250"},
+      {"LabelMin1", "CH1最小值", "-1.000"},
+  };
+  for (const auto& c : changed) {
+    const QString name = named(c.object);
+    EXPECT_TRUE(name.startsWith(QString::fromUtf8(c.caption)) &&
+                name.contains(QString::fromUtf8(c.value)))
+        << c.object << " reads " << name.toStdString();
+  }
+
+  QStringList boxes;
+  QList<QComboBox*> combos = form1_->findChildren<QComboBox*>();
+  combos << calib_->findChildren<QComboBox*>();
+  for (QComboBox* box : combos) {
+    const QString name = A11yName(box);
+    if (name.isEmpty() || (name == box->currentText() && !box->currentText().isEmpty())) {
+      boxes << box->objectName() + " reads \"" + name + '"';
+    }
+    if (box->lineEdit() != nullptr && A11yName(box->lineEdit()).isEmpty()) {
+      boxes << box->objectName() + "'s text part has no name";
+    }
+  }
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+  auto* rate = form1_->findChild<QComboBox*>("ComboBoxFreq");
+  EXPECT_EQ(A11yName(rate), "采样频率(Hz）");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(rate)->text(QAccessible::Value),
+            rate->currentText());
+  EXPECT_EQ(A11yName(calib_), "模拟量校准");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard: the shortcuts of the main actions (shown in their tooltips), Escape on the
-// calibration window, Tab through the oscilloscope tab in the order the screen shows it, and
-// Tab leaving the multi-line boxes except the Lua console, which Ctrl+Tab leaves.
+// calibration window, Tab through the oscilloscope tab in the order the screen shows it, once
+// round every tab page and the calibration window, and Tab leaving the multi-line boxes except
+// the Lua console, which Ctrl+Tab leaves.
 #include <QAction>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QtTest/QTest>
@@ -13,10 +15,13 @@
 #include "calibration/calibration_window.h"
 #include "link_fixture.h"
 #include "lua/lua_module.h"
+#include "outputs/outputs_module.h"
+#include "platform/tab_order.h"
 #include "scope/acquisition_panel.h"
 #include "scope/capture_export.h"
 #include "scope/capture_tools.h"
 #include "scope/scope_module.h"
+#include "scope/scope_views.h"
 
 namespace velmax {
 namespace {
@@ -117,15 +122,13 @@ TEST_F(Keyboard, EscapeClosesTheCalibrationWindow) {
   EXPECT_TRUE(form1_->isVisible());
 }
 
-// Tab from the first control of the tab until the focus leaves the page or comes round.
-QList<QWidget*> TabThrough(QWidget* page) {
+// Tab from `first` (the first control of the tab when none) until the focus leaves the page
+// or comes round.
+QList<QWidget*> TabThrough(QWidget* page, QWidget* first = nullptr) {
   QList<QWidget*> visited;
-  QWidget* first = nullptr;
   for (QWidget* w : page->findChildren<QWidget*>()) {
-    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
-      first = w;
-      break;
-    }
+    if (first != nullptr) break;
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) first = w;
   }
   if (first == nullptr) return visited;
   first->setFocus(Qt::TabFocusReason);
@@ -142,6 +145,11 @@ TEST_F(Keyboard, TabFollowsTheScreenOnTheOscilloscopeTab) {
   ShowActive();
   QWidget* page = form1_->findChild<QWidget*>("TabSheetScope");
   ASSERT_NE(page, nullptr);
+  // The side column's page with the outputs and the D-lines.
+  auto* side = form1_->findChild<QTabWidget*>("ScopeSideTabs");
+  ASSERT_NE(side, nullptr);
+  side->setCurrentIndex(1);
+  QCoreApplication::processEvents();
   const QList<QWidget*> order = TabThrough(page);
   // Round the whole page: every control visited that a user can reach.
   int reachable = 0;
@@ -175,6 +183,39 @@ TEST_F(Keyboard, TabFollowsTheScreenOnTheOscilloscopeTab) {
   EXPECT_LE(order.size(), reachable);
 }
 
+// Each view's controls are reached by Tab once the view is shown.
+TEST_F(Keyboard, TabReachesTheControlsOfEveryView) {
+  ShowActive();
+  QWidget* page = form1_->findChild<QWidget*>("TabSheetScope");
+  ASSERT_NE(page, nullptr);
+  ScopeViews& views = form1_->Captures().Views();
+  const struct {
+    ScopeView view;
+    QStringList controls;
+  } cases[] = {
+      {ScopeView::Time,
+       {"ComboBoxScopeView", "ComboBoxMath", "ComboBoxMathScale", "ComboBoxReferenceSlot",
+        "ButtonSaveReference", "ButtonLoadReference", "ButtonClearReference"}},
+      {ScopeView::SpectrumBelow,
+       {"ComboBoxSpectrumWindow", "ComboBoxSpectrumUnit", "ComboBoxSpectrumAverage",
+        "ButtonSpectrumF1", "SpinSpectrumF1", "ButtonSpectrumF2", "SpinSpectrumF2"}},
+      {ScopeView::SpectrumBeside, {"ComboBoxSpectrumWindow", "SpinSpectrumF2"}},
+      {ScopeView::Xy, {"CheckBoxXYEqualScale", "ButtonClearReference"}},
+  };
+  for (const auto& c : cases) {
+    views.SetView(c.view);
+    QCoreApplication::processEvents();
+    QStringList reached;
+    // From the views' bar above the charts, the first of the views' controls on screen.
+    for (QWidget* w : TabThrough(page, views.ViewBox())) reached << w->objectName();
+    for (const QString& name : c.controls) {
+      EXPECT_TRUE(reached.contains(name))
+          << name.toStdString() << " not reached in view " << static_cast<int>(c.view) << ": "
+          << reached.join(' ').toStdString();
+    }
+  }
+}
+
 TEST_F(Keyboard, TabLeavesMultiLineBoxesButTheLuaConsoleTakesItAsText) {
   ShowActive();
   form1_->PageControl()->setCurrentIndex(2);
@@ -195,6 +236,135 @@ TEST_F(Keyboard, TabLeavesMultiLineBoxesButTheLuaConsoleTakesItAsText) {
   console->setFocus(Qt::TabFocusReason);
   QTest::keyClick(console, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_NE(QApplication::focusWidget(), console) << "Ctrl+Shift+Tab stayed in MemoLuaOut";
+}
+
+// What Tab must stop at in `window` now: every shown, enabled control that takes the focus by
+// Tab, found by walking the widgets rather than by the code under test.
+QSet<QWidget*> TabTargets(QWidget* window) {
+  QSet<QWidget*> targets;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+        w->focusProxy() == nullptr && w->window() == window) {
+      targets.insert(w);
+    }
+  }
+  return targets;
+}
+
+QString Describe(const QWidget* w) {
+  return w->objectName().isEmpty() ? QString(w->metaObject()->className()) : w->objectName();
+}
+
+// One round of Tab (or Shift+Tab) from `start`: the controls in the order the focus visits
+// them, until it comes back to `start` (or the count passes any sane window's). The Lua
+// console takes Tab as text; Ctrl+Tab leaves it.
+QList<QWidget*> TabRound(QWidget* start, bool forward, const QWidget* console) {
+  QList<QWidget*> visited;
+  start->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  QWidget* now = QApplication::focusWidget();
+  for (int i = 0; i < 600 && now != nullptr; ++i) {
+    visited << now;
+    Qt::KeyboardModifiers modifiers = forward ? Qt::NoModifier : Qt::ShiftModifier;
+    if (now == console) modifiers |= Qt::ControlModifier;
+    QTest::keyClick(now, forward ? Qt::Key_Tab : Qt::Key_Backtab, modifiers);
+    now = QApplication::focusWidget();
+    if (now == start) break;
+  }
+  return visited;
+}
+
+// Each visited once, all of them, and back to the start; Shift+Tab the same round backwards.
+void ExpectOneRound(QWidget* window, QWidget* start, const QWidget* console,
+                    const std::string& where) {
+  const QList<QWidget*> round = TabRound(start, true, console);
+  const QSet<QWidget*> targets = TabTargets(window);
+  QStringList twice;
+  QSet<QWidget*> seen;
+  for (QWidget* w : round) {
+    if (seen.contains(w)) twice << Describe(w);
+    seen.insert(w);
+  }
+  EXPECT_TRUE(twice.isEmpty()) << where << ": visited twice: " << twice.join(", ").toStdString();
+  QStringList missed;
+  for (QWidget* w : targets) {
+    if (!seen.contains(w)) missed << Describe(w);
+  }
+  missed.sort();
+  EXPECT_TRUE(missed.isEmpty()) << where << ": " << missed.size()
+                                << " never reached: " << missed.join(", ").toStdString();
+  EXPECT_EQ(QApplication::focusWidget(), start) << where << ": Tab did not come round";
+
+  QList<QWidget*> back = TabRound(start, false, console);
+  ASSERT_FALSE(back.isEmpty());
+  back.removeFirst();
+  std::reverse(back.begin(), back.end());
+  back.prepend(start);
+  auto names = [](const QList<QWidget*>& ws) {
+    QStringList out;
+    for (const QWidget* w : ws) out << Describe(w);
+    return out.join(' ').toStdString();
+  };
+  EXPECT_EQ(names(back), names(round)) << where << ": Shift+Tab is not the same round backwards";
+}
+
+TEST_F(Keyboard, TabGoesOnceRoundEveryTabAndTheCalibrationWindow) {
+  ShowActive();
+  QTabWidget* tabs = form1_->PageControl();
+  const QWidget* console = form1_->Lua().Console();
+  QTabWidget* side = form1_->findChild<QTabWidget*>("ScopeSideTabs");
+  ASSERT_NE(side, nullptr);
+  auto* generator = qobject_cast<QTabWidget*>(form1_->Outputs().Panel());
+  ASSERT_NE(generator, nullptr);
+  for (int page = 0; page < tabs->count(); ++page) {
+    tabs->setCurrentIndex(page);
+    // On the scope tab: each page of the side column, and each generator page.
+    const int side_pages = page == 0 ? side->count() : 1;
+    for (int s = 0; s < side_pages; ++s) {
+      side->setCurrentIndex(s);
+      const bool outputs = page == 0 && side->currentWidget()->isAncestorOf(generator);
+      for (int g = 0; g < (outputs ? generator->count() : 1); ++g) {
+        generator->setCurrentIndex(g);
+        QCoreApplication::processEvents();
+        const std::string where = tabs->tabText(page).toStdString() + " / " +
+                                  side->tabText(s).toStdString() + " / " +
+                                  generator->tabText(g).toStdString();
+        ExpectOneRound(form1_, tabs->tabBar(), console, where);
+      }
+    }
+  }
+  EXPECT_GT(TabTargets(form1_).size(), 10);
+
+  form1_->Button20Click();
+  calib_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(calib_, 10000));
+  ASSERT_TRUE(testing::PumpUntil([this] { return QApplication::activeWindow() == calib_; }));
+  const QList<QWidget*> first = ControlsInScreenOrder(calib_);
+  ASSERT_FALSE(first.isEmpty());
+  QWidget* start = nullptr;
+  for (QWidget* w : first) {
+    if (TabTargets(calib_).contains(w)) {
+      start = w;
+      break;
+    }
+  }
+  ASSERT_NE(start, nullptr);
+  ExpectOneRound(calib_, start, nullptr, "模拟量校准");
+}
+
+// A control that loses the focus by being disabled passes it to the next one on the screen,
+// not back to the first.
+TEST_F(Keyboard, ADisabledControlPassesTheFocusToTheNextOne) {
+  ShowActive();
+  QPushButton* stop = form1_->Scope().Acquisition().StopButton();
+  QWidget* next = form1_->findChild<QWidget*>("CheckBoxAutoReadWave");
+  ASSERT_NE(next, nullptr);
+  stop->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), stop);
+  stop->setEnabled(false);
+  EXPECT_EQ(QApplication::focusWidget(), next);
+  stop->setEnabled(true);
+  QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), stop);
 }
 
 }  // namespace

@@ -21,6 +21,21 @@ TEST(WindowRules, FirstGeometryIsTheSmallerSizeCentred) {
   for (const Case& c : cases) EXPECT_EQ(FirstGeometry(kMainWindowSize, c.available), c.expected);
 }
 
+TEST(WindowRules, TheMainWindowOpensLargerWhereTheScreenAllows) {
+  struct Case {
+    QRect available;
+    QSize wanted;
+  } cases[] = {
+      {{0, 0, 1280, 720}, kMainWindowSize},  // FirstGeometry then keeps it on the screen
+      {{0, 0, 1920, 1080}, {1632, 918}},
+      {{0, 0, 3840, 2160}, {3264, 1836}},
+      {{0, 0, 1280, 1024}, {1280, 870}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MainWindowSizeFor(c.available), c.wanted);
+  EXPECT_EQ(FirstGeometry(MainWindowSizeFor({0, 0, 1920, 1080}), {0, 0, 1920, 1080}),
+            QRect(144, 81, 1632, 918));
+}
+
 TEST(WindowRules, AKeptPlaceMustLieWhollyOnOneScreen) {
   const QList<QRect> two = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
   EXPECT_TRUE(FitsAScreen({100, 100, 1280, 860}, two));
