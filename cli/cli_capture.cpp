@@ -156,7 +156,10 @@ int Acquire(const CommandContext& context, const CaptureRequest& request,
   int failed = kExitDone;
   for (int taken_count = 0; taken_count < request.count && ready && failed == kExitDone;
        ++taken_count) {
-    ready = link.RunUntil([&] { return link.Commands().WaveReady(); }, request.timeout_ms);
+    // A refused block ends it: the engine would start the read-out again and again.
+    ready = link.RunUntil([&] { return link.Commands().WaveReady() || link.Refused(); },
+                          request.timeout_ms) &&
+            link.Commands().WaveReady();
     if (!ready) break;
     // The engine runs only inside RunUntil: the capture stays whole while it is written.
     failed = each(link.Commands().ReadyCapture(), std::time(nullptr));

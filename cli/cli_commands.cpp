@@ -112,11 +112,16 @@ int Written(const CommandContext& context, const Outcome& outcome, const std::st
 
 }  // namespace
 
-int ReportOutcome(const CommandContext& context, const Outcome& outcome, const std::string& what) {
+int ReportOutcome(const CommandContext& context, const Outcome& exchange, const std::string& what) {
   // The window's log lines of this exchange ("执行异常 0x86") come first.
   for (const std::string& line : context.link.TakeSystemLines()) {
     context.err << line << "\n";
   }
+  // A refusal on the way (a read-out block, a retried step) is what ended it, whatever the
+  // engine did after it.
+  const std::optional<Outcome> refusal = context.link.TakeRefusal();
+  const Outcome outcome =
+      exchange.kind == Outcome::Kind::kNoAnswer && refusal ? *refusal : exchange;
   switch (outcome.kind) {
     case Outcome::Kind::kAnswered:
       return kExitDone;
@@ -291,11 +296,8 @@ int RunClock(const CommandContext& context) {
   const ClockWords words = ClockWordsOf(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                         local.tm_hour, local.tm_min, local.tm_sec);
   CliLink& link = context.link;
-  const Outcome outcome = link.Posted([&] {
-    // Armed before the post, as the window does.
-    link.Commands().SetConfirmNextWrite();
-    link.Commands().PostWrite10H(reg::kClock, reg::kClockCount, words.data());
-  });
+  const Outcome outcome = link.Posted(
+      [&] { link.Commands().PostConfirmedWrite10H(reg::kClock, reg::kClockCount, words.data()); });
   link.TakeLuaLines();  // "写寄存器成功", printed below as the result
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", words[0], words[1], words[2],

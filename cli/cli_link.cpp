@@ -103,6 +103,7 @@ struct CliLink::Impl {
   CliInputs inputs;
   CliOutputs outputs;
   LinkParts parts;
+  std::optional<Outcome> refusal;
 };
 
 CliLink::CliLink(const LinkTarget& target) {
@@ -141,6 +142,9 @@ bool CliLink::RunUntil(const std::function<bool()>& done, int timeout_ms) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= end) return false;
     const int wait = impl_->parts.link.EngineCycle();
+    if (impl_->parts.in_flight.ReplyFailed() && !impl_->refusal) {
+      impl_->refusal = Outcome{Outcome::Kind::kRefused, impl_->parts.in_flight.ExceptionCode()};
+    }
     if (done()) return true;
     if (wait == 0) continue;
     // Never past the caller's deadline; the engine's own limits end a wait earlier.
@@ -164,6 +168,12 @@ Outcome CliLink::LastOutcome() const {
     outcome.kind = Outcome::Kind::kAnswered;
   }
   return outcome;
+}
+
+bool CliLink::Refused() const { return impl_->refusal.has_value(); }
+
+std::optional<Outcome> CliLink::TakeRefusal() {
+  return std::exchange(impl_->refusal, std::nullopt);
 }
 
 Outcome CliLink::Posted(const std::function<void()>& post, int guard_ms) {

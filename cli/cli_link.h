@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -102,6 +103,10 @@ class CliLink {
 
   // The outcome of the last request the engine built, once the engine is idle.
   Outcome LastOutcome() const;
+  // An exception answer seen in any cycle since the last TakeRefusal (the engine goes on
+  // after one, and a later exchange may leave no trace of it): a refusal, with its code.
+  bool Refused() const;
+  std::optional<Outcome> TakeRefusal();
 
  private:
   struct Impl;

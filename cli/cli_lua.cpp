@@ -17,6 +17,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/json_text.h"
+#include "core/file_check.h"
 #include "core/gb18030.h"
 #include "core/lua_texts.h"
 #include "core/register_map.h"
@@ -143,11 +144,10 @@ int RunLuaText(const CommandContext& context) {
 int RunLuaDownload(const CommandContext& context) {
   const auto& words = context.line.words;
   if (words.size() != 3) throw UsageError("usage: velmax-cli LINK lua download FILE");
-  std::ifstream file(words[2], std::ios::binary);
-  if (!file) {
-    throw UsageError(std::string(kLuaFileOpenFailed) + ": " + words[2] + ": " +
-                     std::strerror(errno));
+  if (const std::string reason = UnreadableFileReason(words[2]); !reason.empty()) {
+    throw UsageError(std::string(kLuaFileOpenFailed) + ": " + words[2] + ": " + reason);
   }
+  std::ifstream file(words[2], std::ios::binary);
   // One byte past the limit tells a file too large.
   std::string program(kLuaProgramLimitBytes + 1, '\0');
   file.read(program.data(), static_cast<std::streamsize>(program.size()));

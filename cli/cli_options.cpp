@@ -68,9 +68,10 @@ const char kProgramUsage[] =
     "  --version           the program's version\n"
     "  COMMAND --help      the options of a command\n"
     "\n"
-    "Exit status: 0 done, 2 bad usage or value, 3 no answer in time, 4 refused by the\n"
-    "instrument (its exception code printed), 5 the link could not be opened, 6 the\n"
-    "output file could not be written.\n";
+    "Exit status: 0 done, 2 bad usage or value (a file that is not a readable file\n"
+    "among them), 3 no answer in time (search: nobody answered), 4 refused by the\n"
+    "instrument at any step (its exception code printed), 5 the link could not be opened,\n"
+    "6 the output file could not be written.\n";
 
 const std::map<std::string, std::string> kCommandUsage = {
     {"status",

@@ -10,6 +10,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/json_text.h"
+#include "core/file_check.h"
 #include "core/lua_texts.h"
 #include "core/register_map.h"
 #include "core/upgrade_texts.h"
@@ -32,10 +33,10 @@ int RunUpgrade(const CommandContext& context) {
   if (words.size() != 2) throw UsageError("usage: velmax-cli --serial PATH upgrade IMAGE");
   // As in the window: the boot loader takes its image over USB only.
   if (!context.line.Has("--serial")) throw UsageError(kUpgradeNeedsUsb);
+  if (const std::string reason = UnreadableFileReason(words[1]); !reason.empty()) {
+    throw UsageError(std::string(kLuaFileOpenFailed) + ": " + words[1] + ": " + reason);
+  }
   std::ifstream file(words[1], std::ios::binary);
-  if (!file)
-    throw UsageError(std::string(kLuaFileOpenFailed) + ": " + words[1] + ": " +
-                     std::strerror(errno));
   std::vector<std::uint8_t> image(kMaxImageBytes + 1);
   file.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
   image.resize(static_cast<std::size_t>(file.gcount()));

@@ -44,7 +44,7 @@ CommEngine::CommEngine(RequestBuilder& builder, ExchangeInFlight& in_flight, Eng
 // ---- posting (UI thread) ----
 
 void CommEngine::Post(int step, std::uint16_t reg, std::uint16_t value, std::uint16_t count,
-                      const std::uint16_t* data, std::size_t words) {
+                      const std::uint16_t* data, std::size_t words, bool confirmed) {
   {
     std::lock_guard<std::mutex> lock(pending_mutex_);
     pending_.Step = step;
@@ -53,7 +53,7 @@ void CommEngine::Post(int step, std::uint16_t reg, std::uint16_t value, std::uin
     pending_.Count = count;
     if (data) std::copy_n(data, std::min(words, kRequestDataWords), pending_.Data.begin());
     // The confirmation belongs to the next 10H post alone; a post that replaces it loses it.
-    pending_.Confirm = step == kPosted10H && confirm_armed_.exchange(false);
+    pending_.Confirm = step == kPosted10H && (confirm_armed_.exchange(false) || confirmed);
     pending_.Posted = 1;
   }
   link_.Wake();
@@ -69,6 +69,11 @@ void CommEngine::PostWrite06H(std::uint16_t reg, std::uint16_t value) {
 
 void CommEngine::PostWrite10H(std::uint16_t reg, std::uint16_t count, const std::uint16_t* words) {
   Post(kPosted10H, reg, 0, count, words, count);
+}
+
+void CommEngine::PostConfirmedWrite10H(std::uint16_t reg, std::uint16_t count,
+                                       const std::uint16_t* words) {
+  Post(kPosted10H, reg, 0, count, words, count, true);
 }
 
 void CommEngine::PostWrite0FH(std::uint16_t first_coil, std::uint16_t count,
@@ -335,6 +340,9 @@ void CommEngine::RunStep(int step) {
 }
 
 void CommEngine::StepIdle() {
+  // Nothing taken while the port is closed (the batch upgrade steps on then): a posted
+  // command waits until it can be sent, as it does while the engine is busy.
+  if (!link_.LinkOpen()) return;
   int posted_step = 0;
   {
     std::lock_guard<std::mutex> lock(pending_mutex_);
@@ -554,7 +562,9 @@ void CommEngine::StepPosted(int step) {
 bool CommEngine::Expired(std::uint32_t stamp, std::uint32_t limit_ms) {
   const std::uint32_t elapsed = ElapsedMs(clock_.NowMs(), stamp);
   // Every waiting step checks its limit, so this is where an exchange is seen to end.
-  if (Replied() || in_flight_.ReplyFailed()) {
+  if (in_flight_.ReplyFailed()) {
+    last_exchange_.store(Exchange::kRefused);
+  } else if (Replied()) {
     last_exchange_.store(Exchange::kAnswered);
   } else if (elapsed > limit_ms) {
     last_exchange_.store(Exchange::kUnanswered);

@@ -86,6 +86,8 @@ class CommEngine : public EngineCommands {
   const Capture& ReadyCapture() const override { return ready_; }
   void ClearWaveReady() override;
   void SetConfirmNextWrite() override;
+  void PostConfirmedWrite10H(std::uint16_t reg, std::uint16_t count,
+                             const std::uint16_t* words) override;
   void SetUpgradeImage(std::vector<std::uint8_t> image) override;
   Exchange LastExchange() const override { return last_exchange_.load(); }
 
@@ -115,7 +117,7 @@ class CommEngine : public EngineCommands {
   };
 
   void Post(int step, std::uint16_t reg, std::uint16_t value, std::uint16_t count,
-            const std::uint16_t* data, std::size_t words);
+            const std::uint16_t* data, std::size_t words, bool confirmed = false);
   bool Enqueue(const ImmediateRequest& request);
   template <typename Fill>
   void QueueImmediate(bool broadcast, Fill fill);

@@ -274,7 +274,12 @@ void CommEngine::UpgradeWaitUnplug() {
     }
     next = kUpgradeProbeUnplug;
   }
-  if (Replied()) next = kUpgradeProbeUnplug;  // still there: ask again
+  if (Replied()) {
+    // Still there: ask again. Only probes unanswered one after the other say the cable is
+    // out; a busy moment that let one run past its limit before does not count.
+    upgrade_retries_ = 0;
+    next = kUpgradeProbeUnplug;
+  }
   Goto(next);
 }
 

@@ -96,6 +96,8 @@ bool DeviceLink::CanSendNow(bool broadcast) {
 
 void DeviceLink::ReopenSerial() { usb_.Reopen(); }
 
+bool DeviceLink::LinkOpen() const { return Selected().Open(); }
+
 void DeviceLink::Wake() {
   if (EngineWaiter* waiter = waiter_.load()) waiter->Wake();
 }

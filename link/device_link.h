@@ -82,6 +82,7 @@ class DeviceLink : public FrameSink, public LinkControl {
   bool CanSendNow(bool broadcast) override;
   void ReopenSerial() override;
   void Wake() override;
+  bool LinkOpen() const override;
 
   // One pass of the engine thread; returns how long the thread may wait (see above).
   int EngineCycle();

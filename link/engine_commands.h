@@ -73,11 +73,17 @@ class EngineCommands {
   // The next posted 10H write prints "写寄存器成功" in the Lua console when it is
   // acknowledged; a later write never does, nor the same one when it times out.
   virtual void SetConfirmNextWrite() = 0;
+  // A 10H write that prints "写寄存器成功" when it is acknowledged, posted with its
+  // confirmation in one step: a write it replaces in the slot, or that replaces it, never
+  // takes the confirmation from it.
+  virtual void PostConfirmedWrite10H(std::uint16_t reg, std::uint16_t count,
+                                     const std::uint16_t* words) = 0;
   // The firmware image of the upgrade (at most 2,097,152 bytes); an empty image is Z = 0.
   virtual void SetUpgradeImage(std::vector<std::uint8_t> image) = 0;
 
   // How the last exchange the engine waited for ended, for the status bar.
-  enum class Exchange { kNone, kAnswered, kUnanswered };
+  // kRefused: the instrument answered with an exception (it heard and said no).
+  enum class Exchange { kNone, kAnswered, kUnanswered, kRefused };
   virtual Exchange LastExchange() const { return Exchange::kNone; }
 };
 

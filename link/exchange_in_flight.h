@@ -36,7 +36,27 @@ struct ReplyExpectation {
   std::array<std::uint8_t, 6> head{};
   bool search = false;  // identity replies of every instrument, also MAC-prefixed
 
+  // Answers that repeat the request (the frame rules fix no single length for them): any
+  // intact read of the function once the read is complete, taken at once when it is the whole
+  // request or its first `prefix_length` - 2 bytes with a CRC of their own. `checked` marks
+  // the bytes of the first ten that name the request (slave, function, record or register):
+  // a repeating answer must carry those it reaches unchanged.
+  bool repeats = false;
+  std::uint16_t echo_length = 0;    // the whole request
+  std::uint16_t prefix_length = 0;  // 0: no such shape
+  std::uint16_t checked = 0;
+  std::array<std::uint8_t, 10> request_head{};
+  // A shape is taken before the read is complete only when the request's own first bytes of
+  // that length fail the CRC: then a longer answer still arriving can never pass for it.
+  bool length_early = true;
+  bool prefix_early = true;
+
   std::uint8_t Function() const { return head[1]; }
+  // For an answer that may repeat the request: the length of the frame at the start of
+  // `bytes` (n of them, bytes[1] the awaited function), > 0 a frame of that length, 0 more
+  // bytes may still make one, -1 none starts here. `complete` says no more bytes of this read
+  // will come.
+  int AnswerAt(const std::uint8_t* bytes, std::size_t n, bool complete) const;
   // True when the frame of `n` bytes (CRC already checked) is the awaited answer.
   bool Answers(const std::uint8_t* frame, std::size_t n) const;
   // True when it is the exception reply to the awaited request.
@@ -52,6 +72,9 @@ class ExchangeInFlight {
   // Its answer must be `length` bytes starting with `head`. Clears ReplyOk and the exception
   // mark: the new exchange has not been answered yet.
   void Await(std::uint32_t length, std::initializer_list<std::uint8_t> head, bool search = false);
+  // The answer may also repeat the request (`n` bytes, CRC included), as ReplyExpectation says.
+  void AlsoRepeating(const std::uint8_t* request, std::size_t n, std::uint16_t checked,
+                     std::size_t prefix = 0);
 
   RequestContext LastRequest() const;
   std::uint16_t LastRegister() const;

@@ -16,6 +16,9 @@ class LinkControl {
   virtual void ReopenSerial() = 0;
   // Wakes the engine thread: a post, an immediate send or a CommStep write waits.
   virtual void Wake() = 0;
+  // Whether the selected link can carry a frame now: false while USB is selected and its
+  // port is closed (the batch upgrade steps on then, and a posted command waits).
+  virtual bool LinkOpen() const { return true; }
 };
 
 }  // namespace velmax

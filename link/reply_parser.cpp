@@ -79,13 +79,14 @@ void ReplyParser::ParseReceived(bool flush) {
 // may still make one, -1 no frame starts here. The awaited reply is measured by the request
 // (a wave block's byte-count byte is 0, 1024 modulo 256, and cannot measure it), anything
 // else by the frame rules.
-int ReplyParser::FrameAt(const ReplyExpectation& expected, const std::uint8_t* bytes,
-                         std::size_t n) const {
+int ReplyParser::FrameAt(const ReplyExpectation& expected, const std::uint8_t* bytes, std::size_t n,
+                         bool flush) const {
   if (bytes[0] != reg::kSlaveAddress) return -1;
   if (n < 2) return 0;
   if (expected.length != 0) {
     std::size_t length = 0;
     if (bytes[1] == expected.Function()) {
+      if (expected.repeats) return expected.AnswerAt(bytes, n, flush);
       length = expected.length;
     } else if (bytes[1] == (expected.Function() | reg::kExceptionBit)) {
       length = reg::kExceptionReplyBytes;
@@ -113,7 +114,7 @@ void ReplyParser::ParseBuffer(bool flush) {
   // Resynchronise byte by byte: bytes before a frame (a stray byte, the tail of a reply cut
   // short, a MAC prefix) are skipped one at a time, and every frame of the read is taken.
   while (rx_.RxLength > 0) {
-    const int found = FrameAt(expected, rx_.Data(), static_cast<std::size_t>(rx_.RxLength));
+    const int found = FrameAt(expected, rx_.Data(), static_cast<std::size_t>(rx_.RxLength), flush);
     if (found > 0) {
       TakeFrame(expected, rx_.Data(), static_cast<std::size_t>(found));
       rx_.Consume(static_cast<std::size_t>(found));

@@ -34,7 +34,8 @@ class ReplyParser {
 
  private:
   void ParseBuffer(bool flush);
-  int FrameAt(const ReplyExpectation& expected, const std::uint8_t* bytes, std::size_t n) const;
+  int FrameAt(const ReplyExpectation& expected, const std::uint8_t* bytes, std::size_t n,
+              bool flush) const;
   void TakeFrame(const ReplyExpectation& expected, const std::uint8_t* frame, std::size_t length);
   void StoreWaveBlock(std::vector<float>& wave, std::uint16_t block, std::uint16_t reg,
                       std::uint16_t count, const std::uint8_t* frame, std::size_t length);

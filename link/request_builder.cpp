@@ -15,6 +15,13 @@ constexpr std::size_t kFrameBufferSize = 2048;
 
 using FrameBuffer = std::array<std::uint8_t, kFrameBufferSize>;
 
+// The bytes of a request's first ten that an answer repeating it must carry unchanged.
+constexpr std::uint16_t kNamesFunction = 0x0003;  // slave, function
+constexpr std::uint16_t kNamesWrite = 0x003F;     // and the first register (coil) and count
+constexpr std::uint16_t kNamesRecord = 0x00C3;    // and the record number at 6-7
+// 01 15, length byte, 06 00 01, record, valid length: what a header acknowledgement repeats.
+constexpr std::size_t kFirmwareHeaderBytes = 10;
+
 void PutHeader(std::uint8_t* frame, std::uint8_t function, std::uint16_t a, std::uint16_t b) {
   frame[0] = kSlave;
   frame[1] = function;
@@ -23,6 +30,13 @@ void PutHeader(std::uint8_t* frame, std::uint8_t function, std::uint16_t a, std:
 }
 
 }  // namespace
+
+// The frame rules also take an answer that repeats the request, whole or from its start.
+void RequestBuilder::SendRepeatable(const std::uint8_t* frame, std::size_t n, std::uint16_t checked,
+                                    std::size_t prefix) {
+  exchange_.AlsoRepeating(frame, n, checked, prefix);
+  sink_.SendFrame(frame, n);
+}
 
 void RequestBuilder::Request03H(std::uint16_t reg, std::uint16_t count) {
   exchange_.Record(reg, nullptr, &count, nullptr, 0);
@@ -58,7 +72,7 @@ void RequestBuilder::Request10H(std::uint16_t reg, std::uint16_t count,
       static_cast<std::uint8_t>(2 * count);  // byte count modulo 256, as the instrument expects
   std::size_t at = 7;
   for (std::uint16_t i = 0; i < count; ++i, at += 2) WriteU16BE(words[i], &frame[at]);
-  sink_.SendFrame(frame.data(), AppendCrc(frame.data(), 0, at));
+  SendRepeatable(frame.data(), AppendCrc(frame.data(), 0, at), kNamesWrite);
 }
 
 void RequestBuilder::Request0FH(std::uint16_t first_coil, std::uint16_t count,
@@ -74,7 +88,7 @@ void RequestBuilder::Request0FH(std::uint16_t first_coil, std::uint16_t count,
   PutHeader(frame.data(), reg::kFnWriteCoils, first_coil, count);
   frame[6] = static_cast<std::uint8_t>(k);
   for (std::size_t i = 0; i < k; ++i) frame[7 + i] = static_cast<std::uint8_t>(elements[i]);
-  sink_.SendFrame(frame.data(), AppendCrc(frame.data(), 0, 7 + k));
+  SendRepeatable(frame.data(), AppendCrc(frame.data(), 0, 7 + k), kNamesWrite);
 }
 
 void RequestBuilder::Broadcast03H(const MacAddress& mac, std::uint16_t reg, std::uint16_t count) {
@@ -116,7 +130,7 @@ void RequestBuilder::Request64H(std::uint32_t total, std::uint32_t offset, std::
   WriteU32BE(offset, &frame[6]);
   WriteU32BE(length, &frame[10]);
   if (length) std::memcpy(&frame[14], bytes, length);
-  sink_.SendFrame(frame.data(), AppendCrc(frame.data(), 0, 14 + length));
+  SendRepeatable(frame.data(), AppendCrc(frame.data(), 0, 14 + length), kNamesFunction);
 }
 
 void RequestBuilder::Request65H(const std::uint8_t* text, std::uint32_t length) {
@@ -130,7 +144,7 @@ void RequestBuilder::Request65H(const std::uint8_t* text, std::uint32_t length) 
   frame[3] = static_cast<std::uint8_t>(length >> 16);
   if (length) std::memcpy(&frame[4], text, length);
   frame[4 + length] = 0x00;
-  sink_.SendFrame(frame.data(), AppendCrc(frame.data(), 0, 5 + length));
+  SendRepeatable(frame.data(), AppendCrc(frame.data(), 0, 5 + length), kNamesFunction);
 }
 
 void RequestBuilder::Request15H(std::uint8_t length_byte, std::uint16_t record,
@@ -151,7 +165,8 @@ void RequestBuilder::Request15H(std::uint8_t length_byte, std::uint16_t record,
   WriteU16BE(valid, &frame[8]);
   const std::size_t copied = std::min<std::size_t>(valid, area_length);
   if (copied) std::memcpy(&frame[10], bytes, copied);
-  sink_.SendFrame(frame.data(), AppendCrc(frame.data(), 0, 10 + area_length));
+  SendRepeatable(frame.data(), AppendCrc(frame.data(), 0, 10 + area_length), kNamesRecord,
+                 kFirmwareHeaderBytes);
 }
 
 }  // namespace velmax

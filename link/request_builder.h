@@ -48,6 +48,9 @@ class RequestBuilder {
                   std::uint16_t valid, const std::uint8_t* bytes);
 
  private:
+  void SendRepeatable(const std::uint8_t* frame, std::size_t n, std::uint16_t checked,
+                      std::size_t prefix = 0);
+
   FrameSink& sink_;
   ExchangeInFlight& exchange_;
 };

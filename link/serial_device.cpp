@@ -63,6 +63,10 @@ std::string OpenFailureText(const std::string& path, int error) {
   }
 }
 
+// An open that fails this way found no device: the cable is out, or the device is
+// re-enumerating.
+bool DeviceAway(int error) { return error == ENOENT || error == ENODEV || error == ENXIO; }
+
 // A read or write that fails this way means the device has gone.
 bool DeviceGone(int error) {
   return error == EIO || error == ENXIO || error == ENODEV || error == EBADF || error == EPIPE;
@@ -202,8 +206,31 @@ void SerialDevice::SetActive(bool active) {
     return;
   }
   if (fd_ >= 0) return;
-  if (name_from_port_no_) port_name_ = PortPathFor(port_no_);
+  if (name_from_port_no_) port_name_ = PortPathFor(port_no_, device_folder_);
   OpenLocked(port_name_);
+}
+
+bool SerialDevice::OpenOrWait() {
+  std::string port;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lost_ = false;
+    if (fd_ >= 0) return true;
+    if (name_from_port_no_) port_name_ = PortPathFor(port_no_, device_folder_);
+    try {
+      OpenLocked(port_name_);
+      return true;
+    } catch (const SerialError& error) {
+      if (!DeviceAway(error.Code())) throw;
+    }
+    // Nothing there to resolve a by-id link from: the chosen path is the stable name, and a
+    // port chosen by number is looked up by its number again.
+    reopen_path_ = port_name_;
+    MarkLostLocked();
+    port = port_name_;
+  }
+  Notify(SerialEvent::kWaiting, port);
+  return false;
 }
 
 int SerialDevice::PortNo() const {
@@ -215,7 +242,7 @@ void SerialDevice::SetPortNo(int port_no) {
   std::lock_guard<std::mutex> lock(mutex_);
   port_no_ = port_no;
   name_from_port_no_ = true;
-  port_name_ = PortPathFor(port_no);
+  port_name_ = PortPathFor(port_no, device_folder_);
   lost_ = false;
 }
 
@@ -373,7 +400,9 @@ bool SerialDevice::TryReopen() {
     // The stable name first; a port chosen by number without one is found by its number
     // again, since the device may come back under another ttyACM number.
     std::string path = reopen_path_;
-    if (name_from_port_no_ && reopen_path_ == port_name_) path = PortPathFor(port_no_);
+    if (name_from_port_no_ && reopen_path_ == port_name_) {
+      path = PortPathFor(port_no_, device_folder_);
+    }
     try {
       OpenLocked(path);
     } catch (const SerialError& error) {
@@ -381,8 +410,7 @@ bool SerialDevice::TryReopen() {
       // Absence is what a pulled cable looks like; any other reason (the node came back
       // with other permissions, another program took it) is told once.
       const int code = error.Code();
-      const bool away = code == ENOENT || code == ENODEV || code == ENXIO;
-      if (away || code == reported_reopen_error_) return false;
+      if (DeviceAway(code) || code == reported_reopen_error_) return false;
       reported_reopen_error_ = code;
       failure = error.what();
     }
@@ -410,6 +438,12 @@ void SerialDevice::SetListener(std::function<void(SerialEvent, const std::string
 void SerialDevice::SetStableNameFolder(const std::string& folder) {
   std::lock_guard<std::mutex> lock(mutex_);
   stable_folder_ = folder;
+}
+
+void SerialDevice::SetDeviceFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  device_folder_ = folder;
+  if (name_from_port_no_) port_name_ = PortPathFor(port_no_, device_folder_);
 }
 
 std::vector<std::string> SerialDevice::UsbSerialPorts(const std::string& dev_folder) {

@@ -38,6 +38,7 @@ enum class SerialEvent {
   kLost,          // an open port vanished; TryReopen brings it back when it returns
   kReopened,      // TryReopen opened it again
   kReopenFailed,  // the port is back but cannot be opened (once per reason, e.g. permissions)
+  kWaiting,       // an open found no device there; TryReopen opens it when it appears
 };
 
 class SerialDevice {
@@ -57,6 +58,11 @@ class SerialDevice {
   // Opening raises SerialError with a message in Chinese that says why and, where there is
   // one, the way out; closing a closed port is harmless. Both end a vanished port's reopen.
   void SetActive(bool active);
+  // Opens the port as SetActive(true) does, but a device that is not there (the cable is out)
+  // is waited for as a vanished port is: the port is marked Lost under its stable name, the
+  // listener hears kWaiting, and TryReopen opens it once it appears. Returns whether the port
+  // is open now; any other failure raises SerialError.
+  bool OpenOrWait();
 
   int PortNo() const;
   // Sets the number; the path follows it (PortPathFor, resolved at every open).
@@ -97,6 +103,8 @@ class SerialDevice {
 
   // Where the stable names live (default /dev/serial/by-id); tests use a folder of their own.
   void SetStableNameFolder(const std::string& folder);
+  // Where the ports that PortNo counts live (default /dev); tests use a folder of their own.
+  void SetDeviceFolder(const std::string& folder);
 
   // The USB serial ports of a device folder: ttyACM in number order, then ttyUSB. Built-in
   // UARTs (ttyS) are never among them.
@@ -123,6 +131,7 @@ class SerialDevice {
   std::uint32_t baud_ = 2000000;
   SerialParity parity_ = SerialParity::None;
   std::string stable_folder_ = "/dev/serial/by-id";
+  std::string device_folder_ = "/dev";
   std::string reopen_path_;  // the stable name of the port last opened
   bool lost_ = false;
   std::int64_t next_reopen_ms_ = 0;

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/file_check.h"
 #include "link/engine_commands.h"
 #include "link/request_builder.h"
 #include "lua/print_listener.h"
@@ -209,9 +210,21 @@ void LuaModule::AddLine(const QString& line) { console_->appendPlainText(line); 
 
 // ---- program transfer ----
 
+// A folder or anything else there that is not a readable file: said with its reason (a
+// missing file keeps its own message).
+bool LuaModule::RefusedUnreadable(const QString& path) {
+  if (!QFileInfo::exists(path)) return false;
+  const std::string reason = UnreadableFileReason(path.toStdString());
+  if (reason.empty()) return false;
+  dialogs_.ShowMessage(tab_->window(), QString::fromUtf8(kLuaFileOpenFailed) + "：" + path + "：" +
+                                           QString::fromStdString(reason));
+  return true;
+}
+
 void LuaModule::Button32Click() {
   const QString path = dialogs_.OpenFileName(tab_->window(), "*.lua");
   if (path.isEmpty()) return;
+  if (RefusedUnreadable(path)) return;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return;
   if (file.size() > kProgramLimitBytes) {
@@ -230,6 +243,7 @@ void LuaModule::Button34Click() {
     AddLine("Lua程序正在下载，请等这次下载结束后再试");
     return;
   }
+  if (!file_name_->text().isEmpty() && RefusedUnreadable(file_name_->text())) return;
   QFile file(file_name_->text());
   if (file_name_->text().isEmpty() || !file.open(QIODevice::ReadOnly)) {
     dialogs_.ShowMessage(tab_->window(), kLuaFileOpenFailed);

@@ -108,6 +108,7 @@ class LuaModule : public QObject {
   std::size_t WaitingDatagrams() const { return waiting_.size(); }
 
  private:
+  bool RefusedUnreadable(const QString& path);
   void RunSlot(int n) { RunLuaText(CommandText(n)); }
   QString CommandText(int n) const;
   void TakeListenerDatagrams();

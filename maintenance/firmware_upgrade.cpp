@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <cstdio>
 
+#include "core/file_check.h"
+#include "core/lua_texts.h"
 #include "core/register_map.h"
 #include "core/upgrade_texts.h"
 #include "link/engine_commands.h"
@@ -67,6 +69,11 @@ FirmwareUpgrade::FirmwareUpgrade(EngineCommands& engine, Dialogs& dialogs,
 void FirmwareUpgrade::Button105Click() {
   const QString path = dialogs_.OpenFileName(group_->window(), QString());
   if (path.isEmpty()) return;
+  if (const std::string reason = UnreadableFileReason(path.toStdString()); !reason.empty()) {
+    dialogs_.ShowMessage(group_->window(), QString::fromUtf8(kLuaFileOpenFailed) + "：" + path +
+                                               "：" + QString::fromStdString(reason));
+    return;  // the file loaded before stays
+  }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return;
   if (file.size() > kMaxImageBytes) {

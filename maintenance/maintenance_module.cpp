@@ -100,10 +100,9 @@ void MaintenanceModule::ButtonSetClockClick() {
   const QTime time = now.time();
   const ClockWords words = ClockWordsOf(date.year(), date.month(), date.day(), time.hour(),
                                         time.minute(), time.second());
-  // Armed before the post, which takes it along: set after it, the engine thread may already
-  // have taken the write, and the confirmation would wait for some later one.
-  engine_.SetConfirmNextWrite();
-  engine_.PostWrite10H(reg::kClock, reg::kClockCount, words.data());
+  // The confirmation travels with this write: one clicked again, or another 10H write waiting
+  // in the slot, cannot take it away.
+  engine_.PostConfirmedWrite10H(reg::kClock, reg::kClockCount, words.data());
   emit LuaLine("同步时钟");
 }
 

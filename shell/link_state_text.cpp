@@ -23,6 +23,8 @@ QString LinkStateText(const LinkStateView& view) {
       return where + "，上次通信有应答";
     case EngineCommands::Exchange::kUnanswered:
       return where + "，上次通信无应答";
+    case EngineCommands::Exchange::kRefused:
+      return where + "，上次通信被仪器拒绝";
     case EngineCommands::Exchange::kNone:
       break;
   }

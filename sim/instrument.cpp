@@ -15,6 +15,7 @@ constexpr std::uint8_t kIllegalFunction = 0x01;
 constexpr std::uint8_t kIllegalAddress = 0x02;
 constexpr std::uint8_t kIllegalValue = 0x03;
 constexpr std::uint16_t kMaxReadCount = 1024;
+constexpr std::size_t kFirmwareHeaderBytes = 10;  // 01 15, length, 06 00 01, record, valid
 constexpr std::uint16_t kDioWords = 4;
 constexpr std::uint16_t kReadingsFirst = reg::kStatusBlock + kDioWords;  // 0x000C
 constexpr std::uint16_t kRunWord = reg::kGeneratorBlock + 9;             // 0x0109
@@ -291,6 +292,8 @@ std::vector<std::uint8_t> Instrument::ReadHolding(const std::uint8_t* f, std::si
     return Finish(std::move(reply));
   }
   if (first + count - 1 > 0xFFFF) return Exception(f[1], kIllegalAddress);
+  // The host asks whether the cable is still in: it has taken the end of the transfer.
+  if (upgraded_ && first == reg::kPresence) probed_after_end_ = true;
   bool live = false;
   for (std::uint32_t r = first; r < first + count; ++r) {
     if (!Readable(static_cast<std::uint16_t>(r))) return Exception(f[1], kIllegalAddress);
@@ -327,7 +330,22 @@ std::vector<std::uint8_t> Instrument::WriteMultiple(const std::uint8_t* f, std::
     values[i] = velmax::ReadU16BE(f + 7 + 2 * i);
   }
   if (const std::uint8_t code = Apply(first, count, values.data())) return Exception(f[1], code);
-  return Finish({f[0], f[1], f[2], f[3], f[4], f[5]});
+  return Acknowledge(f, n, {f[0], f[1], f[2], f[3], f[4], f[5]});
+}
+
+std::vector<std::uint8_t> Instrument::Acknowledge(const std::uint8_t* f, std::size_t n,
+                                                  std::vector<std::uint8_t> short_form,
+                                                  std::size_t header) const {
+  switch (config_.ack) {
+    case AckShape::kEcho:
+      return std::vector<std::uint8_t>(f, f + n);
+    case AckShape::kHeader:
+      if (header != 0) return Finish(std::vector<std::uint8_t>(f, f + header));
+      break;
+    case AckShape::kShort:
+      break;
+  }
+  return Finish(std::move(short_form));
 }
 
 std::vector<std::uint8_t> Instrument::WriteCoils(const std::uint8_t* f, std::size_t n) {
@@ -344,7 +362,7 @@ std::vector<std::uint8_t> Instrument::WriteCoils(const std::uint8_t* f, std::siz
     const std::uint16_t bit = static_cast<std::uint16_t>(1u << (first + i));
     coils_ = on ? (coils_ | bit) : (coils_ & ~bit);
   }
-  return Finish({f[0], f[1], f[2], f[3], f[4], f[5]});
+  return Acknowledge(f, n, {f[0], f[1], f[2], f[3], f[4], f[5]});
 }
 
 std::vector<std::uint8_t> Instrument::LuaProgramBlock(const std::uint8_t* f, std::size_t n) {
@@ -362,7 +380,7 @@ std::vector<std::uint8_t> Instrument::LuaProgramBlock(const std::uint8_t* f, std
     case ProgramAssembler::Result::kIncomplete:
       break;
   }
-  return Finish({reg::kSlaveAddress, reg::kFnLuaProgramBlock, 0x00});
+  return Acknowledge(f, n, {reg::kSlaveAddress, reg::kFnLuaProgramBlock, 0x00});
 }
 
 std::vector<std::uint8_t> Instrument::LuaCommand(const std::uint8_t* f, std::size_t n) {
@@ -375,7 +393,7 @@ std::vector<std::uint8_t> Instrument::LuaCommand(const std::uint8_t* f, std::siz
   }
   pending_text_.assign(reinterpret_cast<const char*>(f + 4), length);
   if (pending_text_.empty()) pending_text_ = " ";  // an empty command still runs (and does nothing)
-  return Finish({reg::kSlaveAddress, reg::kFnLuaCommand, 0x00});
+  return Acknowledge(f, n, {reg::kSlaveAddress, reg::kFnLuaCommand, 0x00});
 }
 
 std::vector<std::uint8_t> Instrument::FirmwareBlock(const std::uint8_t* f, std::size_t n) {
@@ -387,7 +405,8 @@ std::vector<std::uint8_t> Instrument::FirmwareBlock(const std::uint8_t* f, std::
   if (const std::uint8_t code = firmware_.WriteBlock(record, f + 10, valid)) {
     return Exception(f[1], code);
   }
-  return Finish({reg::kSlaveAddress, reg::kFnFirmwareBlock, f[6], f[7]});
+  return Acknowledge(f, n, {reg::kSlaveAddress, reg::kFnFirmwareBlock, f[6], f[7]},
+                     kFirmwareHeaderBytes);
 }
 
 std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
@@ -485,6 +504,7 @@ std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
       upgraded_ = true;
       reset_after_upgrade_ = false;
       transfer_end_ms_ = clock_.NowMs();
+      probed_after_end_ = false;
       // The image is not interpreted; the new firmware simply reports the next version.
       upgraded_version_ = static_cast<std::uint16_t>(config_.software_version + 1);
       if (image_sink_ != nullptr) image_sink_->ImageReceived(image);
@@ -519,11 +539,13 @@ void Instrument::SoftReset() {
 
 bool Instrument::UnplugDue() const {
   if (!config_.replug_after_upgrade || !upgraded_) return false;
-  return reset_after_upgrade_ || clock_.NowMs() - transfer_end_ms_ >= kPullAfterTransferMs;
+  if (reset_after_upgrade_) return true;
+  return probed_after_end_ && clock_.NowMs() - transfer_end_ms_ >= kPullAfterTransferMs;
 }
 
 int Instrument::MsUntilUnplug() const {
   if (!config_.replug_after_upgrade || !upgraded_ || reset_after_upgrade_) return -1;
+  if (!probed_after_end_) return -1;
   const std::uint64_t passed = clock_.NowMs() - transfer_end_ms_;
   return passed >= kPullAfterTransferMs ? 0 : static_cast<int>(kPullAfterTransferMs - passed);
 }
@@ -534,6 +556,7 @@ void Instrument::Replugged() {
   firmware_.EnterBootLoader();
   upgraded_ = false;
   reset_after_upgrade_ = false;
+  probed_after_end_ = false;
   upgraded_version_ = 0;
   // The next instrument on the bench; the one after it has this one's identity again.
   std::swap(config_.mac, config_.next_mac);

@@ -34,8 +34,15 @@ struct PersistentState {
   std::array<std::uint16_t, 10> network{};
 };
 
+// How the instrument acknowledges its own functions (15H, 64H, 65H) and the multiple writes
+// (0FH, 10H): the short form, the request's header with a CRC of its own (15H: its first ten
+// bytes; the others have no header apart from their short form), or the whole request
+// repeated. Every one passes the CRC, so the host takes each.
+enum class AckShape { kShort, kHeader, kEcho };
+
 struct InstrumentConfig {
   Mac mac{0x02, 0x4E, 0x56, 0x00, 0x00, 0x01};
+  AckShape ack = AckShape::kShort;
   std::uint16_t hardware_version = 0x0100;
   std::uint16_t software_version = 0x0105;
   // After the reset that follows a finished upgrade (or, when no reset comes, a moment after
@@ -78,7 +85,8 @@ class Instrument {
   const std::vector<float>& Wave(int channel) const { return channel == 0 ? ch1_ : ch2_; }
 
   // Time after the end of a transfer at which the cable is pulled when no reset comes (batch
-  // mode sends none).
+  // mode sends none), once the host has asked whether the cable is still in (0xFF86): the
+  // operator pulls it when the host says so, never before the host has taken the end.
   static constexpr std::uint64_t kPullAfterTransferMs = 300;
   // The instrument wants to leave the serial link now (see replug_after_upgrade).
   bool UnplugDue() const;
@@ -97,6 +105,11 @@ class Instrument {
   std::vector<std::uint8_t> WriteSingle(const std::uint8_t* f, std::size_t n);
   std::vector<std::uint8_t> WriteMultiple(const std::uint8_t* f, std::size_t n);
   std::vector<std::uint8_t> WriteCoils(const std::uint8_t* f, std::size_t n);
+  // The acknowledgement of request `f` in the configured shape; `header` bytes of the
+  // request make the header form (0: the short form stands for it).
+  std::vector<std::uint8_t> Acknowledge(const std::uint8_t* f, std::size_t n,
+                                        std::vector<std::uint8_t> short_form,
+                                        std::size_t header = 0) const;
   std::vector<std::uint8_t> LuaProgramBlock(const std::uint8_t* f, std::size_t n);
   std::vector<std::uint8_t> LuaCommand(const std::uint8_t* f, std::size_t n);
   std::vector<std::uint8_t> FirmwareBlock(const std::uint8_t* f, std::size_t n);
@@ -135,6 +148,7 @@ class Instrument {
   bool upgraded_ = false;  // an image was taken since the last replug
   bool reset_after_upgrade_ = false;
   std::uint64_t transfer_end_ms_ = 0;
+  bool probed_after_end_ = false;       // the host's presence probe came after the transfer's end
   std::uint16_t upgraded_version_ = 0;  // what a reset after a finished upgrade reports
   std::uint32_t captures_ = 0;
   bool single_taken_ = false;  // a single-trigger capture was taken since the last run start

@@ -13,11 +13,13 @@ const char kUsage[] =
     "                   [--rate BYTES_PER_S] [--piece N] [--gap MS[-MS]] [--fault SPEC]...\n"
     "                   [--unplug-after S] [--unplug-for S] [--unplug-after-upgrade]\n"
     "                   [--hw-version HEX] [--sw-version HEX] [--next-mac MAC]\n"
-    "                   [--next-sw-version HEX]\n"
+    "                   [--next-sw-version HEX] [--ack short|header|echo]\n"
     "  --udp ADDR:PORT   UDP address to serve (default 127.0.0.1:30010; port 0 picks one)\n"
     "  --pty PATH        also serve a pseudo-terminal, its slave linked at PATH\n"
     "  --print-port N    host port that Lua print() sends to (default 777; 0: none)\n"
     "  --mac MAC         the instrument's MAC (default 02-4E-56-00-00-01)\n"
+    "  --ack SHAPE       acknowledge 0FH, 10H, 15H, 64H, 65H in the short form (default),\n"
+    "                    as the request's header (15H) or by repeating the whole request\n"
     "  --drop P, --corrupt P, --split P   fault probabilities per reply, 0 to 1\n"
     "  --delay MS        delay every reply by MS milliseconds\n"
     "  --seed N          seed of the fault injection (default 1)\n"
@@ -199,6 +201,11 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions* options, std
     } else if (name == "--next-sw-version") {
       ok = ParseVersion(value, &options->next_software_version);
       options->next_software_given = true;
+    } else if (name == "--ack") {
+      ok = value == "short" || value == "header" || value == "echo";
+      options->ack = value == "echo"     ? AckShape::kEcho
+                     : value == "header" ? AckShape::kHeader
+                                         : AckShape::kShort;
     } else if (name == "--image-out") {
       ok = !value.empty();
       options->image_out = value;

@@ -9,6 +9,7 @@
 
 #include "sim/aimed_faults.h"
 #include "sim/fault_plan.h"
+#include "sim/instrument.h"
 #include "sim/wire_pacer.h"
 
 namespace norvane {
@@ -29,6 +30,7 @@ struct SimOptions {
   bool next_mac_given = false;
   std::uint16_t next_software_version = 0;
   bool next_software_given = false;
+  AckShape ack = AckShape::kShort;  // --ack
   FaultSettings faults;
   WireSettings wire;                  // --rate for both links; --piece and --gap on the pty
   std::vector<AimedFault> aimed;      // --fault, in the order given

@@ -171,6 +171,7 @@ bool Server::Open(std::string* error) {
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
   sigaddset(&stop_signals, SIGUSR1);  // pulls the pty's cable for --unplug-for
+  sigaddset(&stop_signals, SIGUSR2);  // plugs it back in at once
   sigprocmask(SIG_BLOCK, &stop_signals, nullptr);
   signal_fd_ = signalfd(-1, &stop_signals, SFD_NONBLOCK | SFD_CLOEXEC);
   sigset_t lua_stop;
@@ -219,6 +220,7 @@ bool Server::Open(std::string* error) {
   image_ = std::make_unique<FileImageSink>(options_.image_out);
   InstrumentConfig config;
   config.mac = options_.mac;
+  config.ack = options_.ack;
   config.hardware_version = options_.hardware_version;
   config.software_version = options_.software_version;
   config.replug_after_upgrade = options_.unplug_after_upgrade && pty_ != nullptr;
@@ -468,6 +470,10 @@ int Server::Run() {
         const ssize_t got = read(signal_fd_, &info, sizeof info);
         if (got == static_cast<ssize_t>(sizeof info) && info.ssi_signo == SIGUSR1) {
           UnplugPty(options_.unplug_for_ms);
+          continue;
+        }
+        if (got == static_cast<ssize_t>(sizeof info) && info.ssi_signo == SIGUSR2) {
+          if (replug_at_us_ != 0) Replug();  // a test chooses the moment of the replug
           continue;
         }
         std::cout << "norvane-sim: stopped" << std::endl;

@@ -80,6 +80,9 @@ void SerialGroup::AttachDevice(SerialDevice& device) {
             case SerialEvent::kReopenFailed:
               emit self->SystemLine(name);  // the reason, with its way out
               break;
+            case SerialEvent::kWaiting:
+              emit self->SystemLine(WaitingLine(name));
+              break;
           }
         },
         Qt::QueuedConnection);
@@ -91,6 +94,10 @@ QString SerialGroup::LostLine(const QString& port) {
 }
 
 QString SerialGroup::ReopenedLine(const QString& port) { return "串口已重新打开：" + port; }
+
+QString SerialGroup::WaitingLine(const QString& port) {
+  return "串口未找到：" + port + "，等待仪器接上后自动打开（“关闭串口”停止等待）";
+}
 
 QString SerialGroup::PortStatusText(bool open, const std::string& port_name, std::uint32_t baud,
                                     SerialParity parity) {
@@ -113,7 +120,12 @@ void SerialGroup::Button92Click() {
 void SerialGroup::SetActive(bool active) {
   if (device_ == nullptr) return;
   try {
-    device_->SetActive(active);
+    // A missing device (the cable out) is waited for, as a port that vanished is.
+    if (active) {
+      device_->OpenOrWait();
+    } else {
+      device_->SetActive(false);
+    }
   } catch (const std::exception& error) {
     dialogs_.ShowMessage(group_->window(), QString::fromUtf8(error.what()));
   }

@@ -39,6 +39,7 @@ class SerialGroup : public QObject {
                                 SerialParity parity);
   static QString LostLine(const QString& port);
   static QString ReopenedLine(const QString& port);
+  static QString WaitingLine(const QString& port);
 
  signals:
   // A line for the system log Memo1.

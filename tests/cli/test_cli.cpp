@@ -304,6 +304,9 @@ TEST(CliExitCodes, EachFromARealCase) {
   const CliResult no_answer = RunCliProcess({"--udp", silent, "status"});
   EXPECT_EQ(no_answer.exit_code, 3) << no_answer.err;
   EXPECT_TRUE(Contains(no_answer.err, "设备无应答")) << no_answer.err;
+  const CliResult nobody_found =
+      RunCliProcess({"--udp", silent, "search", "--broadcast", "127.255.255.255"});
+  EXPECT_EQ(nobody_found.exit_code, 3) << nobody_found.err;
 
   {
     // The simulator refuses the status block (exception code 2, as for a register it lacks).
@@ -313,6 +316,16 @@ TEST(CliExitCodes, EachFromARealCase) {
     EXPECT_EQ(refused.exit_code, 4) << refused.err;
     EXPECT_TRUE(Contains(refused.err, "执行异常 0x83")) << refused.err;
     EXPECT_TRUE(Contains(refused.err, "exception code 2")) << refused.err;
+  }
+  {
+    // A read-out refused as a stock Modbus slave refuses more than 125 registers: a
+    // refusal with its code, not "no answer".
+    SimProcess refusing({"--fault", "exception:3@fn=03,reg=0x2000"});
+    ASSERT_NE(refusing.Port(), 0);
+    const CliResult refused = RunCliProcess({"--udp", Udp(refusing), "capture", "--depth", "2K"});
+    EXPECT_EQ(refused.exit_code, 4) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "exception code 3")) << refused.err;
+    EXPECT_FALSE(Contains(refused.err, "设备无应答")) << refused.err;
   }
 
   struct BadUsage {
@@ -333,6 +346,10 @@ TEST(CliExitCodes, EachFromARealCase) {
       {{"--udp", silent, "tvcc", "3.4"}, "tvcc"},
       {{"--udp", silent, "frobnicate"}, "frobnicate"},
       {{"--serial", "/nonexistent/ttyACM9", "search"}, "通信接口选择以太网或WiFi再开始扫描"},
+      {{"--udp", silent, "lua", "download", ::testing::TempDir()}, "是文件夹"},
+      {{"--udp", silent, "lua", "download", "/dev/null"}, "不是普通文件"},
+      // Refused before anything is sent: the silent peer would make it "no answer" (3).
+      {{"--udp", silent, "lua", "run", std::string(2033, 'x')}, "2033字节"},
   };
   for (const BadUsage& usage : bad) {
     const CliResult result = RunCliProcess(usage.args);
@@ -537,6 +554,9 @@ TEST(CliMaintenance, SearchByLoopbackBroadcastClockAndUpgrade) {
   const CliResult over_udp = RunCliProcess({"--udp", Udp(sim), "upgrade", image.Path()});
   EXPECT_EQ(over_udp.exit_code, 2);
   EXPECT_TRUE(Contains(over_udp.err, "升级固件，需要选择USB通信接口")) << over_udp.err;
+  const CliResult of_folder = RunCliProcess({"--serial", pty_path, "upgrade", folder});
+  EXPECT_EQ(of_folder.exit_code, 2);
+  EXPECT_TRUE(Contains(of_folder.err, "是文件夹")) << of_folder.err;
   const CliResult upgrade = RunCliProcess({"--serial", pty_path, "upgrade", image.Path()});
   ASSERT_EQ(upgrade.exit_code, 0) << upgrade.err;
   EXPECT_TRUE(Contains(upgrade.err, "文件大小：3000字节，CRC-32：")) << upgrade.err;
@@ -544,6 +564,45 @@ TEST(CliMaintenance, SearchByLoopbackBroadcastClockAndUpgrade) {
   EXPECT_TRUE(Contains(upgrade.err, "5.升级成功，已复位")) << upgrade.err;
   EXPECT_EQ(received.Read(), bytes);
   ::rmdir(folder.c_str());
+}
+
+// Every acknowledgement the frame rules take, over the pty in 64-byte pieces with gaps: the
+// short forms, the 15H header (12 bytes) and the whole request repeated (a 524-byte 15H echo
+// in nine pieces). The image arrives byte for byte, the writes and the Lua texts are taken.
+TEST(CliSerial, EveryAcknowledgementShapeIsTakenOverThePtyInPieces) {
+  std::string bytes(2600, '\0');  // five whole blocks and a short one
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + 5);
+  TempFile image("shapes.bin");
+  image.Write(bytes);
+  TempFile program("shapes.lua");
+  program.Write("function shape() return 1 end\n");
+  for (const char* shape : {"short", "header", "echo"}) {
+    SCOPED_TRACE(shape);
+    TempFile received(std::string("shapes_") + shape + ".out");
+    char folder_template[] = "/tmp/velmax-cli-XXXXXX";
+    const std::string folder = ::mkdtemp(folder_template);
+    const std::string pty_path = folder + "/ttyNorvane";
+    SimProcess sim({"--image-out", received.Path(), "--pty", pty_path, "--print-port", "0", "--ack",
+                    shape, "--piece", "64", "--gap", "1-3"});
+    ASSERT_NE(sim.Port(), 0);
+    const CliResult clock = RunCliProcess({"--serial", pty_path, "clock"});  // 10H
+    EXPECT_EQ(clock.exit_code, 0) << clock.err;
+    EXPECT_TRUE(Contains(clock.out, "写寄存器成功")) << clock.out;
+    const CliResult dio = RunCliProcess({"--serial", pty_path, "dio", "Y3=1"});  // 0FH
+    EXPECT_EQ(dio.exit_code, 0) << dio.err;
+    const CliResult download =
+        RunCliProcess({"--serial", pty_path, "lua", "download", program.Path()});  // 64H
+    EXPECT_EQ(download.exit_code, 0) << download.err;
+    const CliResult run =
+        RunCliProcess({"--serial", pty_path, "lua", "run", "shape()", "--print-port",
+                       std::to_string(velmax::testing::FreeUdpPort()), "--quiet", "1"});  // 65H
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const CliResult upgrade = RunCliProcess({"--serial", pty_path, "upgrade", image.Path()});
+    EXPECT_EQ(upgrade.exit_code, 0) << upgrade.err;
+    EXPECT_TRUE(Contains(upgrade.err, "5.升级成功，已复位")) << upgrade.err;
+    EXPECT_EQ(received.Read(), bytes);
+    ::rmdir(folder.c_str());
+  }
 }
 
 }  // namespace

@@ -69,6 +69,20 @@ TEST(CommEngine, ReadsA1KCaptureFrameByFrameThenPollsTheStatus) {
   EXPECT_EQ(rig.FrameHeads().back(), "01 06 02 1C 00 01");
 }
 
+// The depth and rate chosen while the blocks come in belong to the next capture.
+TEST(CommEngine, TheCaptureKeepsTheDepthAndRateOfItsStart) {
+  EngineRig rig;
+  rig.inputs.auto_read_wave = true;
+  rig.inputs.sample_count = 1024;
+  rig.inputs.sample_rate_index = 3;
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kWaitCh1Block; }));
+  rig.inputs.sample_count = 4096;
+  rig.inputs.sample_rate_index = 5;
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.WaveReady(); }));
+  EXPECT_TRUE(CaptureIs(rig.engine.ReadyCapture(), 1, 1024));
+  EXPECT_EQ(rig.engine.ReadyCapture().sample_rate_index, 3);
+}
+
 TEST(CommEngine, APostIsTakenWhileACaptureWaitsToBeDrawn) {
   EngineRig rig;
   rig.inputs.auto_read_wave = true;
@@ -321,7 +335,7 @@ namespace velmax {
 namespace {
 
 // The engine's note of how its last exchange ended, for the status bar: none before the first,
-// answered when a reply (or an exception reply) came, unanswered when the limit ran out.
+// answered when a reply came, refused on an exception reply, unanswered when the limit ran out.
 TEST(CommEngine, NotesWhetherTheLastExchangeWasAnswered) {
   using X = EngineCommands::Exchange;
   EngineRig rig;
@@ -337,7 +351,7 @@ TEST(CommEngine, NotesWhetherTheLastExchangeWasAnswered) {
 
   rig.FaultOn("01 06 01 45", testing::Fault::Exception);
   rig.engine.PostWrite06H(0x0145, 1);
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.LastExchange() == X::kAnswered; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.LastExchange() == X::kRefused; }));
 }
 
 }  // namespace

@@ -142,6 +142,21 @@ TEST(InFlight, TheWriteConfirmationBelongsToItsOwnWrite) {
         rig.RunUntil([&] { return rig.sent == 2 && rig.engine.CommStep() == step::kIdle; }));
     EXPECT_TRUE(rig.outputs.lua_lines.empty());
   }
+  // "同步时钟" clicked twice before the engine takes the first, or while another 10H write
+  // waits in the slot: the clock write that goes out and is acknowledged confirms, once.
+  for (const bool twice : {true, false}) {
+    SCOPED_TRACE(twice ? "clicked twice" : "after another 10H write");
+    EngineRig rig;
+    if (twice) {
+      rig.engine.PostConfirmedWrite10H(reg::kClock, reg::kClockCount, clock_words);
+    } else {
+      rig.engine.PostWrite10H(reg::kCalibBlock, 4, other);
+    }
+    rig.engine.PostConfirmedWrite10H(reg::kClock, reg::kClockCount, clock_words);
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return rig.sent == 1 && rig.engine.CommStep() == step::kIdle; }));
+    EXPECT_EQ(rig.outputs.lua_lines, std::vector<std::string>{"写寄存器成功"});
+  }
 }
 
 std::vector<std::uint8_t> Image(std::size_t size) {

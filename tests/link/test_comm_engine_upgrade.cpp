@@ -215,6 +215,21 @@ TEST(Upgrade, BatchModeWaitsForUnplugAndReplugThenUpgradesTheNextInstrument) {
   EXPECT_EQ(rig.outputs.system_lines.back(), "5.升级成功，已复位");
 }
 
+// With batch mode ticked the engine steps while the USB port is closed; a command posted
+// then waits in the slot and goes out once the port is open.
+TEST(Upgrade, APostWhileThePortIsClosedInBatchModeWaitsUntilItCanBeSent) {
+  EngineRig rig;
+  rig.inputs.auto_upgrade = true;
+  rig.link.link_open = false;
+  rig.engine.PostWrite06H(0x0143, 1);
+  for (int i = 0; i < 50; ++i) rig.Cycle();
+  EXPECT_TRUE(rig.engine.CommandPosted());
+  EXPECT_TRUE(rig.sink.Frames().empty());
+  rig.link.link_open = true;
+  ASSERT_TRUE(rig.RunUntil([&] { return !rig.sink.Frames().empty(); }));
+  EXPECT_EQ(HexHead(rig.sink.Frames()[0].bytes), "01 06 01 43 00 01");
+}
+
 TEST(Upgrade, BatchModeUntickedWhileWaitingForReplugEndsAfterTenProbes) {
   EngineRig rig;
   rig.inputs.auto_upgrade = true;

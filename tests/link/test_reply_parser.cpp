@@ -143,6 +143,61 @@ TEST_F(ReplyParserTest, WaveBlocksLandAt256TimesTheirIndex) {
   EXPECT_TRUE(in_flight.WaveBlockStored(0x4001));
 }
 
+// A frame cut out whole (the whole-buffer rule) with fewer samples than asked leaves the rest
+// of the block as the last capture had it: it is not counted as read.
+TEST_F(ReplyParserTest, AWaveBlockShorterThanAskedIsNotCountedAsRead) {
+  Asked(reg::kCh1WaveBlock, 512);
+  const auto short_block = ReadReply(Floats(64, 9.0f));  // byte count 0, as a whole block's
+  parser.DispatchReply(short_block.data(), short_block.size());
+  EXPECT_FALSE(in_flight.WaveBlockStored(reg::kCh1WaveBlock));
+  const auto block = ReadReply(Floats(256, 9.0f));
+  parser.DispatchReply(block.data(), block.size());
+  EXPECT_TRUE(in_flight.WaveBlockStored(reg::kCh1WaveBlock));
+}
+
+// A 15H block's acknowledgement in each shape the frame rules take, in 64-byte pieces: taken
+// once the read is complete (the gap) at the latest, and only when it names the block in
+// flight wherever its shape carries the record.
+TEST_F(ReplyParserTest, AFirmwareBlockIsAcknowledgedInEveryShapeThatNamesItsRecord) {
+  std::vector<std::uint8_t> image(512);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 31);
+  auto request = [&](std::uint16_t record) {
+    sink.Clear();
+    builder.Request15H(reg::kFirmwareLengthByte, record, 512, 512, image.data());
+    return sink.Frames().at(0).bytes;
+  };
+  auto shapes = [&](std::uint16_t record) {
+    const std::vector<std::uint8_t> asked = request(record);
+    sink.Clear();
+    return std::vector<std::pair<const char*, std::vector<std::uint8_t>>>{
+        {"short", WithCrc({0x01, 0x15, static_cast<std::uint8_t>(record >> 8),
+                           static_cast<std::uint8_t>(record)})},
+        {"header", WithCrc({asked.begin(), asked.begin() + 10})},
+        {"echo", asked}};
+  };
+  for (const bool same_record : {true, false}) {
+    for (const auto& [name, answer] : shapes(same_record ? 7 : 8)) {
+      SCOPED_TRACE(std::string(name) + (same_record ? "" : ", another record"));
+      request(7);
+      for (std::size_t at = 0; at < answer.size(); at += 64) {
+        ReceivePiece({answer.begin() + at, answer.begin() + std::min(at + 64, answer.size())});
+      }
+      parser.ParseReceived(true);  // the gap: the read is complete
+      EXPECT_EQ(in_flight.ReplyOk(), same_record ? 1 : 0);
+      EXPECT_EQ(rx.RxLength, 0);
+    }
+  }
+  // A whole datagram in each shape, and a stray byte before it.
+  for (const auto& [name, answer] : shapes(3)) {
+    SCOPED_TRACE(name);
+    request(3);
+    std::vector<std::uint8_t> read{0xFF};
+    read.insert(read.end(), answer.begin(), answer.end());
+    Receive(read);
+    EXPECT_EQ(in_flight.ReplyOk(), 1);
+  }
+}
+
 // A USB serial port delivers a 1029-byte block in 64-byte packets. The block's byte-count
 // byte is 0 (1024 modulo 256): it is measured by the request, taken once whole, and not
 // before.

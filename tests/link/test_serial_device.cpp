@@ -318,6 +318,52 @@ TEST(SerialDevice, AVanishedPortIsReopenedByItsStableName) {
   ::rmdir(folder.c_str());
 }
 
+// A port chosen by its number, with no by-id link, comes back under another ttyACM number:
+// it is looked up by its number again.
+TEST(SerialDevice, AVanishedPortChosenByNumberIsFoundByItsNumberAgain) {
+  char folder_template[] = "/tmp/velmax-serial-XXXXXX";
+  const std::string dev = ::mkdtemp(folder_template);
+  auto first = std::make_unique<PtyPeer>();
+  ASSERT_EQ(::symlink(first->SlavePath().c_str(), (dev + "/ttyACM0").c_str()), 0);
+  SerialDevice device;
+  device.SetStableNameFolder(dev + "/no-by-id");
+  device.SetDeviceFolder(dev);
+  device.SetPortNo(1);
+  device.SetActive(true);
+  first->CloseMaster();
+  std::uint8_t buffer[8];
+  EXPECT_THROW(device.Read(buffer, sizeof buffer), SerialError);
+  ::unlink((dev + "/ttyACM0").c_str());
+  PtyPeer second;
+  ASSERT_EQ(::symlink(second.SlavePath().c_str(), (dev + "/ttyACM1").c_str()), 0);
+  ASSERT_TRUE(ReopenWithin(device, std::chrono::seconds(10)));
+  const std::uint8_t frame[] = {0x01, 0x03, 0x00, 0x08};
+  device.Write(frame, sizeof frame);
+  EXPECT_EQ(second.Read(sizeof frame), std::vector<std::uint8_t>(frame, frame + 4));
+  device.SetActive(false);
+  ::unlink((dev + "/ttyACM1").c_str());
+  ::rmdir(dev.c_str());
+}
+
+// A pulled cable fails a write with EIO: the port is lost, and left to reopen, as on a
+// hang-up.
+TEST(SerialDevice, AWriteThatFailsWithEioMarksThePortLost) {
+  PtyPeer pty;
+  SerialDevice device;
+  device.SetPortName(pty.SlavePath());
+  device.SetActive(true);
+  pty.CloseMaster();
+  const std::uint8_t frame[] = {0x01, 0x03};
+  try {
+    device.Write(frame, sizeof frame);
+    ADD_FAILURE() << "the write went through";
+  } catch (const SerialError& error) {
+    EXPECT_EQ(error.Code(), EIO);
+  }
+  EXPECT_TRUE(device.Lost());
+  EXPECT_FALSE(device.Active());
+}
+
 // A port that comes back but cannot be opened says why, once, and is still reopened once it
 // can be.
 TEST(SerialDevice, AReturnedPortThatCannotBeOpenedIsReportedOnce) {

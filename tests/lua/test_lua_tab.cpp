@@ -146,6 +146,15 @@ TEST_F(LuaTab, OversizedMissingAndEmptyFiles) {
   Lua().FileName()->setText(FilePath("missing.lua"));
   Find<QPushButton>("Button34")->click();
   EXPECT_EQ(dialogs_.messages.last(), "文件打开失败");
+  // A folder, chosen or typed: refused with its reason.
+  const QString folder = QFileInfo(FilePath("missing.lua")).absolutePath();
+  Lua().FileName()->setText(folder);
+  Find<QPushButton>("Button34")->click();
+  EXPECT_TRUE(dialogs_.messages.last().startsWith("文件打开失败：" + folder + "：是文件夹"))
+      << dialogs_.messages.last().toStdString();
+  dialogs_.next_file_name = folder;
+  Find<QPushButton>("Button32")->click();
+  EXPECT_TRUE(dialogs_.messages.last().contains("是文件夹"));
 
   // An empty file: one block of length 0, and every slot emptied.
   Lua().FileName()->setText(WriteProgram(""));

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "core/crc32.h"
+#include "core/register_map.h"
 #include "link/serial_device.h"
 #include "maintenance/firmware_upgrade.h"
 #include "maintenance/maintenance_module.h"
@@ -196,6 +197,11 @@ TEST_F(UpgradeWindow, FileChecksAndTheLinkSelectionComeFirst) {
   Click("Button105");
   EXPECT_EQ(dialogs_.messages, QStringList{"文件过大"});
   EXPECT_EQ(form1_->Maintenance().Upgrade().LoadedSize(), 2048) << "the previous file stays";
+  dialogs_.next_file_name = work_.path();  // a folder
+  Click("Button105");
+  EXPECT_TRUE(dialogs_.messages.last().contains("是文件夹"))
+      << dialogs_.messages.last().toStdString();
+  EXPECT_EQ(form1_->Maintenance().Upgrade().LoadedSize(), 2048) << "the previous file stays";
   dialogs_.next_file_name.clear();  // cancelled
   Click("Button105");
   EXPECT_EQ(form1_->Maintenance().Upgrade().LoadedSize(), 2048);
@@ -213,9 +219,42 @@ TEST_F(UpgradeWindow, FileChecksAndTheLinkSelectionComeFirst) {
   EXPECT_LT(form1_->Commands().CommStep(), 2000);
 }
 
+// The cable pulled while a block is on its way: the port comes back by itself and the
+// upgrade ends in a line that says how; the instrument answers again afterwards.
+TEST_F(UpgradeWindow, TheCablePulledDuringABlockEndsTheUpgradeWithItsReason) {
+  SimProcess sim({"--print-port", "0", "--pty", PtyPath(), "--image-out", ImageOut(), "-v",
+                  "--unplug-for", "2"});
+  ASSERT_TRUE(sim.Running());
+  CreateAndOpen();
+  const std::vector<std::uint8_t> image = Image(40000, 9);
+  LoadImage(image, "pulled.bin");
+  EnterBoot();
+  Click("Button103");
+  ASSERT_TRUE(PumpUntil([&] { return sim.Count("pty fn 15") >= 2; }, 60000));
+  sim.Signal(SIGUSR1);
+  sim.ReadUntil("norvane-sim: pty unplugged");
+  ASSERT_TRUE(PumpUntil([&] { return form1_->Commands().CommStep() == 0; }, 120000))
+      << Memo1Lines().join(" | ").toStdString();
+  ASSERT_TRUE(PumpUntil([&] { return form_tcp_->Serial().Active(); }, 30000));
+  const QStringList lines = Memo1Lines();
+  const bool finished = lines.contains("5.升级成功，已复位");
+  if (finished) {
+    EXPECT_EQ(ReadBytes(ImageOut()), image);
+  } else {
+    EXPECT_TRUE(lines.contains(" --程序写入异常") || lines.contains("设备无应答"))
+        << lines.join(" | ").toStdString();
+  }
+  const std::size_t back = sim.Mark();
+  form1_->Commands().PostWrite06H(reg::kDioSetting0 + 3, 1);
+  ASSERT_TRUE(PumpUntil([&] { return sim.Count("pty fn 06 reg 0143", back) >= 1; }, 30000));
+}
+
 TEST_F(UpgradeWindow, BatchModeUpgradesTwoInstrumentsAcrossAnUnplugAndAReplug) {
+  // The cable stays out until the window has seen it go: a replug on a timer could come
+  // before a busy machine's window has noticed the unplug, and the window would then wait
+  // for an unplug that never comes.
   SimProcess sim({"--print-port", "0", "--pty", PtyPath(), "--image-out", ImageOut(),
-                  "--unplug-after-upgrade", "--unplug-for", "0.8", "--next-mac",
+                  "--unplug-after-upgrade", "--unplug-for", "600", "--next-mac",
                   "02-4E-56-00-00-42"});
   ASSERT_TRUE(sim.Running());
   CreateAndOpen();
@@ -230,6 +269,8 @@ TEST_F(UpgradeWindow, BatchModeUpgradesTwoInstrumentsAcrossAnUnplugAndAReplug) {
   ASSERT_TRUE(WaitForStage("-USB线已经移除", 30000)) << stages_.join(" | ").toStdString() << "\n"
                                                      << sim.Drain();
   ASSERT_TRUE(WaitForStage("7.等待USB线插上", 30000));
+  sim.ReadUntil("norvane-sim: pty unplugged");  // a signal before it would be lost
+  sim.Signal(SIGUSR2);
   // The second instrument waits in its boot loader: the same image goes into it.
   ASSERT_TRUE(PumpUntil([&] { return Memo1Count("4.程序传输完成") >= 2; }, 60000))
       << Memo1Lines().join(" | ").toStdString();

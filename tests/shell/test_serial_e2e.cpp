@@ -80,6 +80,11 @@ class ShellSerialOverSim : public testing::LinkedWindows {
   // norvane-sim on a pty in a folder of its own, with `options` and USB packets; the windows
   // over that pty, opened with "打开串口".
   void OpenOverPty(const std::vector<std::string>& options) {
+    ASSERT_NO_FATAL_FAILURE(StartOverPty(options));
+    form1_->findChild<QPushButton*>("Button101")->click();
+  }
+  // The same, the port not opened yet.
+  void StartOverPty(const std::vector<std::string>& options) {
     char folder_template[] = "/tmp/velmax-usb-XXXXXX";
     folder_ = ::mkdtemp(folder_template);
     pty_path_ = folder_ + "/ttyNorvane";
@@ -91,7 +96,6 @@ class ShellSerialOverSim : public testing::LinkedWindows {
     WriteFile("app.ini", QByteArray("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nSerialPortPath=") +
                              QByteArray::fromStdString(pty_path_) + "\n");
     CreateWindows(sim_->Port());
-    form1_->findChild<QPushButton*>("Button101")->click();
   }
   // The engine stops before the instrument does, which exits cleanly.
   void StopAll() {
@@ -106,19 +110,22 @@ class ShellSerialOverSim : public testing::LinkedWindows {
 #endif
 };
 
-// "打开串口" on a port that is not there says why and what to do, and the line stays closed.
-TEST_F(ShellSerialOverSim, APortThatCannotBeOpenedSaysWhyInChinese) {
+// "打开串口" on a port that is not there says that it waits for it, without a box, and the
+// line stays closed; the user's own close ends the wait.
+TEST_F(ShellSerialOverSim, APortThatIsNotThereIsWaitedForUntilTheUserCloses) {
   testing::UdpPeer peer;
   WriteFile("app.ini",
             "[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nSerialPortPath=/nonexistent/ttyACM9\n");
   CreateWindows(peer.Port());
   form1_->findChild<QPushButton*>("Button101")->click();
-  ASSERT_EQ(dialogs_.messages.size(), 1);
-  EXPECT_TRUE(dialogs_.messages[0].contains("无法打开串口 /nonexistent/ttyACM9"))
-      << dialogs_.messages[0].toStdString();
-  EXPECT_TRUE(dialogs_.messages[0].contains("设备不存在")) << dialogs_.messages[0].toStdString();
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
+  ASSERT_TRUE(testing::PumpUntil(
+      [&] { return Memo1().contains(SerialGroup::WaitingLine("/nonexistent/ttyACM9")); }));
+  EXPECT_TRUE(form_tcp_->Session().Serial().Lost());
   EXPECT_TRUE(PortLine().startsWith("当前串口已关闭:/nonexistent/ttyACM9"))
       << PortLine().toStdString();
+  form1_->findChild<QPushButton*>("Button102")->click();
+  EXPECT_FALSE(form_tcp_->Session().Serial().Lost());
   // Without a stored path the port follows SerialPortNo and the path is not written.
   form_tcp_->Session().Serial().SetPortNo(1);
   form1_->close();
@@ -167,6 +174,89 @@ TEST_F(ShellSerialOverSim, CapturesResumeAfterTheCableIsPulledAndPluggedBackIn) 
                                         QByteArray::fromStdString(pty_path_)),
             -1);
   StopAll();
+#endif
+}
+
+// The cable pulled at each moment of the link's work. Each ends with the port open again
+// without a click, and a write posted while the cable was out goes out once it is back.
+TEST_F(ShellSerialOverSim, TheCablePulledAtAnyMomentEndsInALinkThatWorks) {
+#ifndef NORVANE_SIM_PATH
+  GTEST_SKIP() << "needs norvane-sim (built with VELMAX_BUILD_SIM)";
+#else
+  enum class Moment { kBeforeOpening, kDuringTheOpen, kIdle, kDuringACapture, kDuringALuaDownload };
+  struct Case {
+    const char* name;
+    Moment moment;
+  };
+  const Case cases[] = {{"before opening", Moment::kBeforeOpening},
+                        {"during the open", Moment::kDuringTheOpen},
+                        {"idle", Moment::kIdle},
+                        {"during a capture", Moment::kDuringACapture},
+                        {"during a Lua download", Moment::kDuringALuaDownload}};
+  const QByteArray program(32768, '-');  // 32 blocks of a comment
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(StartOverPty({"-v", "--unplug-for", "2"}));
+    QTimer display;  // takes each finished capture as the display would
+    QObject::connect(&display, &QTimer::timeout, [this] {
+      if (form1_->Commands().WaveReady()) form1_->Commands().ClearWaveReady();
+    });
+    display.start(10);
+    auto* open = form1_->findChild<QPushButton*>("Button101");
+    SerialDevice& serial = form_tcp_->Session().Serial();
+    auto pull = [&] {
+      sim_->Signal(SIGUSR1);
+      sim_->ReadUntil("norvane-sim: pty unplugged");
+    };
+    auto when_served = [&](const char* line) {
+      ASSERT_TRUE(testing::PumpUntil([&] { return sim_->Count(line) >= 1; }, 20000)) << line;
+    };
+    switch (c.moment) {
+      case Moment::kBeforeOpening:
+        pull();
+        open->click();
+        EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
+        ASSERT_TRUE(testing::PumpUntil([&] {
+          return Memo1().contains(SerialGroup::WaitingLine(QString::fromStdString(pty_path_)));
+        }));
+        break;
+      case Moment::kDuringTheOpen:
+        open->click();
+        pull();
+        break;
+      case Moment::kIdle:
+        open->click();
+        ASSERT_TRUE(serial.Active());
+        when_served("pty fn 06 reg 0203");  // what the start-up posts has gone out
+        pull();
+        break;
+      case Moment::kDuringACapture:
+        open->click();
+        form1_->Inputs().SetAutoReadWave(true);
+        when_served("pty fn 03 reg 2000");
+        pull();
+        break;
+      case Moment::kDuringALuaDownload:
+        open->click();
+        form1_->Commands().PostLuaDownload(reinterpret_cast<const std::uint8_t*>(program.data()),
+                                           static_cast<std::uint32_t>(program.size()));
+        when_served("pty fn 64");
+        pull();
+        break;
+    }
+    // Posted while the cable is out: waits, and goes out once the instrument is back.
+    ASSERT_TRUE(testing::PumpUntil([&] { return !serial.Active(); }, 20000));
+    const std::size_t away = sim_->Mark();
+    form1_->Commands().PostWrite06H(reg::kDioSetting0 + 3, 1);
+    ASSERT_TRUE(testing::PumpUntil([&] { return serial.Active(); }, 30000))
+        << PortLine().toStdString();
+    ASSERT_TRUE(
+        testing::PumpUntil([&] { return sim_->Count("pty fn 06 reg 0143", away) >= 1; }, 30000))
+        << Memo1().toStdString();
+    form1_->Inputs().SetAutoReadWave(false);
+    display.stop();
+    StopAll();
+  }
 #endif
 }
 

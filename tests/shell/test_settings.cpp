@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's settings: app.ini and the two script files read at creation and written
 // at close, with the defaults, the fallbacks and the bad files.
+#include <sys/time.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <ctime>
 #include <memory>
 #include <random>
 
@@ -12,6 +17,7 @@
 #include "lua/lua_settings.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
+#include "platform/settings_file.h"
 #include "platform/text_lines.h"
 #include "shell/main_window.h"
 #include "shell_fixture.h"
@@ -465,6 +471,11 @@ TEST_F(ShellSettings, ValuesLongerThan32767CharactersAreLoadedAndSavedWhole) {
   EXPECT_EQ(ini.ReadString("Main", "IPAddr", "").size(), 33000);
 }
 
+QByteArray ReadFileAt(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // A second Velmax beside the same app.ini says that one runs there and saves nothing at its
 // close; once the first has closed, the next start owns the settings again.
 TEST_F(ShellSettings, ASecondRunBesideTheSameFileSaysSoAndDoesNotSaveOverIt) {
@@ -494,6 +505,29 @@ TEST_F(ShellSettings, ASecondRunBesideTheSameFileSaysSoAndDoesNotSaveOverIt) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(dialogs_.messages.isEmpty());
   EXPECT_EQ(Saved(Folder()).ReadString("Lua", "LuaNote1", ""), "next");
+}
+
+// A live Velmax's lock is never stale, however long it has been running: on a file system
+// without native locks its content and age are all there is, and the age must not count.
+TEST_F(ShellSettings, ALockOfALiveRunIsNotStaleHoweverOld) {
+  // The content a running Velmax (this process) writes, ten minutes old, no native lock.
+  QTemporaryDir elsewhere;
+  QByteArray content;
+  {
+    QLockFile model(elsewhere.path() + "/model.lock");
+    ASSERT_TRUE(model.tryLock(0));
+    content = ReadFileAt(elsewhere.path() + "/model.lock");
+    model.unlock();
+  }
+  ASSERT_FALSE(content.isEmpty());
+  WriteFile(kSettingsLockFileName, content);
+  const QByteArray lock = FilePath(kSettingsLockFileName).toLocal8Bit();
+  const timeval aged[2] = {{std::time(nullptr) - 600, 0}, {std::time(nullptr) - 600, 0}};
+  ASSERT_EQ(::utimes(lock.constData(), aged), 0);
+  auto second = Start();
+  ASSERT_TRUE(testing::PumpUntil([&] { return !dialogs_.messages.isEmpty(); }));
+  EXPECT_NE(dialogs_.messages[0].indexOf("另一个Velmax"), -1) << dialogs_.messages[0].toStdString();
+  second->close();
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ TEST(WindowRules, LinkLineSaysInterfaceWhereAndTheLastExchange) {
       {{0, " 127.0.0.1 ", "30010", "", false, X::kUnanswered},
        "以太网 127.0.0.1:30010，上次通信无应答"},
       {{1, "10.0.0.7", "30011", "", false, X::kAnswered}, "WiFi 10.0.0.7:30011，上次通信有应答"},
+      {{2, "", "", "/dev/ttyACM0", true, X::kRefused},
+       "USB /dev/ttyACM0 已打开，上次通信被仪器拒绝"},
       {{-1, "", "", "", false, X::kNone}, "未选通信接口"},
   };
   for (const Case& c : cases) EXPECT_EQ(LinkStateText(c.view), QString(c.text));

@@ -107,8 +107,10 @@ TEST_F(ShellWindows, SerialGroupOpensAndClosesAndTheHeldPostGoesOutOnceOpen) {
   Click("Button102");  // closing a closed port is harmless
   EXPECT_TRUE(dialogs_.messages.isEmpty());
 
-  // A port that cannot be opened: the device's own error text in a message box.
-  dialogs_.next_port_path = Folder().toStdString() + "/no-such-tty";
+  // A port that cannot be opened (a file, not a terminal): the device's own error text in a
+  // message box. A missing one is waited for instead (ShellSerialOverSim).
+  WriteFile("not-a-tty", "x");
+  dialogs_.next_port_path = Folder().toStdString() + "/not-a-tty";
   Click("Button92");
   Click("Button101");
   ASSERT_EQ(dialogs_.messages.size(), 1);

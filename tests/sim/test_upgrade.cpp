@@ -160,6 +160,8 @@ TEST(SimUpgrade, AfterAFinishedUpgradeTheInstrumentLeavesAndTheNextOneComesBack)
     EXPECT_FALSE(sim.instrument.UnplugDue());
     sim.host.Request06H(reg::kTransferEnd, 1);
     EXPECT_FALSE(sim.instrument.UnplugDue());
+    sim.clock.Advance(10 * Instrument::kPullAfterTransferMs);
+    EXPECT_FALSE(sim.instrument.UnplugDue()) << "neither a reset nor a probe yet";
     sim.host.Request06H(reg::kReset, reg::kResetProcessor);
     EXPECT_EQ(sim.link.reply.size(), 8u);
     EXPECT_TRUE(sim.instrument.UnplugDue());
@@ -170,12 +172,15 @@ TEST(SimUpgrade, AfterAFinishedUpgradeTheInstrumentLeavesAndTheNextOneComesBack)
     EXPECT_EQ(sim.Read(reg::kIdentityBlock + 6, 5),
               (std::vector<std::uint16_t>{0x0200, 0x0250, 0x024E, 0x5600, 0x0009}));
   }
-  // Batch mode sends no reset: the cable is pulled a moment after the end of the transfer.
+  // Batch mode sends no reset: the cable is pulled a moment after the end of the transfer,
+  // once the host has asked whether it is still in (a busy host takes its time).
   {
     SimBench sim(config);
     Prepare(sim, image.size());
     for (std::uint16_t block = 0; block <= 1; ++block) SendBlock(sim, image, block);
     sim.host.Request06H(reg::kTransferEnd, 1);
+    EXPECT_EQ(sim.instrument.MsUntilUnplug(), -1);
+    sim.Read(reg::kPresence, 1);  // the host asks at once
     EXPECT_EQ(sim.instrument.MsUntilUnplug(), static_cast<int>(Instrument::kPullAfterTransferMs));
     sim.clock.Advance(Instrument::kPullAfterTransferMs - 1);
     EXPECT_FALSE(sim.instrument.UnplugDue());

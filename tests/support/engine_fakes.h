@@ -89,8 +89,10 @@ class FakeLinkControl : public LinkControl {
   }
   void ReopenSerial() override { ++reopens; }
   void Wake() override { ++wakes; }
+  bool LinkOpen() const override { return link_open; }
 
   bool can_send = true;
+  bool link_open = true;
   bool raise = false;
   bool last_check_broadcast = false;
   int reopens = 0;

@@ -87,6 +87,11 @@ class FakeEngineCommands : public EngineCommands {
   const Capture& ReadyCapture() const override { return capture; }
   void ClearWaveReady() override { wave_ready = false; }
   void SetConfirmNextWrite() override { confirm_next_write = true; }
+  void PostConfirmedWrite10H(std::uint16_t reg, std::uint16_t count,
+                             const std::uint16_t* words) override {
+    confirm_next_write = true;
+    PostWrite10H(reg, count, words);
+  }
   Capture capture;  // what ReadyCapture hands over
   void SetUpgradeImage(std::vector<std::uint8_t> image) override {
     upgrade_image = std::move(image);
