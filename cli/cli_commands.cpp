@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "cli/instrument_calls.h"
 #include "cli/json_text.h"
 #include "core/clock_words.h"
 #include "core/device_text.h"
@@ -69,22 +70,9 @@ std::string BitsJson(std::uint16_t word) {
   return text + "]";
 }
 
-std::string BitsText(const char* name, std::uint16_t word) {
-  std::string text = name;
-  for (int line = 0; line < kLines; ++line) {
-    text += " D" + std::to_string(line) + "=" + (((word >> line) & 1) ? "1" : "0");
-  }
-  return text;
-}
-
 std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-void PrintDio(const CommandContext& context, const DeviceState& state) {
-  context.out << BitsText("X (0x0008):", state.DioWords[0]) << "\n"
-              << BitsText("Y (0x000A):", state.DioWords[2]) << "\n";
 }
 
 std::string DioJson(const DeviceState& state) {
@@ -92,11 +80,6 @@ std::string DioJson(const DeviceState& state) {
       .Raw("x", BitsJson(state.DioWords[0]))
       .Raw("y", BitsJson(state.DioWords[2]))
       .Text();
-}
-
-Outcome ReadStatus(const CommandContext& context) {
-  return context.link.Posted(
-      [&] { context.link.Commands().PostRead03H(reg::kStatusBlock, reg::kStatusBlockCount); });
 }
 
 int Written(const CommandContext& context, const Outcome& outcome, const std::string& what,
@@ -138,7 +121,7 @@ int ReportOutcome(const CommandContext& context, const Outcome& exchange, const 
 
 int RunStatus(const CommandContext& context) {
   ExpectWords(context, 1, "velmax-cli LINK status");
-  if (const int code = ReportOutcome(context, ReadStatus(context), "status")) return code;
+  if (const int code = ReportOutcome(context, ReadStatus(context.link), "status")) return code;
   const DeviceState& state = context.link.State();
   if (context.line.json) {
     JsonObject readings;
@@ -155,56 +138,30 @@ int RunStatus(const CommandContext& context) {
                 << "\n";
     return kExitDone;
   }
-  for (int i = 0; i < kReadoutCount; ++i) {
-    context.out << kReadoutRows[static_cast<std::size_t>(i)].caption
-                << FormatReadout(i, state.Readings[static_cast<std::size_t>(i)]) << "\n";
-  }
-  PrintDio(context, state);
+  context.out << StatusText(state);
   return kExitDone;
 }
 
 int RunDio(const CommandContext& context) {
-  struct Setting {
-    bool coil = false;
-    int line = 0;
-    int value = 0;
-  };
-  std::vector<Setting> settings;
+  std::vector<DioSetting> settings;
   for (std::size_t i = 1; i < context.line.words.size(); ++i) {
-    const std::string& word = context.line.words[i];
-    const std::size_t equals = word.find('=');
-    if (word.size() < 4 || equals == std::string::npos || (word[0] != 'D' && word[0] != 'Y')) {
-      throw UsageError("dio: '" + word + "' is not Dn=0|1 or Yn=0|1");
-    }
-    Setting setting;
-    setting.coil = word[0] == 'Y';
-    setting.line = static_cast<int>(
-        ReadInteger("dio " + word.substr(0, equals), word.substr(1, equals - 1), 0, kLines - 1));
-    setting.value = static_cast<int>(ReadInteger("dio " + word, word.substr(equals + 1), 0, 1));
-    settings.push_back(setting);
+    settings.push_back(ReadDioSetting(context.line.words[i]));
   }
   if (settings.empty()) {
-    if (const int code = ReportOutcome(context, ReadStatus(context), "dio")) return code;
+    if (const int code = ReportOutcome(context, ReadStatus(context.link), "dio")) return code;
     if (context.line.json) {
       context.out << DioJson(context.link.State()) << "\n";
     } else {
-      PrintDio(context, context.link.State());
+      context.out << DioText(context.link.State());
     }
     return kExitDone;
   }
-  // Each write as the panel posts it, one after the other: the slot holds one command.
-  for (const Setting& s : settings) {
-    const std::string name = (s.coil ? "Y" : "D") + std::to_string(s.line);
-    const Outcome outcome = context.link.Posted([&] {
-      if (s.coil) {
-        const std::uint8_t bit = static_cast<std::uint8_t>(s.value);
-        context.link.Commands().PostWrite0FH(static_cast<std::uint16_t>(s.line), 1, &bit);
-      } else {
-        context.link.Commands().PostWrite06H(static_cast<std::uint16_t>(reg::kDioSetting0 + s.line),
-                                             static_cast<std::uint16_t>(s.value));
-      }
-    });
-    if (const int code = ReportOutcome(context, outcome, "dio " + name)) return code;
+  // One after the other: the slot holds one command.
+  for (const DioSetting& s : settings) {
+    const std::string name = s.Name();
+    if (const int code = ReportOutcome(context, WriteDio(context.link, s), "dio " + name)) {
+      return code;
+    }
     if (!context.line.json) context.out << name << "=" << s.value << "\n";
   }
   if (context.line.json) context.out << JsonObject().Str("result", "ok").Text() << "\n";
@@ -220,71 +177,26 @@ int RunOutput(const CommandContext& context) {
   if (what == "voltage" || what == "current") {
     ExpectWords(context, 3, "velmax-cli LINK output " + what + (what == "voltage" ? " MV" : " UA"));
     const bool voltage = what == "voltage";
-    const std::string_view name = voltage ? kDcVoltageName : kDcCurrentName;
-    char* end = nullptr;
-    const long long value = std::strtoll(words[2].c_str(), &end, 10);
-    if (words[2].empty() || *end != '\0') throw UsageError(NotAnIntegerText(name, words[2]));
-    std::uint16_t word = 0;
-    try {
-      word = voltage ? DcVoltageWordOf(value) : DcCurrentWordOf(value);
-    } catch (const OutputRangeError& refused) {
-      throw UsageError(refused.what());
-    }
-    const std::uint16_t r = voltage ? reg::kDacVoltMv : reg::kDacCurrUa;
-    return Written(context, link.Posted([&] { link.Commands().PostWrite06H(r, word); }),
-                   "output " + what, "output " + what + " " + words[2]);
+    const std::uint16_t word = DcWordOf(voltage, words[2]);
+    return Written(context, WriteDc(link, voltage, word), "output " + what,
+                   "output " + what + " " + words[2]);
   }
   if (what != "generator" && what != "off") {
     throw UsageError("output: '" + what + "' is not generator, voltage, current or off");
   }
   ExpectWords(context, 2, "velmax-cli LINK output " + what);
   if (what == "off") CheckOptions(context.line, "output off", {});
-  // The generator boxes' start values: 1-正弦波, 10000 mV, 0 mV, 1000 Hz, 50 %.
-  const auto value = [&](const std::string& option, const char* start, long long minimum,
-                         long long maximum) {
-    return ReadInteger(option, context.line.Value(option).value_or(start), minimum, maximum);
-  };
-  // The wave type as its index or its item ("2-方波").
-  int type = -1;
-  const std::string type_text = context.line.Value("--type").value_or("1");
-  for (std::size_t i = 0; i < kWaveTypeItems.size(); ++i) {
-    if (kWaveTypeItems[i] == type_text) type = static_cast<int>(i);
-  }
-  if (type < 0)
-    type = static_cast<int>(ReadInteger("--type", type_text, 0, kWaveTypeItems.size() - 1));
-  const long long vpp = value("--vpp", "10000", 0, 20000);
-  const long long offset = value("--offset", "0", -10000, 10000);
-  const long long frequency = value("--freq", "1000", 0, 100000);
-  const long long duty = value("--duty", "50", 0, 100);
-  const std::uint8_t run = what == "generator" ? 1 : 0;
-  GeneratorBlock block{};
-  try {
-    block = GeneratorBlockWords(
-        GeneratorFromValues(type, vpp, offset, static_cast<std::int32_t>(frequency), duty, run));
-  } catch (const OutputRangeError& refused) {
-    throw UsageError(refused.what());
-  }
-  const Outcome outcome = link.Immediate([&] {
-    link.Commands().Immediate10H(reg::kGeneratorBlock, reg::kGeneratorBlockCount, block.data());
-  });
+  const bool run = what == "generator";
+  const GeneratorBlock block = ReadGenerator(context.line, run);
+  const Outcome outcome = SendGenerator(link, block);
   return Written(context, outcome, "output " + what, run ? "输出已打开" : "输出已关闭");
 }
 
 int RunTvcc(const CommandContext& context) {
   ExpectWords(context, 2, "velmax-cli LINK tvcc VOLTS");
   const std::string& text = context.line.words[1];
-  bool item = false;
-  for (std::string_view choice : kTvccItems) item = item || choice == text;
-  if (!item) {
-    std::string items;
-    for (std::string_view choice : kTvccItems) items += " " + std::string(choice);
-    throw UsageError("tvcc: '" + text + "' is not one of" + items);
-  }
-  const auto mv = TvccMillivoltsOf(std::strtod(text.c_str(), nullptr));
-  if (!mv) throw UsageError("tvcc: '" + text + "' does not fit the register");
-  CliLink& link = context.link;
-  return Written(context, link.Posted([&] { link.Commands().PostWrite06H(reg::kTvccMv, *mv); }),
-                 "tvcc", "TVCC " + text + " V");
+  const std::uint16_t mv = TvccWordOf(text);
+  return Written(context, WriteTvcc(context.link, mv), "tvcc", "TVCC " + text + " V");
 }
 
 int RunClock(const CommandContext& context) {
@@ -323,22 +235,12 @@ int RunReset(const CommandContext& context) {
 int RunSearch(const CommandContext& context) {
   ExpectWords(context, 1, "velmax-cli --udp ADDR[:PORT] search [--broadcast ADDR]");
   CliLink& link = context.link;
-  std::vector<DeviceRecord> found;
-  std::vector<std::string> lines;
-  link.OnSearchReply([&](const DeviceRecord& record) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    found.push_back(record);
-    lines.push_back(SearchLine({local.tm_hour, local.tm_min, local.tm_sec}, record));
-  });
-  link.Posted([&] { link.Commands().PostDeviceSearch(); });
-  link.OnSearchReply(nullptr);
+  const std::vector<FoundInstrument> found = SearchInstruments(link);
   for (const std::string& line : link.TakeSystemLines()) context.err << line << "\n";
   if (context.line.json) {
     std::string list = "[";
     for (std::size_t i = 0; i < found.size(); ++i) {
-      const DeviceRecord& r = found[i];
+      const DeviceRecord& r = found[i].record;
       if (i) list += ", ";
       list += JsonObject()
                   .Str("mac", MacText(r.Mac))
@@ -349,12 +251,12 @@ int RunSearch(const CommandContext& context) {
                   .Str("hard_ver", VersionText(r.HardVer))
                   .Str("soft_ver", VersionText(r.SoftVer))
                   .Str("cpu_id", CpuIdText(r.CpuID))
-                  .Str("line", lines[i])
+                  .Str("line", found[i].line)
                   .Text();
     }
     context.out << JsonObject().Raw("instruments", list + "]").Text() << "\n";
   } else {
-    for (const std::string& line : lines) context.out << line << "\n";
+    for (const FoundInstrument& one : found) context.out << one.line << "\n";
   }
   if (found.empty()) {
     context.err << "velmax-cli: search: 设备无应答 (no instrument answered)\n";

@@ -85,8 +85,7 @@ int RunSpectrum(const CommandContext& context) {
   }
   const CaptureRequest request = ReadCaptureOptions(context.line);
   const SpectrumOptions options = ReadSpectrumOptions(context.line);
-  const std::string_view ch1_unit =
-      request.settings.measuring_mode == items::kModeHighSideCurrent ? "mA" : "V";
+  const std::string_view ch1_unit = Ch1Unit(request);
   // --count N: the mean power of N captures in a row, as "平均次数" averages them.
   SpectrumSettings settings;
   settings.window = options.window;
@@ -96,12 +95,12 @@ int RunSpectrum(const CommandContext& context) {
   ChannelSpectrum ch2;
   CaptureCsvInfo info;
   const int code = Acquire(context, request, [&](const Capture& capture, std::time_t taken) -> int {
-    info = FileInfo(request, capture, taken);
+    info = CaptureInfo(request, capture, taken);
     const double rate = items::SamplesPerSecond(capture.sample_rate_index);
     ch1.Update(capture.ch1.data(), capture.sample_count, rate, settings);
     if (request.write_ch2) ch2.Update(capture.ch2.data(), capture.sample_count, rate, settings);
     // The file of -o holds the last capture.
-    const CaptureCsvChannels channels = Channels(request, capture);
+    const CaptureCsvChannels channels = CaptureChannels(request, capture);
     return WriteFile(context, request.file, CaptureCsvText(info, channels));
   });
   if (code != kExitDone) return code;

@@ -93,6 +93,23 @@ std::string CaptureCsvHeader(const CaptureCsvInfo& info, const CaptureCsvChannel
   return header;
 }
 
+std::string CaptureSettingsLine(const CaptureCsvInfo& info) {
+  auto item = [](std::string_view text) { return std::string(text.empty() ? "?" : text); };
+  std::string line = "采样频率 " +
+                     item(items::ItemText(items::kRateItems, info.sample_rate_index)) +
+                     "  采样深度 " + DepthText(info.sample_count) + "  测量模式 " +
+                     item(items::ItemText(items::kModeItems, info.measuring_mode));
+  if (info.measuring_mode == items::kModeHighSideCurrent) {
+    line +=
+        "  电流量程 " + item(items::ItemText(items::kCurrentRangeItems, info.current_range_index));
+  } else {
+    line += "  CH1量程 " + item(items::ItemText(items::kRangeItems, info.ch1_range_index));
+  }
+  line += "  CH2量程 " + item(items::ItemText(items::kRangeItems, info.ch2_range_index));
+  if (!info.local_time.empty()) line += "  " + info.local_time;
+  return line;
+}
+
 std::string CaptureCsvText(const CaptureCsvInfo& info, const CaptureCsvChannels& channels) {
   std::string text;
   const std::size_t columns = (channels.ch1 != nullptr) + (channels.ch2 != nullptr);

@@ -45,6 +45,12 @@ double SampleTimeUs(std::uint32_t index, int rate_index);
 // The header line without its line end: "time_us,ch1_V,ch2_V" and its variants.
 std::string CaptureCsvHeader(const CaptureCsvInfo& info, const CaptureCsvChannels& channels);
 
+// The capture's settings on one line, for a saved picture: rate, depth, measuring mode, the
+// ranges (the current range in the high-side current mode) and the time of the capture, e.g.
+// "采样频率 1M  采样深度 16K  测量模式 示波器  CH1量程 ±13.8V  CH2量程 ±13.8V  2026-12-31
+// 09:41:07".
+std::string CaptureSettingsLine(const CaptureCsvInfo& info);
+
 // The whole file text.
 std::string CaptureCsvText(const CaptureCsvInfo& info, const CaptureCsvChannels& channels);
 

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/acquisition_items.h"
+#include "core/scope_tables.h"
+
 namespace velmax {
 namespace {
 
@@ -117,6 +120,16 @@ std::string Printf(const char* format, double value, std::string_view unit) {
   return std::string(text) + std::string(unit);
 }
 
+// The period's unit at a rate: the largest in which one sample interval still shows in three
+// decimals (at 1M, 1 us = 0.001 ms: "ms"; at 2M and above: "us"; at 500 and below: "s").
+int PeriodStep(double samples_per_second) {
+  if (!(samples_per_second > 0)) return 1;
+  const double interval_us = 1000000.0 / samples_per_second;
+  int step = 3;
+  while (step > 0 && interval_us < 0.001 * kPeriodScales[step] * (1 - 1e-9)) --step;
+  return step;
+}
+
 std::string Scaled(double value, const char* const units[4], const double scales[4]) {
   const double magnitude = std::fabs(value);
   int step = 0;
@@ -126,11 +139,24 @@ std::string Scaled(double value, const char* const units[4], const double scales
 
 }  // namespace
 
+double ChannelFullScale(int channel, int measuring_mode, int range_index, int current_range_index) {
+  if (channel == 1 && measuring_mode == items::kModeHighSideCurrent) {
+    return current_range_index == 0 ? 120.0 : 1200.0;
+  }
+  if (range_index < 0 || range_index >= scope::kRangeCount) range_index = 0;
+  return scope::kFullScale[static_cast<std::size_t>(range_index)];
+}
+
+std::string_view PeriodUnit(double samples_per_second) {
+  return kPeriodUnits[PeriodStep(samples_per_second)];
+}
+
 ChannelMeasurements MeasureChannel(const float* samples, std::size_t count,
-                                   double samples_per_second) {
+                                   double samples_per_second, double full_scale) {
   ChannelMeasurements m;
   if (samples == nullptr || count == 0) return m;
   m.samples = count;
+  m.samples_per_second = samples_per_second;
   const Extremes levels = ScanLevels(samples, count);
   m.maximum = levels.maximum;
   m.minimum = levels.minimum;
@@ -138,6 +164,7 @@ ChannelMeasurements MeasureChannel(const float* samples, std::size_t count,
   m.mean = levels.sum / static_cast<double>(count);
   m.rms = std::sqrt(levels.sum_of_squares / static_cast<double>(count));
   if (!(m.vpp > 0) || !(samples_per_second > 0) || !std::isfinite(m.vpp)) return m;
+  if (full_scale > 0 && m.vpp < kNoiseFloorShare * full_scale) return m;
 
   const double mid = (m.maximum + m.minimum) * 0.5;
   const Edges edges = FindEdges(samples, count, mid, m.vpp * kHalfHysteresis);
@@ -199,7 +226,9 @@ std::string MeasurementText(const ChannelMeasurements& m, MeasurementRow row,
       return FrequencyText(*value);
     }
     case MeasurementRow::Period: {
-      return Scaled(*value, kPeriodUnits, kPeriodScales);
+      if (!(m.samples_per_second > 0)) return Scaled(*value, kPeriodUnits, kPeriodScales);
+      const int step = PeriodStep(m.samples_per_second);
+      return Printf("%0.3f", *value / kPeriodScales[step], kPeriodUnits[step]);
     }
     case MeasurementRow::DutyCycle:
       return Printf("%0.1f", *value, "%");

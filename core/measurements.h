@@ -2,7 +2,9 @@
 // Automatic measurements of one channel of a capture: maximum, minimum, peak to peak, mean,
 // RMS, and from the crossings of the mid level (with a hysteresis band of 10 % of Vpp) the
 // frequency, period and positive duty cycle. Values that do not exist (a flat trace has no
-// frequency) stay empty and read "--". The window's table and the command line both use it.
+// frequency) stay empty and read "--". A trace whose peak to peak stays below the noise floor
+// of its channel (2 % of the range's full scale) is taken for noise: it has no frequency,
+// period or duty cycle either. The window's table and the command line both use it.
 #pragma once
 
 #include <array>
@@ -15,7 +17,8 @@
 namespace velmax {
 
 struct ChannelMeasurements {
-  std::size_t samples = 0;  // how many samples were measured; 0: nothing exists
+  std::size_t samples = 0;        // how many samples were measured; 0: nothing exists
+  double samples_per_second = 0;  // the rate they were taken at; it sets the period's unit
   double maximum = 0;
   double minimum = 0;
   double vpp = 0;
@@ -26,9 +29,17 @@ struct ChannelMeasurements {
   std::optional<double> duty_cycle_percent;  // share of each period above the mid level
 };
 
-// Measures `count` samples taken at `samples_per_second`.
+// The share of a channel's full scale below which a peak to peak is noise.
+constexpr double kNoiseFloorShare = 0.02;
+
+// The full scale of a channel in its unit: the half span of its range item in volts; CH1 in
+// the high-side current mode, the current range in mA (120 or 1200).
+double ChannelFullScale(int channel, int measuring_mode, int range_index, int current_range_index);
+
+// Measures `count` samples taken at `samples_per_second`. With a `full_scale` (> 0), a peak to
+// peak under kNoiseFloorShare of it gives no frequency, period or duty cycle.
 ChannelMeasurements MeasureChannel(const float* samples, std::size_t count,
-                                   double samples_per_second);
+                                   double samples_per_second, double full_scale = 0);
 
 // The samples of a capture between two time cursors (in microseconds, either order): those
 // whose time lies within both, clipped to the capture. A count of 0 when none does.
@@ -58,8 +69,10 @@ constexpr std::array<std::string_view, kMeasurementRows> kMeasurementKeys = {
     "max", "min", "vpp", "mean", "rms", "frequency_hz", "period_us", "duty_percent"};
 
 // One row's text: levels "%0.3f" with the channel's unit ("V", or "mA" for CH1 in the
-// high-side current mode), frequency in Hz/kHz/MHz, period in ns/us/ms/s, duty "%0.1f%",
-// "--" where the value does not exist.
+// high-side current mode), frequency in Hz/kHz/MHz, duty "%0.1f%", "--" where the value does
+// not exist. The period is in one unit for every capture taken at a rate (PeriodUnit), so
+// that both channels and the captures one after another read alike.
+std::string_view PeriodUnit(double samples_per_second);
 std::string MeasurementText(const ChannelMeasurements& m, MeasurementRow row,
                             std::string_view level_unit);
 

@@ -36,6 +36,12 @@ constexpr int kTriggerLevelStart = 32767;
 constexpr int kTriggerPositionMax = 100;  // ScrollBarTrigPos, percent
 constexpr int kTriggerPositionStart = 50;
 
+// The trigger level's position as a level of the trigger channel: 0 ... 65535 spans the
+// channel's range from -full_scale to +full_scale (32767 is mid scale, about 0 V).
+inline double TriggerLevelVolts(int level, double full_scale) {
+  return (static_cast<double>(level) / kTriggerLevelMax * 2.0 - 1.0) * full_scale;
+}
+
 // Samples per second of a rate item; an index outside the table counts as the first item.
 inline double SampleRate(int rate_index) {
   if (rate_index < 0 || rate_index >= kRateCount) rate_index = 0;

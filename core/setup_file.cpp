@@ -5,8 +5,10 @@
 #include <iterator>
 
 #include "core/acquisition_items.h"
+#include "core/math_trace.h"
 #include "core/output_words.h"
 #include "core/scope_tables.h"
+#include "core/spectrum.h"
 
 namespace velmax {
 namespace {
@@ -54,6 +56,15 @@ constexpr SetupKey kKeys[] = {
     {"display_height_steps", -60, 60},  // "高度+" (negative) or "高度-" from "原始大小"
     {"display_ch1_offset", 0, 100},
     {"display_ch2_offset", 0, 100},
+    // The views: items of "视图", the spectrum's window, unit and averaging, "运算" and its
+    // scale, XY's equal scales.
+    {"view", 0, 3},
+    {"spectrum_window", 0, kSpectrumWindowCount - 1},
+    {"spectrum_unit", 0, Last(kSpectrumUnitItems.size())},
+    {"spectrum_averages", 0, Last(kSpectrumAverageChoices.size())},  // item of the choices
+    {"math_operation", 0, kMathOperationCount - 1},
+    {"math_scale", 0, Last(kMathHalfSpans.size())},  // item of the half spans
+    {"xy_equal_scales", 0, 1},
 };
 
 const SetupKey* FindKey(std::string_view name) {

@@ -38,8 +38,20 @@ DioPanel::DioPanel(EngineCommands& commands, QWidget* parent_widget)
   auto* grid = new QGridLayout(panel_);
   grid->setContentsMargins(6, 4, 6, 4);
   grid->setVerticalSpacing(2);
+  // What each row below the line names is: the two status bits, the register the tick box
+  // writes and the coil the button switches.
+  const char* const row_captions[4] = {"输入状态", "输出设置", "线圈状态", "线圈切换"};
+  const char* const row_tips[4] = {"状态寄存器 0x0008 的位 n（红：1，灰：0）",
+                                   "写保持寄存器 0x0140 + n（勾选：1）",
+                                   "状态寄存器 0x000A 的位 n（红：1，灰：0）", "切换线圈 n"};
+  for (int row = 0; row < 4; ++row) {
+    auto* caption = new QLabel(row_captions[row], panel_);
+    caption->setObjectName(QStringLiteral("LabelDioRow%1").arg(row + 1));
+    caption->setToolTip(row_tips[row]);
+    grid->addWidget(caption, row + 1, 0, Qt::AlignRight | Qt::AlignVCenter);
+  }
   for (int line = 0; line < kLines; ++line) {
-    const int column = kLines - 1 - line;  // D9 at the left, D0 at the right
+    const int column = kLines - line;  // D9 at the left, D0 at the right, after the captions
     const QString n = QString::number(line);
 
     auto* caption = new QLabel("D" + n, panel_);

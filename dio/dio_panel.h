@@ -2,7 +2,8 @@
 // The digital I/O panel Panel4: ten columns D9 (left) to D0 (right), each with its caption, the
 // ShapeX indicator (bit n of status word 0x0008), the tick box CheckBoxDn (writes register
 // 0x0140 + n), the ShapeY indicator (bit n of word 0x000A) and the button SpeedButtonYn
-// (toggles coil n). The panel only posts writes; the indicators follow the status replies.
+// (toggles coil n), after a column of captions naming those four rows. The panel only posts
+// writes; the indicators follow the status replies.
 #pragma once
 
 #include <QObject>

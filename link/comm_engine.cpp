@@ -544,7 +544,10 @@ void CommEngine::StepPosted(int step) {
         confirm = false;
       }
       if (next == kIdle) taken_.Confirm = false;  // never carried over to a later write
-      if (confirm) outputs_.AddLuaLine("写寄存器成功");
+      if (confirm) {
+        outputs_.AddLuaLine("写寄存器成功");
+        outputs_.WriteConfirmed();
+      }
       Goto(next);
       return;
     }

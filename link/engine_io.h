@@ -52,6 +52,9 @@ class EngineOutputs {
   // What is wrong with the link's address or port box, for the status bar; empty when both
   // are usable again.
   virtual void ShowLinkProblem(const std::string& /*utf8*/) {}
+  // The 10H write armed by SetConfirmNextWrite was acknowledged (after its "写寄存器成功"
+  // line), for the windows that show that result beside the button pressed.
+  virtual void WriteConfirmed() {}
   // The cause of an error whose user line is fixed ("执行UserCmd异常", "读取数据异常").
   virtual void AddDiagnosticLine(const std::string& /*text*/) {}
 };

@@ -137,7 +137,7 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
   right_layout->setContentsMargins(4, 4, 4, 4);
   auto* console_row = new QHBoxLayout;
   button27_ = Named(new QPushButton("清屏", right), "Button27");
-  udp777_ = Named(new QCheckBox("打开 UDP 监听端口777", right), "CheckBoxUDP777");
+  udp777_ = Named(new QCheckBox(ListenBoxText(print_port_), right), "CheckBoxUDP777");
   word_wrap_ = Named(new QCheckBox("打印文本自动换行", right), "CheckBoxLuaWordWrap");
   word_wrap_->setChecked(true);
   console_row->addWidget(button27_);
@@ -190,7 +190,7 @@ void LuaModule::ApplySettings(const LuaSettings& settings) {
   script1_->setPlainText(settings.scripts[0]);
   script2_->setPlainText(settings.scripts[1]);
   word_wrap_->setChecked(settings.word_wrap);
-  print_port_ = settings.print_port;
+  SetPrintPort(settings.print_port);
 }
 
 LuaSettings LuaModule::Settings() const {
@@ -323,6 +323,12 @@ QString LuaModule::ListenFailureText(std::uint16_t port, int error_number) {
                 .arg(port);
   }
   return text;
+}
+
+void LuaModule::SetPrintPort(std::uint16_t port) {
+  print_port_ = port;
+  udp777_->setText(ListenBoxText(port));
+  udp777_->setAccessibleName(ListenBoxText(port));
 }
 
 void LuaModule::CheckBoxUDP777Click() {

@@ -65,7 +65,11 @@ class LuaModule : public QObject {
   LuaSettings Settings() const;
 
   // The listener's port, [Lua] PrintPort (777 unless a test moves it).
-  void SetPrintPort(std::uint16_t port) { print_port_ = port; }
+  // The tick box names the port in use: "打开 UDP 监听端口777" by default.
+  void SetPrintPort(std::uint16_t port);
+  static QString ListenBoxText(std::uint16_t port) {
+    return QStringLiteral("打开 UDP 监听端口%1").arg(port);
+  }
   std::uint16_t PrintPort() const { return print_port_; }
 
   void AddLine(const QString& line);  // a new last line of MemoLuaOut

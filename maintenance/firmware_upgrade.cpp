@@ -39,6 +39,8 @@ FirmwareUpgrade::FirmwareUpgrade(EngineCommands& engine, Dialogs& dialogs,
   QPushButton* stop = Named(new QPushButton("终止升级", group_), "ButtonStopUpgrade");
   reset_ = Named(new QPushButton("复位CPU", group_), "Button106");
   clock_ = Named(new QPushButton("同步时钟", group_), "ButtonSetClock");
+  // The clock's result where its button is, not only on the Lua tab.
+  clock_result_ = Named(new ValueLabel("同步时钟结果", QString(), group_), "LabelClockResult");
   connect(open, &QPushButton::clicked, this, &FirmwareUpgrade::Button105Click);
   connect(boot, &QPushButton::clicked, this, &FirmwareUpgrade::Button104Click);
   connect(start, &QPushButton::clicked, this, &FirmwareUpgrade::Button103Click);
@@ -59,7 +61,8 @@ FirmwareUpgrade::FirmwareUpgrade(EngineCommands& engine, Dialogs& dialogs,
   grid->addWidget(stop, 1, 0);
   grid->addWidget(reset_, 1, 1);
   grid->addWidget(clock_, 1, 2);
-  grid->addWidget(auto_upgrade_, 2, 0, 1, 3);
+  grid->addWidget(auto_upgrade_, 2, 0, 1, 2);
+  grid->addWidget(clock_result_, 2, 2);
   grid->addWidget(label_upgrade_, 3, 0, 1, 2);
   grid->addWidget(progress_, 3, 2);
   grid->addWidget(label_upd_time_, 4, 0, 1, 3);

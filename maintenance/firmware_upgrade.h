@@ -41,6 +41,7 @@ class FirmwareUpgrade : public QObject {
   QProgressBar* Progress() const { return progress_; }
   QPushButton* ResetButton() const { return reset_; }  // Button106, handled by the module
   QPushButton* ClockButton() const { return clock_; }  // ButtonSetClock, the same
+  ValueLabel* ClockResultLabel() const { return clock_result_; }  // LabelClockResult, below it
   qint64 LoadedSize() const { return static_cast<qint64>(loaded_.size()); }
 
   void Button105Click();          // "1.打开文件"
@@ -70,6 +71,7 @@ class FirmwareUpgrade : public QObject {
   QProgressBar* progress_ = nullptr;
   QPushButton* reset_ = nullptr;
   QPushButton* clock_ = nullptr;
+  ValueLabel* clock_result_ = nullptr;
 };
 
 }  // namespace velmax

@@ -16,6 +16,7 @@
 #include "maintenance/firmware_upgrade.h"
 #include "maintenance/network_search.h"
 #include "platform/dialogs.h"
+#include "widgets/value_label.h"
 
 namespace velmax {
 
@@ -59,6 +60,7 @@ MaintenanceModule::MaintenanceModule(EngineCommands& engine, Dialogs& dialogs,
       upgrade_(new FirmwareUpgrade(engine, dialogs, inputs, serial, parent)),
       local_time_([] { return QDateTime::currentDateTime(); }) {
   connect(search_, &NetworkSearch::SystemLine, this, &MaintenanceModule::SystemLine);
+  connect(search_, &NetworkSearch::Notice, this, &MaintenanceModule::Notice);
   connect(search_, &NetworkSearch::InstrumentAddressChosen, this,
           &MaintenanceModule::InstrumentAddressChosen);
   connect(search_, &NetworkSearch::BroadcastAddressChanged, this,
@@ -104,7 +106,14 @@ void MaintenanceModule::ButtonSetClockClick() {
   // in the slot, cannot take it away.
   engine_.PostConfirmedWrite10H(reg::kClock, reg::kClockCount, words.data());
   emit LuaLine("同步时钟");
+  upgrade_->ClockResultLabel()->SetValue(QStringLiteral("同步时钟"));
 }
+
+void MaintenanceModule::ShowClockConfirmed() {
+  upgrade_->ClockResultLabel()->SetValue(QStringLiteral("写寄存器成功"));
+}
+
+ValueLabel* MaintenanceModule::ClockResultLabel() const { return upgrade_->ClockResultLabel(); }
 
 void MaintenanceModule::Button106Click() {
   engine_.PostWrite06H(reg::kReset, reg::kResetProcessor);

@@ -59,9 +59,12 @@ class MaintenanceModule : public QObject {
   MaintenanceSettings Settings() const;
 
   void ButtonSetClockClick();  // "同步时钟", on both tabs
-  void Button106Click();       // "复位CPU"
-  void N9Click();              // "操作说明"
-  void N10Click();             // "开源网址"
+  // The clock write was acknowledged: "写寄存器成功" beside the system tab's button too.
+  void ShowClockConfirmed();
+  ValueLabel* ClockResultLabel() const;  // LabelClockResult
+  void Button106Click();                 // "复位CPU"
+  void N9Click();                        // "操作说明"
+  void N10Click();                       // "开源网址"
   // LabelUpgrade as the engine sets it (with the progress bar).
   void ShowUpgradeStage(const QString& text);
   // The reply decoder stored a search reply.
@@ -76,6 +79,7 @@ class MaintenanceModule : public QObject {
   void UpgradeFileChosen(const QString& path);
   void InstrumentAddressChosen(const QString& address);  // into EditQzIPAddr
   void BroadcastAddressChanged(const QString& address);  // the link's broadcast address
+  void Notice(const QString& text);  // a line for the status bar, shown for a few seconds
 
  private:
   EngineCommands& engine_;

@@ -142,13 +142,21 @@ void NetworkSearch::ClearDetails() {
   for (QLineEdit* edit : edits_) edit->clear();
 }
 
+// A search that cannot start says why where the user looks: under the button, in the status
+// bar and in the log.
+void NetworkSearch::Refuse(const QString& why) {
+  result_->SetValue(why);
+  emit SystemLine(why);
+  emit Notice(why);
+}
+
 void NetworkSearch::Button2Click() {
   if (inputs_.AutoReadWave()) {
-    emit SystemLine("请关闭自动刷新波形再开始扫描");
+    Refuse("请关闭自动刷新波形再开始扫描");
     return;
   }
   if (inputs_.CommPortIndex() == kUsbIndex) {
-    emit SystemLine(kSearchNeedsNetwork);
+    Refuse(kSearchNeedsNetwork);
     return;
   }
   if (!TakeBroadcastAddress()) return;

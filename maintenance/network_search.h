@@ -58,10 +58,12 @@ class NetworkSearch : public QObject {
 
  signals:
   void SystemLine(const QString& line);                  // a line for Memo1
+  void Notice(const QString& text);                      // the same for the status bar
   void InstrumentAddressChosen(const QString& address);  // into EditQzIPAddr
   void BroadcastAddressChanged(const QString& address);  // the link's broadcast address
 
  private:
+  void Refuse(const QString& why);
   void ClearDetails();
   // Hands a valid box text to the link; shows "广播地址格式错误" otherwise.
   bool TakeBroadcastAddress();

@@ -37,28 +37,42 @@ ReadoutPanel::ReadoutPanel(QWidget* parent_widget) : QObject(parent_widget) {
   auto* grid = new QGridLayout(panel_);
   grid->setVerticalSpacing(2);
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  // A header names the columns: the grey numbers are the instrument's raw readings, the x
+  // values of the calibration, not a second reading in some unit.
+  auto* value_header = new QLabel(QStringLiteral("读数"), panel_);
+  value_header->setObjectName(QStringLiteral("LabelReadingsHeader"));
+  value_header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  auto* raw_header = new QLabel(RawHeaderText(), panel_);
+  raw_header->setObjectName(QStringLiteral("LabelRawHeader"));
+  raw_header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  raw_header->setStyleSheet("color: gray;");
+  raw_header->setToolTip(RawToolTip());
+  grid->addWidget(value_header, 0, 1);
+  grid->addWidget(raw_header, 0, 2);
   int raw_index = 0;
   for (int i = 0; i < kReadings; ++i) {
+    const int grid_row = i + 1;
     const ReadingRow& row = kRows[i];
     const std::string_view caption = kReadoutRows[static_cast<std::size_t>(i)].caption;
     const QString caption_text =
         QString::fromUtf8(caption.data(), static_cast<int>(caption.size()));
     auto* caption_label = new QLabel(caption_text, panel_);
-    grid->addWidget(caption_label, i, 0);
+    grid->addWidget(caption_label, grid_row, 0);
     const QString name = NameFromLabel(caption_text);
     readings_[i] = new ValueLabel(name, FormatReading(i, 0.0f), panel_);
     caption_label->setBuddy(readings_[i]);
     readings_[i]->setObjectName(row.label);
     readings_[i]->setFont(fixed);
     readings_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(readings_[i], i, 1);
+    grid->addWidget(readings_[i], grid_row, 1);
     if (row.raw_label != nullptr) {
       auto* raw = new ValueLabel(name + QStringLiteral(" 原始值"), FormatRawReading(0.0f), panel_);
       raw->setObjectName(row.raw_label);
       raw->setFont(fixed);
       raw->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       raw->setStyleSheet("color: gray;");
-      grid->addWidget(raw, i, 2);
+      raw->setToolTip(RawToolTip());
+      grid->addWidget(raw, grid_row, 2);
       raw_[raw_index++] = raw;
     }
   }

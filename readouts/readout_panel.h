@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The live readout panel of the oscilloscope tab: the eight analog readings of the status
 // reply, each in its label and format, and beside them in grey the raw readings of the
-// 0x0040 block. The labels keep their initial texts until the first reply.
+// 0x0040 block under the header "原始值" (the calibration's x values, explained in a tooltip).
+// The labels keep their initial texts until the first reply.
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <array>
 
 class QGroupBox;
@@ -35,6 +37,11 @@ class ReadoutPanel : public QObject {
   // The texts exactly as the labels show them.
   static QString FormatReading(int index, float value);
   static QString FormatRawReading(float value);
+  // The raw column's header and the explanation its numbers carry as a tooltip.
+  static QString RawHeaderText() { return QStringLiteral("原始值"); }
+  static QString RawToolTip() {
+    return QStringLiteral("ADC 原始读数（寄存器 0x0040 起），校准前的值，即模拟量校准的 x 值");
+  }
 
  private:
   QGroupBox* panel_;

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <cmath>
 
 #include "core/acquisition_items.h"
 #include "core/register_map.h"
@@ -44,7 +45,8 @@ QComboBox* AddCombo(QFormLayout* form, QWidget* parent, const char* name, const 
 }
 
 QScrollBar* AddBar(QFormLayout* form, QWidget* parent, const char* name, const char* label_name,
-                   const QString& label, int maximum, int start, ValueLabel** value_label) {
+                   const QString& label, int maximum, int start, ValueLabel** value_label,
+                   QWidget* beside = nullptr) {
   auto* bar = Named(new QScrollBar(Qt::Horizontal, parent), name, NameFromLabel(label));
   bar->setRange(0, maximum);
   bar->setValue(start);
@@ -55,6 +57,7 @@ QScrollBar* AddBar(QFormLayout* form, QWidget* parent, const char* name, const c
   auto* row = new QHBoxLayout;
   row->addWidget(bar, 1);
   row->addWidget(value);
+  if (beside != nullptr) row->addWidget(beside);
   form->addRow(new QLabel(label, parent), row);
   *value_label = value;
   return bar;
@@ -71,6 +74,7 @@ AcquisitionPanel::AcquisitionPanel(EngineCommands& engine, WaveDisplay& display,
           Guarded(this, &AcquisitionPanel::FinishModeChange));
   BuildPanel(parent);
   BuildModePanel(parent);
+  ShowTriggerVolts();
 }
 
 void AcquisitionPanel::BuildPanel(QWidget* parent) {
@@ -90,9 +94,15 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
                         Items(scope::kTriggerModeItems), 0);
   trig_edge_ = AddCombo(form, panel_, "ComboBoxTrigEdge", QStringLiteral("触发边沿："),
                         Items(scope::kTriggerEdgeItems), 0);
-  trig_level_ =
-      AddBar(form, panel_, "ScrollBarTrigLevel", "LabelTrigLevel", QStringLiteral("触发电压："),
-             scope::kTriggerLevelMax, scope::kTriggerLevelStart, &trig_level_label_);
+  // The level in volts of the trigger channel's range, beside the raw position.
+  trig_volts_label_ =
+      Named(new ValueLabel(QStringLiteral("触发电压 (V)"), QString(), panel_), "LabelTrigVolt");
+  trig_volts_label_->setMinimumWidth(64);
+  trig_volts_label_->setToolTip(QStringLiteral("触发电压换算成触发通道量程内的电压"));
+  trig_level_ = AddBar(form, panel_, "ScrollBarTrigLevel", "LabelTrigLevel",
+                       QStringLiteral("触发电压："), scope::kTriggerLevelMax,
+                       scope::kTriggerLevelStart, &trig_level_label_, trig_volts_label_);
+  trig_level_label_->setToolTip(QStringLiteral("触发电压的原始值（0 … 65535，32767 为量程中点）"));
   trig_pos_ = AddBar(form, panel_, "ScrollBarTrigPos", "LabelTrigPos", QStringLiteral("触发位置："),
                      scope::kTriggerPositionMax, scope::kTriggerPositionStart, &trig_pos_label_);
 
@@ -108,6 +118,17 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   coupling_buttons_[0][1] = ch1_dc;
   coupling_buttons_[1][0] = ch2_ac;
   coupling_buttons_[1][1] = ch2_dc;
+  for (auto& pair : coupling_buttons_) {
+    for (QPushButton* button : pair) {
+      // Checked by code only (ShowCoupling): a click posts, and the buttons then show it.
+      button->setCheckable(true);
+      button->setAutoExclusive(false);
+    }
+    pair[0]->setToolTip(QStringLiteral("交流耦合（启动采集、改变触发或测量模式时恢复为直流）"));
+    pair[1]->setToolTip(QStringLiteral("直流耦合"));
+  }
+  ShowCoupling(1, 1);
+  ShowCoupling(2, 1);
   auto* ranges = new QGridLayout;
   ranges->setSpacing(2);
   ranges->addWidget(ch1_gain_, 0, 0, 1, 2);
@@ -156,6 +177,8 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   });
   connect(trig_chan_, qOverload<int>(&QComboBox::currentIndexChanged), this,
           Guarded(this, &AcquisitionPanel::ComboBoxTrigChanChange));
+  connect(trig_chan_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          &AcquisitionPanel::ShowTriggerVolts);
   connect(trig_mode_, qOverload<int>(&QComboBox::currentIndexChanged), this,
           Guarded(this, &AcquisitionPanel::ComboBoxTrigModeChange));
   connect(trig_edge_, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -231,7 +254,35 @@ void AcquisitionPanel::SelectFirstRanges() {
 void AcquisitionPanel::ButtonStartDSOClick() {
   const scope::AcquisitionBlock block = scope::BuildAcquisitionBlock(Settings());
   engine_.Immediate10H(reg::kAcquisitionBlock, reg::kAcquisitionBlockCount, block.data());
+  // The block sets both channels back to DC coupling.
+  ShowCoupling(1, 1);
+  ShowCoupling(2, 1);
   auto_read_wave_->setChecked(true);
+}
+
+int AcquisitionPanel::Coupling(int channel) const {
+  return coupling_buttons_[channel == 1 ? 0 : 1][1]->isChecked() ? 1 : 0;
+}
+
+void AcquisitionPanel::ShowCoupling(int channel, int coupling) {
+  QPushButton* const* pair = coupling_buttons_[channel == 1 ? 0 : 1];
+  pair[0]->setChecked(coupling == 0);
+  pair[1]->setChecked(coupling != 0);
+}
+
+QString AcquisitionPanel::TriggerVoltsText(double volts) {
+  // Mid scale is a hair below 0 V; it reads 0.000 V, not -0.000 V.
+  if (std::fabs(volts) < 0.0005) volts = 0.0;
+  return QString::asprintf("%0.3fV", volts);
+}
+
+void AcquisitionPanel::ShowTriggerVolts() {
+  const scope::AcquisitionSettings s = Settings();
+  int range = s.trigger_channel == 1 ? s.ch2_range : s.ch1_range;
+  if (range < 0 || range >= scope::kRangeCount) range = 0;
+  const double volts =
+      scope::TriggerLevelVolts(s.trigger_level, scope::kFullScale[static_cast<std::size_t>(range)]);
+  trig_volts_label_->SetValue(TriggerVoltsText(volts));
 }
 
 void AcquisitionPanel::ButtonStopDSOClick() {
@@ -253,6 +304,7 @@ void AcquisitionPanel::RangeSelected(int channel) {
   engine_.PostWrite06H(channel == 1 ? reg::kCh1Range : reg::kCh2Range,
                        static_cast<std::uint16_t>(index));
   display_.PlaceRangeAxis(channel, scope::kFullScale[static_cast<std::size_t>(index)]);
+  ShowTriggerVolts();
 }
 
 void AcquisitionPanel::PlaceCurrentAxis() {
@@ -305,6 +357,7 @@ void AcquisitionPanel::Couple(int channel, int dc) {
   engine_.PostWrite06H(channel == 1 ? reg::kCh1Coupling : reg::kCh2Coupling,
                        static_cast<std::uint16_t>(dc));
   coupling_[channel - 1] = dc;
+  ShowCoupling(channel, dc);
 }
 
 void AcquisitionPanel::SaveSetup(SetupValues& setup) const {
@@ -369,6 +422,7 @@ std::vector<SetupStep> AcquisitionPanel::SetupSteps(const SetupValues& setup) {
 
 void AcquisitionPanel::ScrollBarTrigLevelChange() {
   trig_level_label_->SetValue(QString::number(trig_level_->value()));
+  ShowTriggerVolts();
   ButtonStartDSOClick();
 }
 

@@ -42,9 +42,13 @@ class AcquisitionPanel : public QObject {
   QWidget* ModePanel() const { return mode_panel_; }  // measuring mode and current range
   // The mode panel's rows: the TVCC choice of the outputs joins here.
   QFormLayout* ModePanelLayout() const { return mode_layout_; }
-  QPushButton* StartButton() const { return start_button_; }  // ButtonStartDSO
-  QPushButton* StopButton() const { return stop_button_; }    // ButtonStopDSO
-  QComboBox* SampleSizeBox() const { return sample_size_; }   // ComboBoxSampleSize
+  QPushButton* StartButton() const { return start_button_; }           // ButtonStartDSO
+  QPushButton* StopButton() const { return stop_button_; }             // ButtonStopDSO
+  ValueLabel* TriggerVoltsLabel() const { return trig_volts_label_; }  // LabelTrigVolt
+  // The coupling that holds on a channel, as its buttons show it: 0 AC, 1 DC.
+  int Coupling(int channel) const;
+  static QString TriggerVoltsText(double volts);
+  QComboBox* SampleSizeBox() const { return sample_size_; }  // ComboBoxSampleSize
 
   // The controls as the acquisition block reads them.
   scope::AcquisitionSettings Settings() const;
@@ -97,7 +101,9 @@ class AcquisitionPanel : public QObject {
   void RangeSelected(int channel);
   void PlaceCurrentAxis();
   void FinishModeChange();
-  void Couple(int channel, int dc);  // the coupling register of `channel`: 0 AC, 1 DC
+  void ShowTriggerVolts();
+  void ShowCoupling(int channel, int coupling);  // the buttons: 0 AC, 1 DC held
+  void Couple(int channel, int dc);              // the coupling register of `channel`: 0 AC, 1 DC
 
   EngineCommands& engine_;
   WaveDisplay& display_;
@@ -112,6 +118,7 @@ class AcquisitionPanel : public QObject {
   QComboBox* trig_edge_ = nullptr;
   QScrollBar* trig_level_ = nullptr;
   ValueLabel* trig_level_label_ = nullptr;
+  ValueLabel* trig_volts_label_ = nullptr;  // LabelTrigVolt: the level in volts beside it
   QScrollBar* trig_pos_ = nullptr;
   ValueLabel* trig_pos_label_ = nullptr;
   RadioGroup* ch1_gain_ = nullptr;
@@ -126,6 +133,7 @@ class AcquisitionPanel : public QObject {
   QComboBox* curr_gain_ = nullptr;
   // The coupling last pressed per channel (0 AC, 1 DC), -1 before any.
   int coupling_[2] = {-1, -1};
+  // Checkable: the one down of each pair is the coupling that holds.
   QPushButton* coupling_buttons_[2][2] = {};  // [channel][0 AC, 1 DC]
 
   // The mode change selects the CH2 range and starts acquisition 10 ms after the CH1 range,

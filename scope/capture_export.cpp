@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
@@ -22,6 +23,11 @@ QString WithSuffix(const QString& name, const QString& suffix) {
   return QFileInfo(name).suffix().isEmpty() ? name + '.' + suffix : name;
 }
 
+// The file's whole path as the user's system writes it.
+QString ShownPath(const QString& name) {
+  return QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath());
+}
+
 QString WriteAtomically(const QString& path, const QByteArray& bytes) {
   const std::string error = WriteFileAtomically(QFile::encodeName(path).toStdString(),
                                                 std::string_view(bytes.constData(), bytes.size()));
@@ -30,8 +36,9 @@ QString WriteAtomically(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-CaptureExport::CaptureExport(Dialogs& dialogs, ChartView& chart, QWidget* parent)
-    : QObject(parent), dialogs_(dialogs), chart_(chart) {
+CaptureExport::CaptureExport(Dialogs& dialogs, ChartView& chart, int wave_ch1, int wave_ch2,
+                             QWidget* parent)
+    : QObject(parent), dialogs_(dialogs), chart_(chart), wave_ch1_(wave_ch1), wave_ch2_(wave_ch2) {
   export_data_ = Named(new QPushButton(QStringLiteral("导出数据"), parent), "ButtonExportData");
   save_image_ = Named(new QPushButton(QStringLiteral("保存图片"), parent), "ButtonSaveImage");
   connect(export_data_, &QPushButton::clicked, this, &CaptureExport::ButtonExportDataClick);
@@ -82,8 +89,11 @@ void CaptureExport::ButtonExportDataClick() {
   const std::string text = CaptureCsvText(last_.info, last_.Channels());
   const QString error =
       WriteAtomically(name, QByteArray::fromRawData(text.data(), static_cast<int>(text.size())));
-  if (!error.isEmpty())
+  if (!error.isEmpty()) {
     dialogs_.ShowMessage(Owner(), QStringLiteral("文件保存失败：%1").arg(error));
+    return;
+  }
+  emit Notice(DataWrittenText(ShownPath(name)));
 }
 
 void CaptureExport::ButtonSaveImageClick() {
@@ -95,12 +105,29 @@ void CaptureExport::ButtonSaveImageClick() {
   const QByteArray bytes = pdf ? ChartPdf() : ChartPng();
   const QString error =
       bytes.isEmpty() ? QStringLiteral("图片生成失败") : WriteAtomically(name, bytes);
-  if (!error.isEmpty())
+  if (!error.isEmpty()) {
     dialogs_.ShowMessage(Owner(), QStringLiteral("图片保存失败：%1").arg(error));
+    return;
+  }
+  emit Notice(PictureWrittenText(ShownPath(name)));
+}
+
+QString CaptureExport::PictureCaption() const {
+  if (last_.Empty()) return {};
+  return QString::fromStdString(CaptureSettingsLine(last_.info));
+}
+
+std::vector<ChartView::LegendEntry> CaptureExport::Legend() const {
+  std::vector<ChartView::LegendEntry> legend;
+  const QString ch1_unit = QString::fromLatin1(last_.Unit(1));
+  if (chart_.SeriesVisible(wave_ch1_)) legend.push_back({wave_ch1_, "CH1 (" + ch1_unit + ')'});
+  if (chart_.SeriesVisible(wave_ch2_)) legend.push_back({wave_ch2_, QStringLiteral("CH2 (V)")});
+  return legend;
 }
 
 QByteArray CaptureExport::ChartPng() const {
-  const QPixmap picture = chart_.toPixmap(chart_.width(), chart_.height());
+  const QPixmap picture =
+      chart_.Picture(PictureCaption(), Legend(), chart_.width(), chart_.height());
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -114,8 +141,7 @@ QByteArray CaptureExport::ChartPdf() const {
   QTemporaryDir folder;
   if (!folder.isValid()) return {};
   const QString path = folder.filePath(QStringLiteral("chart.pdf"));
-  if (!chart_.savePdf(path, chart_.width(), chart_.height(), QCP::epAllowCosmetic,
-                      QStringLiteral("Velmax"))) {
+  if (!chart_.PicturePdf(path, PictureCaption(), Legend(), chart_.width(), chart_.height())) {
     return {};
   }
   QFile file(path);

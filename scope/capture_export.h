@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Export of the oscilloscope tab's capture, beside the display buttons: "导出数据" writes the
 // last drawn capture as a capture file (core/capture_csv.h), "保存图片" the chart as it is
-// shown, PNG or PDF. Both write atomically: a failed write says why and leaves no file.
-// Nothing is sent to the instrument.
+// shown, PNG or PDF, with the capture's settings above the plot and a legend of the traces.
+// Both write atomically: a failed write says why and leaves no file, a written one says where
+// it went (Notice). Nothing is sent to the instrument.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <vector>
 
 #include "core/capture_file.h"
+#include "scope/chart_view.h"
 #include "scope/drawn_capture.h"
 
 class QPushButton;
@@ -16,15 +19,15 @@ class QWidget;
 
 namespace velmax {
 
-class ChartView;
 class Dialogs;
 
 class CaptureExport : public QObject {
   Q_OBJECT
 
  public:
-  // Builds both buttons under `parent`; `chart` is what "保存图片" saves.
-  CaptureExport(Dialogs& dialogs, ChartView& chart, QWidget* parent);
+  // Builds both buttons under `parent`; `chart` is what "保存图片" saves, its series `wave_ch1`
+  // and `wave_ch2` the traces its legend names.
+  CaptureExport(Dialogs& dialogs, ChartView& chart, int wave_ch1, int wave_ch2, QWidget* parent);
 
   QPushButton* ExportDataButton() const { return export_data_; }  // ButtonExportData
   QPushButton* SaveImageButton() const { return save_image_; }    // ButtonSaveImage
@@ -40,19 +43,34 @@ class CaptureExport : public QObject {
   void ButtonExportDataClick();
   void ButtonSaveImageClick();
 
-  // The bytes of the chart as a PNG or PDF picture, at its size on screen.
+  // The bytes of the chart as a PNG or PDF picture, at its size on screen, with the caption
+  // and legend.
   QByteArray ChartPng() const;
   QByteArray ChartPdf() const;
+  // The picture's caption line: the settings of the last capture, empty before the first.
+  QString PictureCaption() const;
+
+  static QString DataWrittenText(const QString& path) {
+    return QStringLiteral("数据已导出到 %1").arg(path);
+  }
+  static QString PictureWrittenText(const QString& path) {
+    return QStringLiteral("图片已保存到 %1").arg(path);
+  }
 
  signals:
   void CaptureKept();
+  // A line for the status bar: where a file went.
+  void Notice(const QString& text);
 
  private:
   QWidget* Owner() const;
+  std::vector<ChartView::LegendEntry> Legend() const;
   void Keep(const CaptureCsvInfo& stamped, const float* ch1, const float* ch2);
 
   Dialogs& dialogs_;
   ChartView& chart_;
+  int wave_ch1_;
+  int wave_ch2_;
   QPushButton* export_data_ = nullptr;
   QPushButton* save_image_ = nullptr;
   DrawnCapture last_;

@@ -16,7 +16,8 @@ namespace velmax {
 
 CaptureTools::CaptureTools(Dialogs& dialogs, ScopeModule& scope, QWidget* parent)
     : QObject(parent), dialogs_(dialogs), scope_(scope) {
-  export_ = new CaptureExport(dialogs, scope.Chart1(), scope.Display().Panel());
+  export_ = new CaptureExport(dialogs, scope.Chart1(), scope.WaveCH1(), scope.WaveCH2(),
+                              scope.Display().Panel());
   scope.Display().AddDisplayButton(export_->ExportDataButton());
   scope.Display().AddDisplayButton(export_->SaveImageButton());
   table_ = new MeasurementTable(parent);

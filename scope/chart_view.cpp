@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scope/chart_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRubberBand>
 #include <QWheelEvent>
@@ -50,6 +51,9 @@ ChartView::ChartView(QWidget* parent) : QCustomPlot(parent) {
   axisRect()->setRangeDragAxes(xAxis, nullptr);
   axisRect()->setRangeZoom(Qt::Horizontal);
   axisRect()->setRangeZoomAxes(xAxis, nullptr);
+  // A click gives the chart the keyboard (Home fits the time axis); Tab passes it by, the
+  // display buttons offer the same.
+  setFocusPolicy(Qt::ClickFocus);
   zoom_band_ = new QRubberBand(QRubberBand::Rectangle, this);
   zoom_band_->hide();
   // The axis rect has its final width once the layout of a replot has run.
@@ -290,7 +294,7 @@ QPointF ChartView::PixelToTimeLevel(const QPoint& pixel, ChartAxis level_axis) c
 
 void ChartView::PushZoomHistory() {
   if (zoom_history_.size() >= kMaxZoomHistory) zoom_history_.removeFirst();
-  zoom_history_.append(xAxis->range());
+  zoom_history_.append({xAxis->range(), StateOf(ChartAxis::Bottom).automatic});
 }
 
 void ChartView::ZoomTime(double from, double to) {
@@ -299,12 +303,16 @@ void ChartView::ZoomTime(double from, double to) {
   PushZoomHistory();
   StateOf(ChartAxis::Bottom).automatic = false;
   xAxis->setRange(from, to);
+  emit TimeSpanChosen();
   Refresh();
 }
 
 bool ChartView::UndoZoom() {
   if (zoom_history_.isEmpty()) return false;
-  xAxis->setRange(zoom_history_.takeLast());
+  const ZoomStep step = zoom_history_.takeLast();
+  xAxis->setRange(step.span);
+  StateOf(ChartAxis::Bottom).automatic = step.following;
+  FollowData();
   Refresh();
   return true;
 }
@@ -312,11 +320,68 @@ bool ChartView::UndoZoom() {
 int ChartView::ZoomDepth() const { return zoom_history_.size(); }
 
 void ChartView::PanTime(double delta) {
+  StateOf(ChartAxis::Bottom).automatic = false;
   xAxis->moveRange(delta);
+  emit TimeSpanChosen();
   Refresh();
 }
 
+void ChartView::FitTime() {
+  PushZoomHistory();
+  SetAxisAutomatic(ChartAxis::Bottom, true);
+}
+
 void ChartView::Refresh() { replot(QCustomPlot::rpQueuedReplot); }
+
+void ChartView::Decorate(const QString& caption, const std::vector<LegendEntry>& legend) {
+  const QColor text(220, 220, 220);
+  if (!caption.isEmpty()) {
+    plotLayout()->insertRow(0);
+    caption_ = new QCPTextElement(this, caption, QFont(font().family(), 9));
+    caption_->setTextColor(text);
+    plotLayout()->addElement(0, 0, caption_);
+  }
+  this->legend->clearItems();
+  for (const LegendEntry& entry : legend) {
+    QCPGraph* g = GraphOf(entry.series);
+    renamed_.emplace_back(entry.series, g->name());
+    g->setName(entry.text);
+    g->addToLegend();
+  }
+  this->legend->setBrush(QBrush(QColor(0, 0, 0, 200)));
+  this->legend->setBorderPen(QPen(QColor(160, 160, 160)));
+  this->legend->setTextColor(text);
+  this->legend->setVisible(!legend.empty());
+}
+
+void ChartView::Undecorate() {
+  if (caption_ != nullptr) {
+    plotLayout()->remove(caption_);  // deletes it
+    plotLayout()->simplify();
+    caption_ = nullptr;
+  }
+  for (const auto& [series, name] : renamed_) GraphOf(series)->setName(name);
+  renamed_.clear();
+  legend->clearItems();
+  legend->setVisible(false);
+  Refresh();
+}
+
+QPixmap ChartView::Picture(const QString& caption, const std::vector<LegendEntry>& legend,
+                           int width, int height) {
+  Decorate(caption, legend);
+  const QPixmap picture = toPixmap(width, height);
+  Undecorate();
+  return picture;
+}
+
+bool ChartView::PicturePdf(const QString& path, const QString& caption,
+                           const std::vector<LegendEntry>& legend, int width, int height) {
+  Decorate(caption, legend);
+  const bool saved = savePdf(path, width, height, QCP::epAllowCosmetic, QStringLiteral("Velmax"));
+  Undecorate();
+  return saved;
+}
 
 void ChartView::FollowData() {
   for (ChartAxis axis : {ChartAxis::Bottom, ChartAxis::Left, ChartAxis::Right, ChartAxis::Math}) {
@@ -350,6 +415,10 @@ void ChartView::FollowData() {
 }
 
 void ChartView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    pan_pressed_ = true;
+    pan_origin_ = xAxis->range();
+  }
   if (event->button() == Qt::RightButton) {
     zoom_dragging_ = true;
     zoom_origin_ = event->pos();
@@ -367,9 +436,16 @@ void ChartView::mouseMoveEvent(QMouseEvent* event) {
                                   QPoint(std::max(zoom_origin_.x(), x), plot.bottom())));
   }
   QCustomPlot::mouseMoveEvent(event);
+  // A left drag that moved the time axis is the user's span: the axis stops following.
+  if (pan_pressed_ && (event->buttons() & Qt::LeftButton) && xAxis->range() != pan_origin_) {
+    pan_pressed_ = false;  // reported once per drag
+    StateOf(ChartAxis::Bottom).automatic = false;
+    emit TimeSpanChosen();
+  }
 }
 
 void ChartView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pan_pressed_ = false;
   if (zoom_dragging_ && event->button() == Qt::RightButton) {
     zoom_dragging_ = false;
     zoom_band_->hide();
@@ -393,6 +469,20 @@ void ChartView::wheelEvent(QWheelEvent* event) {
   const QCPRange r = xAxis->range();
   ZoomTime(centre - (centre - r.lower) * factor, centre + (r.upper - centre) * factor);
   event->accept();
+}
+
+void ChartView::mouseDoubleClickEvent(QMouseEvent* event) {
+  QCustomPlot::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton) FitTime();
+}
+
+void ChartView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Home && event->modifiers() == Qt::NoModifier) {
+    FitTime();
+    event->accept();
+    return;
+  }
+  QCustomPlot::keyPressEvent(event);
 }
 
 }  // namespace velmax

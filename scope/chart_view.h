@@ -10,15 +10,18 @@
 //
 // Mouse: left drag pans the time axis; right drag from left to right zooms into the dragged
 // time span, right drag from right to left steps back through the zoom history; the wheel zooms
-// the time axis about the pointer (also kept in the history). The signals of QCustomPlot
+// the time axis about the pointer (also kept in the history); a double click, or Home on the
+// focused chart, fits the time axis to the data (FitTime). The signals of QCustomPlot
 // (mousePress, mouseMove, ...) stay available for cursor handlers.
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QPoint>
 #include <QString>
 #include <QVector>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "qcustomplot.h"
@@ -92,22 +95,50 @@ class ChartView : public QCustomPlot {
   QPointF PixelToTimeLevel(const QPoint& pixel, ChartAxis level_axis) const;
 
   // Horizontal zoom with history. ZoomTime keeps the current time span in the history first;
-  // UndoZoom restores the span before the last zoom and returns false when there is none.
+  // UndoZoom restores the span before the last zoom (and whether the axis then followed the
+  // data) and returns false when there is none. A zoom or pan makes the time axis manual.
   void ZoomTime(double from, double to);
   bool UndoZoom();
   int ZoomDepth() const;
   void PanTime(double delta);
+  // The time axis spans the data of the visible series from now on, until the next zoom or
+  // pan; the span before goes into the zoom history.
+  void FitTime();
 
+ signals:
+  // The user zoomed or panned the time axis (mouse, wheel or a call of ZoomTime / PanTime).
+  void TimeSpanChosen();
+
+ public:
   // Repaint once, coalescing requests made during one pass of the event loop.
   void Refresh();
+
+  // Pictures of the chart at `width` x `height` with a caption line above the plot (none when
+  // empty) and a legend of the given series under their legend texts; the chart on screen
+  // stays as it was. The PDF goes to the file `path`; false when it could not be written.
+  struct LegendEntry {
+    int series;
+    QString text;
+  };
+  QPixmap Picture(const QString& caption, const std::vector<LegendEntry>& legend, int width,
+                  int height);
+  bool PicturePdf(const QString& path, const QString& caption,
+                  const std::vector<LegendEntry>& legend, int width, int height);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // A step of the zoom history: the span and whether the axis followed the data.
+  struct ZoomStep {
+    QCPRange span;
+    bool following = false;
+  };
   struct AxisState {
     bool automatic = false;
   };
@@ -125,6 +156,10 @@ class ChartView : public QCustomPlot {
     double plotted_to = 0;
     int plotted_columns = 0;
   };
+
+  // The caption and legend of a picture, put on and taken off again.
+  void Decorate(const QString& caption, const std::vector<LegendEntry>& legend);
+  void Undecorate();
 
   QCPAxis* AxisOf(ChartAxis axis) const;
   AxisState& StateOf(ChartAxis axis);
@@ -147,11 +182,17 @@ class ChartView : public QCustomPlot {
   QCPAxis* math_axis_ = nullptr;
   std::vector<SeriesData> series_data_;
   QVector<QCPGraphData> envelope_;  // reused for every series
-  QVector<QCPRange> zoom_history_;
+  QVector<ZoomStep> zoom_history_;
+  // Left-button pan in progress: the span at the press, to tell a pan from a click.
+  bool pan_pressed_ = false;
+  QCPRange pan_origin_;
   // Right-button zoom drag in progress.
   bool zoom_dragging_ = false;
   QPoint zoom_origin_;
   QRubberBand* zoom_band_ = nullptr;
+  // While a picture is drawn: its caption element and the series' own names.
+  QCPTextElement* caption_ = nullptr;
+  std::vector<std::pair<int, QString>> renamed_;
 };
 
 }  // namespace velmax

@@ -77,8 +77,15 @@ void MeasurementTable::Show(const DrawnCapture& capture, const std::optional<Cur
                        : channel == 1 ? capture.ch1_drawn
                                       : capture.ch2_drawn;
     ChannelMeasurements& m = measured_[static_cast<std::size_t>(channel - 1)];
+    // A channel's noise floor follows its range; the math trace has no range, hence no floor.
+    const CaptureCsvInfo& info = capture.info;
+    const double full_scale =
+        is_math ? 0.0
+                : ChannelFullScale(channel, info.measuring_mode,
+                                   channel == 1 ? info.ch1_range_index : info.ch2_range_index,
+                                   info.current_range_index);
     m = drawn && window.first + window.count <= samples.size()
-            ? MeasureChannel(samples.data() + window.first, window.count, rate)
+            ? MeasureChannel(samples.data() + window.first, window.count, rate, full_scale)
             : ChannelMeasurements{};
     const int row = channel - 1;
     table_->setRowHidden(row, !drawn);

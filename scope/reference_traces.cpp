@@ -49,7 +49,6 @@ ReferenceTraces::ReferenceTraces(Dialogs& dialogs, ChartView& chart1, const Draw
   load_ = Named(new QPushButton(QStringLiteral("载入参考"), panel_), "ButtonLoadReference");
   clear_ = Named(new QPushButton(QStringLiteral("清除参考"), panel_), "ButtonClearReference");
   for (QPushButton* b : {save_, load_, clear_}) row->addWidget(b);
-  row->addStretch(1);
   connect(save_, &QPushButton::clicked, this, &ReferenceTraces::ButtonSaveReferenceClick);
   connect(load_, &QPushButton::clicked, this, &ReferenceTraces::ButtonLoadReferenceClick);
   connect(clear_, &QPushButton::clicked, this, &ReferenceTraces::ButtonClearReferenceClick);
@@ -59,7 +58,13 @@ ReferenceTraces::ReferenceTraces(Dialogs& dialogs, ChartView& chart1, const Draw
     captions_[slot] = Named(new QLabel(Caption(slot), panel_), names[slot],
                             QStringLiteral("REF%1").arg(slot + 1));
     captions_[slot]->setStyleSheet(QStringLiteral("color: %1;").arg(kDimmed[slot][0].name()));
-    rows->addWidget(captions_[slot]);
+    // Beside the buttons, sharing what room the row has: a long caption is cut on the screen
+    // (the tooltip and the accessible name hold it whole) and never widens the chart's column
+    // or adds a row above the chart.
+    captions_[slot]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    captions_[slot]->setMinimumWidth(40);
+    captions_[slot]->setToolTip(Caption(slot));
+    row->addWidget(captions_[slot], 1);
     for (int c = 0; c < 2; ++c) {
       const int series =
           chart1_.AddSeries(QStringLiteral("REF%1CH%2").arg(slot + 1).arg(c + 1),
@@ -177,6 +182,7 @@ void ReferenceTraces::Draw(int slot) {
   }
   captions_[slot]->setText(Caption(slot));
   captions_[slot]->setAccessibleName(Caption(slot));
+  captions_[slot]->setToolTip(Caption(slot));
 }
 
 }  // namespace velmax

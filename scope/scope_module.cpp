@@ -9,6 +9,7 @@
 #include "link/engine_commands.h"
 #include "scope/capture_export.h"
 #include "scope/capture_tools.h"
+#include "scope/scope_views.h"
 #include "widgets/named.h"
 
 namespace velmax {
@@ -106,11 +107,17 @@ void ScopeModule::TimerTCPTimer() {
 void ScopeModule::SaveSetup(SetupValues& setup) const {
   acquisition_->SaveSetup(setup);
   display_->SaveSetup(setup);
+  if (capture_tools_ != nullptr) capture_tools_->Views().SaveSetup(setup);
 }
 
 std::vector<SetupStep> ScopeModule::SetupSteps(const SetupValues& setup) {
   std::vector<SetupStep> steps = acquisition_->SetupSteps(setup);
   for (SetupStep& step : display_->SetupSteps(setup)) steps.push_back(std::move(step));
+  if (capture_tools_ != nullptr) {
+    for (SetupStep& step : capture_tools_->Views().SetupSteps(setup)) {
+      steps.push_back(std::move(step));
+    }
+  }
   return steps;
 }
 

@@ -176,4 +176,49 @@ void ScopeViews::Show() {
   xy_->Show(last_, ch1_scale, ch2_scale);
 }
 
+namespace {
+
+template <typename Array, typename Value>
+int IndexOf(const Array& choices, Value value) {
+  const auto found = std::find(choices.begin(), choices.end(), value);
+  return found == choices.end() ? 0 : static_cast<int>(found - choices.begin());
+}
+
+}  // namespace
+
+void ScopeViews::SaveSetup(SetupValues& setup) const {
+  const ScopeViewState state = State();
+  setup.Set("view", static_cast<int>(state.view));
+  setup.Set("spectrum_window", static_cast<int>(state.spectrum.window));
+  setup.Set("spectrum_unit", static_cast<int>(state.spectrum.unit));
+  setup.Set("spectrum_averages", IndexOf(kSpectrumAverageChoices, state.spectrum.averages));
+  setup.Set("math_operation", static_cast<int>(state.math.operation));
+  setup.Set("math_scale", IndexOf(kMathHalfSpans, state.math.half_span));
+  setup.Set("xy_equal_scales", state.xy_equal_scales ? 1 : 0);
+}
+
+std::vector<SetupStep> ScopeViews::SetupSteps(const SetupValues& setup) {
+  // The views send nothing to the instrument: one step sets them all.
+  return {[this, setup] {
+    ScopeViewState state = State();
+    if (const auto v = setup.Get("view")) state.view = static_cast<ScopeView>(*v);
+    if (const auto v = setup.Get("spectrum_window")) {
+      state.spectrum.window = static_cast<SpectrumWindow>(*v);
+    }
+    if (const auto v = setup.Get("spectrum_unit"))
+      state.spectrum.unit = static_cast<SpectrumUnit>(*v);
+    if (const auto v = setup.Get("spectrum_averages")) {
+      state.spectrum.averages = kSpectrumAverageChoices[static_cast<std::size_t>(*v)];
+    }
+    if (const auto v = setup.Get("math_operation")) {
+      state.math.operation = static_cast<MathOperation>(*v);
+    }
+    if (const auto v = setup.Get("math_scale")) {
+      state.math.half_span = kMathHalfSpans[static_cast<std::size_t>(*v)];
+    }
+    if (const auto v = setup.Get("xy_equal_scales")) state.xy_equal_scales = *v != 0;
+    ApplyState(state);
+  }};
+}
+
 }  // namespace velmax

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/math_trace.h"
+#include "core/setup_file.h"
 #include "core/spectrum.h"
+#include "platform/setup_runner.h"
 
 class QComboBox;
 class QSplitter;
@@ -55,6 +57,10 @@ class ScopeViews : public QObject {
 
   ScopeViewState State() const;
   void ApplyState(const ScopeViewState& state);
+  // The views' keys of a setup file; applying one sets what it names, through the boxes'
+  // own handlers, and leaves the rest as it is.
+  void SaveSetup(SetupValues& setup) const;
+  std::vector<SetupStep> SetupSteps(const SetupValues& setup);
   ScopeView View() const;
   void SetView(ScopeView view);
   MathSettings Math() const;

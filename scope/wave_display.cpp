@@ -38,7 +38,7 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   panel_->setObjectName(QStringLiteral("ScopeChartPanel"));
 
   chart1_ = Named(new ChartView(panel_), "Chart1", QStringLiteral("示波器"));
-  chart1_->setMinimumSize(320, 200);
+  chart1_->setMinimumSize(320, 150);
   chart1_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(us)"));
   chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(V)"));
   chart1_->SetAxisTitle(ChartAxis::Right, QStringLiteral("(V)"));
@@ -52,6 +52,7 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   ch2_offset_ = MakeOffsetBar("CH2_Offset", QStringLiteral("CH2 偏移"), panel_);
   connect(ch1_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH1_OffsetChange);
   connect(ch2_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH2_OffsetChange);
+  connect(chart1_, &ChartView::TimeSpanChosen, this, [this] { startup_time_span_ = false; });
 
   // The buttons and the min/max labels beside the chart scroll on their own where the window
   // is shorter than they are, so that they never set the chart's least height.
@@ -59,7 +60,7 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   buttons->setObjectName(QStringLiteral("ScopeDisplayButtons"));
   auto* column = new QVBoxLayout(buttons);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(3);
+  column->setSpacing(2);
   BuildButtons(buttons, column);
   auto* scroll = new QScrollArea(panel_);
   scroll->setObjectName(QStringLiteral("ScopeDisplayButtonsScroll"));
@@ -98,21 +99,35 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
   const Button buttons[] = {{"Button30", "高度+", &WaveDisplay::Button30Click},
                             {"Button31", "高度-", &WaveDisplay::Button31Click},
                             {"Button6", "原始大小", &WaveDisplay::Button6Click},
+                            {"ButtonFitTime", "时间自适应", &WaveDisplay::ButtonFitTimeClick},
                             {"Button5", "高度自适应", &WaveDisplay::Button5Click},
                             {"Button7", "清屏", &WaveDisplay::Button7Click}};
+  // "高度+" and "高度-" share a row, so that the column is hardly taller for "时间自适应".
+  auto* height_row = new QHBoxLayout;
+  height_row->setSpacing(3);
+  column->addLayout(height_row);
+  ++button_count_;
   for (const Button& b : buttons) {
     const QString caption = QString::fromUtf8(b.caption);
     auto* button = Named(new QPushButton(caption, parent), b.name);
+    if (b.handler == &WaveDisplay::ButtonFitTimeClick) {
+      button->setToolTip(QStringLiteral("时间轴显示整个波形（图表上双击或按 Home 键同样）"));
+    }
     connect(button, &QPushButton::clicked, this, b.handler);
+    if (b.handler == &WaveDisplay::Button30Click || b.handler == &WaveDisplay::Button31Click) {
+      height_row->addWidget(button);
+      continue;
+    }
     column->addWidget(button);
     ++button_count_;
   }
   button_column_ = column;
-  column->addSpacing(8);
+  column->addSpacing(2);
 
   // Min, max and their difference per channel, in the trace's colour.
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(1);
   const char* colours[2] = {"cyan", "yellow"};
   const char* names[2][3] = {{"LabelMin1", "LabelMax1", "LabelDiff1"},
                              {"LabelMin2", "LabelMax2", "LabelDiff2"}};
@@ -168,6 +183,7 @@ void WaveDisplay::LoadStartupTraces() {
     }
   });
   chart1_->SetAxisRange(ChartAxis::Bottom, -100, 1200);
+  startup_time_span_ = true;
 }
 
 void WaveDisplay::DrawChannel(int channel, const float* samples, std::uint32_t count,
@@ -186,6 +202,10 @@ void WaveDisplay::DrawChannel(int channel, const float* samples, std::uint32_t c
       levels[i] = v;
     }
   });
+  if (startup_time_span_ && n > 0) {
+    startup_time_span_ = false;
+    chart1_->SetAxisAutomatic(ChartAxis::Bottom, true);
+  }
   if (n > 0) {
     ChannelLabels& labels = labels_[channel == 1 ? 0 : 1];
     labels.min->SetValue(Level(low));
@@ -234,6 +254,8 @@ void WaveDisplay::Button6Click() {
   height_half_span_ = 10.0f;
   chart1_->SetAxisRange(ChartAxis::Left, -10, 10);
 }
+
+void WaveDisplay::ButtonFitTimeClick() { chart1_->FitTime(); }
 
 void WaveDisplay::Button5Click() { chart1_->SetAxisAutomatic(ChartAxis::Left, true); }
 

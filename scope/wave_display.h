@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The waveform chart Chart1 between its offset bars CH1_Offset and CH2_Offset, the display
-// buttons ("高度+", "高度-", "原始大小", "高度自适应", "清屏") and the min/max labels of both
-// channels. DrawChannel loads one channel of a finished capture into its trace.
+// buttons ("高度+", "高度-", "原始大小", "时间自适应", "高度自适应", "清屏") and the min/max labels
+// of both channels. DrawChannel loads one channel of a finished capture into its trace. The time
+// axis follows the capture's length until the user zooms or pans it; "时间自适应", a double click
+// on the chart and Home fit it to the capture again.
 #pragma once
 
 #include <QObject>
@@ -66,11 +68,12 @@ class WaveDisplay : public QObject {
   // A button of another module (the export) joins the column below the display buttons.
   void AddDisplayButton(QPushButton* button);
 
-  void Button30Click();  // "高度+"
-  void Button31Click();  // "高度-"
-  void Button6Click();   // "原始大小"
-  void Button5Click();   // "高度自适应"
-  void Button7Click();   // "清屏"
+  void Button30Click();       // "高度+"
+  void Button31Click();       // "高度-"
+  void Button6Click();        // "原始大小"
+  void ButtonFitTimeClick();  // "时间自适应": the time axis fitted to the capture
+  void Button5Click();        // "高度自适应"
+  void Button7Click();        // "清屏"
   void CH1_OffsetChange();
   void CH2_OffsetChange();
 
@@ -86,7 +89,7 @@ class WaveDisplay : public QObject {
   void FitButtonColumn();  // as wide as the buttons, with room for its scroll bar
   class QVBoxLayout* button_column_ = nullptr;
   class QScrollArea* buttons_scroll_ = nullptr;
-  int button_count_ = 0;  // buttons at the top of that column
+  int button_count_ = 0;  // rows of buttons at the top of that column
   int wave_ch1_ = -1;
   int wave_ch2_ = -1;
   struct ChannelLabels {
@@ -96,6 +99,9 @@ class WaveDisplay : public QObject {
   };
   ChannelLabels labels_[2];
 
+  // The start-up span (-100 ... 1200 us) stands until the first capture, which the axis then
+  // follows, unless the user chose a span of his own before it.
+  bool startup_time_span_ = false;
   float height_half_span_ = 10.0f;
   float height_centre_ = 0.0f;
 };

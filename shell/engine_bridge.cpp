@@ -32,6 +32,7 @@ class TFormTcp::Outputs : public EngineOutputs {
   void ShowLinkProblem(const std::string& utf8) override {
     Emit(&TFormTcp::LinkProblem, QString::fromStdString(utf8), false);
   }
+  void WriteConfirmed() override { emit form_.WriteConfirmed(); }
   void AddDiagnosticLine(const std::string& text) override {
     qWarning("velmax link: %s", text.c_str());
   }

@@ -65,6 +65,7 @@ class TFormTcp : public QObject {
   void UpgradeStage(const QString& text);  // LabelUpgrade
   void UpgradeTime(const QString& text);   // LabelUPDTime
   void UpgradeTimerSwitched(bool on);      // TimerUpgrade enabled
+  void WriteConfirmed();                   // the armed 10H write ("同步时钟") was acknowledged
   // What is wrong with EditQzIPAddr or EditScanPort, for the status bar; empty once mended.
   void LinkProblem(const QString& text);
   // Emitted on the UI thread with ShownState, just updated from what the engine decoded.

@@ -24,12 +24,15 @@
 
 #include "calibration/calibration_window.h"
 #include "dio/dio_panel.h"
+#include "link/device_link.h"
 #include "link/serial_device.h"
 #include "lua/lua_module.h"
 #include "maintenance/maintenance_module.h"
 #include "outputs/outputs_module.h"
 #include "platform/accessible_names.h"
+#include "platform/dialogs.h"
 #include "platform/tab_order.h"
+#include "platform/virtual_instrument.h"
 #include "platform/window_geometry.h"
 #include "readouts/readout_logger.h"
 #include "readouts/readout_panel.h"
@@ -42,6 +45,7 @@
 #include "system/system_tab.h"
 #include "widgets/combo_index.h"
 #include "widgets/named.h"
+#include "widgets/status_notice.h"
 #include "widgets/value_label.h"
 
 namespace velmax {
@@ -84,6 +88,17 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   connect(lua_->ClockButton(), &QPushButton::clicked, maintenance_,
           &MaintenanceModule::ButtonSetClockClick);
   connect(help_source_, &QAction::triggered, maintenance_, &MaintenanceModule::N10Click);
+
+  // The virtual instrument runs as long as the window: its destruction stops it.
+  sim_ = new VirtualInstrument(this);
+  connect(help_sim_, &QAction::triggered, this, &TForm1::ConnectSimClick);
+  connect(sim_, &VirtualInstrument::Ready, this, &TForm1::PointLinkAtSim);
+  connect(sim_, &VirtualInstrument::Failed, this, [this](const QString& reason) {
+    notice_->Show(reason);
+    dialogs_.ShowMessage(this, reason);
+  });
+  connect(&scope_->Captures().Export(), &CaptureExport::Notice, notice_, &StatusNotice::Show);
+  connect(maintenance_, &MaintenanceModule::Notice, notice_, &StatusNotice::Show);
 
   timer_upgrade_ = new QTimer(this);
   timer_upgrade_->setObjectName("TimerUpgrade");
@@ -168,6 +183,9 @@ void TForm1::BuildMenuAndBars() {
   help_manual_->setObjectName("N9");
   help_source_ = help_menu->addAction("开源网址");
   help_source_->setObjectName("N10");
+  help_sim_ = help_menu->addAction("连接虚拟仪器");
+  help_sim_->setObjectName("NConnectSim");
+  help_sim_->setToolTip("启动本机的虚拟仪器 norvane-sim，并经 127.0.0.1 (UDP) 连接它");
 
   QToolBar* tools = addToolBar("工具栏");
   tools->setObjectName("ToolBar1");
@@ -194,11 +212,14 @@ void TForm1::BuildMenuAndBars() {
   link_row->addWidget(link_state_, 1);
   auto* version_panel = new QLabel("版本：V0.4 ,  2020-05-17");
   version_panel->setObjectName("StatusPanel1");
-  version_panel->setMinimumWidth(100);
+  // Never squeezed by the notice at the right.
+  version_panel->setMinimumWidth(std::max(100, version_panel->sizeHint().width()));
   statusBar()->setObjectName("StatusBar1");
   statusBar()->setSizeGripEnabled(false);
   statusBar()->addWidget(link_panel);
   statusBar()->addWidget(version_panel, 1);
+  notice_ = new StatusNotice;
+  statusBar()->addPermanentWidget(notice_);
 }
 
 // The menu's file actions and the tool bar's two buttons; each menu action has a shortcut,
@@ -343,9 +364,29 @@ void TForm1::ShowLinkState() {
   }
 }
 
+// While the link is on USB and the system has no USB serial port, the status bar says where
+// the virtual instrument is.
+void TForm1::ShowNoUsbHint() {
+  const bool usb = ComboItemIndex(system_->CommPort()) == DeviceLink::kUsbIndex;
+  notice_->SetStanding(usb && !usb_serial_present_ ? NoUsbHintText() : QString());
+}
+
+void TForm1::ConnectSimClick() { sim_->Start(lua_->PrintPort()); }
+
+void TForm1::PointLinkAtSim(std::uint16_t port) {
+  system_->CommPort()->setCurrentIndex(0);  // "0-以太网": UDP
+  system_->InstrumentAddress()->setText(QString::fromLatin1(VirtualInstrument::kAddress));
+  system_->ScanPort()->setText(QString::number(port));
+  notice_->Show(SimConnectedText(port));
+}
+
 void TForm1::WireEngineInputs() {
   QComboBox* comm_port = system_->CommPort();
-  auto comm_changed = [this, comm_port] { Inputs().SetCommPortIndex(ComboItemIndex(comm_port)); };
+  usb_serial_present_ = VirtualInstrument::UsbSerialPortPresent();
+  auto comm_changed = [this, comm_port] {
+    Inputs().SetCommPortIndex(ComboItemIndex(comm_port));
+    ShowNoUsbHint();
+  };
   connect(comm_port, &QComboBox::currentIndexChanged, this, comm_changed);
   connect(comm_port, &QComboBox::editTextChanged, this, comm_changed);
   comm_changed();
@@ -385,6 +426,7 @@ void TForm1::WireEngineOutputs() {
   connect(&link_, &TFormTcp::SystemLine, system_, &SystemTab::AddLine);
   connect(&link_, &TFormTcp::LuaLine, lua_, &LuaModule::AddLine);
   connect(&link_, &TFormTcp::UpgradeStage, maintenance_, &MaintenanceModule::ShowUpgradeStage);
+  connect(&link_, &TFormTcp::WriteConfirmed, maintenance_, &MaintenanceModule::ShowClockConfirmed);
   connect(&link_, &TFormTcp::UpgradeTime, maintenance_->UpgradeTimeLabel(), &ValueLabel::SetValue);
   connect(&link_, &TFormTcp::UpgradeTimerSwitched, timer_upgrade_, [this](bool on) {
     if (on) {

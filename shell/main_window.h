@@ -10,11 +10,13 @@
 #include <QMainWindow>
 #include <QRect>
 #include <QString>
+#include <cstdint>
 
 #include "platform/settings_file.h"
 #include "shell/control_snapshot.h"
 
 class QAction;
+class QStatusBar;
 class QComboBox;
 class QLabel;
 class QTabWidget;
@@ -37,6 +39,8 @@ class SetupFiles;
 class SystemTab;
 class TFormCalib;
 class TFormTcp;
+class StatusNotice;
+class VirtualInstrument;
 
 struct Form1Options {
   SettingsFolders folders;
@@ -70,6 +74,18 @@ class TForm1 : public QMainWindow {
   SetupFiles& Setups() const { return *setup_files_; }
   QTabWidget* PageControl() const { return page_control_; }
   TFormCalib* Calib() const { return calib_; }
+  StatusNotice& Notice() const { return *notice_; }
+  VirtualInstrument& Sim() const { return *sim_; }
+  QAction* ConnectSimAction() const { return help_sim_; }  // NConnectSim
+
+  // "帮助 → 连接虚拟仪器": starts norvane-sim on loopback and points the link at it.
+  void ConnectSimClick();
+  static QString SimConnectedText(std::uint16_t port) {
+    return QStringLiteral("已连接虚拟仪器 127.0.0.1:%1 (UDP)").arg(port);
+  }
+  static QString NoUsbHintText() {
+    return QStringLiteral("未找到USB串口：可用 帮助 → 连接虚拟仪器");
+  }
 
   // TimerUpgrade: counts seconds while enabled (its Tag).
   QTimer* UpgradeTimer() const { return timer_upgrade_; }
@@ -103,6 +119,8 @@ class TForm1 : public QMainWindow {
   void BuildShortcuts();
   void StartLinkStateLine();
   void ShowLinkState();
+  void ShowNoUsbHint();
+  void PointLinkAtSim(std::uint16_t port);
   void PlaceWindow();
   WindowGeometry CurrentWindowGeometry() const;
   void BuildScopeTab(QWidget* tab);
@@ -139,6 +157,10 @@ class TForm1 : public QMainWindow {
   QAction* tool_save_ = nullptr;      // ToolButton2
   QAction* help_manual_ = nullptr;    // N9
   QAction* help_source_ = nullptr;    // N10
+  QAction* help_sim_ = nullptr;       // NConnectSim
+  StatusNotice* notice_ = nullptr;    // StatusNotice, at the right of the status bar
+  VirtualInstrument* sim_ = nullptr;
+  bool usb_serial_present_ = false;  // looked up once at start
   QTimer* timer_upgrade_ = nullptr;
   QLabel* link_state_ = nullptr;  // after "联机状态："
   QTimer* link_state_timer_ = nullptr;

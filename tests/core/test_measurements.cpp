@@ -217,8 +217,8 @@ TEST(Measurements, BetweenCursorsMeasuresOnlyTheWindow) {
 TEST(Measurements, TextsOfTheTable) {
   const auto samples = Trace(16384, [](std::size_t i) { return Square(i, 100, 0.25, 0.0, 3.3); });
   const ChannelMeasurements m = MeasureChannel(samples.data(), samples.size(), 1e6);
-  const char* expected[kMeasurementRows] = {"3.300V", "0.000V",    "3.300V",    "0.826V",
-                                            "1.651V", "10.000kHz", "100.000us", "25.0%"};
+  const char* expected[kMeasurementRows] = {"3.300V", "0.000V",    "3.300V",  "0.826V",
+                                            "1.651V", "10.000kHz", "0.100ms", "25.0%"};
   for (int row = 0; row < kMeasurementRows; ++row) {
     EXPECT_EQ(MeasurementText(m, static_cast<MeasurementRow>(row), "V"), expected[row])
         << kMeasurementCaptions[row];
@@ -234,7 +234,7 @@ TEST(Measurements, TextsOfTheTable) {
   const auto quick = Trace(4096, [](std::size_t i) { return Square(i, 4, 0.5, -1, 1); });
   const ChannelMeasurements q = MeasureChannel(quick.data(), quick.size(), 20e6);
   EXPECT_EQ(MeasurementText(q, MeasurementRow::Frequency, "V"), "5.000MHz");
-  EXPECT_EQ(MeasurementText(q, MeasurementRow::Period, "V"), "200.000ns");
+  EXPECT_EQ(MeasurementText(q, MeasurementRow::Period, "V"), "0.200us");
 
   const ChannelMeasurements none = MeasureChannel(samples.data(), 0, 1e6);
   for (int row = 0; row < kMeasurementRows; ++row) {
@@ -245,6 +245,74 @@ TEST(Measurements, TextsOfTheTable) {
   EXPECT_EQ(MeasurementText(flat, MeasurementRow::Vpp, "V"), "0.000V");
   EXPECT_EQ(MeasurementText(flat, MeasurementRow::Frequency, "V"), "--");
   EXPECT_EQ(MeasurementText(flat, MeasurementRow::DutyCycle, "V"), "--");
+}
+
+// A steady level with the front end's noise has no frequency; a signal just above the floor
+// has one. The floor follows the channel's range (2 % of its full scale).
+TEST(Measurements, NoiseFloorOfTheRange) {
+  struct FloorCase {
+    const char* name;
+    double amplitude;  // peak to peak of the square, V
+    double noise;      // sigma of the noise, V
+    int range;         // range item
+    bool has_frequency;
+  };
+  const FloorCase cases[] = {
+      {"steady 3 V, noise of the 13.8 V range", 0.0, 0.02, 0, false},
+      {"50 mV square in the 13.8 V range", 0.05, 0.002, 0, false},
+      {"50 mV square in the 800 mV range", 0.05, 0.002, 4, true},
+      {"1 V square in the 13.8 V range", 1.0, 0.02, 0, true},
+  };
+  for (const FloorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto samples = Trace(
+        16384, [&](std::size_t i) { return 3.0 + Square(i, 200, 0.5, 0, c.amplitude); }, c.noise);
+    const double full_scale = ChannelFullScale(1, 0, c.range, 0);
+    const ChannelMeasurements m = MeasureChannel(samples.data(), samples.size(), 1e6, full_scale);
+    EXPECT_NEAR(m.mean, 3.0 + c.amplitude / 2, 0.01);  // the levels are measured either way
+    EXPECT_EQ(m.frequency_hz.has_value(), c.has_frequency);
+    EXPECT_EQ(m.period_us.has_value(), c.has_frequency);
+    EXPECT_EQ(m.duty_cycle_percent.has_value(), c.has_frequency);
+    if (c.has_frequency) {
+      EXPECT_NEAR(*m.frequency_hz, 5000.0, 1.0);
+    } else {
+      EXPECT_EQ(MeasurementText(m, MeasurementRow::Frequency, "V"), "--");
+      EXPECT_EQ(MeasurementText(m, MeasurementRow::Period, "V"), "--");
+      EXPECT_EQ(MeasurementText(m, MeasurementRow::DutyCycle, "V"), "--");
+    }
+  }
+  // Without a full scale there is no floor: the noise of a steady level crosses its mid level.
+  const auto steady = Trace(
+      16384, [](std::size_t) { return 3.0; }, 0.02);
+  EXPECT_TRUE(MeasureChannel(steady.data(), steady.size(), 1e6).frequency_hz.has_value());
+  // The full scales: the range's half span; CH1 in the high-side current mode, its mA range.
+  EXPECT_EQ(ChannelFullScale(1, 0, 7, 1), 0.1);
+  EXPECT_EQ(ChannelFullScale(2, 1, 1, 0), 6.4);
+  EXPECT_EQ(ChannelFullScale(1, 1, 1, 0), 120.0);
+  EXPECT_EQ(ChannelFullScale(1, 1, 1, 1), 1200.0);
+}
+
+// Periods on either side of a unit's step read in one unit at one rate: two channels (or two
+// captures) of a 1 kHz signal that jitters about 1 ms do not read "999.900us" and "1.000ms".
+TEST(Measurements, PeriodKeepsOneUnitAtARate) {
+  struct UnitCase {
+    double rate;
+    double period_samples;
+    const char* text;
+  };
+  const UnitCase cases[] = {
+      {1e6, 999.9, "1.000ms"},   {1e6, 1000.1, "1.000ms"}, {1e6, 50, "0.050ms"},
+      {2e6, 2000, "1000.000us"}, {20e6, 4, "0.200us"},     {1e3, 10, "0.010s"},
+      {100, 20, "0.200s"},
+  };
+  for (const UnitCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto samples = Trace(static_cast<std::size_t>(c.period_samples * 12), [&](std::size_t i) {
+      return std::sin(2 * kPi * static_cast<double>(i) / c.period_samples);
+    });
+    const ChannelMeasurements m = MeasureChannel(samples.data(), samples.size(), c.rate, 14.0);
+    EXPECT_EQ(MeasurementText(m, MeasurementRow::Period, "V"), c.text);
+  }
 }
 
 }  // namespace

@@ -21,9 +21,27 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for file in bin/velmax bin/norvane-sim share/applications/velmax.desktop \
   share/icons/hicolor/scalable/apps/velmax.svg share/doc/velmax/README.md \
-  share/doc/velmax/LICENSE; do
+  share/doc/velmax/LICENSE share/doc/velmax/copyright share/doc/velmax/changelog.gz share/man/man1/velmax.1.gz \
+  share/man/man1/norvane-sim.1.gz; do
   [ -e "$prefix/$file" ] || fail "$file was not installed"
 done
+# Every manual page reads as one: a NAME section, the version filled in.
+for page in "$prefix"/share/man/man1/*.1.gz; do
+  gzip -dc "$page" | grep -q '^\.SH NAME' || fail "$page has no NAME section"
+  if gzip -dc "$page" | grep -q '@VELMAX'; then fail "$page keeps a placeholder"; fi
+done
+
+# The Python module, where the Python of such a prefix (the user's base, ~/.local) finds it.
+if [ -e "$build/python/velmax/__init__.py" ]; then
+  python="$(sed -n 's/^VELMAX_PYTHON_EXECUTABLE:INTERNAL=//p; s/^Python_EXECUTABLE:FILEPATH=//p' \
+    "$build/CMakeCache.txt" | head -n 1)"
+  python="${python:-python3}"
+  (cd "$work" && PYTHONUSERBASE="$prefix" PYTHONPATH= "$python" -c \
+    'import velmax, sys; assert velmax.__file__.startswith(sys.argv[1]), velmax.__file__' \
+    "$prefix/") || fail "the installed module velmax is not found under the prefix"
+else
+  echo "Python module not built: its check skipped"
+fi
 desktop-file-validate "$prefix/share/applications/velmax.desktop" || fail "desktop entry"
 grep -q '^Name\[zh_CN\]=' "$prefix/share/applications/velmax.desktop" || fail "no Chinese name"
 grep -q '^Categories=.*Electronics;' "$prefix/share/applications/velmax.desktop" ||

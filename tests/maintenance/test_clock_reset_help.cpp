@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -64,10 +65,14 @@ TEST_F(MaintenanceWindow, ClockFramesOfTheClickTimeAndTheConfirmation) {
                 0x17, 0x00, 0x3B, 0x00, 0x3B})},
   };
   int confirmations = 0;
+  QLabel* result = form1_->Maintenance().ClockResultLabel();
+  EXPECT_EQ(result->objectName(), "LabelClockResult");
   for (const Case& c : cases) {
     form1_->Maintenance().SetLocalTimeSource([at = c.at] { return at; });
     Click("ButtonSetClock");
     EXPECT_EQ(LuaLines().last(), "同步时钟");
+    // The result shows beside the button that was pressed, on the system tab, as well.
+    EXPECT_EQ(result->text(), "同步时钟");
     const std::optional<Datagram> got = NextFrame(peer, 0x10, 0x0180);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->bytes, c.frame);
@@ -75,6 +80,8 @@ TEST_F(MaintenanceWindow, ClockFramesOfTheClickTimeAndTheConfirmation) {
     ++confirmations;
     ASSERT_TRUE(PumpUntil([&] { return LuaLines().count("写寄存器成功") == confirmations; }));
     EXPECT_EQ(LuaLines().last(), "写寄存器成功");
+    ASSERT_TRUE(PumpUntil([&] { return result->text() == "写寄存器成功"; }));
+    EXPECT_EQ(result->accessibleName(), "同步时钟结果 写寄存器成功");
   }
 }
 

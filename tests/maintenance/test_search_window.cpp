@@ -2,6 +2,7 @@
 // The device search and the network settings through the real window, on loopback only: two
 // virtual instruments on 127.0.0.2 and 127.0.0.3 found by a broadcast to 127.255.255.255, and
 // the settings datagram of the example captured by a socket on the loopback broadcast address.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,8 +13,10 @@
 #include "maintenance/maintenance_module.h"
 #include "maintenance/network_search.h"
 #include "platform/convert.h"
+#include "scope/scope_module.h"
 #include "support/sim_process.h"
 #include "tests/shell/link_fixture.h"
+#include "widgets/status_notice.h"
 
 namespace velmax::testing {
 namespace {
@@ -259,8 +262,21 @@ TEST_F(SearchWindow, SearchOnlyWithTheNetworkLinkAndAValidBroadcastAddress) {
 
   Search().BroadcastBox()->setEditText("127.255.255.255");
   form1_->System().CommPort()->setCurrentIndex(2);
+  QStringList notices;
+  QObject::connect(&form1_->Maintenance(), &MaintenanceModule::Notice,
+                   [&](const QString& text) { notices << text; });
   Click("Button2");
   EXPECT_EQ(Memo1Lines().last(), "通信接口选择以太网或WiFi再开始扫描");
+  // A refused search says why under its button and in the status bar too.
+  EXPECT_EQ(form1_->findChild<QLabel*>("LabelResult")->text(), Memo1Lines().last());
+  form1_->System().CommPort()->setCurrentIndex(0);
+  form1_->findChild<QCheckBox*>("CheckBoxAutoReadWave")->setChecked(true);  // captures run
+  Click("Button2");
+  EXPECT_EQ(Memo1Lines().last(), "请关闭自动刷新波形再开始扫描");
+  EXPECT_EQ(form1_->findChild<QLabel*>("LabelResult")->text(), "请关闭自动刷新波形再开始扫描");
+  EXPECT_EQ(notices,
+            (QStringList{"通信接口选择以太网或WiFi再开始扫描", "请关闭自动刷新波形再开始扫描"}));
+  EXPECT_EQ(form1_->Notice().text(), "请关闭自动刷新波形再开始扫描");
   EXPECT_FALSE(capture.Receive(std::chrono::milliseconds(200)).has_value());
 }
 

@@ -241,7 +241,10 @@ TEST_F(UpgradeWindow, TheCablePulledDuringABlockEndsTheUpgradeWithItsReason) {
   if (finished) {
     EXPECT_EQ(ReadBytes(ImageOut()), image);
   } else {
-    EXPECT_TRUE(lines.contains(" --程序写入异常") || lines.contains("设备无应答"))
+    // Stopped with its reason: the block unanswered, or refused by the instrument once the
+    // cable is back (it forgot the transfer while unplugged).
+    EXPECT_TRUE(lines.contains(" --程序写入异常") || lines.contains("程序写入异常") ||
+                lines.contains("设备无应答"))
         << lines.join(" | ").toStdString();
   }
   const std::size_t back = sim.Mark();

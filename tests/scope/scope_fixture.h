@@ -11,6 +11,7 @@
 
 #include "scope/scope_module.h"
 #include "support/fake_engine_commands.h"
+#include "support/pump_events.h"
 #include "support/qt_test_app.h"
 
 namespace velmax::testing {
@@ -35,13 +36,7 @@ class ScopeFixture : public ::testing::Test {
   }
   // Runs the event loop until `done` holds, for at most `deadline_ms`.
   bool PumpUntil(const std::function<bool()>& done, int deadline_ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-      if (timer.elapsed() > deadline_ms) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return ::velmax::testing::PumpUntil(done, deadline_ms);
   }
 
   FakeEngineCommands engine;

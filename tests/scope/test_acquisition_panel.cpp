@@ -134,10 +134,24 @@ TEST_F(AcquisitionPanelTest, TriggerChangesResendTheWholeBlock) {
   EXPECT_EQ(Find<QLabel>("LabelTrigLevel")->text(), "40002");
   EXPECT_TRUE(AutoRead()->isChecked());
 
-  // "AC" lasts only until the next block, which sets both channels back to DC.
+  // "AC" lasts only until the next block, which sets both channels back to DC; the buttons
+  // show which coupling holds all the while.
+  auto coupling_shown = [&] {
+    return QString("%1%2%3%4")
+        .arg(Find<QPushButton>("Button22")->isChecked())
+        .arg(Find<QPushButton>("Button23")->isChecked())
+        .arg(Find<QPushButton>("Button29")->isChecked())
+        .arg(Find<QPushButton>("Button24")->isChecked());
+  };
+  EXPECT_EQ(coupling_shown(), "0101");
   Find<QPushButton>("Button22")->click();
   EXPECT_EQ(*engine.pending, Write06H(reg::kCh1Coupling, 0));
+  EXPECT_EQ(coupling_shown(), "1001");
+  EXPECT_EQ(scope.Acquisition().Coupling(1), 0);
+  Find<QPushButton>("Button22")->click();  // a second click keeps AC down
+  EXPECT_EQ(coupling_shown(), "1001");
   Find<QScrollBar>("ScrollBarTrigPos")->setValue(70);
+  EXPECT_EQ(coupling_shown(), "0101");
   EXPECT_EQ(Find<QLabel>("LabelTrigPos")->text(), "70");
   blocks = Blocks();
   EXPECT_EQ(blocks.back()[1], 1);
@@ -165,6 +179,25 @@ TEST_F(AcquisitionPanelTest, SingleChoicesPostOnlyTheirRegister) {
   EXPECT_TRUE(engine.immediate.empty());
   EXPECT_EQ(scope.SampleCount(), 16384u);
   EXPECT_EQ(scope.SampleRateIndex(), 16);
+}
+
+// Beside the raw trigger position stands the level in volts of the trigger channel's range;
+// it follows the bar, the trigger channel and that channel's range.
+TEST_F(AcquisitionPanelTest, TriggerLevelInVoltsOfTheTriggerChannelsRange) {
+  QLabel* volts = Find<QLabel>("LabelTrigVolt");
+  EXPECT_EQ(volts->text(), "0.000V");  // 32767: mid scale, not "-0.000V"
+  auto* level = Find<QScrollBar>("ScrollBarTrigLevel");
+  level->setValue(65535);
+  EXPECT_EQ(volts->text(), "14.000V");  // CH1 at ±13.8V spans ±14 V
+  level->setValue(0);
+  EXPECT_EQ(volts->text(), "-14.000V");
+  level->setValue(49151);  // three quarters
+  EXPECT_EQ(volts->text(), "7.000V");
+  tab.findChild<RadioGroup*>("Radio_CH2Gain")->SetItemIndex(7);  // ±100mV
+  EXPECT_EQ(volts->text(), "7.000V");                            // CH2 is not the trigger
+  Find<QComboBox>("ComboBoxTrigChan")->setCurrentIndex(1);
+  EXPECT_EQ(volts->text(), "0.050V");
+  EXPECT_TRUE(volts->accessibleName().contains("0.050V"));
 }
 
 TEST_F(AcquisitionPanelTest, HighSideCurrentModeAxesAndBack) {

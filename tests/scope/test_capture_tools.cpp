@@ -33,7 +33,11 @@ class CaptureToolsTest : public testing::ShellTest {
     window_->resize(800, 500);
     chart_ = new ChartView(window_.get());
     chart_->resize(700, 400);
-    exporter_ = new CaptureExport(dialogs_, *chart_, window_.get());
+    const int ch1 = chart_->AddSeries("WaveCH1", ChartAxis::Left, Qt::cyan);
+    const int ch2 = chart_->AddSeries("WaveCH2", ChartAxis::Right, Qt::yellow);
+    exporter_ = new CaptureExport(dialogs_, *chart_, ch1, ch2, window_.get());
+    QObject::connect(exporter_, &CaptureExport::Notice,
+                     [this](const QString& text) { notices_ << text; });
     table_ = new MeasurementTable(window_.get());
   }
   void TearDown() override {
@@ -55,6 +59,7 @@ class CaptureToolsTest : public testing::ShellTest {
   ChartView* chart_ = nullptr;
   CaptureExport* exporter_ = nullptr;
   MeasurementTable* table_ = nullptr;
+  QStringList notices_;  // what the status bar would say
 };
 
 std::vector<float> Ramp(std::size_t count, float start, float step) {
@@ -110,6 +115,8 @@ TEST_F(CaptureToolsTest, ExportWritesTheLastDrawnCaptureExactly) {
   EXPECT_EQ(table.comments[3], "depth: 2K (2048 samples per channel)");
   EXPECT_EQ(table.comments[4], "mode: 高侧电流");
   EXPECT_EQ(table.comments[1].rfind("local_time: 20", 0), 0u) << table.comments[1];
+  // The status bar says where the file went.
+  EXPECT_EQ(notices_, QStringList{CaptureExport::DataWrittenText(FilePath("current.csv"))});
 }
 
 TEST_F(CaptureToolsTest, FailedWriteSaysWhyAndLeavesNoFile) {
@@ -125,6 +132,7 @@ TEST_F(CaptureToolsTest, FailedWriteSaysWhyAndLeavesNoFile) {
   exporter_->ExportDataButton()->click();
   EXPECT_TRUE(dialogs_.messages.isEmpty());
   EXPECT_TRUE(QDir(Folder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+  EXPECT_TRUE(notices_.isEmpty());  // nothing written, nothing said to be
 }
 
 TEST_F(CaptureToolsTest, SavesTheChartAsPngOrPdf) {
@@ -139,6 +147,45 @@ TEST_F(CaptureToolsTest, SavesTheChartAsPngOrPdf) {
   exporter_->SaveImageButton()->click();
   EXPECT_EQ(dialogs_.messages, QStringList{"图片保存失败：No such file or directory"});
   EXPECT_EQ(QDir(Folder()).entryList(QDir::Files).size(), 2);
+  EXPECT_EQ(notices_, (QStringList{CaptureExport::PictureWrittenText(FilePath("chart.png")),
+                                   CaptureExport::PictureWrittenText(FilePath("chart.pdf"))}));
+}
+
+// The picture names the capture's settings above the plot and the traces in a legend; the chart
+// on screen keeps its own look (no caption row, no legend, the series' own names).
+TEST_F(CaptureToolsTest, PictureCarriesTheSettingsAndALegend) {
+  EXPECT_TRUE(exporter_->PictureCaption().isEmpty());  // nothing captured yet
+  const auto ch1 = Ramp(16384, 0.0f, 0.001f);
+  exporter_->KeepCapture(Info(16384, 12, 1), ch1.data(), ch1.data());
+  const QString caption = exporter_->PictureCaption();
+  EXPECT_TRUE(
+      caption.startsWith("采样频率 1M  采样深度 16K  测量模式 高侧电流  电流量程 120mA  "
+                         "CH2量程 ±800mV  20"))
+      << caption.toStdString();
+  chart_->SetSeriesVisible(1, false);  // a hidden trace is left out of the legend
+
+  // Draw the picture through a probe that sees the chart while it is decorated.
+  bool seen = false;
+  QObject::connect(chart_, &QCustomPlot::afterLayout, chart_, [&] {
+    if (!chart_->legend->visible()) return;
+    seen = true;
+    EXPECT_EQ(chart_->legend->itemCount(), 1);
+    EXPECT_EQ(chart_->graph(0)->name(), "CH1 (mA)");
+    auto* title = qobject_cast<QCPTextElement*>(chart_->plotLayout()->element(0, 0));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), caption);
+  });
+  const QPixmap picture = chart_->Picture(caption, {{0, "CH1 (mA)"}}, 640, 360);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(picture.size(), QSize(640, 360));
+  EXPECT_FALSE(chart_->legend->visible());
+  EXPECT_EQ(chart_->plotLayout()->rowCount(), 1);
+  EXPECT_EQ(chart_->SeriesTitle(0), "WaveCH1");
+  EXPECT_EQ(chart_->SeriesIndex("WaveCH1"), 0);
+  dialogs_.next_save_name = FilePath("chart.png");
+  exporter_->SaveImageButton()->click();
+  EXPECT_TRUE(ReadFile("chart.png").startsWith("\x89PNG"));
+  EXPECT_EQ(chart_->SeriesTitle(0), "WaveCH1");
 }
 
 QString Cell(const QTableWidget* table, int row, int column) {

@@ -112,6 +112,40 @@ TEST_F(CaptureToolsScope, BothTimeCursorsPlacedNarrowTheTable) {
   EXPECT_EQ(tools.Measurements().Measured(1).samples, window.count);
 }
 
+// A setup file carries the views: saved from one state, its text read back and applied over
+// another, the first state returns; keys a file leaves out leave the views as they are.
+TEST_F(CaptureToolsScope, ASetupFileCarriesTheViews) {
+  ScopeViews& views = tools.Views();
+  ScopeViewState state;
+  state.view = ScopeView::SpectrumBelow;
+  state.spectrum = {SpectrumWindow::BlackmanHarris, SpectrumUnit::Volts, 16};
+  state.math = {MathOperation::Difference, 0.5};
+  state.xy_equal_scales = true;
+  views.ApplyState(state);
+  SetupValues saved;
+  views.SaveSetup(saved);
+  SetupValues read;
+  ASSERT_EQ(ParseSetup(SetupText(saved), read), "");
+
+  views.ApplyState(ScopeViewState{});
+  for (SetupStep& step : views.SetupSteps(read)) step();
+  const ScopeViewState back = views.State();
+  EXPECT_EQ(back.view, ScopeView::SpectrumBelow);
+  EXPECT_EQ(back.spectrum.window, SpectrumWindow::BlackmanHarris);
+  EXPECT_EQ(back.spectrum.unit, SpectrumUnit::Volts);
+  EXPECT_EQ(back.spectrum.averages, 16);
+  EXPECT_EQ(back.math.operation, MathOperation::Difference);
+  EXPECT_EQ(back.math.half_span, 0.5);
+  EXPECT_TRUE(back.xy_equal_scales);
+
+  SetupValues only_math;
+  ASSERT_TRUE(only_math.Set("math_operation", 1));
+  for (SetupStep& step : views.SetupSteps(only_math)) step();
+  EXPECT_EQ(views.State().math.operation, MathOperation::Sum);
+  EXPECT_EQ(views.State().view, ScopeView::SpectrumBelow);
+  EXPECT_FALSE(only_math.Set("view", 4));  // past the last view
+}
+
 // What a setup keeps of the views comes back as it was applied, and drives the views: the
 // spectrum beside the chart in volts with a flat top window, the product on its own scale.
 // A view that is hidden again computes nothing.

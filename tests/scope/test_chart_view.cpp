@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -213,6 +215,81 @@ TEST_F(ChartViewTest, PlotGetsAnEnvelopeRebuiltOnZoomAndUnscaledSeriesStayOutOfA
   chart.SetAxisAutomatic(ChartAxis::Left, true);
   EXPECT_DOUBLE_EQ(chart.AxisMinimum(ChartAxis::Left), -1);
   EXPECT_DOUBLE_EQ(chart.AxisMaximum(ChartAxis::Left), 1);
+}
+
+// FitTime makes the time axis follow the data (what a double click and Home do); a zoom or a
+// pan ends that, and stepping back through the history returns to following.
+TEST_F(ChartViewTest, FitTimeFollowsTheDataUntilTheUserChoosesASpan) {
+  int chosen = 0;
+  QObject::connect(&chart, &ChartView::TimeSpanChosen, [&] { ++chosen; });
+  Load(left, {0, 2000, 4000}, {0, 1, 0});
+  auto expect_span = [&](double from, double to) {
+    EXPECT_DOUBLE_EQ(chart.AxisMinimum(ChartAxis::Bottom), from);
+    EXPECT_DOUBLE_EQ(chart.AxisMaximum(ChartAxis::Bottom), to);
+  };
+  expect_span(0, 1000);  // manual until fitted
+
+  struct Fit {
+    const char* how;
+    std::function<void()> act;
+  };
+  const Fit fits[] = {
+      {"call", [&] { chart.FitTime(); }},
+      {"double click",
+       [&] {
+         const QPoint at(PixelOfTime(500), MiddleY());
+         Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
+         Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+         Mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, at);
+         Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+       }},
+      {"Home",
+       [&] {
+         QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+         QApplication::sendEvent(&chart, &home);
+       }},
+  };
+  for (const Fit& fit : fits) {
+    SCOPED_TRACE(fit.how);
+    chart.ZoomTime(100, 300);
+    chart.replot();
+    fit.act();
+    expect_span(0, 4000);
+    EXPECT_TRUE(chart.AxisAutomatic(ChartAxis::Bottom));
+    Load(left, {0, 2000, 8000}, {0, 1, 0});  // a longer capture: the axis follows it
+    expect_span(0, 8000);
+    Load(left, {0, 2000, 4000}, {0, 1, 0});
+    expect_span(0, 4000);
+  }
+
+  // A pan ends the following, once per drag, and is reported.
+  chart.replot();
+  chosen = 0;
+  const QPoint from(PixelOfTime(2000), MiddleY());
+  Drag(Qt::LeftButton, from, from + QPoint(-80, 0));
+  EXPECT_FALSE(chart.AxisAutomatic(ChartAxis::Bottom));
+  EXPECT_EQ(chosen, 1);
+  const double panned = chart.AxisMinimum(ChartAxis::Bottom);
+  EXPECT_GT(panned, 0);
+  Load(left, {0, 2000, 8000}, {0, 1, 0});
+  EXPECT_DOUBLE_EQ(chart.AxisMinimum(ChartAxis::Bottom), panned);
+
+  // Fit, zoom, then step back: following again, and the data's span comes back with it.
+  chart.FitTime();
+  expect_span(0, 8000);
+  const int depth = chart.ZoomDepth();
+  chart.ZoomTime(1000, 2000);
+  EXPECT_EQ(chosen, 2);
+  EXPECT_FALSE(chart.AxisAutomatic(ChartAxis::Bottom));
+  ASSERT_TRUE(chart.UndoZoom());
+  EXPECT_EQ(chart.ZoomDepth(), depth);
+  EXPECT_TRUE(chart.AxisAutomatic(ChartAxis::Bottom));
+  Load(left, {0, 2000, 3000}, {0, 1, 0});
+  expect_span(0, 3000);
+  // One more step back: the panned, manual span before the fit.
+  ASSERT_TRUE(chart.UndoZoom());
+  EXPECT_FALSE(chart.AxisAutomatic(ChartAxis::Bottom));
+  EXPECT_DOUBLE_EQ(chart.AxisMinimum(ChartAxis::Bottom), panned);
 }
 
 }  // namespace

@@ -163,5 +163,47 @@ TEST_F(WaveDisplayTest, ClearEmptiesBothTracesAndKeepsTheLabels) {
   EXPECT_EQ(Text("LabelDiff1"), "1.000");
 }
 
+// The start-up span stands until the first capture; from then on the time axis spans each
+// capture (16K at 1M: 16.4 ms) until the user zooms; "时间自适应" fits it again.
+TEST_F(WaveDisplayTest, TimeAxisFitsTheCaptureUntilTheUserZooms) {
+  auto span_ms = [&] {
+    return (Chart().AxisMaximum(ChartAxis::Bottom) - Chart().AxisMinimum(ChartAxis::Bottom)) /
+           1000.0;
+  };
+  EXPECT_DOUBLE_EQ(Chart().AxisMinimum(ChartAxis::Bottom), -100);
+  EXPECT_DOUBLE_EQ(Chart().AxisMaximum(ChartAxis::Bottom), 1200);
+  std::vector<float> samples(16384, 0.5f);
+  auto draw = [&](std::uint32_t count, int rate_index) {  // a capture of both channels
+    scope.Display().DrawChannel(1, samples.data(), count, rate_index);
+    scope.Display().DrawChannel(2, samples.data(), count, rate_index);
+  };
+  draw(16384, 12);  // "16K" at "1M"
+  EXPECT_DOUBLE_EQ(Chart().AxisMinimum(ChartAxis::Bottom), 0);
+  EXPECT_NEAR(span_ms(), 16.4, 0.05);
+  draw(1024, 16);  // "1K" at "20M": 51.15 us
+  EXPECT_NEAR(Chart().AxisMaximum(ChartAxis::Bottom), 51.15, 1e-9);
+
+  // Zoomed: the next capture leaves the span alone; the button fits it to the capture.
+  Chart().ZoomTime(10, 20);
+  draw(16384, 12);
+  EXPECT_DOUBLE_EQ(Chart().AxisMinimum(ChartAxis::Bottom), 10);
+  EXPECT_DOUBLE_EQ(Chart().AxisMaximum(ChartAxis::Bottom), 20);
+  QPushButton* fit = Find<QPushButton>("ButtonFitTime");
+  EXPECT_EQ(fit->text(), "时间自适应");
+  EXPECT_FALSE(fit->accessibleName().isEmpty());
+  fit->click();
+  EXPECT_NEAR(span_ms(), 16.4, 0.05);
+  EXPECT_TRUE(Chart().UndoZoom());  // the zoom history still holds the zoomed span
+  EXPECT_DOUBLE_EQ(Chart().AxisMinimum(ChartAxis::Bottom), 10);
+}
+
+// A span the user chose before the first capture is kept by it.
+TEST_F(WaveDisplayTest, SpanChosenBeforeTheFirstCaptureIsKept) {
+  Chart().ZoomTime(0, 500);
+  std::vector<float> samples(16384, 0.5f);
+  scope.Display().DrawChannel(2, samples.data(), 16384, 12);
+  EXPECT_DOUBLE_EQ(Chart().AxisMaximum(ChartAxis::Bottom), 500);
+}
+
 }  // namespace
 }  // namespace velmax

@@ -20,6 +20,7 @@
 #include "platform/velmax_application.h"
 #include "shell/engine_bridge.h"
 #include "shell/program.h"
+#include "support/pump_events.h"
 
 namespace velmax::testing {
 
@@ -67,17 +68,6 @@ class RecordingDialogs : public Dialogs {
   std::string next_port_path;
   int serial_dialogs = 0;
 };
-
-// Runs the event loop until `done` holds or the deadline passes; returns `done()`.
-inline bool PumpUntil(const std::function<bool()>& done, int deadline_ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > deadline_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 class ShellTest : public ::testing::Test {
  protected:

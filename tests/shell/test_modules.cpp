@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -73,7 +74,11 @@ TEST_F(ProgramStructure, EveryModuleBuildsItsControlsWithTheirNames) {
       "RichEditFileName", "MemoLuaTemp1", "MemoLuaTemp2", "CheckBoxLuaWordWrap", "MemoLuaOut",
       // system settings and maintenance
       "ComboBoxCommPort", "EditQzIPAddr", "EditScanPort", "Memo1", "Button107", "Button92",
-      "Button101", "Button102", "LabelPort", "CheckBoxAutoUpgrade", "LabelUpgrade", "LabelUPDTime"};
+      "Button101", "Button102", "LabelPort", "CheckBoxAutoUpgrade", "LabelUpgrade", "LabelUPDTime",
+      // what explains or reports: the time fit, the trigger level in volts, the raw column's
+      // header, the D-line rows' captions, the clock's result and the status bar's notice
+      "ButtonFitTime", "LabelTrigVolt", "LabelRawHeader", "LabelDioRow1", "LabelDioRow4",
+      "LabelClockResult", "StatusNotice"};
   for (int n = 0; n <= 9; ++n) {
     names << QString("ShapeX%1").arg(n) << QString("ShapeY%1").arg(n)
           << QString("CheckBoxD%1").arg(n) << QString("SpeedButtonY%1").arg(n);
@@ -86,6 +91,34 @@ TEST_F(ProgramStructure, EveryModuleBuildsItsControlsWithTheirNames) {
   }
   EXPECT_NE(Form().findChild<QTimer*>("TimerUpgrade"), nullptr);
   EXPECT_EQ(program_->FormCalib().findChildren<QPlainTextEdit*>("Memo1").size(), 1);
+}
+
+// The grey raw numbers and the D-line rows say what they are.
+TEST_F(ProgramStructure, RawReadoutsAndDigitalLineRowsAreExplained) {
+  EXPECT_EQ(Form().findChild<QLabel*>("LabelRawHeader")->text(), "原始值");
+  for (const char* raw : {"LabelCH1_Adc", "LabelNTC_Adc"}) {
+    EXPECT_TRUE(Form().findChild<QLabel*>(raw)->toolTip().contains("ADC 原始读数")) << raw;
+  }
+  const char* rows[4][2] = {{"LabelDioRow1", "ShapeX9"},
+                            {"LabelDioRow2", "CheckBoxD9"},
+                            {"LabelDioRow3", "ShapeY9"},
+                            {"LabelDioRow4", "SpeedButtonY9"}};
+  const QStringList captions = {"输入状态", "输出设置", "线圈状态", "线圈切换"};
+  for (int r = 0; r < 4; ++r) {
+    SCOPED_TRACE(rows[r][0]);
+    auto* caption = Form().findChild<QLabel*>(rows[r][0]);
+    QWidget* first = Form().findChild<QWidget*>(rows[r][1]);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), captions[r]);
+    // On the row of the controls it names, at their left.
+    auto* grid = qobject_cast<QGridLayout*>(caption->parentWidget()->layout());
+    ASSERT_NE(grid, nullptr);
+    int caption_row, caption_column, first_row, first_column, span_r, span_c;
+    grid->getItemPosition(grid->indexOf(caption), &caption_row, &caption_column, &span_r, &span_c);
+    grid->getItemPosition(grid->indexOf(first), &first_row, &first_column, &span_r, &span_c);
+    EXPECT_EQ(caption_row, first_row);
+    EXPECT_EQ(caption_column, first_column - 1);
+  }
 }
 
 TEST_F(ProgramStructure, NoWidgetIsLeftWithoutAnOwner) {

@@ -129,7 +129,12 @@ TEST_F(ShellSettings, PrintPortIsWrittenOnlyWhenSetOrAlreadyThere) {
     {
       auto form = Start();
       EXPECT_EQ(form->Lua().PrintPort(), c.port);
-      if (c.set != 0) form->Lua().SetPrintPort(static_cast<std::uint16_t>(c.set));
+      // The tick box names the port the listener opens.
+      EXPECT_EQ(form->Lua().ListenBox()->text(), QString("打开 UDP 监听端口%1").arg(c.port));
+      if (c.set != 0) {
+        form->Lua().SetPrintPort(static_cast<std::uint16_t>(c.set));
+        EXPECT_EQ(form->Lua().ListenBox()->text(), QString("打开 UDP 监听端口%1").arg(c.set));
+      }
       form->close();
     }
     const IniFile ini = Saved(Folder());

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real main window against the installed-style virtual instrument: "帮助 → 连接虚拟仪器"
+// starts the built norvane-sim on loopback and points the link at it; captures of 16K at 1M
+// then fill the time axis (16.4 ms), the steady CH1 level reads no frequency while the 1 kHz
+// test square on CH2 reads its period in the unit of the rate; the exports, the clock and the
+// refused search say what happened where the user looks; closing the window stops the program.
+#include <signal.h>
+#include <sys/types.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "core/measurements.h"
+#include "link_fixture.h"
+#include "maintenance/maintenance_module.h"
+#include "platform/virtual_instrument.h"
+#include "scope/capture_export.h"
+#include "scope/capture_tools.h"
+#include "scope/scope_module.h"
+#include "support/udp_peer.h"
+#include "widgets/status_notice.h"
+
+namespace velmax {
+namespace {
+
+constexpr int kDeadlineMs = 30000;  // generous: the machine may be busy
+
+class FeedbackOverSim : public testing::LinkedWindows {
+ protected:
+  template <typename T>
+  T* Find(const char* name) {
+    T* w = form1_->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QString Notice() { return form1_->Notice().text(); }
+};
+
+TEST_F(FeedbackOverSim, VirtualInstrumentCapturesAndFeedback) {
+#ifndef NORVANE_SIM_PATH
+  GTEST_SKIP() << "norvane-sim is not built";
+#else
+  // USB at start, as an installed Velmax on a machine without the instrument; the address box
+  // holds loopback so that nothing could go anywhere else.
+  WriteFile("app.ini", "[Main]\nCommInterface=2\nIPAddr=127.0.0.1\n");
+  testing::UdpPeer nobody;  // the port the link points at until the instrument is there
+  CreateWindows(nobody.Port());
+  form1_->show();
+  if (!VirtualInstrument::UsbSerialPortPresent()) {
+    EXPECT_EQ(form1_->Notice().Standing(), TForm1::NoUsbHintText());
+  }
+
+  form1_->Sim().SetProgram(QString::fromUtf8(NORVANE_SIM_PATH));
+  form1_->ConnectSimAction()->trigger();
+  ASSERT_TRUE(testing::PumpUntil([&] { return form1_->Sim().Port() != 0; }, kDeadlineMs));
+  const std::uint16_t port = form1_->Sim().Port();
+  EXPECT_EQ(Find<QComboBox>("ComboBoxCommPort")->currentIndex(), 0);
+  EXPECT_EQ(Find<QLineEdit>("EditQzIPAddr")->text(), "127.0.0.1");
+  EXPECT_EQ(Find<QLineEdit>("EditScanPort")->text(), QString::number(port));
+  EXPECT_EQ(Notice(), TForm1::SimConnectedText(port));
+  EXPECT_TRUE(form1_->Notice().Standing().isEmpty());  // on UDP now: no USB hint
+  const qint64 sim_pid = form1_->Sim().ProcessId();
+  ASSERT_GT(sim_pid, 0);
+
+  // Captures of 16K at 1M: the time axis spans the capture, not the start-up 1.2 ms.
+  ScopeModule& scope = form1_->Scope();
+  int drawn = 0;
+  QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
+  Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(12);       // "1M"
+  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(4);  // "16K"
+  EXPECT_EQ(Find<QLabel>("LabelTrigVolt")->text(), "0.000V");
+  Find<QPushButton>("ButtonStartDSO")->click();
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 2; }, kDeadlineMs));
+  ChartView& chart = scope.Chart1();
+  EXPECT_NEAR(chart.AxisMinimum(ChartAxis::Bottom), 0, 1e-9);
+  EXPECT_NEAR(chart.AxisMaximum(ChartAxis::Bottom) / 1000.0, 16.4, 0.05);
+
+  // CH1 holds the DAC's steady level with the front end's noise: no frequency; CH2's square
+  // reads 1 kHz, its period in ms like every period at 1M.
+  const MeasurementTable& table = form1_->Captures().Measurements();
+  EXPECT_FALSE(table.Measured(1).frequency_hz.has_value());
+  QTableWidget* cells = Find<QTableWidget>("TableMeasurements");
+  EXPECT_EQ(cells->item(0, static_cast<int>(MeasurementRow::Frequency))->text(), "--");
+  EXPECT_EQ(cells->item(0, static_cast<int>(MeasurementRow::Period))->text(), "--");
+  ASSERT_TRUE(table.Measured(2).frequency_hz.has_value());
+  EXPECT_NEAR(*table.Measured(2).frequency_hz, 1000.0, 1.0);
+  const QString period = cells->item(1, static_cast<int>(MeasurementRow::Period))->text();
+  EXPECT_EQ(period.toStdString(), MeasurementText(table.Measured(2), MeasurementRow::Period, "V"));
+  EXPECT_TRUE(period.endsWith("ms")) << period.toStdString();  // "1.000ms", never "999.9xxus"
+
+  // The search refused while captures run says so under its button and in the status bar.
+  Find<QPushButton>("Button2")->click();
+  EXPECT_EQ(Find<QLabel>("LabelResult")->text(), "请关闭自动刷新波形再开始扫描");
+  EXPECT_EQ(Notice(), "请关闭自动刷新波形再开始扫描");
+
+  // The exports say where their files went.
+  dialogs_.next_save_name = FilePath("capture.csv");
+  Find<QPushButton>("ButtonExportData")->click();
+  EXPECT_EQ(Notice(), CaptureExport::DataWrittenText(FilePath("capture.csv")));
+  dialogs_.next_save_name = FilePath("chart.png");
+  Find<QPushButton>("ButtonSaveImage")->click();
+  EXPECT_EQ(Notice(), CaptureExport::PictureWrittenText(FilePath("chart.png")));
+  EXPECT_TRUE(ReadFile("chart.png").startsWith("\x89PNG"));
+  Find<QPushButton>("ButtonStopDSO")->click();
+
+  // "同步时钟" on the system tab shows its result beside the button.
+  Find<QPushButton>("ButtonSetClock")->click();
+  QLabel* clock = Find<QLabel>("LabelClockResult");
+  ASSERT_TRUE(testing::PumpUntil([&] { return clock->text() == "写寄存器成功"; }, kDeadlineMs))
+      << clock->text().toStdString();
+  EXPECT_TRUE(Find<QPlainTextEdit>("MemoLuaOut")->toPlainText().contains("写寄存器成功"));
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
+
+  // Closing Velmax stops the virtual instrument.
+  form1_->close();
+  program_.reset();
+  form1_ = nullptr;
+  EXPECT_NE(kill(static_cast<pid_t>(sim_pid), 0), 0) << "norvane-sim still runs";
+#endif
+}
+
+}  // namespace
+}  // namespace velmax
