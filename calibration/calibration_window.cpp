@@ -56,6 +56,7 @@ TFormCalib::TFormCalib(EngineCommands& engine, Dialogs& dialogs, DeviceStatus& s
 
   memo1_ = Named(new QPlainTextEdit(this), "Memo1", T("校准日志"));
   memo1_->setReadOnly(true);
+  memo1_->setMaximumBlockCount(kLogLines);
   memo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
   memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   QFont log_font;

@@ -22,4 +22,9 @@ inline std::string LuaTextTooLongText(std::size_t bytes) {
          std::to_string(kMaxBlockBytes) + Tr("字节的上限，未发送");
 }
 
+// Said once in MemoLuaOut when a print flood is over: "打印数据过多，已丢弃<n>个数据包"
+inline std::string LuaPrintsDroppedText(unsigned long long datagrams) {
+  return Tr("打印数据过多，已丢弃") + std::to_string(datagrams) + Tr("个数据包");
+}
+
 }  // namespace velmax

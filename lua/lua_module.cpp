@@ -29,6 +29,7 @@
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "platform/translation.h"
+#include "platform/velmax_application.h"
 #include "widgets/named.h"
 #include "widgets/stored_text.h"
 
@@ -122,7 +123,7 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
     grid->addWidget(notes_[i], i + 1, 1);
     grid->addWidget(commands_[i], i + 1, 2);
     grid->addWidget(run_buttons_[i], i + 1, 3);
-    connect(run_buttons_[i], &QPushButton::clicked, this, kSlotHandlers[i]);
+    connect(run_buttons_[i], &QPushButton::clicked, this, Guarded(this, kSlotHandlers[i]));
   }
   auto* remark = new QLabel(T("目前Lua只能在以太网连接下运行"), middle);
   remark->setStyleSheet("color: gray;");
@@ -167,8 +168,9 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
 
   connect(button32_, &QPushButton::clicked, this, &LuaModule::Button32Click);
   connect(button34_, &QPushButton::clicked, this, &LuaModule::Button34Click);
-  connect(button37_, &QPushButton::clicked, this, &LuaModule::Button37Click);
-  connect(button63_, &QPushButton::clicked, this, &LuaModule::Button63Click);
+  // A Lua text is sent at once, which may find the address unusable.
+  connect(button37_, &QPushButton::clicked, this, Guarded(this, &LuaModule::Button37Click));
+  connect(button63_, &QPushButton::clicked, this, Guarded(this, &LuaModule::Button63Click));
   connect(button27_, &QPushButton::clicked, this, &LuaModule::Button27Click);
   connect(udp777_, &QCheckBox::toggled, this, &LuaModule::CheckBoxUDP777Click);
   CheckBoxLuaWordWrapClick();
@@ -350,11 +352,17 @@ void LuaModule::CheckBoxUDP777Click() {
 }
 
 void LuaModule::TakeListenerDatagrams() {
-  for (QByteArray& datagram : listener_->TakeDatagrams()) waiting_.push_back(std::move(datagram));
   if (!next_pass_->isActive()) ShowWaitingPass();
 }
 
+// Takes from the listener only what the next passes show, so that what waits stays within the
+// listener's bound; the listener counts what a flood makes it drop.
 void LuaModule::ShowWaitingPass() {
+  if (waiting_.size() < kDatagramsPerPass) {
+    for (QByteArray& datagram : listener_->TakeDatagrams()) {
+      waiting_.push_back(std::move(datagram));
+    }
+  }
   QString insert;
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < kDatagramsPerPass && bytes < kBytesPerPass && !waiting_.empty();
@@ -364,7 +372,16 @@ void LuaModule::ShowWaitingPass() {
     waiting_.pop_front();
   }
   InsertAtEnd(insert);
-  if (!waiting_.empty()) next_pass_->start();
+  if (!waiting_.empty() || listener_->Waiting() != 0) {
+    next_pass_->start();
+    return;
+  }
+  // The flood is over once all that was kept is shown: what it dropped is said once.
+  const std::uint64_t dropped = listener_->Dropped();
+  if (dropped != reported_drops_) {
+    AddLine(QString::fromStdString(LuaPrintsDroppedText(dropped - reported_drops_)));
+    reported_drops_ = dropped;
+  }
 }
 
 void LuaModule::ShowDatagrams(const std::vector<QByteArray>& datagrams) {

@@ -36,7 +36,8 @@ class LuaModule : public QObject {
  public:
   static constexpr int kSlots = kLuaSlots;
   static constexpr qint64 kProgramLimitBytes = kLuaProgramLimitBytes;
-  static constexpr int kConsoleLines = 100000;  // older lines are dropped
+  // Older lines are dropped: what a print flood leaves behind stays a few megabytes.
+  static constexpr int kConsoleLines = 10000;
   // Datagrams shown per pass of the event loop; the rest wait for the next pass, so a print
   // flood never holds the window up.
   static constexpr std::size_t kDatagramsPerPass = 2000;
@@ -105,7 +106,8 @@ class LuaModule : public QObject {
   // the two ways out (the capability on the executable, or the unprivileged port range).
   static QString ListenFailureText(std::uint16_t port, int error_number);
 
-  // Datagrams taken from the listener and not shown yet.
+  // Datagrams taken from the listener and not shown yet (at most the listener's bound and one
+  // pass more).
   std::size_t WaitingDatagrams() const { return waiting_.size(); }
 
  private:
@@ -141,6 +143,7 @@ class LuaModule : public QObject {
   PrintListener* listener_;  // IdUDPServer1
   PrintLineState print_state_;
   std::deque<QByteArray> waiting_;
+  std::uint64_t reported_drops_ = 0;  // the listener's drops already said in the console
   QTimer* next_pass_;
   std::uint16_t print_port_ = kDefaultPrintPort;
 };

@@ -21,6 +21,7 @@
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/translation.h"
+#include "platform/velmax_application.h"
 #include "widgets/named.h"
 
 namespace velmax {
@@ -107,7 +108,8 @@ NetworkSearch::NetworkSearch(EngineCommands& engine, Dialogs& dialogs, const Eng
     edits_[i] = edit;
   }
   write_ = Named(new QPushButton(T("修改IP参数"), group_), "Button1");
-  connect(write_, &QPushButton::clicked, this, &NetworkSearch::Button1Click);
+  // The port texts are converted, and the settings broadcast at once: either may throw.
+  connect(write_, &QPushButton::clicked, this, Guarded(this, &NetworkSearch::Button1Click));
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(search_);

@@ -20,6 +20,7 @@
 #include "link/engine_commands.h"
 #include "platform/accessible_names.h"
 #include "platform/translation.h"
+#include "platform/velmax_application.h"
 #include "scope/display_rules.h"
 #include "scope/wave_display.h"
 #include "widgets/combo_index.h"
@@ -69,7 +70,9 @@ AcquisitionPanel::AcquisitionPanel(EngineCommands& engine, WaveDisplay& display,
     : QObject(parent), engine_(engine), display_(display) {
   mode_step_timer_.setSingleShot(true);
   mode_step_timer_.setInterval(kModeChangeStepMs);
-  connect(&mode_step_timer_, &QTimer::timeout, this, &AcquisitionPanel::FinishModeChange);
+  // The handlers that send (and may find the address unusable) show what they throw.
+  connect(&mode_step_timer_, &QTimer::timeout, this,
+          Guarded(this, &AcquisitionPanel::FinishModeChange));
   BuildPanel(parent);
   BuildModePanel(parent);
   ShowTriggerVolts();
@@ -172,24 +175,26 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
     emit SampleCountChanged(SampleCount());
   });
   connect(trig_chan_, qOverload<int>(&QComboBox::currentIndexChanged), this,
-          &AcquisitionPanel::ComboBoxTrigChanChange);
+          Guarded(this, &AcquisitionPanel::ComboBoxTrigChanChange));
   connect(trig_chan_, qOverload<int>(&QComboBox::currentIndexChanged), this,
           &AcquisitionPanel::ShowTriggerVolts);
   connect(trig_mode_, qOverload<int>(&QComboBox::currentIndexChanged), this,
-          &AcquisitionPanel::ComboBoxTrigModeChange);
+          Guarded(this, &AcquisitionPanel::ComboBoxTrigModeChange));
   connect(trig_edge_, qOverload<int>(&QComboBox::currentIndexChanged), this,
-          &AcquisitionPanel::ComboBoxTrigEdgeChange);
+          Guarded(this, &AcquisitionPanel::ComboBoxTrigEdgeChange));
   connect(trig_level_, &QScrollBar::valueChanged, this,
-          &AcquisitionPanel::ScrollBarTrigLevelChange);
-  connect(trig_pos_, &QScrollBar::valueChanged, this, &AcquisitionPanel::ScrollBarTrigPosChange);
+          Guarded(this, &AcquisitionPanel::ScrollBarTrigLevelChange));
+  connect(trig_pos_, &QScrollBar::valueChanged, this,
+          Guarded(this, &AcquisitionPanel::ScrollBarTrigPosChange));
   connect(ch1_gain_, &RadioGroup::Click, this, &AcquisitionPanel::Radio_CH1GainClick);
   connect(ch2_gain_, &RadioGroup::Click, this, &AcquisitionPanel::Radio_CH2GainClick);
   connect(ch1_ac, &QPushButton::clicked, this, &AcquisitionPanel::Button22Click);
   connect(ch1_dc, &QPushButton::clicked, this, &AcquisitionPanel::Button23Click);
   connect(ch2_ac, &QPushButton::clicked, this, &AcquisitionPanel::Button29Click);
   connect(ch2_dc, &QPushButton::clicked, this, &AcquisitionPanel::Button24Click);
-  connect(start, &QPushButton::clicked, this, &AcquisitionPanel::ButtonStartDSOClick);
-  connect(stop, &QPushButton::clicked, this, &AcquisitionPanel::ButtonStopDSOClick);
+  connect(start, &QPushButton::clicked, this,
+          Guarded(this, &AcquisitionPanel::ButtonStartDSOClick));
+  connect(stop, &QPushButton::clicked, this, Guarded(this, &AcquisitionPanel::ButtonStopDSOClick));
   connect(auto_read_wave_, &QCheckBox::toggled, this, &AcquisitionPanel::AutoReadWaveChanged);
 }
 
@@ -204,7 +209,7 @@ void AcquisitionPanel::BuildModePanel(QWidget* parent) {
   curr_gain_ = AddCombo(mode_layout_, mode_panel_, "ComboBoxCurrGain", T("电流量程："),
                         Items(items::kCurrentRangeItems), 0);
   connect(dso_mode_, qOverload<int>(&QComboBox::currentIndexChanged), this,
-          &AcquisitionPanel::ComboBoxDSO_ModeChange);
+          Guarded(this, &AcquisitionPanel::ComboBoxDSO_ModeChange));
   connect(curr_gain_, qOverload<int>(&QComboBox::currentIndexChanged), this,
           &AcquisitionPanel::ComboBoxCurrGainChange);
 }

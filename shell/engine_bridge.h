@@ -14,6 +14,7 @@
 
 #include "link/device_state.h"
 #include "link/link_session.h"
+#include "platform/effect_queue.h"
 #include "shell/control_snapshot.h"
 
 namespace velmax {
@@ -25,6 +26,10 @@ struct FormTcpOptions {
 class TFormTcp : public QObject {
   Q_OBJECT
  public:
+  // What the engine shows waits for the UI thread with this bound (see EffectQueue).
+  static constexpr std::size_t kMaxWaitingEffects = 4096;
+  static constexpr std::size_t kEffectsPerPass = 128;
+
   explicit TFormTcp(FormTcpOptions options = {});
   ~TFormTcp() override;  // stops the engine thread
 
@@ -47,8 +52,14 @@ class TFormTcp : public QObject {
   int UpgradeTimerCount() const { return upgrade_seconds_.load(); }
   void ResetUpgradeTimerCount() { upgrade_seconds_.store(0); }
 
+  // The engine's effects waiting for the UI thread, and those a flood made it drop.
+  std::size_t WaitingEffects() const;
+  std::uint64_t DroppedEffects() const;
+  // Memo1 once a flood is over: "收到的应答过多，已丢弃<n>条待显示的消息".
+  static QString EffectsDroppedLine(std::uint64_t dropped);
+
  signals:
-  // Emitted on the engine thread: receivers on the UI thread get them queued.
+  // Emitted on the UI thread, from the engine's effect queue, in the order the engine made them.
   void SystemLine(const QString& line);    // a new last line of Memo1 (system-settings tab)
   void LuaLine(const QString& line);       // a new last line of MemoLuaOut
   void UpgradeStage(const QString& text);  // LabelUpgrade
@@ -70,6 +81,7 @@ class TFormTcp : public QObject {
 
   ControlSnapshot inputs_;
   std::atomic<int> upgrade_seconds_{0};
+  std::unique_ptr<EffectQueue> effects_;
   std::unique_ptr<Outputs> outputs_;
   std::unique_ptr<View> view_;
   SystemClock clock_;

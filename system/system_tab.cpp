@@ -37,6 +37,7 @@ SystemTab::SystemTab(Dialogs& dialogs, QWidget* tab) : QObject(tab) {
   serial_ = new SerialGroup(dialogs, tab);
 
   memo1_ = Named(new QPlainTextEdit(tab), "Memo1", T("系统日志"));
+  memo1_->setMaximumBlockCount(kLogLines);
   auto* clear = Named(new QPushButton(T("清屏"), tab), "Button107");
   connect(clear, &QPushButton::clicked, this, &SystemTab::Button107Click);
   connect(serial_, &SerialGroup::SystemLine, this, &SystemTab::AddLine);

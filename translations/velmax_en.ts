@@ -659,6 +659,10 @@ per line D0 to D9 the two state bits of the status words 0x0008 (X) and 0x000A (
         <translation>not a regular file</translation>
     </message>
     <message>
+        <source>个数据包</source>
+        <translation> datagrams</translation>
+    </message>
+    <message>
         <source>串口 </source>
         <translation>Serial port </translation>
     </message>
@@ -1053,6 +1057,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>All files (*)</translation>
     </message>
     <message>
+        <source>打印数据过多，已丢弃</source>
+        <translation>Too many prints; dropped </translation>
+    </message>
+    <message>
         <source>打印文本自动换行</source>
         <translation>Wrap printed text</translation>
     </message>
@@ -1147,6 +1155,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>操作说明</source>
         <translation>Manual</translation>
+    </message>
+    <message>
+        <source>收到的应答过多，已丢弃%1条待显示的消息</source>
+        <translation>Too many replies received; dropped %1 messages waiting to be shown</translation>
     </message>
     <message>
         <source>数据已导出到 %1</source>

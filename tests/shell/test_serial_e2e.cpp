@@ -277,6 +277,8 @@ TEST_F(ShellSerialOverSim, A16KCaptureInUsbPacketsArrivesSampleForSample) {
   form1_->Inputs().SetAutoReadWave(true);
   // The first finished capture is taken as it is handed over, and it stays the instrument's
   // last: no read-out starts while it waits to be drawn, and none after auto refresh ends.
+  // Over a thousand 64-byte pieces, each with a pause of 1 to 5 ms after it: seconds at rest,
+  // far more on a loaded machine, whose sleeps overshoot.
   Capture shown;
   ASSERT_TRUE(testing::PumpUntil(
       [&] {
@@ -285,7 +287,7 @@ TEST_F(ShellSerialOverSim, A16KCaptureInUsbPacketsArrivesSampleForSample) {
         form1_->Inputs().SetAutoReadWave(false);
         return true;
       },
-      30000));
+      120000));
   ASSERT_EQ(shown.sample_count, kSamples);
 
   DirectClient direct(sim_->Port());
