@@ -22,6 +22,7 @@
 
 #include "link/modbus_frames.h"
 #include "lua/lua_module.h"
+#include "lua/print_listener.h"
 #include "platform/dialogs.h"
 #include "shell/engine_bridge.h"
 #include "support/sim_process.h"
@@ -75,7 +76,8 @@ struct Round {
   double p99_gap_ms = 0;
   double shown_after_ms = 0;
   int lines = 0;
-  int out_of_sequence = 0;  // lines that do not follow the one before: lost datagrams
+  int out_of_sequence = 0;         // lines that do not follow the one before: lost datagrams
+  unsigned long long dropped = 0;  // by the listener's bound
   bool complete = false;
 };
 
@@ -116,11 +118,13 @@ Round Flood(bool word_wrap, int prints, int padding) {
   // Each line is its number, then `padding` characters after a tab when asked for.
   const std::string pad = padding > 0 ? ", ('x'):rep(" + std::to_string(padding) + ")" : "";
   SendLua(sim.Port(), "for i = 1, " + std::to_string(prints) + " do print(i" + pad + ") end");
-  const QString last = QString::number(prints);
   QTextDocument* console = lua->Console()->document();
   while (clock.elapsed() < 60000) {
     QApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (console->lastBlock().text().section('\t', 0, 0) == last && lua->WaitingDatagrams() == 0) {
+    // Every print read, and all that was kept shown (a flood beyond the bound ends with the
+    // line that says how many were dropped).
+    if (lua->Listener().Received() >= static_cast<std::uint64_t>(prints) &&
+        lua->Listener().Waiting() == 0 && lua->WaitingDatagrams() == 0) {
       round.complete = true;
       break;
     }
@@ -128,6 +132,7 @@ Round Flood(bool word_wrap, int prints, int padding) {
   round.shown_after_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   pass.stop();
   round.lines = console->blockCount();
+  round.dropped = lua->Listener().Dropped();
   int expected = -1;
   for (QTextBlock block = console->firstBlock(); block.isValid(); block = block.next()) {
     bool number = false;
@@ -165,10 +170,11 @@ int main(int argc, char** argv) {
     const Round r = Flood(setup.wrap, setup.prints, setup.padding);
     std::printf(
         "  %6d prints (%s), word wrap %-3s: longest UI stall %6.1f ms, 99th percentile "
-        "%5.1f ms, all shown after %7.1f ms, console lines %d, gaps in the sequence %d%s\n",
+        "%5.1f ms, all shown after %7.1f ms, console lines %d, gaps in the sequence %d, "
+        "dropped %llu%s\n",
         setup.prints, setup.padding > 0 ? "number, tab, 4000 x" : "number only",
         setup.wrap ? "on" : "off", r.max_stall_ms, r.p99_gap_ms, r.shown_after_ms, r.lines,
-        r.out_of_sequence, r.complete ? "" : " (INCOMPLETE)");
+        r.out_of_sequence, r.dropped, r.complete ? "" : " (INCOMPLETE)");
   }
   return 0;
 }

@@ -9,3 +9,10 @@ if(TARGET norvane-sim AND TARGET velmax_gui)
   target_compile_definitions(bench_lua_print_flood PRIVATE
                              NORVANE_SIM_PATH="$<TARGET_FILE:norvane-sim>")
 endif()
+
+# A datagram flood at the print port and the link's port of the real windows.
+if(TARGET velmax_gui)
+  add_executable(bench_flood ${CMAKE_CURRENT_LIST_DIR}/bench_flood.cpp)
+  target_link_libraries(bench_flood PRIVATE velmax_gui)
+  target_include_directories(bench_flood PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+endif()

@@ -14,14 +14,15 @@
 #include "link/engine_commands.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/translation.h"
 
 namespace velmax {
 namespace {
 
-constexpr char kCopyNoAnswer[] = "读校准参数没有应答，未复制";
-constexpr char kInitialiseQuestion[] =
+constexpr char kCopyNoAnswer[] = VX_TEXT("读校准参数没有应答，未复制");
+constexpr char kInitialiseQuestion[] = VX_TEXT(
     "初始化校准参数会用理论计算值覆盖仪器中的全部校准参数，初始化后需要重新进行模拟量校准，"
-    "否则误差很大。\n确定要初始化校准参数吗？";
+    "否则误差很大。\n确定要初始化校准参数吗？");
 
 std::optional<double> ParseNumber(const QString& text) {
   bool ok = false;
@@ -36,7 +37,7 @@ std::optional<double> ParseNumber(const QString& text) {
 std::optional<double> TFormCalib::NumberIn(QLineEdit* box) {
   const std::optional<double> number = ParseNumber(box->text());
   if (!number) {
-    AddLine(QString("%1: “%2”不是有效的数值，未写入").arg(box->accessibleName(), box->text()));
+    AddLine(T("%1: “%2”不是有效的数值，未写入").arg(box->accessibleName(), box->text()));
   }
   return number;
 }
@@ -53,7 +54,7 @@ void TFormCalib::Button20Click() {
 
 // One click would erase the instrument's calibration: ask first, No by default.
 void TFormCalib::Button13Click() {
-  if (!dialogs_.AskYesNo(this, QString::fromUtf8(kInitialiseQuestion))) return;
+  if (!dialogs_.AskYesNo(this, T(kInitialiseQuestion))) return;
   engine_.PostWrite06H(reg::kCalibSwitch, reg::kCalibSwitchInitialise);
 }
 
@@ -65,9 +66,8 @@ void TFormCalib::WriteInputPoint(int index) {
   if (!reference) return;
   const float x = state_.RawReadings[static_cast<std::size_t>(p.raw)];
   const float y = static_cast<float>(*reference);
-  AddLine(QString::fromUtf8(p.prefix) + QString::asprintf("%d: x%d=%0.3f, y%d=%0.3f", p.n, p.n,
-                                                          static_cast<double>(x), p.n,
-                                                          static_cast<double>(y)));
+  AddLine(T(p.prefix) + QString::asprintf("%d: x%d=%0.3f, y%d=%0.3f", p.n, p.n,
+                                          static_cast<double>(x), p.n, static_cast<double>(y)));
   const auto words = FloatPointWords(x, y);
   engine_.PostWrite10H(p.reg, 4, words.data());
 }
@@ -78,7 +78,7 @@ void TFormCalib::WriteInputPoint(int index) {
 // copies range 1 of what that read returned, so it never spreads zeros or stale range-1
 // points over all sixteen ranges.
 void TFormCalib::Button10Click() {
-  AddLine("复制X1档位的校准参数到其他档位");
+  AddLine(T("复制X1档位的校准参数到其他档位"));
   engine_.PostRead03H(reg::kCalibBlock, reg::kCalibBlockCount);
   copy_waiting_ = true;
   copy_read_taken_ = false;
@@ -100,7 +100,7 @@ void TFormCalib::WatchCopyRead() {
   if (copy_read_clock_.elapsed() < kCopyReadWaitMs) return;
   copy_waiting_ = false;
   copy_watch_.stop();
-  AddLine(QString::fromUtf8(kCopyNoAnswer));
+  AddLine(T(kCopyNoAnswer));
 }
 
 void TFormCalib::CalibParamsReceived() {
@@ -123,9 +123,8 @@ void TFormCalib::SendSettingCode(QLineEdit* box, std::uint16_t r, Way way) {
     const int typed = StrToInt(box->text());
     const std::optional<std::uint16_t> code = SettingCode(typed);
     if (!code) {
-      AddLine(QString("%1: %2 超出16位寄存器范围 0～65535，未发送")
-                  .arg(box->accessibleName())
-                  .arg(typed));
+      AddLine(
+          T("%1: %2 超出16位寄存器范围 0～65535，未发送").arg(box->accessibleName()).arg(typed));
       return;
     }
     if (way == Way::kImmediate) {
@@ -194,7 +193,7 @@ void TFormCalib::WriteOutputBlock(const CalibOutputBlock& block) {
       }
       const std::optional<std::int16_t> value = DacBlockValue(*number);
       if (!value) {
-        AddLine(QString("%1: %2 超出16位寄存器范围 -32768～32767，未写入")
+        AddLine(T("%1: %2 超出16位寄存器范围 -32768～32767，未写入")
                     .arg(boxes[i]->accessibleName(), boxes[i]->text().trimmed()));
         refused = true;
         continue;

@@ -18,6 +18,7 @@
 
 #include "calibration/calibration_tables.h"
 #include "platform/tab_order.h"
+#include "platform/translation.h"
 #include "platform/window_geometry.h"
 #include "widgets/named.h"
 
@@ -44,31 +45,36 @@ TFormCalib::TFormCalib(EngineCommands& engine, Dialogs& dialogs, DeviceStatus& s
                        QWidget* main_window)
     : QWidget(main_window, Qt::Tool), engine_(engine), dialogs_(dialogs), state_(state) {
   setObjectName("FormCalib");
-  setWindowTitle("模拟量校准");
-  setAccessibleName("模拟量校准");
+  setWindowTitle(T("模拟量校准"));
+  setAccessibleName(T("模拟量校准"));
 
-  page_control_ = Named(new QTabWidget(this), "PageControl1", "模拟量校准");
-  page_control_->addTab(BuildInputTab(), "输入模拟量");
-  page_control_->addTab(BuildOutputTab(), "输出模拟量");
-  page_control_->addTab(BuildResetTab(), "清空校准参数");
+  page_control_ = Named(new QTabWidget(this), "PageControl1", T("模拟量校准"));
+  page_control_->addTab(BuildInputTab(), T("输入模拟量"));
+  page_control_->addTab(BuildOutputTab(), T("输出模拟量"));
+  page_control_->addTab(BuildResetTab(), T("清空校准参数"));
   page_control_->setCurrentIndex(0);
 
-  memo1_ = Named(new QPlainTextEdit(this), "Memo1", "校准日志");
+  memo1_ = Named(new QPlainTextEdit(this), "Memo1", T("校准日志"));
   memo1_->setReadOnly(true);
+  memo1_->setMaximumBlockCount(kLogLines);
   memo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
   memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   QFont log_font;
-  log_font.setFamilies({"宋体", "SimSun", "Noto Sans Mono CJK SC", "monospace"});
+  log_font.setFamilies(
+      {"宋体", "SimSun", "Noto Sans Mono CJK SC", "monospace"});  // untranslated: a font family
   log_font.setStyleHint(QFont::TypeWriter);
   memo1_->setFont(log_font);
 
   auto* right = new QWidget(this);
   auto* row = new QHBoxLayout;
-  row->addWidget(AddButton(right, "ButtonClear", "清屏", "", &TFormCalib::ButtonClearClick));
-  row->addWidget(AddButton(right, "Button12", "读校准参数", "", &TFormCalib::Button12Click));
-  row->addWidget(AddButton(right, "Button38", "填充到编辑框", "", &TFormCalib::Button38Click));
-  row->addWidget(AddButton(right, "Button17", "打开校准", "", &TFormCalib::Button17Click));
-  row->addWidget(AddButton(right, "Button20", "关闭校准", "", &TFormCalib::Button20Click));
+  row->addWidget(
+      AddButton(right, "ButtonClear", VX_TEXT("清屏"), "", &TFormCalib::ButtonClearClick));
+  row->addWidget(
+      AddButton(right, "Button12", VX_TEXT("读校准参数"), "", &TFormCalib::Button12Click));
+  row->addWidget(
+      AddButton(right, "Button38", VX_TEXT("填充到编辑框"), "", &TFormCalib::Button38Click));
+  row->addWidget(AddButton(right, "Button17", VX_TEXT("打开校准"), "", &TFormCalib::Button17Click));
+  row->addWidget(AddButton(right, "Button20", VX_TEXT("关闭校准"), "", &TFormCalib::Button20Click));
   row->addStretch();
   auto* right_layout = new QVBoxLayout(right);
   right_layout->setContentsMargins(0, 0, 0, 0);
@@ -107,7 +113,7 @@ QLineEdit* TFormCalib::AddEdit(QWidget* parent, const char* name, const char* te
 template <typename Slot>
 QPushButton* TFormCalib::AddButton(QWidget* parent, const char* name, const char* caption,
                                    const QString& row_label, Slot on_click) {
-  auto* button = Named(new QPushButton(QString::fromUtf8(caption), parent), name);
+  auto* button = Named(new QPushButton(T(caption), parent), name);
   // Several buttons share a caption ("校准点1"); the row tells them apart.
   if (!row_label.isEmpty()) button->setAccessibleDescription(row_label);
   connect(button, &QPushButton::clicked, this, on_click);
@@ -126,20 +132,19 @@ QWidget* TFormCalib::BuildInputTab() {
     if (row_label == nullptr || QString::fromUtf8(row_label) != QString::fromUtf8(p.row_label)) {
       row_label = p.row_label;
       ++row;
-      grid->addWidget(AddLabel(tab, QString::fromUtf8(p.row_label)), row, 0);
+      grid->addWidget(AddLabel(tab, T(p.row_label)), row, 0);
       column = 1;
     }
-    const QString label = QString::fromUtf8(p.row_label);
-    QLineEdit* box =
-        AddEdit(tab, p.box, p.default_text, label + " " + QString::fromUtf8(p.caption));
+    const QString label = T(p.row_label);
+    QLineEdit* box = AddEdit(tab, p.box, p.default_text, label + " " + T(p.caption));
     input_boxes_[static_cast<std::size_t>(i)] = box;
     grid->addWidget(box, row, column++);
     grid->addWidget(AddButton(tab, p.button, p.caption, label, [this, i] { WriteInputPoint(i); }),
                     row, column++);
     if (i == kRowCh2 + 1) {
       ++row;
-      grid->addWidget(AddButton(tab, "Button10", "复制到其他量程", "CH1电压(V) CH2电压(V)",
-                                &TFormCalib::Button10Click),
+      grid->addWidget(AddButton(tab, "Button10", VX_TEXT("复制到其他量程"),
+                                T("CH1电压(V) CH2电压(V)"), &TFormCalib::Button10Click),
                       row, 1, 1, 2);
     }
   }
@@ -168,16 +173,17 @@ QWidget* TFormCalib::BuildOutputTab() {
   };
   for (const Placement& place : placements) {
     const CalibOutputBlock& b = place.block;
-    const QString label = QString::fromUtf8(b.label);
-    const QString unit = QString::fromUtf8(b.unit_label);
+    const QString label = T(b.label);
+    const QString unit = T(b.unit_label);
     auto* group = new QWidget(tab);
     auto* grid = new QGridLayout(group);
     grid->addWidget(AddLabel(group, label), 0, 0, 1, 3);
     grid->addWidget(AddLabel(group, unit), 0, 3);
     for (int k = 0; k < b.points; ++k) {
-      const QString point = QString("第%1点").arg(k + 1);
+      const QString point = T("第%1点").arg(k + 1);
       grid->addWidget(AddLabel(group, point), k + 1, 0);
-      place.x[k] = AddEdit(group, b.x_boxes[k], b.x_defaults[k], label + " " + point + " 设置值");
+      place.x[k] =
+          AddEdit(group, b.x_boxes[k], b.x_defaults[k], label + " " + point + T(" 设置值"));
       grid->addWidget(place.x[k], k + 1, 1);
       grid->addWidget(AddButton(group, b.set_buttons[k], b.setting_caption, label + " " + point,
                                 place.set_handlers[k]),
@@ -185,7 +191,7 @@ QWidget* TFormCalib::BuildOutputTab() {
       place.y[k] = AddEdit(group, b.y_boxes[k], b.y_defaults[k], label + " " + point + " " + unit);
       grid->addWidget(place.y[k], k + 1, 3);
     }
-    grid->addWidget(AddButton(group, b.write_button, "写入", label, place.write_handler),
+    grid->addWidget(AddButton(group, b.write_button, VX_TEXT("写入"), label, place.write_handler),
                     b.points + 1, 3);
     grid->setColumnStretch(4, 1);
     layout->addWidget(group);
@@ -196,12 +202,13 @@ QWidget* TFormCalib::BuildOutputTab() {
 
 QWidget* TFormCalib::BuildResetTab() {
   auto* tab = new QWidget;
-  tab->setObjectName("清空校准参数");
+  tab->setObjectName(T("清空校准参数"));
   auto* layout = new QVBoxLayout(tab);
-  layout->addWidget(AddLabel(tab, "按照理论计算值填充校准参数"));
-  auto* button = AddButton(tab, "Button13", "初始化校准参数", "", &TFormCalib::Button13Click);
+  layout->addWidget(AddLabel(tab, T("按照理论计算值填充校准参数")));
+  auto* button =
+      AddButton(tab, "Button13", VX_TEXT("初始化校准参数"), "", &TFormCalib::Button13Click);
   layout->addWidget(button, 0, Qt::AlignLeft);
-  QLabel* warning = AddLabel(tab, "初始化话后需要重新进行模拟量校准，否则误差很大");
+  QLabel* warning = AddLabel(tab, T("初始化话后需要重新进行模拟量校准，否则误差很大"));
   warning->setObjectName("LabelInitWarning");
   QPalette red = warning->palette();
   red.setColor(QPalette::WindowText, QColor(255, 0, 0));

@@ -36,6 +36,9 @@ class TFormCalib : public QWidget {
   // take, and CalibParams. `main_window` owns the window (its Qt parent).
   TFormCalib(EngineCommands& engine, Dialogs& dialogs, DeviceStatus& state, QWidget* main_window);
 
+  // The log keeps the newest lines, as Memo1 of the main window does.
+  static constexpr int kLogLines = 10000;
+
   // Shows the window (not modal), centred on the main window the first time.
   void ShowCalib();
   void AddLine(const QString& line);  // a new last line of the log

@@ -18,6 +18,7 @@
 #include "core/acquisition_items.h"
 #include "core/atomic_file.h"
 #include "core/capture_csv.h"
+#include "core/language.h"
 #include "core/measurements.h"
 
 namespace velmax::cli {

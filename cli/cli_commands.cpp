@@ -16,6 +16,7 @@
 #include "core/clock_words.h"
 #include "core/device_text.h"
 #include "core/generator_block.h"
+#include "core/language.h"
 #include "core/output_words.h"
 #include "core/readout_format.h"
 #include "core/register_map.h"
@@ -109,13 +110,13 @@ int ReportOutcome(const CommandContext& context, const Outcome& exchange, const 
     case Outcome::Kind::kAnswered:
       return kExitDone;
     case Outcome::Kind::kRefused:
-      context.err << "velmax-cli: " << what << ": 设备拒绝 (exception code "
+      context.err << "velmax-cli: " << what << Tr(": 设备拒绝 (exception code ")
                   << static_cast<int>(outcome.exception_code) << ")\n";
       return kExitRefused;
     case Outcome::Kind::kNoAnswer:
       break;
   }
-  context.err << "velmax-cli: " << what << ": 设备无应答 (no answer in time)\n";
+  context.err << "velmax-cli: " << what << Tr(": 设备无应答 (no answer in time)\n");
   return kExitNoAnswer;
 }
 
@@ -189,7 +190,7 @@ int RunOutput(const CommandContext& context) {
   const bool run = what == "generator";
   const GeneratorBlock block = ReadGenerator(context.line, run);
   const Outcome outcome = SendGenerator(link, block);
-  return Written(context, outcome, "output " + what, run ? "输出已打开" : "输出已关闭");
+  return Written(context, outcome, "output " + what, run ? Tr("输出已打开") : Tr("输出已关闭"));
 }
 
 int RunTvcc(const CommandContext& context) {
@@ -216,9 +217,9 @@ int RunClock(const CommandContext& context) {
                 words[3], words[4], words[5]);
   if (const int code = ReportOutcome(context, outcome, "clock")) return code;
   if (context.line.json) {
-    context.out << JsonObject().Str("result", "写寄存器成功").Str("clock", text).Text() << "\n";
+    context.out << JsonObject().Str("result", Tr("写寄存器成功")).Str("clock", text).Text() << "\n";
   } else {
-    context.out << "同步时钟 " << text << "\n写寄存器成功\n";
+    context.out << Tr("同步时钟 ") << text << Tr("\n写寄存器成功\n");
   }
   return kExitDone;
 }
@@ -259,13 +260,52 @@ int RunSearch(const CommandContext& context) {
     for (const FoundInstrument& one : found) context.out << one.line << "\n";
   }
   if (found.empty()) {
-    context.err << "velmax-cli: search: 设备无应答 (no instrument answered)\n";
+    context.err << Tr("velmax-cli: search: 设备无应答 (no instrument answered)\n");
     return kExitNoAnswer;
   }
   return kExitDone;
 }
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+// The language chosen for one run, given back when it ends (tests run many in one process).
+class LanguageScope {
+ public:
+  ~LanguageScope() { SetLanguage(before_); }
+
+ private:
+  Language before_ = CurrentLanguage();
+};
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& all_args, std::ostream& out, std::ostream& err) {
+  const LanguageScope language_scope;
+  // --lang LANG (or --lang=LANG), anywhere on the line, chooses the language of every text.
+  std::vector<std::string> args;
+  for (std::size_t i = 0; i < all_args.size(); ++i) {
+    const std::string& arg = all_args[i];
+    if (arg != "--lang" && arg.rfind("--lang=", 0) != 0) {
+      args.push_back(arg);
+      continue;
+    }
+    std::string value;
+    if (arg == "--lang") {
+      if (i + 1 == all_args.size()) {
+        err << "velmax-cli: --lang needs a value (en or zh)\n";
+        return kExitUsage;
+      }
+      value = all_args[++i];
+    } else {
+      value = arg.substr(7);
+    }
+    const std::optional<Language> language = ParseLanguage(value);
+    if (!language) {
+      err << "velmax-cli: --lang: \"" << value << "\" is not a language (en or zh)\n";
+      return kExitUsage;
+    }
+    SetLanguage(*language);
+  }
   CommandLine line;
   try {
     line = ParseCommandLine(args);

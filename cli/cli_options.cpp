@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/language.h"
 #include "core/register_map.h"
 #include "link/device_link.h"
 #include "link/udp_client.h"
@@ -65,6 +66,8 @@ const char kProgramUsage[] =
     "  upgrade IMAGE       upgrade the firmware, progress on standard error\n"
     "\n"
     "  --json              results as one JSON object on standard output\n"
+    "  --lang en|zh        the language of the texts: Chinese unless English is chosen\n"
+    "                      here or by LANGUAGE=en\n"
     "  --version           the program's version\n"
     "  COMMAND --help      the options of a command\n"
     "\n"
@@ -75,59 +78,63 @@ const char kProgramUsage[] =
 
 const std::map<std::string, std::string> kCommandUsage = {
     {"status",
-     "usage: velmax-cli LINK [--json] status\n"
-     "Reads the status block once: the eight readouts of \"实时测量\" with their units, and\n"
-     "per line D0 to D9 the two state bits of the status words 0x0008 (X) and 0x000A (Y).\n"},
+     VX_TEXT(
+         "usage: velmax-cli LINK [--json] status\n"
+         "Reads the status block once: the eight readouts of \"实时测量\" with their units, and\n"
+         "per line D0 to D9 the two state bits of the status words 0x0008 (X) and 0x000A (Y).\n")},
     {"capture",
-     "usage: velmax-cli LINK [--json] capture [OPTIONS]\n"
-     "Starts acquisition, reads --count captures in a row, stops, and writes each capture\n"
-     "file (CSV, or JSON with --format json).\n"
-     "Values are the window's items; the defaults are the window's start values.\n"
-     "  --rate R             采样频率: 100 200 500 1K ... 1M 2M 5M 10M 20M (1M)\n"
-     "  --depth D            采样深度: 1K 2K 4K 8K 16K (1K)\n"
-     "  --range1 R           CH1量程: ±13.8V ±6.4V ±3.2V ±1.6V ±800mV ±400mV ±200mV\n"
-     "                       ±100mV, the ± may be left out (±13.8V)\n"
-     "  --range2 R           CH2量程, as --range1 (±13.8V)\n"
-     "  --channels C         1 or 1,2: CH1 is always on; CH2 is enabled and written when\n"
-     "                       listed (1,2)\n"
-     "  --trigger-mode M     触发模式: 自动触发|auto 普通触发|normal 单次触发|single (auto)\n"
-     "  --trigger-channel C  触发通道: CH1 CH2 (CH1)\n"
-     "  --trigger-edge E     触发边沿: 下降沿|falling 上升沿|rising (falling)\n"
-     "  --trigger-level N    触发电压 bar position 0-65535 (32767)\n"
-     "  --trigger-position N 触发位置 0-100 % (50)\n"
-     "  --mode M             测量模式: 示波器 高侧电流 低速多通道 (示波器)\n"
-     "  --current-range R    电流量程 of the high-side current mode: 120mA 1.2A (120mA)\n"
-     "  -o FILE              write the file there (atomically); standard output without it;\n"
-     "                       exit status 6 when it cannot be written\n"
-     "  --count N            N captures in a row (1-10000, 1): with -o FILE each its own\n"
-     "                       file, numbered before the suffix (run.csv: run-1.csv,\n"
-     "                       run-2.csv, ...); on standard output one after the other\n"
-     "  --format F           csv or json (csv): JSON holds what the comment lines say and\n"
-     "                       one list per CSV column, under the column's name\n"
-     "  --measure            print the measurements of each written channel\n"
-     "  --timeout MS         how long to wait for the capture (10000)\n"},
+     VX_TEXT(
+         "usage: velmax-cli LINK [--json] capture [OPTIONS]\n"
+         "Starts acquisition, reads --count captures in a row, stops, and writes each capture\n"
+         "file (CSV, or JSON with --format json).\n"
+         "Values are the window's items; the defaults are the window's start values.\n"
+         "  --rate R             采样频率: 100 200 500 1K ... 1M 2M 5M 10M 20M (1M)\n"
+         "  --depth D            采样深度: 1K 2K 4K 8K 16K (1K)\n"
+         "  --range1 R           CH1量程: ±13.8V ±6.4V ±3.2V ±1.6V ±800mV ±400mV ±200mV\n"
+         "                       ±100mV, the ± may be left out (±13.8V)\n"
+         "  --range2 R           CH2量程, as --range1 (±13.8V)\n"
+         "  --channels C         1 or 1,2: CH1 is always on; CH2 is enabled and written when\n"
+         "                       listed (1,2)\n"
+         "  --trigger-mode M     触发模式: 自动触发|auto 普通触发|normal 单次触发|single (auto)\n"
+         "  --trigger-channel C  触发通道: CH1 CH2 (CH1)\n"
+         "  --trigger-edge E     触发边沿: 下降沿|falling 上升沿|rising (falling)\n"
+         "  --trigger-level N    触发电压 bar position 0-65535 (32767)\n"
+         "  --trigger-position N 触发位置 0-100 % (50)\n"
+         "  --mode M             测量模式: 示波器 高侧电流 低速多通道 (示波器)\n"
+         "  --current-range R    电流量程 of the high-side current mode: 120mA 1.2A (120mA)\n"
+         "  -o FILE              write the file there (atomically); standard output without it;\n"
+         "                       exit status 6 when it cannot be written\n"
+         "  --count N            N captures in a row (1-10000, 1): with -o FILE each its own\n"
+         "                       file, numbered before the suffix (run.csv: run-1.csv,\n"
+         "                       run-2.csv, ...); on standard output one after the other\n"
+         "  --format F           csv or json (csv): JSON holds what the comment lines say and\n"
+         "                       one list per CSV column, under the column's name\n"
+         "  --measure            print the measurements of each written channel\n"
+         "  --timeout MS         how long to wait for the capture (10000)\n")},
     {"spectrum",
-     "usage: velmax-cli LINK [--json] spectrum [OPTIONS]\n"
-     "Takes captures as capture does (the same options; -o writes the last one's CSV) and\n"
-     "prints the peak of each written channel's spectrum: \"CH1 峰值 1.000kHz 3.01dBV\". The\n"
-     "level is the RMS of the tone; with --json also every bin's level (bins 0 to rate / 2).\n"
-     "  --count N            average the power of N captures in a row (1)\n"
-     "  --window W           rectangular hann hamming blackman-harris flattop (hann)\n"
-     "  --unit U             dBV V (dBV)\n"},
+     VX_TEXT(
+         "usage: velmax-cli LINK [--json] spectrum [OPTIONS]\n"
+         "Takes captures as capture does (the same options; -o writes the last one's CSV) and\n"
+         "prints the peak of each written channel's spectrum: \"CH1 峰值 1.000kHz 3.01dBV\". The\n"
+         "level is the RMS of the tone; with --json also every bin's level (bins 0 to rate / 2).\n"
+         "  --count N            average the power of N captures in a row (1)\n"
+         "  --window W           rectangular hann hamming blackman-harris flattop (hann)\n"
+         "  --unit U             dBV V (dBV)\n")},
     {"dio",
      "usage: velmax-cli LINK [--json] dio [Dn=0|1 ...] [Yn=0|1 ...]\n"
      "Without arguments shows the lines as status does. Dn=1 writes register 0x0140 + n as\n"
      "the tick box CheckBoxDn does; Yn=0|1 switches coil n as the button SpeedButtonYn.\n"},
     {"output",
-     "usage: velmax-cli LINK output generator [--type T] [--vpp MV] [--offset MV] [--freq HZ]\n"
-     "                                        [--duty PERCENT]\n"
-     "       velmax-cli LINK output voltage MV | current UA | off\n"
-     "  generator   starts the waveform generator (\"开始输出\"): --type 0-3 or its item\n"
-     "              (0-无波形 1-正弦波 2-方波 3-三角波, default 1), --vpp 10000, --offset 0,\n"
-     "              --freq 1000, --duty 50\n"
-     "  voltage MV  DC voltage output in mV (-32768 to 32767)\n"
-     "  current UA  DC current output in uA (0 to 65535)\n"
-     "  off         stops the generator (\"停止输出\")\n"},
+     VX_TEXT(
+         "usage: velmax-cli LINK output generator [--type T] [--vpp MV] [--offset MV] [--freq HZ]\n"
+         "                                        [--duty PERCENT]\n"
+         "       velmax-cli LINK output voltage MV | current UA | off\n"
+         "  generator   starts the waveform generator (\"开始输出\"): --type 0-3 or its item\n"
+         "              (0-无波形 1-正弦波 2-方波 3-三角波, default 1), --vpp 10000, --offset 0,\n"
+         "              --freq 1000, --duty 50\n"
+         "  voltage MV  DC voltage output in mV (-32768 to 32767)\n"
+         "  current UA  DC current output in uA (0 to 65535)\n"
+         "  off         stops the generator (\"停止输出\")\n")},
     {"tvcc",
      "usage: velmax-cli LINK tvcc VOLTS\n"
      "Sets the target supply TVCC to one of the window's items: 0, 1.5 ... 5.0 (volts).\n"},
@@ -261,7 +268,7 @@ std::string ProgramUsage() { return kProgramUsage; }
 
 std::string CommandUsage(const std::string& command) {
   const auto found = kCommandUsage.find(command);
-  return found == kCommandUsage.end() ? std::string() : found->second;
+  return found == kCommandUsage.end() ? std::string() : Tr(found->second.c_str());
 }
 
 }  // namespace velmax::cli

@@ -10,6 +10,7 @@
 #include "cli/cli_capture.h"
 #include "cli/json_text.h"
 #include "core/acquisition_items.h"
+#include "core/language.h"
 #include "core/measurements.h"
 #include "core/spectrum.h"
 
@@ -48,8 +49,8 @@ SpectrumOptions ReadSpectrumOptions(const CommandLine& line) {
 std::string PeakLine(const char* name, const Spectrum& spectrum, SpectrumUnit unit,
                      std::string_view level_unit) {
   const std::optional<SpectrumPeak> peak = FindSpectrumPeak(spectrum);
-  if (!peak) return std::string(name) + " 峰值 -- --\n";
-  return std::string(name) + " 峰值 " + FrequencyText(peak->frequency_hz) + " " +
+  if (!peak) return std::string(name) + Tr(" 峰值 -- --\n");
+  return std::string(name) + Tr(" 峰值 ") + FrequencyText(peak->frequency_hz) + " " +
          SpectrumLevelText(peak->rms, unit, level_unit) + "\n";
 }
 

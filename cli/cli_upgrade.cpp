@@ -47,7 +47,7 @@ int RunUpgrade(const CommandContext& context) {
   CliLink& link = context.link;
   const Outcome boot =
       link.Posted([&] { link.Commands().PostWrite06H(reg::kReset, reg::kEnterBootLoader); });
-  if (const int code = ReportOutcome(context, boot, "upgrade: 2.进入Boot")) return code;
+  if (const int code = ReportOutcome(context, boot, Tr("upgrade: 2.进入Boot"))) return code;
 
   // Memo1's lines as they come; of the label only the progress, with the time beside it
   // (the stages the label shows are Memo1 lines as well).
@@ -56,7 +56,7 @@ int RunUpgrade(const CommandContext& context) {
   link.OnSystemLine([&](const std::string& line) { context.err << line << "\n"; });
   link.OnUpgradeLabel(
       [&](const std::string& label) {
-        if (label.rfind("进度", 0) != 0 || label == progress) return;
+        if (label.rfind(Tr("进度"), 0) != 0 || label == progress) return;
         progress = label;
         context.err << progress << (elapsed.empty() ? "" : "  ") << elapsed << "\n";
       },
@@ -78,7 +78,7 @@ int RunUpgrade(const CommandContext& context) {
   }
   if (context.line.json) {
     context.out << JsonObject()
-                       .Str("result", "5.升级成功，已复位")
+                       .Str("result", Tr("5.升级成功，已复位"))
                        .Int("bytes", static_cast<long long>(image.size()))
                        .Text()
                 << "\n";

@@ -17,6 +17,7 @@
 #include "core/acquisition_items.h"
 #include "core/device_text.h"
 #include "core/gb18030.h"
+#include "core/language.h"
 #include "core/lua_texts.h"
 #include "core/output_words.h"
 #include "core/readout_format.h"
@@ -192,7 +193,7 @@ AcquireResult AcquireCaptures(CliLink& link, const CaptureRequest& request,
 
   AcquireResult result;
   const scope::AcquisitionBlock block = scope::BuildAcquisitionBlock(s);
-  result.step = "启动采集";
+  result.step = Tr("启动采集");
   result.outcome = link.Immediate([&] {
     link.Commands().Immediate10H(reg::kAcquisitionBlock, reg::kAcquisitionBlockCount, block.data());
   });
@@ -215,11 +216,11 @@ AcquireResult AcquireCaptures(CliLink& link, const CaptureRequest& request,
   const Outcome stopped =
       link.Immediate([&] { link.Commands().Immediate06H(reg::kAcquisitionRun, 0); });
   if (!ready) {
-    result.step = "读取波形";
+    result.step = Tr("读取波形");
     result.outcome = Outcome{};
     return result;
   }
-  result.step = "停止采集";
+  result.step = Tr("停止采集");
   result.outcome = stopped;
   return result;
 }

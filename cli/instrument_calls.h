@@ -19,12 +19,13 @@
 #include "core/capture_csv.h"
 #include "core/device_record.h"
 #include "core/generator_block.h"
+#include "core/language.h"
 
 namespace velmax::cli {
 
 // What the window shows for an exchange that was not answered, and for a refusal.
-constexpr std::string_view kNoAnswerWords = "设备无应答";
-constexpr std::string_view kRefusedWords = "设备拒绝";
+constexpr std::string_view kNoAnswerWords = VX_TEXT("设备无应答");
+constexpr std::string_view kRefusedWords = VX_TEXT("设备拒绝");
 
 // A capture as the options ask for it (the window's start values where an option is left out).
 struct CaptureRequest {

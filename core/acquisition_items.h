@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/language.h"
 #include "core/scope_tables.h"
 
 namespace velmax::items {
@@ -30,8 +31,8 @@ constexpr std::array<std::string_view, kRangeCount> kRangeItems = {
 // Measuring modes: 0 oscilloscope, 1 high-side current (CH1 in mA), 2 low-speed multichannel.
 constexpr int kModeCount = 3;
 constexpr int kModeHighSideCurrent = 1;
-constexpr std::array<std::string_view, kModeCount> kModeItems = {"示波器", "高侧电流",
-                                                                 "低速多通道"};
+constexpr std::array<std::string_view, kModeCount> kModeItems = {
+    VX_TEXT("示波器"), VX_TEXT("高侧电流"), VX_TEXT("低速多通道")};
 
 constexpr int kCurrentRangeCount = 2;
 constexpr std::array<std::string_view, kCurrentRangeCount> kCurrentRangeItems = {"120mA", "1.2A"};

@@ -9,10 +9,23 @@
 namespace velmax {
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so that a failed or
-// interrupted write never leaves a partial file. A file it replaces keeps its permissions; a
-// symbolic link is followed and stays. An existing target that is neither a regular file nor a
-// folder (a device, a FIFO) is written into directly instead, so that the node stays. Returns an
-// empty string on success, else why it failed (the system's reason).
+// interrupted write never leaves a partial file. The new file has no name while it is written
+// (O_TMPFILE) where the file system allows; it gets a part name `<name>.XXXXXXXX.part` only for
+// the moment before the rename. A writer killed at that moment, or anywhere on a file system
+// without unnamed files, leaves its part behind: each write first removes the parts of `path`
+// that no live writer holds. A file it replaces keeps its permissions; a symbolic link is
+// followed and stays. An existing target that is neither a regular file nor a folder (a device,
+// a FIFO) is written into directly instead, so that the node stays. Returns an empty string on
+// success, else why it failed (the system's reason).
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+namespace atomic_file_detail {
+
+// How the new file is made: unnamed first (falling back to a named part where the file system
+// refuses), or named from the start, as on a file system without unnamed files.
+enum class Temporary { kUnnamedFirst, kNamedOnly };
+std::string WriteFileAtomically(const std::string& path, std::string_view bytes,
+                                Temporary temporary);
+
+}  // namespace atomic_file_detail
 }  // namespace velmax

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/acquisition_items.h"
+#include "core/language.h"
 
 namespace velmax {
 namespace {
@@ -95,17 +96,17 @@ std::string CaptureCsvHeader(const CaptureCsvInfo& info, const CaptureCsvChannel
 
 std::string CaptureSettingsLine(const CaptureCsvInfo& info) {
   auto item = [](std::string_view text) { return std::string(text.empty() ? "?" : text); };
-  std::string line = "采样频率 " +
+  std::string line = Tr("采样频率 ") +
                      item(items::ItemText(items::kRateItems, info.sample_rate_index)) +
-                     "  采样深度 " + DepthText(info.sample_count) + "  测量模式 " +
+                     Tr("  采样深度 ") + DepthText(info.sample_count) + Tr("  测量模式 ") +
                      item(items::ItemText(items::kModeItems, info.measuring_mode));
   if (info.measuring_mode == items::kModeHighSideCurrent) {
-    line +=
-        "  电流量程 " + item(items::ItemText(items::kCurrentRangeItems, info.current_range_index));
+    line += Tr("  电流量程 ") +
+            item(items::ItemText(items::kCurrentRangeItems, info.current_range_index));
   } else {
-    line += "  CH1量程 " + item(items::ItemText(items::kRangeItems, info.ch1_range_index));
+    line += Tr("  CH1量程 ") + item(items::ItemText(items::kRangeItems, info.ch1_range_index));
   }
-  line += "  CH2量程 " + item(items::ItemText(items::kRangeItems, info.ch2_range_index));
+  line += Tr("  CH2量程 ") + item(items::ItemText(items::kRangeItems, info.ch2_range_index));
   if (!info.local_time.empty()) line += "  " + info.local_time;
   return line;
 }

@@ -9,11 +9,12 @@
 
 #include "core/device_record.h"
 #include "core/dotted_quad.h"
+#include "core/language.h"
 
 namespace velmax {
 
 // The search is a UDP broadcast: over USB it is refused with this line.
-constexpr const char* kSearchNeedsNetwork = "通信接口选择以太网或WiFi再开始扫描";
+constexpr const char* kSearchNeedsNetwork = VX_TEXT("通信接口选择以太网或WiFi再开始扫描");
 
 struct ClockTime {
   int hour = 0;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/language.h"
+
 namespace velmax {
 
 std::string UnreadableFileReason(const std::string& path) {
@@ -14,11 +16,11 @@ std::string UnreadableFileReason(const std::string& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (error) return error.message();
-  if (fs::is_directory(status)) return "是文件夹，不是文件";
-  if (!fs::is_regular_file(status)) return "不是普通文件";
+  if (fs::is_directory(status)) return Tr("是文件夹，不是文件");
+  if (!fs::is_regular_file(status)) return Tr("不是普通文件");
   errno = 0;
   std::ifstream file(path, std::ios::binary);
-  if (!file) return errno != 0 ? std::strerror(errno) : "无法读取";
+  if (!file) return errno != 0 ? std::strerror(errno) : Tr("无法读取");
   return {};
 }
 

@@ -9,13 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/language.h"
+
 namespace velmax {
 
 enum class MathOperation { Off, Sum, Difference, Product };
 constexpr int kMathOperationCount = 4;
 // The window's items and the setup file's keys, by the enum's order.
 constexpr std::array<std::string_view, kMathOperationCount> kMathOperationItems = {
-    "关", "CH1 + CH2", "CH1 − CH2", "CH1 × CH2"};
+    VX_TEXT("关"), "CH1 + CH2", "CH1 − CH2", "CH1 × CH2"};
 constexpr std::array<std::string_view, kMathOperationCount> kMathOperationKeys = {
     "off", "sum", "difference", "product"};
 

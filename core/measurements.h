@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/language.h"
+
 namespace velmax {
 
 struct ChannelMeasurements {
@@ -63,7 +65,8 @@ enum class MeasurementRow {
 };
 constexpr int kMeasurementRows = 8;
 constexpr std::array<std::string_view, kMeasurementRows> kMeasurementCaptions = {
-    "最大值", "最小值", "峰峰值", "平均值", "有效值", "频率", "周期", "占空比"};
+    VX_TEXT("最大值"), VX_TEXT("最小值"), VX_TEXT("峰峰值"), VX_TEXT("平均值"),
+    VX_TEXT("有效值"), VX_TEXT("频率"),   VX_TEXT("周期"),   VX_TEXT("占空比")};
 // The same rows as keys of the command line's JSON.
 constexpr std::array<std::string_view, kMeasurementRows> kMeasurementKeys = {
     "max", "min", "vpp", "mean", "rms", "frequency_hz", "period_us", "duty_percent"};

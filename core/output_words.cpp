@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/language.h"
+
 namespace velmax {
 namespace {
 
@@ -22,12 +24,13 @@ void CheckRange(std::string_view what, std::int64_t value, std::int64_t minimum,
 
 std::string OutOfRangeText(std::string_view what, std::int64_t value, std::int64_t minimum,
                            std::int64_t maximum) {
-  return std::string(what) + "：" + std::to_string(value) + " 超出范围 " + std::to_string(minimum) +
-         " ～ " + std::to_string(maximum) + "，未输出。";
+  return TrFormat(
+      "%1：%2 超出范围 %3 ～ %4，未输出。",
+      {TrView(what), std::to_string(value), std::to_string(minimum), std::to_string(maximum)});
 }
 
 std::string NotAnIntegerText(std::string_view what, std::string_view text) {
-  return std::string(what) + "：“" + std::string(text) + "”不是有效的整数，未输出。";
+  return TrFormat("%1：“%2”不是有效的整数，未输出。", {TrView(what), text});
 }
 
 GeneratorSettings GeneratorFromValues(int type_index, std::int64_t vpp_mv, std::int64_t offset_mv,
@@ -35,9 +38,9 @@ GeneratorSettings GeneratorFromValues(int type_index, std::int64_t vpp_mv, std::
                                       std::uint8_t run) {
   const std::int64_t high = offset_mv + vpp_mv / 2;
   const std::int64_t low = offset_mv - vpp_mv / 2;
-  CheckRange("高电平 = 直流偏移(mV) + 幅度Vpp(mV)/2", high, kInt16Min, kInt16Max);
-  CheckRange("低电平 = 直流偏移(mV) - 幅度Vpp(mV)/2", low, kInt16Min, kInt16Max);
-  CheckRange("占空比", duty, kInt16Min, kInt16Max);
+  CheckRange(VX_TEXT("高电平 = 直流偏移(mV) + 幅度Vpp(mV)/2"), high, kInt16Min, kInt16Max);
+  CheckRange(VX_TEXT("低电平 = 直流偏移(mV) - 幅度Vpp(mV)/2"), low, kInt16Min, kInt16Max);
+  CheckRange(VX_TEXT("占空比"), duty, kInt16Min, kInt16Max);
 
   GeneratorSettings settings;
   settings.type = static_cast<std::uint8_t>(type_index & 0xFF);

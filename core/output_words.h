@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/generator_block.h"
+#include "core/language.h"
 
 namespace velmax {
 
@@ -22,13 +23,13 @@ class OutputRangeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-constexpr std::array<std::string_view, 4> kWaveTypeItems = {"0-无波形", "1-正弦波", "2-方波",
-                                                            "3-三角波"};
+constexpr std::array<std::string_view, 4> kWaveTypeItems = {
+    VX_TEXT("0-无波形"), VX_TEXT("1-正弦波"), VX_TEXT("2-方波"), VX_TEXT("3-三角波")};
 constexpr std::array<std::string_view, 14> kTvccItems = {
     "0", "1.2", "1.5", "1.8", "2.5", "2.8", "3.0", "3.3", "3.6", "3.9", "4.2", "4.5", "4.8", "5.0"};
 
-constexpr std::string_view kDcVoltageName = "直流电压（mV）";
-constexpr std::string_view kDcCurrentName = "直流电流（uA）";
+constexpr std::string_view kDcVoltageName = VX_TEXT("直流电压（mV）");
+constexpr std::string_view kDcCurrentName = VX_TEXT("直流电流（uA）");
 
 // "<what>：<value> 超出范围 <minimum> ～ <maximum>，未输出。"
 std::string OutOfRangeText(std::string_view what, std::int64_t value, std::int64_t minimum,

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/language.h"
+
 namespace velmax {
 
 struct ReadoutRow {
@@ -19,14 +21,14 @@ struct ReadoutRow {
 
 constexpr int kReadoutCount = 8;  // Readings[0..7]; Readings[8..9] are not shown
 constexpr std::array<ReadoutRow, kReadoutCount> kReadoutRows = {{
-    {"CH1电压：", "%8.3fV", "V", "ch1_voltage"},
-    {"CH2电压：", "%8.3fV", "V", "ch2_voltage"},
-    {"负载电压：", "%8.2fV", "V", "load_voltage"},
-    {"负载电流：", "%8.2fmA", "mA", "load_current"},
-    {"TVCC电压：", "%8.3fV", "V", "tvcc_voltage"},
-    {"TVCC电流：", "%8.3fmA", "mA", "tvcc_current"},
-    {"NTC电阻：", "%8.3fKΩ", "KΩ", "ntc_resistance"},
-    {"NTC温度：", "%8.2f℃", "℃", "ntc_temperature"},
+    {VX_TEXT("CH1电压："), "%8.3fV", "V", "ch1_voltage"},
+    {VX_TEXT("CH2电压："), "%8.3fV", "V", "ch2_voltage"},
+    {VX_TEXT("负载电压："), "%8.2fV", "V", "load_voltage"},
+    {VX_TEXT("负载电流："), "%8.2fmA", "mA", "load_current"},
+    {VX_TEXT("TVCC电压："), "%8.3fV", "V", "tvcc_voltage"},
+    {VX_TEXT("TVCC电流："), "%8.3fmA", "mA", "tvcc_current"},
+    {VX_TEXT("NTC电阻："), "%8.3fKΩ", "KΩ", "ntc_resistance"},
+    {VX_TEXT("NTC温度："), "%8.2f℃", "℃", "ntc_temperature"},
 }};
 
 // The label text of reading `index` (0-7) for `value`.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/language.h"
+
 namespace velmax::scope {
 
 constexpr int kRateCount = 17;
@@ -29,9 +31,11 @@ constexpr std::array<double, kRangeCount> kFullScale = {14.0, 6.4, 3.2, 1.6, 0.8
 // the instrument; the other boxes' items are in acquisition_items.h. The window's controls and
 // the command line's options use these.
 constexpr std::array<std::string_view, 2> kTriggerChannelItems = {"CH1", "CH2"};
-constexpr std::array<std::string_view, 3> kTriggerModeItems = {"自动触发", "普通触发", "单次触发"};
+constexpr std::array<std::string_view, 3> kTriggerModeItems = {
+    VX_TEXT("自动触发"), VX_TEXT("普通触发"), VX_TEXT("单次触发")};
 constexpr int kTriggerModeSingle = 2;  // "单次触发"
-constexpr std::array<std::string_view, 2> kTriggerEdgeItems = {"下降沿", "上升沿"};
+constexpr std::array<std::string_view, 2> kTriggerEdgeItems = {VX_TEXT("下降沿"),
+                                                               VX_TEXT("上升沿")};
 constexpr int kTriggerLevelMax = 65535;  // ScrollBarTrigLevel
 constexpr int kTriggerLevelStart = 32767;
 constexpr int kTriggerPositionMax = 100;  // ScrollBarTrigPos, percent

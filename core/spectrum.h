@@ -18,13 +18,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/language.h"
+
 namespace velmax {
 
 enum class SpectrumWindow { Rectangular, Hann, Hamming, BlackmanHarris, FlatTop };
 constexpr int kSpectrumWindowCount = 5;
 // The window's items and the command line's names, by the enum's order.
 constexpr std::array<std::string_view, kSpectrumWindowCount> kSpectrumWindowItems = {
-    "矩形", "汉宁", "汉明", "布莱克曼-哈里斯", "平顶"};
+    VX_TEXT("矩形"), VX_TEXT("汉宁"), VX_TEXT("汉明"), VX_TEXT("布莱克曼-哈里斯"), VX_TEXT("平顶")};
 constexpr std::array<std::string_view, kSpectrumWindowCount> kSpectrumWindowKeys = {
     "rectangular", "hann", "hamming", "blackman-harris", "flattop"};
 

@@ -10,6 +10,7 @@
 #include "core/register_map.h"
 #include "link/device_state.h"
 #include "link/engine_commands.h"
+#include "platform/translation.h"
 #include "widgets/named.h"
 #include "widgets/shape_indicator.h"
 
@@ -40,10 +41,10 @@ DioPanel::DioPanel(EngineCommands& commands, QWidget* parent_widget)
   grid->setVerticalSpacing(2);
   // What each row below the line names is: the two status bits, the register the tick box
   // writes and the coil the button switches.
-  const char* const row_captions[4] = {"输入状态", "输出设置", "线圈状态", "线圈切换"};
-  const char* const row_tips[4] = {"状态寄存器 0x0008 的位 n（红：1，灰：0）",
-                                   "写保持寄存器 0x0140 + n（勾选：1）",
-                                   "状态寄存器 0x000A 的位 n（红：1，灰：0）", "切换线圈 n"};
+  const QString row_captions[4] = {T("输入状态"), T("输出设置"), T("线圈状态"), T("线圈切换")};
+  const QString row_tips[4] = {T("状态寄存器 0x0008 的位 n（红：1，灰：0）"),
+                               T("写保持寄存器 0x0140 + n（勾选：1）"),
+                               T("状态寄存器 0x000A 的位 n（红：1，灰：0）"), T("切换线圈 n")};
   for (int row = 0; row < 4; ++row) {
     auto* caption = new QLabel(row_captions[row], panel_);
     caption->setObjectName(QStringLiteral("LabelDioRow%1").arg(row + 1));
@@ -56,10 +57,10 @@ DioPanel::DioPanel(EngineCommands& commands, QWidget* parent_widget)
 
     auto* caption = new QLabel("D" + n, panel_);
     caption->setAlignment(Qt::AlignCenter);
-    shape_x_[line] = Named(new ShapeIndicator(panel_), "ShapeX" + n, "D" + n + " 状态");
-    check_d_[line] = Named(new QCheckBox(panel_), "CheckBoxD" + n, "D" + n + " 输出");
-    shape_y_[line] = Named(new ShapeIndicator(panel_), "ShapeY" + n, "D" + n + " 线圈状态");
-    button_y_[line] = Named(new QToolButton(panel_), kButtonPrefix + n, "D" + n + " 线圈");
+    shape_x_[line] = Named(new ShapeIndicator(panel_), "ShapeX" + n, "D" + n + T(" 状态"));
+    check_d_[line] = Named(new QCheckBox(panel_), "CheckBoxD" + n, "D" + n + T(" 输出"));
+    shape_y_[line] = Named(new ShapeIndicator(panel_), "ShapeY" + n, "D" + n + T(" 线圈状态"));
+    button_y_[line] = Named(new QToolButton(panel_), kButtonPrefix + n, "D" + n + T(" 线圈"));
     button_y_[line]->setFixedSize(22, 18);
 
     grid->addWidget(caption, 0, column, Qt::AlignCenter);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/language.h"
 #include "core/register_map.h"
 #include "link/modbus_frames.h"
 
@@ -93,8 +94,8 @@ void DecodeCalibParams(const std::uint8_t* data, CalibParams& params, ReplyView&
   params = p;
 
   view.AddCalibLine(std::string(35, '-'));
-  view.AddCalibLine("读校准参数成功");
-  view.AddCalibLine("                x1(adc)      y1(模拟量)   x2(adc)      y2(模拟量)");
+  view.AddCalibLine(Tr("读校准参数成功"));
+  view.AddCalibLine(Tr("                x1(adc)      y1(模拟量)   x2(adc)      y2(模拟量)"));
   for (int r = 0; r < 8; ++r) {
     view.AddCalibLine(FourFloats(Format("CH1_R%d    = ", r + 1).c_str(), p.CH1[r][0], p.CH1[r][1]));
   }
@@ -126,12 +127,12 @@ void DecodeCalibParams(const std::uint8_t* data, CalibParams& params, ReplyView&
 
 void LogWrite06H(std::uint16_t r, std::uint16_t value, ReplyView& view) {
   if (!IsCalibRegister(r)) return;
-  view.AddCalibLine(Format("写入成功. 06H指令, 寄存器0x%04X = 0x%04X", r, value));
+  view.AddCalibLine(Format(Tr("写入成功. 06H指令, 寄存器0x%04X = 0x%04X"), r, value));
 }
 
 void LogWrite10H(std::uint16_t r, ReplyView& view) {
   if (!IsCalibRegister(r)) return;
-  view.AddCalibLine(Format("写入成功. 10H指令, 寄存器0x%04X", r));
+  view.AddCalibLine(Format(Tr("写入成功. 10H指令, 寄存器0x%04X"), r));
 }
 
 }  // namespace velmax

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/language.h"
 #include "core/lua_texts.h"
 #include "core/register_map.h"
 #include "link/elapsed.h"
@@ -569,7 +570,7 @@ void CommEngine::StepLua(int step) {
                    : kLuaDone;
       }
       if (TimedOut(kLuaBlockLimitMs)) {
-        outputs_.AddLuaLine("通信超时，下载失败");
+        outputs_.AddLuaLine(Tr("通信超时，下载失败"));
         next = kIdle;
       }
       Goto(next);
@@ -616,7 +617,7 @@ void CommEngine::StepPosted(int step) {
       }
       if (next == kIdle) taken_.Confirm = false;  // never carried over to a later write
       if (confirm) {
-        outputs_.AddLuaLine("写寄存器成功");
+        outputs_.AddLuaLine(Tr("写寄存器成功"));
         outputs_.WriteConfirmed();
       }
       Goto(next);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/language.h"
 #include "core/register_map.h"
 #include "link/comm_engine.h"
 #include "link/elapsed.h"
@@ -90,7 +91,7 @@ void CommEngine::StepUpgrade(int step) {
       UpgradeWaitReset();
       return;
     case kUpgradeAwaitUnplug:
-      Show("6.等待USB线移除");
+      Show(Tr("6.等待USB线移除"));
       upgrade_retries_ = 0;
       Goto(kUpgradeProbeUnplug);
       return;
@@ -104,7 +105,7 @@ void CommEngine::StepUpgrade(int step) {
       UpgradeWaitUnplug();
       return;
     case kUpgradeAwaitReplug:
-      Show("7.等待USB线插上");
+      Show(Tr("7.等待USB线插上"));
       upgrade_retries_ = 0;
       Goto(kUpgradeReopen);
       return;
@@ -131,30 +132,30 @@ void CommEngine::UpgradeStart() {
   const std::uint32_t z = static_cast<std::uint32_t>(image_.size());
   if (z == 0) {
     // Waits here until "终止升级"; the label is written once, not at every cycle.
-    if (!no_image_shown_) outputs_.SetUpgradeLabel("请打开文件！");
+    if (!no_image_shown_) outputs_.SetUpgradeLabel(Tr("请打开文件！"));
     no_image_shown_ = true;
     return;
   }
   no_image_shown_ = false;
-  Log("程序文件名:" + WithoutFolder(inputs_.UpgradeFileName()));
+  Log(Tr("程序文件名:") + WithoutFolder(inputs_.UpgradeFileName()));
   const std::uint16_t words[reg::kImageDescriptionCount] = {
       0x0000, reg::kImageDescriptionTarget, 0x0000, static_cast<std::uint16_t>(z >> 16),
       static_cast<std::uint16_t>(z)};
   builder_.Request10H(reg::kImageDescription, reg::kImageDescriptionCount, words);
   UpgradeStamp();
   outputs_.ResetUpgradeTimerCount();
-  Show("1.传送文件信息");
+  Show(Tr("1.传送文件信息"));
   Goto(kUpgradeWaitDescription);
 }
 
 void CommEngine::UpgradeWaitDescription() {
   if (UpgradeTimedOut(kDescriptionLimitMs)) {
-    Show("设备无应答");
+    Show(Tr("设备无应答"));
     Goto(kUpgradeFailed);
   } else if (Replied()) {
-    Show(" -- 文件信息传送OK");
+    Show(Tr(" -- 文件信息传送OK"));
     upgrade_sector_ = 0;
-    Log("2.开始擦除Flash");
+    Log(Tr("2.开始擦除Flash"));
     upgrade_retries_ = 0;
     Goto(kUpgradeErase);
   }
@@ -164,17 +165,17 @@ void CommEngine::UpgradeWaitErase() {
   const std::uint32_t z = static_cast<std::uint32_t>(image_.size());
   const std::uint32_t sectors = (z + reg::kSectorBytes - 1) / reg::kSectorBytes;
   if (UpgradeTimedOut(kEraseLimitMs)) {
-    Log(Printf(" --擦除失败, %lld", upgrade_sector_));
+    Log(Printf(Tr(" --擦除失败, %lld"), upgrade_sector_));
     ++upgrade_retries_;
     Goto(upgrade_retries_ < kTries ? kUpgradeErase : kUpgradeFailed);
   } else if (Replied()) {
-    Log(Printf(" --擦除扇区成功, %lld", upgrade_sector_));
+    Log(Printf(Tr(" --擦除扇区成功, %lld"), upgrade_sector_));
     ++upgrade_sector_;
     if (upgrade_sector_ < sectors) {
       Goto(kUpgradeErase);
     } else {
       upgrade_retries_ = 0;
-      Log("3.开始传输程序文件...");
+      Log(Tr("3.开始传输程序文件..."));
       Goto(kUpgradeSendBlock);
     }
   }
@@ -203,9 +204,9 @@ void CommEngine::UpgradeWaitBlock() {
   const std::uint32_t z = static_cast<std::uint32_t>(image_.size());
   int next = kUpgradeWaitBlock;
   if (UpgradeTimedOut(kBlockLimitMs)) {
-    Show(" --应答超时");
+    Show(Tr(" --应答超时"));
     if (++upgrade_retries_ >= kTries) {
-      Show(" --程序写入异常");
+      Show(Tr(" --程序写入异常"));
       Goto(kUpgradeFailed);
       return;
     }
@@ -220,8 +221,8 @@ void CommEngine::UpgradeWaitBlock() {
     } else {
       outputs_.SetUpgradeTimer(true);
       const long long percent = static_cast<long long>(upgrade_block_) * 51200 / z;
-      outputs_.SetUpgradeLabel(Printf("进度：%lld%%", percent));
-      outputs_.SetUpgradeTimeLabel(Printf("耗时：%lld秒", outputs_.UpgradeTimerCount()));
+      outputs_.SetUpgradeLabel(Printf(Tr("进度：%lld%%"), percent));
+      outputs_.SetUpgradeTimeLabel(Printf(Tr("耗时：%lld秒"), outputs_.UpgradeTimerCount()));
       upgrade_retries_ = 0;
       next = kUpgradeSendBlock;
     }
@@ -233,14 +234,14 @@ void CommEngine::UpgradeWaitEnd() {
   int next = kUpgradeWaitEnd;
   if (UpgradeTimedOut(kEndLimitMs)) {
     if (++upgrade_retries_ >= kTries) {
-      Log("程序写入异常");
+      Log(Tr("程序写入异常"));
       Goto(kUpgradeFailed);
       return;
     }
     next = kUpgradeEndTransfer;
   }
   if (Replied()) {
-    Log("4.程序传输完成");
+    Log(Tr("4.程序传输完成"));
     upgrade_retries_ = 0;
     next = inputs_.AutoUpgrade() ? kUpgradeAwaitUnplug : kUpgradeReset;
   }
@@ -251,14 +252,14 @@ void CommEngine::UpgradeWaitReset() {
   int next = kUpgradeWaitReset;
   if (UpgradeTimedOut(kResetLimitMs)) {
     if (++upgrade_retries_ >= kTries) {
-      Show("复位失败");
+      Show(Tr("复位失败"));
       Goto(kUpgradeFailed);
       return;
     }
     next = kUpgradeReset;
   }
   if (Replied()) {
-    Show("5.升级成功，已复位");
+    Show(Tr("5.升级成功，已复位"));
     next = kUpgradeDone;
   }
   Goto(next);
@@ -268,7 +269,7 @@ void CommEngine::UpgradeWaitUnplug() {
   int next = kUpgradeWaitUnplugProbe;
   if (UpgradeTimedOut(kProbeLimitMs)) {
     if (++upgrade_retries_ >= kTries) {
-      Show("-USB线已经移除");
+      Show(Tr("-USB线已经移除"));
       Goto(kUpgradeAwaitReplug);
       return;
     }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/gb18030.h"
+#include "core/language.h"
 #include "link/elapsed.h"
 #include "link/engine_commands.h"
 
@@ -13,8 +14,8 @@ namespace velmax {
 
 namespace {
 
-constexpr char kReadFailedLine[] = "读取数据异常";
-constexpr char kStepFailedLine[] = "执行UserCmd异常";
+constexpr char kReadFailedLine[] = VX_TEXT("读取数据异常");
+constexpr char kStepFailedLine[] = VX_TEXT("执行UserCmd异常");
 
 }  // namespace
 
@@ -219,13 +220,13 @@ void DeviceLink::ReportAddressProblem(const LinkAddressError& error) {
   std::string problem;
   switch (error.WhichBox()) {
     case LinkAddressError::Box::kAddress:
-      problem = "Norvane IP地址无效：“" + error.Text() + "”";
+      problem = Tr("Norvane IP地址无效：“") + error.Text() + "”";
       break;
     case LinkAddressError::Box::kPort:
-      problem = "端口号无效：“" + error.Text() + "”";
+      problem = Tr("端口号无效：“") + error.Text() + "”";
       break;
     case LinkAddressError::Box::kBroadcast:
-      problem = "广播地址无效：“" + error.Text() + "”";
+      problem = Tr("广播地址无效：“") + error.Text() + "”";
       break;
   }
   if (problem == address_problem_) return;  // once until the text changes

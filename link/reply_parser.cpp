@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "core/language.h"
 #include "core/register_map.h"
 #include "link/calib_decode.h"
 #include "link/modbus_frames.h"
@@ -70,7 +71,7 @@ void ReplyParser::ParseReceived(bool flush) {
   try {
     ParseBuffer(flush);
   } catch (const std::exception& error) {
-    view_.AddSystemLine("分析数据异常");
+    view_.AddSystemLine(Tr("分析数据异常"));
     view_.AddDiagnosticLine(std::string("reply parse: ") + error.what());
   }
 }
@@ -137,7 +138,7 @@ void ReplyParser::TakeFrame(const ReplyExpectation& expected, const std::uint8_t
   }
   if (expected.IsException(frame, length)) {
     char line[32];
-    std::snprintf(line, sizeof line, "执行异常 0x%X", frame[1]);
+    std::snprintf(line, sizeof line, Tr("执行异常 0x%X"), frame[1]);
     view_.AddCalibLine(line);
     view_.AddSystemLine(line);
     view_.AddDiagnosticLine(std::string("exception reply, code ") + std::to_string(frame[2]));
@@ -181,7 +182,7 @@ void ReplyParser::DispatchFrame(const std::uint8_t* frame, std::size_t length) {
     case reg::kExWriteSingle:
     case reg::kExWriteMultiple: {
       char line[32];
-      std::snprintf(line, sizeof line, "执行异常 0x%X", function);
+      std::snprintf(line, sizeof line, Tr("执行异常 0x%X"), function);
       view_.AddCalibLine(line);
       view_.AddSystemLine(line);
       return;

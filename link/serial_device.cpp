@@ -16,6 +16,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/language.h"
+
 namespace velmax {
 
 namespace {
@@ -43,23 +45,24 @@ std::string RealPath(const std::string& path) {
 
 // What the user reads when a port cannot be opened: the path, why, and the way out.
 std::string OpenFailureText(const std::string& path, int error) {
-  const std::string head = "无法打开串口 " + path + "：";
+  const std::string head = Tr("无法打开串口 ") + path + Tr("：");
   switch (error) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-      return head + "设备不存在。请检查仪器的USB线是否插好，或在“设置串口”中选择端口。";
+      return head + Tr("设备不存在。请检查仪器的USB线是否插好，或在“设置串口”中选择端口。");
     case EACCES:
     case EPERM:
       return head +
-             "没有访问权限。请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），"
-             "然后重新登录。";
+             Tr("没有访问权限。请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），"
+                "然后重新登录。");
     case EBUSY:
-      return head + "端口正被其他程序占用。请关闭那个程序后再试。";
+      return head + Tr("端口正被其他程序占用。请关闭那个程序后再试。");
     case ENOTTY:
-      return head + "这不是串口设备。";
+      return head + Tr("这不是串口设备。");
     default:
-      return head + "系统错误 " + std::to_string(error) + "（" + std::strerror(error) + "）。";
+      return head + Tr("系统错误 ") + std::to_string(error) + Tr("（") + std::strerror(error) +
+             Tr("）。");
   }
 }
 
@@ -109,7 +112,7 @@ std::int64_t MonotonicMs() {
 void ApplyFraming(int fd, std::uint32_t baud, SerialParity parity, const std::string& path) {
   speed_t code = 0;
   if (!RateCodeFor(baud, &code)) {
-    throw SerialError("串口 " + path + " 不支持波特率 " + std::to_string(baud) + "。");
+    throw SerialError(Tr("串口 ") + path + Tr(" 不支持波特率 ") + std::to_string(baud) + Tr("。"));
   }
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) {
@@ -142,8 +145,8 @@ void ApplyFraming(int fd, std::uint32_t baud, SerialParity parity, const std::st
   if (::cfsetispeed(&tio, code) != 0 || ::cfsetospeed(&tio, code) != 0 ||
       ::tcsetattr(fd, TCSANOW, &tio) != 0) {
     const int error = errno;
-    throw SerialError("无法设置串口 " + path + "：系统错误 " + std::to_string(error) + "（" +
-                          std::strerror(error) + "）。",
+    throw SerialError(Tr("无法设置串口 ") + path + Tr("：系统错误 ") + std::to_string(error) +
+                          Tr("（") + std::strerror(error) + Tr("）。"),
                       error);
   }
 }
@@ -272,7 +275,8 @@ void SerialDevice::SetBaud(std::uint32_t baud) {
   std::lock_guard<std::mutex> lock(mutex_);
   speed_t code = 0;
   if (!RateCodeFor(baud, &code)) {
-    throw SerialError("串口 " + port_name_ + " 不支持波特率 " + std::to_string(baud) + "。");
+    throw SerialError(Tr("串口 ") + port_name_ + Tr(" 不支持波特率 ") + std::to_string(baud) +
+                      Tr("。"));
   }
   baud_ = baud;
   if (fd_ >= 0) ApplyFraming(fd_, baud_, parity_, port_name_);
@@ -320,14 +324,14 @@ std::size_t SerialDevice::Read(std::uint8_t* buffer, std::size_t max) {
       // A hang-up (0 bytes) or a dead device: the port is gone. Closing it stops the engine
       // from polling a descriptor that would report readable for ever.
       code = got == 0 ? 0 : errno;
-      reason = got == 0 ? "挂断" : std::strerror(code);
+      reason = got == 0 ? Tr("挂断") : std::strerror(code);
       port = port_name_;
       MarkLostLocked();
       break;
     }
   }
   Notify(SerialEvent::kLost, port);
-  throw SerialError("串口 " + port + " 已断开（" + reason + "）", code);
+  throw SerialError(Tr("串口 ") + port + Tr(" 已断开（") + reason + Tr("）"), code);
 }
 
 void SerialDevice::Write(const std::uint8_t* bytes, std::size_t n) {
@@ -348,21 +352,22 @@ void SerialDevice::Write(const std::uint8_t* bytes, std::size_t n) {
       if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         code = errno;
         if (!DeviceGone(code)) {
-          throw SerialError("串口 " + port_name_ + " 写入失败：" + std::strerror(code), code);
+          throw SerialError(Tr("串口 ") + port_name_ + Tr(" 写入失败：") + std::strerror(code),
+                            code);
         }
         port = port_name_;
         MarkLostLocked();
         break;
       }
       const std::int64_t left = deadline - MonotonicMs();
-      if (left <= 0) throw SerialError("串口 " + port_name_ + " 写入超时", ETIMEDOUT);
+      if (left <= 0) throw SerialError(Tr("串口 ") + port_name_ + Tr(" 写入超时"), ETIMEDOUT);
       pollfd pfd{fd_, POLLOUT, 0};
       ::poll(&pfd, 1, static_cast<int>(left));
     }
     if (port.empty()) return;
   }
   Notify(SerialEvent::kLost, port);
-  throw SerialError("串口 " + port + " 已断开（" + std::strerror(code) + "）", code);
+  throw SerialError(Tr("串口 ") + port + Tr(" 已断开（") + std::strerror(code) + Tr("）"), code);
 }
 
 void SerialDevice::Reinitialise() {

@@ -28,6 +28,8 @@
 #include "lua/slot_markers.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
+#include "platform/translation.h"
+#include "platform/velmax_application.h"
 #include "widgets/named.h"
 #include "widgets/stored_text.h"
 
@@ -70,33 +72,33 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
   auto* upper = new QWidget(left);
   auto* upper_layout = new QVBoxLayout(upper);
   upper_layout->setContentsMargins(4, 4, 4, 4);
-  auto* path_label = new QLabel("Lua文件路径：", upper);
+  auto* path_label = new QLabel(T("Lua文件路径："), upper);
   upper_layout->addWidget(path_label);
-  file_name_ = Named(new QLineEdit(upper), "RichEditFileName", "Lua文件路径");
+  file_name_ = Named(new QLineEdit(upper), "RichEditFileName", T("Lua文件路径"));
   file_name_->setReadOnly(true);
   path_label->setBuddy(file_name_);
   upper_layout->addWidget(file_name_);
   auto* file_row = new QHBoxLayout;
-  button32_ = Named(new QPushButton("打开文件", upper), "Button32");
-  button34_ = Named(new QPushButton("下载Lua程序", upper), "Button34");
+  button32_ = Named(new QPushButton(T("打开文件"), upper), "Button32");
+  button34_ = Named(new QPushButton(T("下载Lua程序"), upper), "Button34");
   file_row->addWidget(button32_);
   file_row->addWidget(button34_);
-  button56_ = Named(new QPushButton("同步时钟", upper), "Button56");
+  button56_ = Named(new QPushButton(T("同步时钟"), upper), "Button56");
   file_row->addWidget(button56_);
   file_row->addStretch(1);
   upper_layout->addLayout(file_row);
-  script1_ = NewScriptEditor("MemoLuaTemp1", "Lua脚本1", upper);
+  script1_ = NewScriptEditor("MemoLuaTemp1", T("Lua脚本1"), upper);
   upper_layout->addWidget(script1_, 1);
-  button37_ = Named(new QPushButton("执行", upper), "Button37", "执行脚本1");
+  button37_ = Named(new QPushButton(T("执行"), upper), "Button37", T("执行脚本1"));
   upper_layout->addWidget(button37_, 0, Qt::AlignLeft);
   auto* lower = new QWidget(left);
   auto* lower_layout = new QVBoxLayout(lower);
   lower_layout->setContentsMargins(4, 4, 4, 4);
-  script2_ = NewScriptEditor("MemoLuaTemp2", "Lua脚本2", lower);
+  script2_ = NewScriptEditor("MemoLuaTemp2", T("Lua脚本2"), lower);
   lower_layout->addWidget(script2_, 1);
   auto* lower_row = new QHBoxLayout;
-  button63_ = Named(new QPushButton("执行", lower), "Button63", "执行脚本2");
-  clear_before_run_ = Named(new QCheckBox("执行前清屏", lower), "CheckBoxClear");
+  button63_ = Named(new QPushButton(T("执行"), lower), "Button63", T("执行脚本2"));
+  clear_before_run_ = Named(new QCheckBox(T("执行前清屏"), lower), "CheckBoxClear");
   clear_before_run_->setChecked(true);
   lower_row->addWidget(button63_);
   lower_row->addWidget(clear_before_run_);
@@ -108,22 +110,22 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
   auto* grid = new QGridLayout(middle);
   grid->setContentsMargins(4, 4, 4, 4);
   grid->setVerticalSpacing(3);
-  grid->addWidget(new QLabel("注释", middle), 0, 1, Qt::AlignCenter);
-  grid->addWidget(new QLabel("Lua程序", middle), 0, 2, Qt::AlignCenter);
+  grid->addWidget(new QLabel(T("注释"), middle), 0, 1, Qt::AlignCenter);
+  grid->addWidget(new QLabel(T("Lua程序"), middle), 0, 2, Qt::AlignCenter);
   for (int i = 0; i < kSlots; ++i) {
     const QString n = QString::number(i + 1);
     const QString row = QString("%1").arg(i + 1, 2, 10, QChar('0'));
     grid->addWidget(new QLabel(row, middle), i + 1, 0);
-    notes_[i] = Named(new QLineEdit(middle), "EditLuaNote" + n, "注释" + row);
-    commands_[i] = Named(new QLineEdit(middle), "EditLua" + n, "Lua程序" + row);
-    run_buttons_[i] = Named(new QPushButton("执行", middle),
-                            QString("Button%1").arg(kSlotButtonNumbers[i]), "执行" + row);
+    notes_[i] = Named(new QLineEdit(middle), "EditLuaNote" + n, T("注释") + row);
+    commands_[i] = Named(new QLineEdit(middle), "EditLua" + n, T("Lua程序") + row);
+    run_buttons_[i] = Named(new QPushButton(T("执行"), middle),
+                            QString("Button%1").arg(kSlotButtonNumbers[i]), T("执行") + row);
     grid->addWidget(notes_[i], i + 1, 1);
     grid->addWidget(commands_[i], i + 1, 2);
     grid->addWidget(run_buttons_[i], i + 1, 3);
-    connect(run_buttons_[i], &QPushButton::clicked, this, kSlotHandlers[i]);
+    connect(run_buttons_[i], &QPushButton::clicked, this, Guarded(this, kSlotHandlers[i]));
   }
-  auto* remark = new QLabel("目前Lua只能在以太网连接下运行", middle);
+  auto* remark = new QLabel(T("目前Lua只能在以太网连接下运行"), middle);
   remark->setStyleSheet("color: gray;");
   grid->addWidget(remark, kSlots + 1, 0, 1, 4);
   grid->setRowStretch(kSlots + 2, 1);
@@ -135,16 +137,16 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
   auto* right_layout = new QVBoxLayout(right);
   right_layout->setContentsMargins(4, 4, 4, 4);
   auto* console_row = new QHBoxLayout;
-  button27_ = Named(new QPushButton("清屏", right), "Button27");
+  button27_ = Named(new QPushButton(T("清屏"), right), "Button27");
   udp777_ = Named(new QCheckBox(ListenBoxText(print_port_), right), "CheckBoxUDP777");
-  word_wrap_ = Named(new QCheckBox("打印文本自动换行", right), "CheckBoxLuaWordWrap");
+  word_wrap_ = Named(new QCheckBox(T("打印文本自动换行"), right), "CheckBoxLuaWordWrap");
   word_wrap_->setChecked(true);
   console_row->addWidget(button27_);
   console_row->addWidget(udp777_);
   console_row->addWidget(word_wrap_);
   console_row->addStretch(1);
   right_layout->addLayout(console_row);
-  console_ = Named(new QPlainTextEdit(right), "MemoLuaOut", "Lua打印输出");
+  console_ = Named(new QPlainTextEdit(right), "MemoLuaOut", T("Lua打印输出"));
   console_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   console_->setTabChangesFocus(false);
   console_->setMaximumBlockCount(kConsoleLines);
@@ -166,8 +168,9 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
 
   connect(button32_, &QPushButton::clicked, this, &LuaModule::Button32Click);
   connect(button34_, &QPushButton::clicked, this, &LuaModule::Button34Click);
-  connect(button37_, &QPushButton::clicked, this, &LuaModule::Button37Click);
-  connect(button63_, &QPushButton::clicked, this, &LuaModule::Button63Click);
+  // A Lua text is sent at once, which may find the address unusable.
+  connect(button37_, &QPushButton::clicked, this, Guarded(this, &LuaModule::Button37Click));
+  connect(button63_, &QPushButton::clicked, this, Guarded(this, &LuaModule::Button63Click));
   connect(button27_, &QPushButton::clicked, this, &LuaModule::Button27Click);
   connect(udp777_, &QCheckBox::toggled, this, &LuaModule::CheckBoxUDP777Click);
   CheckBoxLuaWordWrapClick();
@@ -214,8 +217,8 @@ bool LuaModule::RefusedUnreadable(const QString& path) {
   if (!QFileInfo::exists(path)) return false;
   const std::string reason = UnreadableFileReason(path.toStdString());
   if (reason.empty()) return false;
-  dialogs_.ShowMessage(tab_->window(), QString::fromUtf8(kLuaFileOpenFailed) + "：" + path + "：" +
-                                           QString::fromStdString(reason));
+  dialogs_.ShowMessage(tab_->window(), QString::fromUtf8(kLuaFileOpenFailed) + T("：") + path +
+                                           T("：") + QString::fromStdString(reason));
   return true;
 }
 
@@ -238,7 +241,7 @@ void LuaModule::Button34Click() {
   // waits for the user, not for the engine.
   const int step = engine_.CommStep();
   if (step >= kFirstDownloadStep && step <= kLastDownloadStep) {
-    AddLine("Lua程序正在下载，请等这次下载结束后再试");
+    AddLine(T("Lua程序正在下载，请等这次下载结束后再试"));
     return;
   }
   if (!file_name_->text().isEmpty() && RefusedUnreadable(file_name_->text())) return;
@@ -303,22 +306,22 @@ void LuaModule::CheckBoxLuaWordWrapClick() {
 QString LuaModule::ListenFailureText(std::uint16_t port, int error_number) {
   QString cause;
   if (error_number == EACCES || error_number == EPERM) {
-    cause = "没有权限：Linux上1024以下的端口只有特权程序才能打开";
+    cause = T("没有权限：Linux上1024以下的端口只有特权程序才能打开");
   } else if (error_number == EADDRINUSE) {
-    cause = "端口已被其他程序占用";
+    cause = T("端口已被其他程序占用");
   } else {
-    cause = "套接字错误";
+    cause = T("套接字错误");
   }
-  QString text = QString("无法打开UDP监听端口%1：%2（%3）。")
+  QString text = T("无法打开UDP监听端口%1：%2（%3）。")
                      .arg(port)
                      .arg(cause, QString::fromLocal8Bit(std::strerror(error_number)));
   if (error_number == EACCES || error_number == EPERM || port < 1024) {
-    text += QString(
-                "\n\n两种解决办法，任选其一：\n"
-                "1. 给程序加上打开低端口的能力：sudo setcap cap_net_bind_service=+ep %1\n"
-                "2. 放开非特权端口的范围：sudo sysctl net.ipv4.ip_unprivileged_port_start=%2")
-                .arg(QCoreApplication::applicationFilePath())
-                .arg(port);
+    text +=
+        QString(T("\n\n两种解决办法，任选其一：\n"
+                  "1. 给程序加上打开低端口的能力：sudo setcap cap_net_bind_service=+ep %1\n"
+                  "2. 放开非特权端口的范围：sudo sysctl net.ipv4.ip_unprivileged_port_start=%2"))
+            .arg(QCoreApplication::applicationFilePath())
+            .arg(port);
   }
   return text;
 }
@@ -332,7 +335,7 @@ void LuaModule::SetPrintPort(std::uint16_t port) {
 void LuaModule::CheckBoxUDP777Click() {
   if (!udp777_->isChecked()) {
     listener_->Close();
-    AddLine("UDP 777监听端口已关闭");
+    AddLine(T("UDP 777监听端口已关闭"));
     return;
   }
   int error_number = 0;
@@ -345,15 +348,21 @@ void LuaModule::CheckBoxUDP777Click() {
     dialogs_.ShowMessage(tab_->window(), ListenFailureText(print_port_, error_number));
     return;
   }
-  AddLine("UDP 777监听端口已打开");
+  AddLine(T("UDP 777监听端口已打开"));
 }
 
 void LuaModule::TakeListenerDatagrams() {
-  for (QByteArray& datagram : listener_->TakeDatagrams()) waiting_.push_back(std::move(datagram));
   if (!next_pass_->isActive()) ShowWaitingPass();
 }
 
+// Takes from the listener only what the next passes show, so that what waits stays within the
+// listener's bound; the listener counts what a flood makes it drop.
 void LuaModule::ShowWaitingPass() {
+  if (waiting_.size() < kDatagramsPerPass) {
+    for (QByteArray& datagram : listener_->TakeDatagrams()) {
+      waiting_.push_back(std::move(datagram));
+    }
+  }
   QString insert;
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < kDatagramsPerPass && bytes < kBytesPerPass && !waiting_.empty();
@@ -363,7 +372,16 @@ void LuaModule::ShowWaitingPass() {
     waiting_.pop_front();
   }
   InsertAtEnd(insert);
-  if (!waiting_.empty()) next_pass_->start();
+  if (!waiting_.empty() || listener_->Waiting() != 0) {
+    next_pass_->start();
+    return;
+  }
+  // The flood is over once all that was kept is shown: what it dropped is said once.
+  const std::uint64_t dropped = listener_->Dropped();
+  if (dropped != reported_drops_) {
+    AddLine(QString::fromStdString(LuaPrintsDroppedText(dropped - reported_drops_)));
+    reported_drops_ = dropped;
+  }
 }
 
 void LuaModule::ShowDatagrams(const std::vector<QByteArray>& datagrams) {

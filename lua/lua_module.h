@@ -16,6 +16,7 @@
 #include "core/lua_texts.h"
 #include "lua/lua_settings.h"
 #include "lua/print_line_state.h"
+#include "platform/translation.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -35,7 +36,8 @@ class LuaModule : public QObject {
  public:
   static constexpr int kSlots = kLuaSlots;
   static constexpr qint64 kProgramLimitBytes = kLuaProgramLimitBytes;
-  static constexpr int kConsoleLines = 100000;  // older lines are dropped
+  // Older lines are dropped: what a print flood leaves behind stays a few megabytes.
+  static constexpr int kConsoleLines = 10000;
   // Datagrams shown per pass of the event loop; the rest wait for the next pass, so a print
   // flood never holds the window up.
   static constexpr std::size_t kDatagramsPerPass = 2000;
@@ -66,9 +68,7 @@ class LuaModule : public QObject {
   // The listener's port, [Lua] PrintPort (777 unless a test moves it).
   // The tick box names the port in use: "打开 UDP 监听端口777" by default.
   void SetPrintPort(std::uint16_t port);
-  static QString ListenBoxText(std::uint16_t port) {
-    return QStringLiteral("打开 UDP 监听端口%1").arg(port);
-  }
+  static QString ListenBoxText(std::uint16_t port) { return T("打开 UDP 监听端口%1").arg(port); }
   std::uint16_t PrintPort() const { return print_port_; }
 
   void AddLine(const QString& line);  // a new last line of MemoLuaOut
@@ -106,7 +106,8 @@ class LuaModule : public QObject {
   // the two ways out (the capability on the executable, or the unprivileged port range).
   static QString ListenFailureText(std::uint16_t port, int error_number);
 
-  // Datagrams taken from the listener and not shown yet.
+  // Datagrams taken from the listener and not shown yet (at most the listener's bound and one
+  // pass more).
   std::size_t WaitingDatagrams() const { return waiting_.size(); }
 
  private:
@@ -142,6 +143,7 @@ class LuaModule : public QObject {
   PrintListener* listener_;  // IdUDPServer1
   PrintLineState print_state_;
   std::deque<QByteArray> waiting_;
+  std::uint64_t reported_drops_ = 0;  // the listener's drops already said in the console
   QTimer* next_pass_;
   std::uint16_t print_port_ = kDefaultPrintPort;
 };

@@ -79,7 +79,9 @@ void PrintListener::ReadLoop() {
     }
     if (fds[1].revents != 0) return;
     // A datagram longer than the buffer is cut by the kernel: the rest would not be shown.
-    for (;;) {
+    // At most one batch between two polls, so that a flood that never lets the socket run
+    // dry is queued (and bounded) as it comes and Close is still heard.
+    while (batch.size() < kReadBatch) {
       const ssize_t n = recv(socket_, buffer, sizeof buffer, 0);
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -87,30 +89,44 @@ void PrintListener::ReadLoop() {
       }
       batch.emplace_back(buffer, static_cast<int>(n));
     }
-    if (batch.empty()) continue;
-    const std::size_t count = batch.size();
-    {
-      std::lock_guard<std::mutex> lock(queue_mutex_);
-      if (queue_.empty()) {
-        queue_.swap(batch);
-      } else {
-        queue_.insert(queue_.end(), std::make_move_iterator(batch.begin()),
-                      std::make_move_iterator(batch.end()));
-      }
-    }
-    batch.clear();
-    received_.fetch_add(count);
-    if (!signalled_.exchange(true)) {
-      QMetaObject::invokeMethod(this, &PrintListener::DatagramsArrived, Qt::QueuedConnection);
-    }
+    if (!batch.empty()) Queue(batch);
   }
 }
 
-std::vector<QByteArray> PrintListener::TakeDatagrams() {
-  std::vector<QByteArray> taken;
+void PrintListener::Queue(std::vector<QByteArray>& batch) {
+  const std::size_t count = batch.size();
+  std::size_t dropped = 0;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    for (QByteArray& datagram : batch) {
+      queue_bytes_ += static_cast<std::size_t>(datagram.size());
+      queue_.push_back(std::move(datagram));
+      while (queue_.size() > kMaxWaitingDatagrams || queue_bytes_ > kMaxWaitingBytes) {
+        queue_bytes_ -= static_cast<std::size_t>(queue_.front().size());
+        queue_.pop_front();
+        ++dropped;
+      }
+    }
+  }
+  batch.clear();
+  if (dropped != 0) dropped_.fetch_add(dropped);
+  received_.fetch_add(count);
+  if (!signalled_.exchange(true)) {
+    QMetaObject::invokeMethod(this, &PrintListener::DatagramsArrived, Qt::QueuedConnection);
+  }
+}
+
+std::size_t PrintListener::Waiting() const {
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  return queue_.size();
+}
+
+std::deque<QByteArray> PrintListener::TakeDatagrams() {
+  std::deque<QByteArray> taken;
   signalled_.store(false);
   std::lock_guard<std::mutex> lock(queue_mutex_);
   taken.swap(queue_);
+  queue_bytes_ = 0;
   return taken;
 }
 

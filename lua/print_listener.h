@@ -3,7 +3,10 @@
 // addresses at the print port; a reader thread takes every datagram from the socket as soon
 // as it arrives (so a print flood does not overflow the socket's buffer while the UI thread
 // draws) and keeps it, in order, until the UI thread takes the lot with TakeDatagrams.
-// Nothing the socket delivered is dropped. Datagrams are kept cut after their 4096th byte.
+// Datagrams are kept cut after their 4096th byte. What waits is bounded (kMaxWaitingDatagrams,
+// kMaxWaitingBytes): under a flood faster than the console shows, the oldest datagrams waiting
+// make room for the newest and are counted as dropped (the console, too, keeps the newest
+// lines), so the window's memory and its answers stay bounded.
 #pragma once
 
 #include <QByteArray>
@@ -11,6 +14,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,6 +24,11 @@ namespace velmax {
 class PrintListener : public QObject {
   Q_OBJECT
  public:
+  static constexpr std::size_t kMaxWaitingDatagrams = 5000;
+  static constexpr std::size_t kMaxWaitingBytes = 2u << 20;
+  // Datagrams taken off the socket at once before they are queued (and judged by the bound).
+  static constexpr std::size_t kReadBatch = 256;
+
   explicit PrintListener(QObject* parent = nullptr);
   ~PrintListener() override;
   PrintListener(const PrintListener&) = delete;
@@ -36,9 +45,13 @@ class PrintListener : public QObject {
 
   // Datagrams taken off the socket since the listener was made (any thread).
   std::uint64_t Received() const { return received_.load(); }
+  // Of those, the datagrams dropped because the queue was full (any thread).
+  std::uint64_t Dropped() const { return dropped_.load(); }
+  // Datagrams queued and not taken yet (any thread).
+  std::size_t Waiting() const;
 
   // Every datagram received since the last call, oldest first (UI thread).
-  std::vector<QByteArray> TakeDatagrams();
+  std::deque<QByteArray> TakeDatagrams();
 
  signals:
   // Queued to the UI thread once when datagrams wait and none were signalled since the last
@@ -52,10 +65,14 @@ class PrintListener : public QObject {
   int wake_ = -1;  // eventfd that ends the reader
   std::uint16_t port_ = 0;
   std::thread reader_;
-  std::mutex queue_mutex_;
-  std::vector<QByteArray> queue_;
+  void Queue(std::vector<QByteArray>& batch);
+
+  mutable std::mutex queue_mutex_;
+  std::deque<QByteArray> queue_;
+  std::size_t queue_bytes_ = 0;
   std::atomic<bool> signalled_{false};
   std::atomic<std::uint64_t> received_{0};
+  std::atomic<std::uint64_t> dropped_{0};
 };
 
 }  // namespace velmax

@@ -18,6 +18,7 @@
 #include "link/engine_io.h"
 #include "link/serial_device.h"
 #include "platform/dialogs.h"
+#include "platform/translation.h"
 #include "widgets/named.h"
 
 namespace velmax {
@@ -31,26 +32,27 @@ constexpr int kUpgradeStart = 2000;
 FirmwareUpgrade::FirmwareUpgrade(EngineCommands& engine, Dialogs& dialogs,
                                  const EngineInputs& inputs, SerialDevice& serial, QWidget* parent)
     : QObject(parent), engine_(engine), dialogs_(dialogs), inputs_(inputs), serial_(serial) {
-  group_ = Named(new QGroupBox("固件升级", parent), "GroupBoxUpgrade");
+  group_ = Named(new QGroupBox(T("固件升级"), parent), "GroupBoxUpgrade");
 
-  QPushButton* open = Named(new QPushButton("1.打开文件", group_), "Button105");
-  QPushButton* boot = Named(new QPushButton("2.进入Boot", group_), "Button104");
-  QPushButton* start = Named(new QPushButton("3.开始下载", group_), "Button103");
-  QPushButton* stop = Named(new QPushButton("终止升级", group_), "ButtonStopUpgrade");
-  reset_ = Named(new QPushButton("复位CPU", group_), "Button106");
-  clock_ = Named(new QPushButton("同步时钟", group_), "ButtonSetClock");
+  QPushButton* open = Named(new QPushButton(T("1.打开文件"), group_), "Button105");
+  QPushButton* boot = Named(new QPushButton(T("2.进入Boot"), group_), "Button104");
+  QPushButton* start = Named(new QPushButton(T("3.开始下载"), group_), "Button103");
+  QPushButton* stop = Named(new QPushButton(T("终止升级"), group_), "ButtonStopUpgrade");
+  reset_ = Named(new QPushButton(T("复位CPU"), group_), "Button106");
+  clock_ = Named(new QPushButton(T("同步时钟"), group_), "ButtonSetClock");
   // The clock's result where its button is, not only on the Lua tab.
-  clock_result_ = Named(new ValueLabel("同步时钟结果", QString(), group_), "LabelClockResult");
+  clock_result_ = Named(new ValueLabel(T("同步时钟结果"), QString(), group_), "LabelClockResult");
   connect(open, &QPushButton::clicked, this, &FirmwareUpgrade::Button105Click);
   connect(boot, &QPushButton::clicked, this, &FirmwareUpgrade::Button104Click);
   connect(start, &QPushButton::clicked, this, &FirmwareUpgrade::Button103Click);
   connect(stop, &QPushButton::clicked, this, &FirmwareUpgrade::ButtonStopUpgradeClick);
 
-  auto_upgrade_ = Named(new QCheckBox("批量自动升级", group_), "CheckBoxAutoUpgrade");
-  label_upgrade_ = Named(new ValueLabel("升级状态", "------------------------------------", group_),
-                         "LabelUpgrade");
-  label_upd_time_ = Named(new ValueLabel("升级耗时", "-------", group_), "LabelUPDTime");
-  progress_ = Named(new QProgressBar(group_), "ProgressBarUpgrade", "升级进度");
+  auto_upgrade_ = Named(new QCheckBox(T("批量自动升级"), group_), "CheckBoxAutoUpgrade");
+  label_upgrade_ =
+      Named(new ValueLabel(T("升级状态"), "------------------------------------", group_),
+            "LabelUpgrade");
+  label_upd_time_ = Named(new ValueLabel(T("升级耗时"), "-------", group_), "LabelUPDTime");
+  progress_ = Named(new QProgressBar(group_), "ProgressBarUpgrade", T("升级进度"));
   progress_->setRange(0, 100);
   progress_->setValue(0);
 
@@ -73,8 +75,8 @@ void FirmwareUpgrade::Button105Click() {
   const QString path = dialogs_.OpenFileName(group_->window(), QString());
   if (path.isEmpty()) return;
   if (const std::string reason = UnreadableFileReason(path.toStdString()); !reason.empty()) {
-    dialogs_.ShowMessage(group_->window(), QString::fromUtf8(kLuaFileOpenFailed) + "：" + path +
-                                               "：" + QString::fromStdString(reason));
+    dialogs_.ShowMessage(group_->window(), QString::fromUtf8(kLuaFileOpenFailed) + T("：") + path +
+                                               T("：") + QString::fromStdString(reason));
     return;  // the file loaded before stays
   }
   QFile file(path);
@@ -106,7 +108,7 @@ void FirmwareUpgrade::Button103Click() {
     return;
   }
   if (!serial_.Active()) {
-    label_upgrade_->SetValue("请打开串口");
+    label_upgrade_->SetValue(T("请打开串口"));
     return;
   }
   // The engine sends this copy: opening another file meanwhile changes nothing, and its
@@ -122,21 +124,21 @@ void FirmwareUpgrade::Button103Click() {
 
 void FirmwareUpgrade::ButtonStopUpgradeClick() {
   engine_.RequestCommStep(0);
-  emit SystemLine("升级已终止");
+  emit SystemLine(T("升级已终止"));
 }
 
 void FirmwareUpgrade::ShowUpgradeStage(const QString& text) {
   label_upgrade_->SetValue(text);
-  const QString prefix = "进度：";
+  const QString prefix = T("进度：");
   bool number = false;
   const int percent = text.startsWith(prefix) && text.endsWith('%')
                           ? text.mid(prefix.size(), text.size() - prefix.size() - 1).toInt(&number)
                           : 0;
   if (number) {
     progress_->setValue(qBound(0, percent, 100));
-  } else if (text == "1.传送文件信息") {
+  } else if (text == T("1.传送文件信息")) {
     progress_->setValue(0);
-  } else if (text == "5.升级成功，已复位") {
+  } else if (text == T("5.升级成功，已复位")) {
     progress_->setValue(100);
   }
 }

@@ -16,6 +16,7 @@
 #include "maintenance/firmware_upgrade.h"
 #include "maintenance/network_search.h"
 #include "platform/dialogs.h"
+#include "platform/translation.h"
 #include "widgets/value_label.h"
 
 namespace velmax {
@@ -105,12 +106,12 @@ void MaintenanceModule::ButtonSetClockClick() {
   // The confirmation travels with this write: one clicked again, or another 10H write waiting
   // in the slot, cannot take it away.
   engine_.PostConfirmedWrite10H(reg::kClock, reg::kClockCount, words.data());
-  emit LuaLine("同步时钟");
-  upgrade_->ClockResultLabel()->SetValue(QStringLiteral("同步时钟"));
+  emit LuaLine(T("同步时钟"));
+  upgrade_->ClockResultLabel()->SetValue(T("同步时钟"));
 }
 
 void MaintenanceModule::ShowClockConfirmed() {
-  upgrade_->ClockResultLabel()->SetValue(QStringLiteral("写寄存器成功"));
+  upgrade_->ClockResultLabel()->SetValue(T("写寄存器成功"));
 }
 
 ValueLabel* MaintenanceModule::ClockResultLabel() const { return upgrade_->ClockResultLabel(); }

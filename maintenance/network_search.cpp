@@ -20,6 +20,8 @@
 #include "maintenance/broadcast_addresses.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/translation.h"
+#include "platform/velmax_application.h"
 #include "widgets/named.h"
 
 namespace velmax {
@@ -34,11 +36,16 @@ struct EditSpec {
   bool editable;
 };
 constexpr EditSpec kEdits[10] = {
-    {"EditMac", "MAC地址：", false},       {"EditHardVer", "硬件版本：", false},
-    {"EditSoftVer", "软件版本：", false},  {"EditCpuID", "CPU ID：", false},
-    {"EditLocalIP", "本机IP地址：", true}, {"EditNetMask", "子网掩码：", true},
-    {"EditGateWay", "网关地址：", true},   {"EditJkxPort", "本机端口号：", true},
-    {"EditSysIP", "管理系统IP：", true},   {"EditSysPort", "管理系统端口：", true},
+    {"EditMac", VX_TEXT("MAC地址："), false},
+    {"EditHardVer", VX_TEXT("硬件版本："), false},
+    {"EditSoftVer", VX_TEXT("软件版本："), false},
+    {"EditCpuID", VX_TEXT("CPU ID："), false},
+    {"EditLocalIP", VX_TEXT("本机IP地址："), true},
+    {"EditNetMask", VX_TEXT("子网掩码："), true},
+    {"EditGateWay", VX_TEXT("网关地址："), true},
+    {"EditJkxPort", VX_TEXT("本机端口号："), true},
+    {"EditSysIP", VX_TEXT("管理系统IP："), true},
+    {"EditSysPort", VX_TEXT("管理系统端口："), true},
 };
 enum EditIndex {
   kMac,
@@ -65,43 +72,44 @@ NetworkSearch::NetworkSearch(EngineCommands& engine, Dialogs& dialogs, const Eng
       inputs_(inputs),
       forget_devices_(std::move(forget_devices)),
       now_([] { return QTime::currentTime(); }) {
-  group_ = Named(new QGroupBox("以太网和WiFi搜索", parent), "GroupBoxSearch");
+  group_ = Named(new QGroupBox(T("以太网和WiFi搜索"), parent), "GroupBoxSearch");
 
-  list_ = Named(new QListWidget(group_), "ListBox1", "搜索到的设备");
+  list_ = Named(new QListWidget(group_), "ListBox1", T("搜索到的设备"));
   connect(list_, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
   connect(list_, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
 
-  result_ = Named(new ValueLabel("扫描结果", "扫描结果", group_), "LabelResult");
+  result_ = Named(new ValueLabel(T("扫描结果"), T("扫描结果"), group_), "LabelResult");
 
-  search_ = Named(new QPushButton("搜索设备", group_), "Button2");
+  search_ = Named(new QPushButton(T("搜索设备"), group_), "Button2");
   connect(search_, &QPushButton::clicked, this, &NetworkSearch::Button2Click);
 
   // The limited broadcast leaves by one interface only; the directed broadcasts reach the
   // network of each. The user may also type an address.
-  broadcast_ = Named(new QComboBox(group_), "ComboBoxBroadcastAddr", "广播地址");
+  broadcast_ = Named(new QComboBox(group_), "ComboBoxBroadcastAddr", T("广播地址"));
   broadcast_->setEditable(true);
   broadcast_->setInsertPolicy(QComboBox::NoInsert);  // a typed address is used, not listed
   for (const std::string& address : LocalBroadcastAddresses()) broadcast_->addItem(Q(address));
   broadcast_->setCurrentIndex(0);
 
-  clear_ = Named(new QPushButton("清屏", group_), "Button3");
+  clear_ = Named(new QPushButton(T("清屏"), group_), "Button3");
   connect(clear_, &QPushButton::clicked, this, &NetworkSearch::Button3Click);
 
   form_ = new QWidget(group_);
   auto* form = new QFormLayout(form_);
   form->setContentsMargins(0, 0, 0, 0);
   for (std::size_t i = 0; i < edits_.size(); ++i) {
-    auto* edit =
-        Named(new QLineEdit(form_), kEdits[i].name, QString(kEdits[i].label).remove(QChar(0xFF1A)));
+    auto* edit = Named(new QLineEdit(form_), kEdits[i].name,
+                       T(kEdits[i].label).remove(QChar(0xFF1A)).remove(QLatin1Char(':')).trimmed());
     if (!kEdits[i].editable) {
       edit->setReadOnly(true);
       edit->setEnabled(false);  // greyed: these come from the instrument
     }
-    form->addRow(kEdits[i].label, edit);
+    form->addRow(T(kEdits[i].label), edit);
     edits_[i] = edit;
   }
-  write_ = Named(new QPushButton("修改IP参数", group_), "Button1");
-  connect(write_, &QPushButton::clicked, this, &NetworkSearch::Button1Click);
+  write_ = Named(new QPushButton(T("修改IP参数"), group_), "Button1");
+  // The port texts are converted, and the settings broadcast at once: either may throw.
+  connect(write_, &QPushButton::clicked, this, Guarded(this, &NetworkSearch::Button1Click));
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(search_);
@@ -150,7 +158,7 @@ void NetworkSearch::Refuse(const QString& why) {
 
 void NetworkSearch::Button2Click() {
   if (inputs_.AutoReadWave()) {
-    Refuse("请关闭自动刷新波形再开始扫描");
+    Refuse(T("请关闭自动刷新波形再开始扫描"));
     return;
   }
   if (inputs_.CommPortIndex() == kUsbIndex) {
@@ -163,7 +171,7 @@ void NetworkSearch::Button2Click() {
   list_->clear();
   ClearDetails();
   engine_.PostDeviceSearch();
-  emit SystemLine("开始自动搜索Norvane...");
+  emit SystemLine(T("开始自动搜索Norvane..."));
 }
 
 bool NetworkSearch::TakeBroadcastAddress() {
@@ -171,7 +179,7 @@ bool NetworkSearch::TakeBroadcastAddress() {
   // would fail at every engine cycle instead.
   DottedQuad address{};
   if (!ParseDottedQuad(BroadcastAddress().toStdString(), &address)) {
-    dialogs_.ShowMessage(group_->window(), "广播地址格式错误");
+    dialogs_.ShowMessage(group_->window(), T("广播地址格式错误"));
     return false;
   }
   emit BroadcastAddressChanged(Q(AddressText(address)));
@@ -192,7 +200,7 @@ void NetworkSearch::ShowSearchReply(const DeviceStatus& devices) {
   const QTime now = now_();
   const QString line = Q(SearchLine({now.hour(), now.minute(), now.second()}, record));
   list_->addItem(line);
-  result_->SetValue("已扫描到: " + QString::number(devices.DeviceCount));
+  result_->SetValue(T("已扫描到: ") + QString::number(devices.DeviceCount));
   emit SystemLine(line);
   emit SystemLine(result_->text());
   // After every reply the details show the first instrument found.
@@ -222,22 +230,23 @@ void NetworkSearch::Button1Click() {
   QWidget* owner = group_->window();
   const int row = list_->currentRow();
   if (row < 0 || row >= static_cast<int>(records_.size())) {
-    dialogs_.ShowMessage(owner, "请选择一个终端");
+    dialogs_.ShowMessage(owner, T("请选择一个终端"));
     return;
   }
   DottedQuad address{}, mask{}, gateway{}, system_address{};
   auto quad = [this](int edit, DottedQuad* out) {
     return ParseDottedQuad(edits_[edit]->text().toStdString(), out);
   };
-  if (!quad(kLocalIP, &address)) return dialogs_.ShowMessage(owner, "本机IP地址格式错误");
-  if (!quad(kNetMask, &mask)) return dialogs_.ShowMessage(owner, "子网掩码格式错误");
-  if (!quad(kGateWay, &gateway)) return dialogs_.ShowMessage(owner, "网关地址格式错误");
+  if (!quad(kLocalIP, &address)) return dialogs_.ShowMessage(owner, T("本机IP地址格式错误"));
+  if (!quad(kNetMask, &mask)) return dialogs_.ShowMessage(owner, T("子网掩码格式错误"));
+  if (!quad(kGateWay, &gateway)) return dialogs_.ShowMessage(owner, T("网关地址格式错误"));
   // A port that is no integer raises the conversion error of the standard error box.
   const int port = StrToInt(edits_[kJkxPort]->text());
-  if (port < 100 || port > 65535) return dialogs_.ShowMessage(owner, "本机端口号格式错误");
-  if (!quad(kSysIP, &system_address)) return dialogs_.ShowMessage(owner, "管理系统IP地址格式错误");
+  if (port < 100 || port > 65535) return dialogs_.ShowMessage(owner, T("本机端口号格式错误"));
+  if (!quad(kSysIP, &system_address))
+    return dialogs_.ShowMessage(owner, T("管理系统IP地址格式错误"));
   const int system_port = StrToInt(edits_[kSysPort]->text());
-  if (system_port > 65535) return dialogs_.ShowMessage(owner, "管理系统端口号格式错误");
+  if (system_port > 65535) return dialogs_.ShowMessage(owner, T("管理系统端口号格式错误"));
 
   if (!TakeBroadcastAddress()) return;  // the settings go where the search went
 

@@ -2,6 +2,7 @@
 #include "outputs/output_items.h"
 
 #include "core/output_words.h"
+#include "platform/translation.h"
 #include "widgets/item_texts.h"
 
 namespace velmax {
@@ -35,7 +36,7 @@ QStringList FrequencyItems() {
 }
 
 QStringList SqrCountItems() {
-  QStringList items{QStringLiteral("无限（循环输出）")};
+  QStringList items{T("无限（循环输出）")};
   items << StepItems(1, 10, 1) << StepItems(20, 90, 10);
   return items;
 }

@@ -21,6 +21,7 @@
 #include "platform/accessible_names.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/translation.h"
 #include "widgets/combo_index.h"
 #include "widgets/named.h"
 #include "widgets/value_label.h"
@@ -58,15 +59,14 @@ struct OutputsModule::DcTab {
 
 OutputsModule::OutputsModule(EngineCommands& engine, Dialogs& dialogs, QWidget* parent)
     : QObject(parent), engine_(engine), dialogs_(dialogs) {
-  panel_ = Named(new QTabWidget(parent), "OutputsPanel", QStringLiteral("输出"));
+  panel_ = Named(new QTabWidget(parent), "OutputsPanel", T("输出"));
   BuildGeneratorTab();
-  dac_input_ = BuildDcTab({QStringLiteral("直流电压（mV）"), "TabDacVolt", "EditDacInput",
-                           "ButtonDACOut", "ButtonDacVolt", kDcVoltagePresets,
-                           &OutputsModule::ButtonDacVoltClick, &OutputsModule::ButtonDACOutClick});
-  dac_curr_ =
-      BuildDcTab({QStringLiteral("直流电流（uA）"), "TabDacCurr", "EditDacCurr", "ButtonDacCurrOut",
-                  "ButtonDacCurr", kDcCurrentPresets, &OutputsModule::ButtonDacCurrClick,
-                  &OutputsModule::ButtonDacCurrOutClick});
+  dac_input_ = BuildDcTab({T("直流电压（mV）"), "TabDacVolt", "EditDacInput", "ButtonDACOut",
+                           "ButtonDacVolt", kDcVoltagePresets, &OutputsModule::ButtonDacVoltClick,
+                           &OutputsModule::ButtonDACOutClick});
+  dac_curr_ = BuildDcTab({T("直流电流（uA）"), "TabDacCurr", "EditDacCurr", "ButtonDacCurrOut",
+                          "ButtonDacCurr", kDcCurrentPresets, &OutputsModule::ButtonDacCurrClick,
+                          &OutputsModule::ButtonDacCurrOutClick});
   BuildTvcc(parent);
 }
 
@@ -85,12 +85,12 @@ void OutputsModule::BuildGeneratorTab() {
   auto* layout = new QVBoxLayout(tab);
   auto* form = new QFormLayout;
   const std::pair<QString, QComboBox*> rows[] = {
-      {QStringLiteral("波形类型："), wave_type_},
-      {QStringLiteral("幅度Vpp(mV)："), dac_vpp_},
-      {QStringLiteral("直流偏移(mV)："), dac_offset_},
-      {QStringLiteral("频率(Hz)："), sqr_freq_},
-      {QStringLiteral("占空比："), duty_},
-      {QStringLiteral("波形个数："), sqr_count_},
+      {T("波形类型："), wave_type_},
+      {T("幅度Vpp(mV)："), dac_vpp_},
+      {T("直流偏移(mV)："), dac_offset_},
+      {T("频率(Hz)："), sqr_freq_},
+      {T("占空比："), duty_},
+      {T("波形个数："), sqr_count_},
   };
   for (const auto& [label, box] : rows) {
     box->setAccessibleName(NameFromLabel(label));
@@ -99,11 +99,11 @@ void OutputsModule::BuildGeneratorTab() {
   }
   layout->addLayout(form);
 
-  sqr_start_ = Named(new QPushButton(QStringLiteral("开始输出"), tab), "ButtonSqrStart");
-  sqr_stop_ = Named(new QPushButton(QStringLiteral("停止输出"), tab), "ButtonSqrStop");
+  sqr_start_ = Named(new QPushButton(T("开始输出"), tab), "ButtonSqrStart");
+  sqr_stop_ = Named(new QPushButton(T("停止输出"), tab), "ButtonSqrStop");
   connect(sqr_start_, &QPushButton::clicked, this, &OutputsModule::ButtonSqrStartClick);
   connect(sqr_stop_, &QPushButton::clicked, this, &OutputsModule::ButtonSqrStopClick);
-  dac_state_ = new ValueLabel(QStringLiteral("输出状态"), QStringLiteral("输出关闭"), tab);
+  dac_state_ = new ValueLabel(T("输出状态"), T("输出关闭"), tab);
   dac_state_->setObjectName(QStringLiteral("LabelDacState"));
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(sqr_start_);
@@ -111,7 +111,7 @@ void OutputsModule::BuildGeneratorTab() {
   buttons->addWidget(dac_state_, 1);
   layout->addLayout(buttons);
   layout->addStretch(1);
-  panel_->addTab(tab, QStringLiteral("方波/正弦/三角"));
+  panel_->addTab(tab, T("方波/正弦/三角"));
 }
 
 QLineEdit* OutputsModule::BuildDcTab(const DcTab& spec) {
@@ -120,7 +120,7 @@ QLineEdit* OutputsModule::BuildDcTab(const DcTab& spec) {
   auto* layout = new QVBoxLayout(tab);
 
   auto* edit = Named(new QLineEdit(QStringLiteral("0"), tab), spec.edit_name, spec.caption);
-  auto* out = Named(new QPushButton(QStringLiteral("输出"), tab), spec.out_name);
+  auto* out = Named(new QPushButton(T("输出"), tab), spec.out_name);
   connect(out, &QPushButton::clicked, this, spec.out_click);
   auto* top = new QHBoxLayout;
   top->addWidget(edit, 1);
@@ -146,7 +146,7 @@ QLineEdit* OutputsModule::BuildDcTab(const DcTab& spec) {
 }
 
 void OutputsModule::BuildTvcc(QWidget* parent) {
-  const QString label = QStringLiteral("TVCC输出电压（V）：");
+  const QString label = T("TVCC输出电压（V）：");
   tvcc_ = Named(new QComboBox(parent), "ComboBoxTVCC", NameFromLabel(label));
   tvcc_->addItems(TvccItems());
   tvcc_->setCurrentIndex(tvcc_->findText(QStringLiteral("3.3")));
@@ -159,12 +159,12 @@ void OutputsModule::BuildTvcc(QWidget* parent) {
 void OutputsModule::PlaceTvcc(QFormLayout& mode_rows) { mode_rows.addRow(tvcc_label_, tvcc_); }
 
 void OutputsModule::SetUpGeneratorForVoltage() {
-  Fill(wave_type_, WaveTypeItems(), QStringLiteral("1-正弦波"));
+  Fill(wave_type_, WaveTypeItems(), T("1-正弦波"));
   Fill(dac_vpp_, StepItems(0, 20000, 100), QStringLiteral("10000"));
   Fill(dac_offset_, StepItems(-10000, 10000, 100), QStringLiteral("0"));
   Fill(sqr_freq_, FrequencyItems(), QStringLiteral("1000"));
   Fill(duty_, StepItems(0, 100, 1), QStringLiteral("50"));
-  Fill(sqr_count_, SqrCountItems(), QStringLiteral("无限（循环输出）"));
+  Fill(sqr_count_, SqrCountItems(), T("无限（循环输出）"));
 }
 
 // The errors are shown here, in the boxes the application would use, rather than thrown out
@@ -191,13 +191,13 @@ bool OutputsModule::SendGeneratorBlock(std::uint8_t run) {
 void OutputsModule::ButtonSqrStartClick() {
   if (!SendGeneratorBlock(1)) return;
   generator_on_ = true;
-  dac_state_->SetValue(QStringLiteral("输出已打开"));
+  dac_state_->SetValue(T("输出已打开"));
 }
 
 void OutputsModule::ButtonSqrStopClick() {
   if (!SendGeneratorBlock(0)) return;
   generator_on_ = false;
-  dac_state_->SetValue(QStringLiteral("输出已关闭"));
+  dac_state_->SetValue(T("输出已关闭"));
 }
 
 void OutputsModule::ComboBoxWaveTypeChange() {

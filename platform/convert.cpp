@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/translation.h"
+
 namespace velmax {
 
 namespace {
@@ -27,7 +29,7 @@ std::optional<int> ParseInt(const QString& text) {
 
 int StrToInt(const QString& text) {
   if (const auto value = ParseInt(text)) return *value;
-  throw ConversionError(QString("“%1”不是有效的整数").arg(text).toStdString());
+  throw ConversionError(T("“%1”不是有效的整数").arg(text).toStdString());
 }
 
 int StrToIntDef0(const QString& text) { return ParseInt(text).value_or(0); }

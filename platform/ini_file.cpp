@@ -7,6 +7,7 @@
 
 #include "core/atomic_file.h"
 #include "platform/convert.h"
+#include "platform/translation.h"
 
 namespace velmax {
 
@@ -21,7 +22,7 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
       QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()));
   if (!reason.empty()) {
     throw FileWriteError(
-        QString("无法写入文件 %1：%2").arg(path, QString::fromLocal8Bit(reason)).toStdString());
+        T("无法写入文件 %1：%2").arg(path, QString::fromLocal8Bit(reason)).toStdString());
   }
 }
 

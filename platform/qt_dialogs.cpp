@@ -8,6 +8,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/serial_settings_dialog.h"
+#include "platform/translation.h"
 
 namespace velmax {
 
@@ -26,7 +27,7 @@ bool QtDialogs::AskYesNo(QWidget* owner, const QString& text) {
 }
 
 QString WithAllFiles(const QString& filter) {
-  const QString all = QStringLiteral("所有文件 (*)");
+  const QString all = T("所有文件 (*)");
   if (filter.trimmed().isEmpty()) return all;
   if (filter.split(QStringLiteral(";;")).contains(all)) return filter;
   return filter + QStringLiteral(";;") + all;

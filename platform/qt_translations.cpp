@@ -6,7 +6,9 @@
 
 namespace velmax {
 
-QtTranslations::QtTranslations(const QLocale& system_locale, const QString& folder) {
+QtTranslations::QtTranslations(const QLocale& system_locale, const QString& folder,
+                               Language program_language) {
+  if (program_language == Language::kEnglish) return;
   const QString path =
       folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
   // "qt" is the catalogue that pulls in qtbase and the other modules' files.

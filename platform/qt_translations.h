@@ -9,14 +9,18 @@
 #include <QString>
 #include <QTranslator>
 
+#include "core/language.h"
+
 namespace velmax {
 
 class QtTranslations {
  public:
   // Installs the translations into the running application; they stay installed while
   // this object lives. `folder` empty: Qt's translations folder.
+  // With English chosen, Qt's own texts stay Qt's English: nothing is loaded.
   explicit QtTranslations(const QLocale& system_locale = QLocale::system(),
-                          const QString& folder = QString());
+                          const QString& folder = QString(),
+                          Language program_language = Language::kChinese);
   ~QtTranslations();
   QtTranslations(const QtTranslations&) = delete;
   QtTranslations& operator=(const QtTranslations&) = delete;

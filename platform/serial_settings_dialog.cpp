@@ -13,6 +13,7 @@
 #include "link/serial_device.h"
 #include "platform/accessible_names.h"
 #include "platform/convert.h"
+#include "platform/translation.h"
 
 namespace velmax {
 
@@ -55,7 +56,7 @@ std::vector<SerialSettingsDialog::PortChoice> SerialSettingsDialog::PortChoices(
 SerialSettingsDialog::SerialSettingsDialog(SerialDevice& device, QWidget* parent)
     : QDialog(parent), device_(device) {
   setObjectName("SerialSettingsDialog");
-  setWindowTitle("串口设置");
+  setWindowTitle(T("串口设置"));
   port_box_ = new QComboBox(this);
   port_box_->setObjectName("ComboBoxSerialPort");
   port_box_->setEditable(true);
@@ -92,7 +93,7 @@ SerialSettingsDialog::SerialSettingsDialog(SerialDevice& device, QWidget* parent
 
   parity_box_ = new QComboBox(this);
   parity_box_->setObjectName("ComboBoxSerialParity");
-  parity_box_->addItems({"无校验", "奇校验", "偶校验", "标记", "空格"});
+  parity_box_->addItems({T("无校验"), T("奇校验"), T("偶校验"), T("标记"), T("空格")});
   for (int i = 0; i < 5; ++i) {
     if (kParities[i] == device_.Parity()) parity_box_->setCurrentIndex(i);
   }
@@ -105,12 +106,12 @@ SerialSettingsDialog::SerialSettingsDialog(SerialDevice& device, QWidget* parent
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* form = new QFormLayout(this);
-  port_box_->setAccessibleName("端口");
-  baud_box_->setAccessibleName("波特率");
-  parity_box_->setAccessibleName("奇偶校验");
-  form->addRow("端口：", port_box_);
-  form->addRow("波特率：", baud_box_);
-  form->addRow("奇偶校验：", parity_box_);
+  port_box_->setAccessibleName(T("端口"));
+  baud_box_->setAccessibleName(T("波特率"));
+  parity_box_->setAccessibleName(T("奇偶校验"));
+  form->addRow(T("端口："), port_box_);
+  form->addRow(T("波特率："), baud_box_);
+  form->addRow(T("奇偶校验："), parity_box_);
   form->addRow(buttons);
   NameControlsFromCaptions(this);
 }

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "platform/ini_file.h"
+#include "platform/translation.h"
 
 namespace velmax {
 
@@ -189,10 +190,9 @@ QString SettingsFiles::Open(const SettingsFolders& folders) {
   QString host;
   QString application;
   lock_->getLockInfo(&pid, &host, &application);
-  return QString(
-             "另一个Velmax（进程 %1）已在使用此处的设置：%2\n"
-             "本窗口关闭时不保存设置，以免覆盖它的设置。\n"
-             "若确实没有其他Velmax在运行，请删除 %3 后重新启动。")
+  return T("另一个Velmax（进程 %1）已在使用此处的设置：%2\n"
+           "本窗口关闭时不保存设置，以免覆盖它的设置。\n"
+           "若确实没有其他Velmax在运行，请删除 %3 后重新启动。")
       .arg(pid)
       .arg(QDir::toNativeSeparators(folder_ + '/' + kSettingsFileName),
            QDir::toNativeSeparators(lock_path));
@@ -205,6 +205,15 @@ QString SettingsFiles::ReadPath(const QString& name) const {
   if (QFile::exists(path)) return path;
   const QString preferred = PreferredFolder(folders_) + '/' + name;
   return QFile::exists(preferred) ? preferred : path;
+}
+
+Language StoredLanguage(const SettingsFolders& folders) {
+  QString path = ChooseSettingsFolder(folders) + '/' + kSettingsFileName;
+  if (!QFile::exists(path)) path = PreferredFolder(folders) + '/' + kSettingsFileName;
+  IniFile ini(path);
+  ini.Load();
+  const QString stored = ini.ReadString("Main", "Language", QString()).trimmed();
+  return ParseLanguage(stored.toStdString()).value_or(Language::kChinese);
 }
 
 IniFile SettingsFiles::LoadIni() const {
@@ -241,13 +250,13 @@ QString SettingsFiles::SaveFile(const QString& name, const QByteArray& bytes) {
     WriteFileAtomically(folder_ + '/' + name, bytes);
     return QString();
   } catch (const FileWriteError& error) {
-    QString problem = QString("设置未能保存。") + QString::fromUtf8(error.what());
+    QString problem = T("设置未能保存。") + QString::fromUtf8(error.what());
     const QString fallback = FallbackFolder(folders_);
     if (QDir(fallback).absolutePath() == QDir(folder_).absolutePath()) return problem;
     try {
       QDir().mkpath(fallback);
       WriteFileAtomically(fallback + '/' + name, bytes);
-      return problem + "\n已改存到：" + fallback + '/' + name;
+      return problem + T("\n已改存到：") + fallback + '/' + name;
     } catch (const FileWriteError& second) {
       return problem + "\n" + QString::fromUtf8(second.what());
     }

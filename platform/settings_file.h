@@ -11,6 +11,7 @@
 #include <optional>
 #include <variant>
 
+#include "core/language.h"
 #include "platform/text_lines.h"
 
 class QLockFile;
@@ -44,6 +45,9 @@ struct INI_PARAM_T {
   int WindowWidth = 0;
   int WindowHeight = 0;
   int WindowMaximized = 0;
+  // "en" when English was chosen in the help menu, "zh" when Chinese was; empty: never chosen
+  // (Chinese).
+  QString Language;
 };
 
 // Where each field of the record is stored. A new setting is a field above and one line here:
@@ -69,6 +73,7 @@ inline const IniParamKey kIniParamKeys[] = {
     {"Window", "Width", &INI_PARAM_T::WindowWidth, true},
     {"Window", "Height", &INI_PARAM_T::WindowHeight, true},
     {"Window", "Maximized", &INI_PARAM_T::WindowMaximized, true},
+    {"Main", "Language", &INI_PARAM_T::Language, true},
 };
 
 // Every key of the table from the file; a missing key or an integer that is not one gives the
@@ -87,6 +92,10 @@ struct SettingsFolders {
   QString preferred;  // empty: the executable's folder (the fallback once installed)
   QString fallback;   // empty: QStandardPaths::AppConfigLocation
 };
+
+// The language [Main] Language of the app.ini the folders lead to names; Chinese when none.
+// Read before any window is built, since every caption is made in it.
+Language StoredLanguage(const SettingsFolders& folders);
 
 // The desktop entry an install puts into <prefix>/share/applications.
 inline const char kDesktopEntryName[] = "velmax.desktop";

@@ -25,13 +25,18 @@ bool VelmaxApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
-    const QString text = CurrentExceptionText();
-    if (dialogs_ != nullptr) {
-      dialogs_->ShowException(activeWindow(), text);
-    } else {
-      std::cerr << text.toStdString() << std::endl;
-    }
+    ShowCurrentException();
     return true;
+  }
+}
+
+void VelmaxApplication::ShowCurrentException() {
+  const QString text = CurrentExceptionText();
+  auto* app = qobject_cast<VelmaxApplication*>(QCoreApplication::instance());
+  if (app != nullptr && app->dialogs_ != nullptr) {
+    app->dialogs_->ShowException(activeWindow(), text);
+  } else {
+    std::cerr << text.toStdString() << std::endl;
   }
 }
 

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <csignal>
 
+#include "platform/translation.h"
+
 namespace velmax {
 namespace {
 
@@ -96,7 +98,7 @@ void VirtualInstrument::ReadOutput() {
   const int port = output_.mid(from, to - from).toInt();
   output_.clear();
   if (port <= 0 || port > 65535) {
-    emit Failed(QStringLiteral("虚拟仪器没有给出端口"));
+    emit Failed(T("虚拟仪器没有给出端口"));
     return;
   }
   port_ = static_cast<std::uint16_t>(port);
@@ -109,8 +111,8 @@ void VirtualInstrument::Finished() {
   ready_ = false;
   port_ = 0;
   if (stopping_) return;  // asked for, nothing to tell
-  emit Failed(was_ready ? QStringLiteral("虚拟仪器已退出（退出码 %1）").arg(process_.exitCode())
-                        : QStringLiteral("虚拟仪器启动失败（退出码 %1）").arg(process_.exitCode()));
+  emit Failed(was_ready ? T("虚拟仪器已退出（退出码 %1）").arg(process_.exitCode())
+                        : T("虚拟仪器启动失败（退出码 %1）").arg(process_.exitCode()));
 }
 
 }  // namespace velmax

@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "platform/translation.h"
+
 namespace velmax {
 
 class VirtualInstrument : public QObject {
@@ -38,9 +40,7 @@ class VirtualInstrument : public QObject {
   // Whether the system has a USB serial port (an instrument may be there).
   static bool UsbSerialPortPresent();
 
-  static QString MissingText() {
-    return QStringLiteral("找不到虚拟仪器 norvane-sim（应在本程序旁或 PATH 中）");
-  }
+  static QString MissingText() { return T("找不到虚拟仪器 norvane-sim（应在本程序旁或 PATH 中）"); }
 
  signals:
   void Ready(std::uint16_t port);

@@ -10,6 +10,7 @@
 #include "core/capture_csv.h"
 #include "link/device_state.h"
 #include "platform/dialogs.h"
+#include "platform/translation.h"
 #include "widgets/named.h"
 
 namespace velmax {
@@ -23,14 +24,14 @@ struct ReadoutColumn {
 };
 
 const ReadoutColumn kColumns[ReadoutLogger::kReadouts] = {
-    {"CH1电压", "CheckBoxLogCH1_Volt", "ch1_V", qRgb(0, 170, 190)},
-    {"CH2电压", "CheckBoxLogCH2_Volt", "ch2_V", qRgb(200, 160, 0)},
-    {"负载电压", "CheckBoxLogLoad_Volt", "load_V", qRgb(200, 40, 40)},
-    {"负载电流", "CheckBoxLogLoad_Curr", "load_mA", qRgb(40, 150, 40)},
-    {"TVCC电压", "CheckBoxLogTVCC_Volt", "tvcc_V", qRgb(120, 60, 200)},
-    {"TVCC电流", "CheckBoxLogTVCC_Curr", "tvcc_mA", qRgb(230, 110, 0)},
-    {"NTC电阻", "CheckBoxLogNTC_Res", "ntc_kOhm", qRgb(150, 90, 30)},
-    {"NTC温度", "CheckBoxLogNTC_Temp", "ntc_degC", qRgb(200, 0, 140)},
+    {VX_TEXT("CH1电压"), "CheckBoxLogCH1_Volt", "ch1_V", qRgb(0, 170, 190)},
+    {VX_TEXT("CH2电压"), "CheckBoxLogCH2_Volt", "ch2_V", qRgb(200, 160, 0)},
+    {VX_TEXT("负载电压"), "CheckBoxLogLoad_Volt", "load_V", qRgb(200, 40, 40)},
+    {VX_TEXT("负载电流"), "CheckBoxLogLoad_Curr", "load_mA", qRgb(40, 150, 40)},
+    {VX_TEXT("TVCC电压"), "CheckBoxLogTVCC_Volt", "tvcc_V", qRgb(120, 60, 200)},
+    {VX_TEXT("TVCC电流"), "CheckBoxLogTVCC_Curr", "tvcc_mA", qRgb(230, 110, 0)},
+    {VX_TEXT("NTC电阻"), "CheckBoxLogNTC_Res", "ntc_kOhm", qRgb(150, 90, 30)},
+    {VX_TEXT("NTC温度"), "CheckBoxLogNTC_Temp", "ntc_degC", qRgb(200, 0, 140)},
 };
 
 }  // namespace
@@ -39,7 +40,7 @@ ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now)
     : QObject(parent), dialogs_(dialogs), now_(std::move(now)) {
   if (!now_) now_ = [] { return QDateTime::currentDateTime(); };
 
-  panel_ = Named(new QGroupBox(QStringLiteral("测量记录"), parent), "GroupBoxReadoutLog");
+  panel_ = Named(new QGroupBox(T("测量记录"), parent), "GroupBoxReadoutLog");
   chart_ = Named(new QCustomPlot(panel_), "ChartReadoutLog", panel_->title());
   chart_->setMinimumHeight(140);
   auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
@@ -56,11 +57,11 @@ ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now)
     const ReadoutColumn& column = kColumns[i];
     history_[i] = QSharedPointer<QCPGraphDataContainer>::create();
     QCPGraph* graph = chart_->addGraph();
-    graph->setName(QString::fromUtf8(column.caption));
+    graph->setName(T(column.caption));
     graph->setPen(QPen(QColor(column.colour)));
     graph->setData(history_[i]);
 
-    auto* box = Named(new QCheckBox(QString::fromUtf8(column.caption), panel_), column.box);
+    auto* box = Named(new QCheckBox(T(column.caption), panel_), column.box);
     box->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(column.colour).name()));
     box->setChecked(i < 2);  // the channel voltages to begin with
     graph->setVisible(box->isChecked());
@@ -72,10 +73,9 @@ ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now)
     boxes->addWidget(box, i / 4, i % 4);
   }
 
-  log_to_file_ = Named(new QCheckBox(QStringLiteral("记录到文件"), panel_), "CheckBoxLogToFile");
+  log_to_file_ = Named(new QCheckBox(T("记录到文件"), panel_), "CheckBoxLogToFile");
   connect(log_to_file_, &QCheckBox::toggled, this, &ReadoutLogger::CheckBoxLogToFileClick);
-  file_label_ =
-      Named(new ValueLabel(QStringLiteral("记录文件"), QString(), panel_), "LabelLogFile");
+  file_label_ = Named(new ValueLabel(T("记录文件"), QString(), panel_), "LabelLogFile");
   file_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   auto* file_row = new QHBoxLayout;
@@ -129,7 +129,7 @@ void ReadoutLogger::Record(const Readouts& readouts, const QDateTime& at) {
       const QString reason = log_file_.errorString();
       StopLogging();
       log_to_file_->setChecked(false);
-      dialogs_.ShowMessage(panel_->window(), QStringLiteral("记录文件写入失败：%1").arg(reason));
+      dialogs_.ShowMessage(panel_->window(), T("记录文件写入失败：%1").arg(reason));
     }
   }
 }
@@ -168,7 +168,7 @@ void ReadoutLogger::CheckBoxLogToFileClick() {
     const QSignalBlocker quiet(log_to_file_);
     log_to_file_->setChecked(false);
     if (!reason.isEmpty())
-      dialogs_.ShowMessage(panel_->window(), QStringLiteral("记录文件打开失败：%1").arg(reason));
+      dialogs_.ShowMessage(panel_->window(), T("记录文件打开失败：%1").arg(reason));
     return;
   }
   file_label_->SetValue(log_file_.fileName());

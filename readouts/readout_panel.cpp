@@ -9,6 +9,7 @@
 #include "core/readout_format.h"
 #include "link/device_state.h"
 #include "platform/accessible_names.h"
+#include "platform/translation.h"
 #include "widgets/value_label.h"
 
 namespace velmax {
@@ -32,14 +33,14 @@ static_assert(ReadoutPanel::kReadings == kReadoutCount);
 }  // namespace
 
 ReadoutPanel::ReadoutPanel(QWidget* parent_widget) : QObject(parent_widget) {
-  panel_ = new QGroupBox("实时测量", parent_widget);
+  panel_ = new QGroupBox(T("实时测量"), parent_widget);
   panel_->setObjectName("GroupBoxReadings");
   auto* grid = new QGridLayout(panel_);
   grid->setVerticalSpacing(2);
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   // A header names the columns: the grey numbers are the instrument's raw readings, the x
   // values of the calibration, not a second reading in some unit.
-  auto* value_header = new QLabel(QStringLiteral("读数"), panel_);
+  auto* value_header = new QLabel(T("读数"), panel_);
   value_header->setObjectName(QStringLiteral("LabelReadingsHeader"));
   value_header->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   auto* raw_header = new QLabel(RawHeaderText(), panel_);
@@ -66,7 +67,7 @@ ReadoutPanel::ReadoutPanel(QWidget* parent_widget) : QObject(parent_widget) {
     readings_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(readings_[i], grid_row, 1);
     if (row.raw_label != nullptr) {
-      auto* raw = new ValueLabel(name + QStringLiteral(" 原始值"), FormatRawReading(0.0f), panel_);
+      auto* raw = new ValueLabel(name + T(" 原始值"), FormatRawReading(0.0f), panel_);
       raw->setObjectName(row.raw_label);
       raw->setFont(fixed);
       raw->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

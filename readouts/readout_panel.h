@@ -9,6 +9,8 @@
 #include <QString>
 #include <array>
 
+#include "platform/translation.h"
+
 class QGroupBox;
 class QLabel;
 class QWidget;
@@ -38,9 +40,9 @@ class ReadoutPanel : public QObject {
   static QString FormatReading(int index, float value);
   static QString FormatRawReading(float value);
   // The raw column's header and the explanation its numbers carry as a tooltip.
-  static QString RawHeaderText() { return QStringLiteral("原始值"); }
+  static QString RawHeaderText() { return T("原始值"); }
   static QString RawToolTip() {
-    return QStringLiteral("ADC 原始读数（寄存器 0x0040 起），校准前的值，即模拟量校准的 x 值");
+    return T("ADC 原始读数（寄存器 0x0040 起），校准前的值，即模拟量校准的 x 值");
   }
 
  private:

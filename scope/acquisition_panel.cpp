@@ -19,6 +19,8 @@
 #include "core/setup_file.h"
 #include "link/engine_commands.h"
 #include "platform/accessible_names.h"
+#include "platform/translation.h"
+#include "platform/velmax_application.h"
 #include "scope/display_rules.h"
 #include "scope/wave_display.h"
 #include "widgets/combo_index.h"
@@ -68,7 +70,9 @@ AcquisitionPanel::AcquisitionPanel(EngineCommands& engine, WaveDisplay& display,
     : QObject(parent), engine_(engine), display_(display) {
   mode_step_timer_.setSingleShot(true);
   mode_step_timer_.setInterval(kModeChangeStepMs);
-  connect(&mode_step_timer_, &QTimer::timeout, this, &AcquisitionPanel::FinishModeChange);
+  // The handlers that send (and may find the address unusable) show what they throw.
+  connect(&mode_step_timer_, &QTimer::timeout, this,
+          Guarded(this, &AcquisitionPanel::FinishModeChange));
   BuildPanel(parent);
   BuildModePanel(parent);
   ShowTriggerVolts();
@@ -81,32 +85,31 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   form->setContentsMargins(0, 0, 0, 0);
   form->setVerticalSpacing(3);
 
-  freq_ = AddCombo(form, panel_, "ComboBoxFreq", QStringLiteral("采样频率(Hz）："),
-                   Items(items::kRateItems), scope::kDefaultRateIndex);
-  sample_size_ = AddCombo(form, panel_, "ComboBoxSampleSize", QStringLiteral("采样深度："),
-                          Items(items::kDepthItems), 0);
-  trig_chan_ = AddCombo(form, panel_, "ComboBoxTrigChan", QStringLiteral("触发通道："),
+  freq_ = AddCombo(form, panel_, "ComboBoxFreq", T("采样频率(Hz）："), Items(items::kRateItems),
+                   scope::kDefaultRateIndex);
+  sample_size_ =
+      AddCombo(form, panel_, "ComboBoxSampleSize", T("采样深度："), Items(items::kDepthItems), 0);
+  trig_chan_ = AddCombo(form, panel_, "ComboBoxTrigChan", T("触发通道："),
                         Items(scope::kTriggerChannelItems), 0);
-  trig_mode_ = AddCombo(form, panel_, "ComboBoxTrigMode", QStringLiteral("触发模式："),
+  trig_mode_ = AddCombo(form, panel_, "ComboBoxTrigMode", T("触发模式："),
                         Items(scope::kTriggerModeItems), 0);
-  trig_edge_ = AddCombo(form, panel_, "ComboBoxTrigEdge", QStringLiteral("触发边沿："),
+  trig_edge_ = AddCombo(form, panel_, "ComboBoxTrigEdge", T("触发边沿："),
                         Items(scope::kTriggerEdgeItems), 0);
   // The level in volts of the trigger channel's range, beside the raw position.
-  trig_volts_label_ =
-      Named(new ValueLabel(QStringLiteral("触发电压 (V)"), QString(), panel_), "LabelTrigVolt");
+  trig_volts_label_ = Named(new ValueLabel(T("触发电压 (V)"), QString(), panel_), "LabelTrigVolt");
   trig_volts_label_->setMinimumWidth(64);
-  trig_volts_label_->setToolTip(QStringLiteral("触发电压换算成触发通道量程内的电压"));
-  trig_level_ = AddBar(form, panel_, "ScrollBarTrigLevel", "LabelTrigLevel",
-                       QStringLiteral("触发电压："), scope::kTriggerLevelMax,
-                       scope::kTriggerLevelStart, &trig_level_label_, trig_volts_label_);
-  trig_level_label_->setToolTip(QStringLiteral("触发电压的原始值（0 … 65535，32767 为量程中点）"));
-  trig_pos_ = AddBar(form, panel_, "ScrollBarTrigPos", "LabelTrigPos", QStringLiteral("触发位置："),
+  trig_volts_label_->setToolTip(T("触发电压换算成触发通道量程内的电压"));
+  trig_level_ = AddBar(form, panel_, "ScrollBarTrigLevel", "LabelTrigLevel", T("触发电压："),
+                       scope::kTriggerLevelMax, scope::kTriggerLevelStart, &trig_level_label_,
+                       trig_volts_label_);
+  trig_level_label_->setToolTip(T("触发电压的原始值（0 … 65535，32767 为量程中点）"));
+  trig_pos_ = AddBar(form, panel_, "ScrollBarTrigPos", "LabelTrigPos", T("触发位置："),
                      scope::kTriggerPositionMax, scope::kTriggerPositionStart, &trig_pos_label_);
 
-  ch1_gain_ = Named(new RadioGroup(QStringLiteral("CH1量程"), Items(items::kRangeItems), 2, panel_),
-                    "Radio_CH1Gain");
-  ch2_gain_ = Named(new RadioGroup(QStringLiteral("CH2量程"), Items(items::kRangeItems), 2, panel_),
-                    "Radio_CH2Gain");
+  ch1_gain_ =
+      Named(new RadioGroup(T("CH1量程"), Items(items::kRangeItems), 2, panel_), "Radio_CH1Gain");
+  ch2_gain_ =
+      Named(new RadioGroup(T("CH2量程"), Items(items::kRangeItems), 2, panel_), "Radio_CH2Gain");
   auto* ch1_ac = Named(new QPushButton(QStringLiteral("AC"), panel_), "Button22", "CH1 AC");
   auto* ch1_dc = Named(new QPushButton(QStringLiteral("DC"), panel_), "Button23", "CH1 DC");
   auto* ch2_ac = Named(new QPushButton(QStringLiteral("AC"), panel_), "Button29", "CH2 AC");
@@ -121,8 +124,8 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
       button->setCheckable(true);
       button->setAutoExclusive(false);
     }
-    pair[0]->setToolTip(QStringLiteral("交流耦合（启动采集、改变触发或测量模式时恢复为直流）"));
-    pair[1]->setToolTip(QStringLiteral("直流耦合"));
+    pair[0]->setToolTip(T("交流耦合（启动采集、改变触发或测量模式时恢复为直流）"));
+    pair[1]->setToolTip(T("直流耦合"));
   }
   ShowCoupling(1, 1);
   ShowCoupling(2, 1);
@@ -145,15 +148,14 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   enables->addWidget(en_ch2_);
   enables->addStretch(1);
 
-  auto* start = Named(new QPushButton(QStringLiteral("启动采集"), panel_), "ButtonStartDSO");
-  auto* stop = Named(new QPushButton(QStringLiteral("停止采集"), panel_), "ButtonStopDSO");
+  auto* start = Named(new QPushButton(T("启动采集"), panel_), "ButtonStartDSO");
+  auto* stop = Named(new QPushButton(T("停止采集"), panel_), "ButtonStopDSO");
   start_button_ = start;
   stop_button_ = stop;
   auto* run = new QHBoxLayout;
   run->addWidget(start);
   run->addWidget(stop);
-  auto_read_wave_ =
-      Named(new QCheckBox(QStringLiteral("自动刷新波形"), panel_), "CheckBoxAutoReadWave");
+  auto_read_wave_ = Named(new QCheckBox(T("自动刷新波形"), panel_), "CheckBoxAutoReadWave");
 
   auto* column = new QVBoxLayout(panel_);
   column->setContentsMargins(0, 0, 0, 0);
@@ -173,24 +175,26 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
     emit SampleCountChanged(SampleCount());
   });
   connect(trig_chan_, qOverload<int>(&QComboBox::currentIndexChanged), this,
-          &AcquisitionPanel::ComboBoxTrigChanChange);
+          Guarded(this, &AcquisitionPanel::ComboBoxTrigChanChange));
   connect(trig_chan_, qOverload<int>(&QComboBox::currentIndexChanged), this,
           &AcquisitionPanel::ShowTriggerVolts);
   connect(trig_mode_, qOverload<int>(&QComboBox::currentIndexChanged), this,
-          &AcquisitionPanel::ComboBoxTrigModeChange);
+          Guarded(this, &AcquisitionPanel::ComboBoxTrigModeChange));
   connect(trig_edge_, qOverload<int>(&QComboBox::currentIndexChanged), this,
-          &AcquisitionPanel::ComboBoxTrigEdgeChange);
+          Guarded(this, &AcquisitionPanel::ComboBoxTrigEdgeChange));
   connect(trig_level_, &QScrollBar::valueChanged, this,
-          &AcquisitionPanel::ScrollBarTrigLevelChange);
-  connect(trig_pos_, &QScrollBar::valueChanged, this, &AcquisitionPanel::ScrollBarTrigPosChange);
+          Guarded(this, &AcquisitionPanel::ScrollBarTrigLevelChange));
+  connect(trig_pos_, &QScrollBar::valueChanged, this,
+          Guarded(this, &AcquisitionPanel::ScrollBarTrigPosChange));
   connect(ch1_gain_, &RadioGroup::Click, this, &AcquisitionPanel::Radio_CH1GainClick);
   connect(ch2_gain_, &RadioGroup::Click, this, &AcquisitionPanel::Radio_CH2GainClick);
   connect(ch1_ac, &QPushButton::clicked, this, &AcquisitionPanel::Button22Click);
   connect(ch1_dc, &QPushButton::clicked, this, &AcquisitionPanel::Button23Click);
   connect(ch2_ac, &QPushButton::clicked, this, &AcquisitionPanel::Button29Click);
   connect(ch2_dc, &QPushButton::clicked, this, &AcquisitionPanel::Button24Click);
-  connect(start, &QPushButton::clicked, this, &AcquisitionPanel::ButtonStartDSOClick);
-  connect(stop, &QPushButton::clicked, this, &AcquisitionPanel::ButtonStopDSOClick);
+  connect(start, &QPushButton::clicked, this,
+          Guarded(this, &AcquisitionPanel::ButtonStartDSOClick));
+  connect(stop, &QPushButton::clicked, this, Guarded(this, &AcquisitionPanel::ButtonStopDSOClick));
   connect(auto_read_wave_, &QCheckBox::toggled, this, &AcquisitionPanel::AutoReadWaveChanged);
   connect(en_ch1_, &QCheckBox::toggled, this, &AcquisitionPanel::ChannelsChanged);
   connect(en_ch2_, &QCheckBox::toggled, this, &AcquisitionPanel::ChannelsChanged);
@@ -202,12 +206,12 @@ void AcquisitionPanel::BuildModePanel(QWidget* parent) {
   mode_layout_ = new QFormLayout(mode_panel_);
   mode_layout_->setContentsMargins(0, 0, 0, 0);
   mode_layout_->setVerticalSpacing(3);
-  dso_mode_ = AddCombo(mode_layout_, mode_panel_, "ComboBoxDSO_Mode", QStringLiteral("测量模式："),
+  dso_mode_ = AddCombo(mode_layout_, mode_panel_, "ComboBoxDSO_Mode", T("测量模式："),
                        Items(items::kModeItems), 0);
-  curr_gain_ = AddCombo(mode_layout_, mode_panel_, "ComboBoxCurrGain", QStringLiteral("电流量程："),
+  curr_gain_ = AddCombo(mode_layout_, mode_panel_, "ComboBoxCurrGain", T("电流量程："),
                         Items(items::kCurrentRangeItems), 0);
   connect(dso_mode_, qOverload<int>(&QComboBox::currentIndexChanged), this,
-          &AcquisitionPanel::ComboBoxDSO_ModeChange);
+          Guarded(this, &AcquisitionPanel::ComboBoxDSO_ModeChange));
   connect(curr_gain_, qOverload<int>(&QComboBox::currentIndexChanged), this,
           &AcquisitionPanel::ComboBoxCurrGainChange);
 }

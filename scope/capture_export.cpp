@@ -12,6 +12,7 @@
 
 #include "core/atomic_file.h"
 #include "platform/dialogs.h"
+#include "platform/translation.h"
 #include "scope/chart_view.h"
 #include "widgets/named.h"
 
@@ -39,8 +40,8 @@ QString WriteAtomically(const QString& path, const QByteArray& bytes) {
 CaptureExport::CaptureExport(Dialogs& dialogs, ChartView& chart, int wave_ch1, int wave_ch2,
                              QWidget* parent)
     : QObject(parent), dialogs_(dialogs), chart_(chart), wave_ch1_(wave_ch1), wave_ch2_(wave_ch2) {
-  export_data_ = Named(new QPushButton(QStringLiteral("导出数据"), parent), "ButtonExportData");
-  save_image_ = Named(new QPushButton(QStringLiteral("保存图片"), parent), "ButtonSaveImage");
+  export_data_ = Named(new QPushButton(T("导出数据"), parent), "ButtonExportData");
+  save_image_ = Named(new QPushButton(T("保存图片"), parent), "ButtonSaveImage");
   connect(export_data_, &QPushButton::clicked, this, &CaptureExport::ButtonExportDataClick);
   connect(save_image_, &QPushButton::clicked, this, &CaptureExport::ButtonSaveImageClick);
 }
@@ -80,7 +81,7 @@ void CaptureExport::Keep(const CaptureCsvInfo& stamped, const float* ch1, const 
 
 void CaptureExport::ButtonExportDataClick() {
   if (last_.Empty()) {
-    dialogs_.ShowMessage(Owner(), QStringLiteral("没有可导出的波形，请先采集"));
+    dialogs_.ShowMessage(Owner(), T("没有可导出的波形，请先采集"));
     return;
   }
   QString name = dialogs_.SaveFileName(Owner(), QStringLiteral("*.csv"));
@@ -90,7 +91,7 @@ void CaptureExport::ButtonExportDataClick() {
   const QString error =
       WriteAtomically(name, QByteArray::fromRawData(text.data(), static_cast<int>(text.size())));
   if (!error.isEmpty()) {
-    dialogs_.ShowMessage(Owner(), QStringLiteral("文件保存失败：%1").arg(error));
+    dialogs_.ShowMessage(Owner(), T("文件保存失败：%1").arg(error));
     return;
   }
   emit Notice(DataWrittenText(ShownPath(name)));
@@ -103,10 +104,9 @@ void CaptureExport::ButtonSaveImageClick() {
   const bool pdf =
       QFileInfo(name).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0;
   const QByteArray bytes = pdf ? ChartPdf() : ChartPng();
-  const QString error =
-      bytes.isEmpty() ? QStringLiteral("图片生成失败") : WriteAtomically(name, bytes);
+  const QString error = bytes.isEmpty() ? T("图片生成失败") : WriteAtomically(name, bytes);
   if (!error.isEmpty()) {
-    dialogs_.ShowMessage(Owner(), QStringLiteral("图片保存失败：%1").arg(error));
+    dialogs_.ShowMessage(Owner(), T("图片保存失败：%1").arg(error));
     return;
   }
   emit Notice(PictureWrittenText(ShownPath(name)));

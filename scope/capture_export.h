@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/capture_file.h"
+#include "platform/translation.h"
 #include "scope/chart_view.h"
 #include "scope/drawn_capture.h"
 
@@ -50,12 +51,8 @@ class CaptureExport : public QObject {
   // The picture's caption line: the settings of the last capture, empty before the first.
   QString PictureCaption() const;
 
-  static QString DataWrittenText(const QString& path) {
-    return QStringLiteral("数据已导出到 %1").arg(path);
-  }
-  static QString PictureWrittenText(const QString& path) {
-    return QStringLiteral("图片已保存到 %1").arg(path);
-  }
+  static QString DataWrittenText(const QString& path) { return T("数据已导出到 %1").arg(path); }
+  static QString PictureWrittenText(const QString& path) { return T("图片已保存到 %1").arg(path); }
 
  signals:
   void CaptureKept();

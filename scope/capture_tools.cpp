@@ -9,6 +9,7 @@
 #include "core/capture.h"
 #include "core/scope_tables.h"
 #include "platform/dialogs.h"
+#include "platform/translation.h"
 #include "scope/scope_module.h"
 #include "scope/scope_views.h"
 
@@ -62,8 +63,7 @@ void CaptureTools::OpenCaptureClick() {
   const QString shown = QFileInfo(name).fileName();
   QFile source(name);
   if (!source.open(QIODevice::ReadOnly)) {
-    dialogs_.ShowMessage(
-        owner, QStringLiteral("无法打开波形文件 %1：%2").arg(shown, source.errorString()));
+    dialogs_.ShowMessage(owner, T("无法打开波形文件 %1：%2").arg(shown, source.errorString()));
     return;
   }
   // One byte more than a capture file may hold tells a larger file apart without reading it.
@@ -72,8 +72,8 @@ void CaptureTools::OpenCaptureClick() {
   const std::string wrong = ReadCaptureFile(
       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), file);
   if (!wrong.empty()) {
-    dialogs_.ShowMessage(
-        owner, QStringLiteral("无法打开波形文件 %1：%2").arg(shown, QString::fromStdString(wrong)));
+    dialogs_.ShowMessage(owner,
+                         T("无法打开波形文件 %1：%2").arg(shown, QString::fromStdString(wrong)));
     return;
   }
   ShowOpened(file);

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/translation.h"
 #include "scope/acquisition_panel.h"
 #include "scope/chart_view.h"
 #include "scope/cursor_button.h"
@@ -41,7 +42,7 @@ CursorPanel::CursorPanel(ChartView& chart1, ChartView& chart2, const Acquisition
   rows->addLayout(row);
   rows->addLayout(second_row);
 
-  row->addWidget(new QLabel(QStringLiteral("光标"), panel_));
+  row->addWidget(new QLabel(T("光标"), panel_));
   const char* names[4] = {"LabelT1", "LabelT2", "LabelY1", "LabelY2"};
   const char* captions[4] = {"T1", "T2", "Y1", "Y2"};
   for (int c = 0; c < 4; ++c) {
@@ -49,8 +50,8 @@ CursorPanel::CursorPanel(ChartView& chart1, ChartView& chart2, const Acquisition
     auto* button = Named(new CursorButton(caption, panel_), names[c], caption);
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(
-        QStringLiteral("单击后在图上点击放置；键盘：回车或空格选中，方向键移动"
-                       "（Shift 加大步长），回车确定"));
+        T("单击后在图上点击放置；键盘：回车或空格选中，方向键移动"
+          "（Shift 加大步长），回车确定"));
     button->setStyleSheet(QStringLiteral("padding: 1px 6px;"));
     const auto cursor = static_cast<Cursor>(c);
     connect(button, &QPushButton::clicked, this, [this, cursor] { Arm(cursor); });
@@ -61,7 +62,7 @@ CursorPanel::CursorPanel(ChartView& chart1, ChartView& chart2, const Acquisition
     row->addWidget(button);
   }
   auto value = [&](QHBoxLayout* in, const char* caption, const char* name, const char* start) {
-    const QString text = QString::fromUtf8(caption);
+    const QString text = T(caption);
     if (in->count() > 0) in->addSpacing(8);
     auto* caption_label = new QLabel(text, panel_);
     in->addWidget(caption_label);
@@ -74,7 +75,7 @@ CursorPanel::CursorPanel(ChartView& chart1, ChartView& chart2, const Acquisition
   ch1_diff_ = value(row, "△CH1", "LabelCh1Diff", "0.00V");
   ch2_diff_ = value(row, "△CH2", "LabelCh2Diff", "0.00V");
   time_diff_ = value(row, "T2-T1", "LabelT2T1Diff", "0us");
-  frequency_ = value(second_row, "频率", "LabelT2T1Freq", "0Hz");
+  frequency_ = value(second_row, VX_TEXT("频率"), "LabelT2T1Freq", "0Hz");
   now1_ = value(second_row, "CH1", "LabelNow1", "0.000V");
   now2_ = value(second_row, "CH2", "LabelNow2", "10.000V");
   row->addStretch(1);

@@ -9,13 +9,14 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "platform/translation.h"
 #include "scope/drawn_capture.h"
 #include "widgets/named.h"
 
 namespace velmax {
 
 MeasurementTable::MeasurementTable(QWidget* parent) : QObject(parent) {
-  panel_ = Named(new QGroupBox(QStringLiteral("自动测量"), parent), "GroupBoxMeasurements");
+  panel_ = Named(new QGroupBox(T("自动测量"), parent), "GroupBoxMeasurements");
   range_label_ =
       Named(new QLabel(WholeCaptureText(), panel_), "LabelMeasureRange", WholeCaptureText());
   table_ =
@@ -27,7 +28,7 @@ MeasurementTable::MeasurementTable(QWidget* parent) : QObject(parent) {
       {QStringLiteral("CH1"), QStringLiteral("CH2"), QStringLiteral("MATH")});
   QStringList captions;
   for (std::string_view caption : kMeasurementCaptions) {
-    captions << QString::fromUtf8(caption.data(), static_cast<int>(caption.size()));
+    captions << QString::fromUtf8(TrView(caption).data(), static_cast<int>(TrView(caption).size()));
   }
   table_->setHorizontalHeaderLabels(captions);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -70,10 +71,10 @@ QString MeasurementTable::RateText(double captures_per_second, double draws_per_
   auto number = [](double v) {
     return v >= 10 || v == 0 ? QString::number(std::lround(v)) : QString::number(v, 'f', 1);
   };
-  QString text = QStringLiteral("采集：%1 次/秒").arg(number(captures_per_second));
+  QString text = T("采集：%1 次/秒").arg(number(captures_per_second));
   // Shown apart only when the display skipped captures.
   if (std::lround(draws_per_second) < std::lround(captures_per_second)) {
-    text += QStringLiteral("，显示：%1 次/秒").arg(number(draws_per_second));
+    text += T("，显示：%1 次/秒").arg(number(draws_per_second));
   }
   return text;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/measurements.h"
+#include "platform/translation.h"
 
 class QGroupBox;
 class QLabel;
@@ -61,8 +62,8 @@ class MeasurementTable : public QObject {
   void ShowRate(double captures_per_second, double draws_per_second);
   static QString RateText(double captures_per_second, double draws_per_second);
 
-  static QString WholeCaptureText() { return QStringLiteral("测量范围：整个波形"); }
-  static QString BetweenCursorsText() { return QStringLiteral("测量范围：T1与T2之间"); }
+  static QString WholeCaptureText() { return T("测量范围：整个波形"); }
+  static QString BetweenCursorsText() { return T("测量范围：T1与T2之间"); }
 
  private:
   QGroupBox* panel_ = nullptr;

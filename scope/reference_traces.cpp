@@ -13,6 +13,7 @@
 #include "core/capture_file.h"
 #include "core/scope_tables.h"
 #include "platform/dialogs.h"
+#include "platform/translation.h"
 #include "scope/chart_view.h"
 #include "widgets/named.h"
 
@@ -41,13 +42,13 @@ ReferenceTraces::ReferenceTraces(Dialogs& dialogs, ChartView& chart1, const Draw
   row->setSpacing(6);
   rows->addLayout(row);
 
-  row->addWidget(new QLabel(QStringLiteral("参考"), panel_));
-  slot_box_ = Named(new QComboBox(panel_), "ComboBoxReferenceSlot", QStringLiteral("参考波形"));
+  row->addWidget(new QLabel(T("参考"), panel_));
+  slot_box_ = Named(new QComboBox(panel_), "ComboBoxReferenceSlot", T("参考波形"));
   slot_box_->addItems({QStringLiteral("REF1"), QStringLiteral("REF2")});
   row->addWidget(slot_box_);
-  save_ = Named(new QPushButton(QStringLiteral("保存为参考"), panel_), "ButtonSaveReference");
-  load_ = Named(new QPushButton(QStringLiteral("载入参考"), panel_), "ButtonLoadReference");
-  clear_ = Named(new QPushButton(QStringLiteral("清除参考"), panel_), "ButtonClearReference");
+  save_ = Named(new QPushButton(T("保存为参考"), panel_), "ButtonSaveReference");
+  load_ = Named(new QPushButton(T("载入参考"), panel_), "ButtonLoadReference");
+  clear_ = Named(new QPushButton(T("清除参考"), panel_), "ButtonClearReference");
   for (QPushButton* b : {save_, load_, clear_}) row->addWidget(b);
   connect(save_, &QPushButton::clicked, this, &ReferenceTraces::ButtonSaveReferenceClick);
   connect(load_, &QPushButton::clicked, this, &ReferenceTraces::ButtonLoadReferenceClick);
@@ -82,12 +83,11 @@ QWidget* ReferenceTraces::Owner() const { return panel_->window(); }
 QString ReferenceTraces::Caption(int slot) const {
   const QString name = QStringLiteral("REF%1").arg(slot + 1);
   const DrawnCapture& r = references_[slot];
-  if (r.Empty()) return name + QStringLiteral("：无");
+  if (r.Empty()) return name + T("：无");
   const CaptureCsvInfo& info = r.info;
-  QString text = name + QStringLiteral("：") + QString::fromStdString(info.local_time) +
-                 QStringLiteral("  ") +
+  QString text = name + T("：") + QString::fromStdString(info.local_time) + QStringLiteral("  ") +
                  Item(items::ItemText(items::kRateItems, info.sample_rate_index)) +
-                 QStringLiteral(" %1点 ").arg(info.sample_count) +
+                 T(" %1点 ").arg(info.sample_count) +
                  Item(items::ItemText(items::kModeItems, info.measuring_mode));
   if (r.ch1_drawn) {
     text +=
@@ -102,7 +102,7 @@ QString ReferenceTraces::Caption(int slot) const {
 
 void ReferenceTraces::ButtonSaveReferenceClick() {
   if (last_.Empty()) {
-    dialogs_.ShowMessage(Owner(), QStringLiteral("没有可作为参考的波形，请先采集"));
+    dialogs_.ShowMessage(Owner(), T("没有可作为参考的波形，请先采集"));
     return;
   }
   Keep(slot_box_->currentIndex(), last_);
@@ -130,17 +130,17 @@ QString ReferenceTraces::LoadFile(int slot, const QString& path) {
   const QString name = QFileInfo(path).fileName();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    return QStringLiteral("无法打开文件 %1：%2").arg(name, file.errorString());
+    return T("无法打开文件 %1：%2").arg(name, file.errorString());
   }
   if (file.size() > static_cast<qint64>(kMaxCaptureFileBytes)) {
-    return QStringLiteral("%1 不是波形文件：文件过大").arg(name);
+    return T("%1 不是波形文件：文件过大").arg(name);
   }
   const QByteArray bytes = file.readAll();
   CaptureFile read;
   const std::string error =
       ReadCaptureFile(std::string_view(bytes.constData(), bytes.size()), read);
   if (!error.empty()) {
-    return QStringLiteral("%1 不是波形文件：%2").arg(name, QString::fromStdString(error));
+    return T("%1 不是波形文件：%2").arg(name, QString::fromStdString(error));
   }
   DrawnCapture capture;
   capture.info = read.info;
@@ -148,7 +148,7 @@ QString ReferenceTraces::LoadFile(int slot, const QString& path) {
   capture.ch2 = std::move(read.ch2);
   capture.ch1_drawn = read.has_ch1;
   capture.ch2_drawn = read.has_ch2;
-  if (capture.Empty()) return QStringLiteral("%1 不是波形文件：没有通道数据").arg(name);
+  if (capture.Empty()) return T("%1 不是波形文件：没有通道数据").arg(name);
   Keep(slot, capture);
   return {};
 }

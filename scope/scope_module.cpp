@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "link/engine_commands.h"
+#include "platform/translation.h"
 #include "scope/capture_export.h"
 #include "scope/capture_tools.h"
 #include "scope/scope_views.h"
@@ -58,7 +59,7 @@ ScopeModule::ScopeModule(EngineCommands& engine, QWidget* parent, Now now)
 }
 
 void ScopeModule::BuildLogicChart(QWidget* parent) {
-  chart2_ = Named(new ChartView(parent), "Chart2", QStringLiteral("逻辑分析仪"));
+  chart2_ = Named(new ChartView(parent), "Chart2", T("逻辑分析仪"));
   chart2_->SetAxisShown(ChartAxis::Right, false);
   const QColor line(0, 230, 90);
   for (int k = 0; k < 14; ++k) {

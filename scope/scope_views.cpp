@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/scope_tables.h"
+#include "platform/translation.h"
 #include "scope/chart_view.h"
 #include "scope/drawn_capture.h"
 #include "scope/reference_traces.h"
@@ -22,13 +23,16 @@
 namespace velmax {
 namespace {
 
-constexpr const char* kViewItems[kScopeViewCount] = {"波形", "波形 + 频谱（下方）",
-                                                     "波形 + 频谱（右侧）", "波形 + XY"};
+constexpr const char* kViewItems[kScopeViewCount] = {
+    VX_TEXT("波形"), VX_TEXT("波形 + 频谱（下方）"), VX_TEXT("波形 + 频谱（右侧）"),
+    VX_TEXT("波形 + XY")};
 const QColor kMathColour(255, 80, 200);
 // The high-side current ranges in mA, by the current-range item.
 constexpr double kCurrentFullScaleMa[2] = {120.0, 1200.0};
 
-QString Text(std::string_view text) {
+// An item of a core table, in the language chosen.
+QString Text(std::string_view item) {
+  const std::string_view text = TrView(item);
   return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
@@ -45,12 +49,12 @@ ScopeViews::ScopeViews(Dialogs& dialogs, ScopeModule& scope, const DrawnCapture&
   auto* row = new QHBoxLayout;
   row->setSpacing(6);
   rows->addLayout(row);
-  view_box_ = LabelledComboBox("ComboBoxScopeView", QStringLiteral("视图"), bar_, row);
-  for (const char* item : kViewItems) view_box_->addItem(QString::fromUtf8(item));
+  view_box_ = LabelledComboBox("ComboBoxScopeView", T("视图"), bar_, row);
+  for (const char* item : kViewItems) view_box_->addItem(T(item));
   row->addSpacing(8);
-  math_box_ = LabelledComboBox("ComboBoxMath", QStringLiteral("运算"), bar_, row);
+  math_box_ = LabelledComboBox("ComboBoxMath", T("运算"), bar_, row);
   for (std::string_view item : kMathOperationItems) math_box_->addItem(Text(item));
-  math_scale_box_ = LabelledComboBox("ComboBoxMathScale", QStringLiteral("运算刻度"), bar_, row);
+  math_scale_box_ = LabelledComboBox("ComboBoxMathScale", T("运算刻度"), bar_, row);
   for (double half : kMathHalfSpans) math_scale_box_->addItem(QStringLiteral("±%1").arg(half));
   row->addStretch(1);
 

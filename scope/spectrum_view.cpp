@@ -13,6 +13,7 @@
 #include <future>
 
 #include "core/measurements.h"
+#include "platform/translation.h"
 #include "scope/chart_view.h"
 #include "scope/drawn_capture.h"
 #include "widgets/labelled_box.h"
@@ -39,7 +40,9 @@ void Levels(const Spectrum& s, SpectrumUnit unit, std::vector<double>& out) {
 const QColor kTraceColours[2] = {Qt::cyan, Qt::yellow};
 const QColor kCursorColour(255, 120, 0);
 
-QString Text(std::string_view text) {
+// An item of a core table, in the language chosen.
+QString Text(std::string_view item) {
+  const std::string_view text = TrView(item);
   return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
@@ -54,20 +57,18 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
 
   auto* controls = new QHBoxLayout;
   controls->setSpacing(6);
-  window_box_ =
-      LabelledComboBox("ComboBoxSpectrumWindow", QStringLiteral("窗函数"), panel_, controls);
+  window_box_ = LabelledComboBox("ComboBoxSpectrumWindow", T("窗函数"), panel_, controls);
   for (std::string_view item : kSpectrumWindowItems) window_box_->addItem(Text(item));
-  unit_box_ = LabelledComboBox("ComboBoxSpectrumUnit", QStringLiteral("幅度"), panel_, controls);
+  unit_box_ = LabelledComboBox("ComboBoxSpectrumUnit", T("幅度"), panel_, controls);
   for (std::string_view item : kSpectrumUnitItems) unit_box_->addItem(Text(item));
-  average_box_ =
-      LabelledComboBox("ComboBoxSpectrumAverage", QStringLiteral("平均次数"), panel_, controls);
+  average_box_ = LabelledComboBox("ComboBoxSpectrumAverage", T("平均次数"), panel_, controls);
   for (int n : kSpectrumAverageChoices) average_box_->addItem(QString::number(n));
   controls->addSpacing(8);
   const char* peak_names[2] = {"LabelSpectrumPeak1", "LabelSpectrumPeak2"};
   for (int c = 0; c < 2; ++c) {
-    const QString caption = QStringLiteral("CH%1峰值").arg(c + 1);
-    peak_labels_[c] = Named(new QLabel(QStringLiteral("CH%1 峰值 --").arg(c + 1), panel_),
-                            peak_names[c], caption);
+    const QString caption = T("CH%1峰值").arg(c + 1);
+    peak_labels_[c] =
+        Named(new QLabel(T("CH%1 峰值 --").arg(c + 1), panel_), peak_names[c], caption);
     peak_labels_[c]->setStyleSheet(
         QStringLiteral("color: %1; background: black; padding: 1px 3px;")
             .arg(c == 0 ? QStringLiteral("cyan") : QStringLiteral("yellow")));
@@ -76,7 +77,7 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
   controls->addStretch(1);
   column->addLayout(controls);
 
-  chart_ = Named(new ChartView(panel_), "ChartSpectrum", QStringLiteral("频谱"));
+  chart_ = Named(new ChartView(panel_), "ChartSpectrum", T("频谱"));
   chart_->setMinimumSize(300, 180);
   chart_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(Hz)"));
   chart_->SetAxisShown(ChartAxis::Right, false);
@@ -114,20 +115,18 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
   for (int c = 0; c < 2; ++c) {
     const QString name = QStringLiteral("F%1").arg(c + 1);
     // The button arms the cursor for a click on the chart; the box places it by hand.
-    auto* button = Named(new QPushButton(name, panel_), button_names[c],
-                         QStringLiteral("频率光标%1").arg(name));
+    auto* button = Named(new QPushButton(name, panel_), button_names[c], T("频率光标%1").arg(name));
     button->setCheckable(true);
     button->setMaximumWidth(40);
     cursor_buttons_[c] = button;
-    auto* box = Named(new QDoubleSpinBox(panel_), box_names[c],
-                      QStringLiteral("频率光标%1 (Hz)").arg(name));
+    auto* box = Named(new QDoubleSpinBox(panel_), box_names[c], T("频率光标%1 (Hz)").arg(name));
     box->setDecimals(1);
     box->setRange(0, 0);
     box->setSuffix(QStringLiteral(" Hz"));
     box->setMinimumWidth(110);
     cursor_boxes_[c] = box;
     auto* label = Named(new QLabel(QStringLiteral("--"), panel_), label_names[c],
-                        QStringLiteral("频率光标%1读数").arg(name));
+                        T("频率光标%1读数").arg(name));
     label->setMinimumWidth(150);
     cursor_labels_[c] = label;
     cursors->addWidget(button);
@@ -245,7 +244,7 @@ void SpectrumView::Redraw() {
       chart_->ClearSeries(series_[c]);
       peak_markers_[c]->setVisible(false);
       peak_texts_[c]->setVisible(false);
-      peak_labels_[c]->setText(QStringLiteral("CH%1 峰值 --").arg(c + 1));
+      peak_labels_[c]->setText(T("CH%1 峰值 --").arg(c + 1));
       continue;
     }
     // Show has the levels in this unit already; a change of unit converts them here.
@@ -261,7 +260,7 @@ void SpectrumView::Redraw() {
     if (!peak) {
       peak_markers_[c]->setVisible(false);
       peak_texts_[c]->setVisible(false);
-      peak_labels_[c]->setText(QStringLiteral("CH%1 峰值 --").arg(c + 1));
+      peak_labels_[c]->setText(T("CH%1 峰值 --").arg(c + 1));
       continue;
     }
     const QString text = QString::fromStdString(FrequencyText(peak->frequency_hz)) +
@@ -271,7 +270,7 @@ void SpectrumView::Redraw() {
     peak_markers_[c]->setVisible(true);
     peak_texts_[c]->setText(text);
     peak_texts_[c]->setVisible(true);
-    peak_labels_[c]->setText(QStringLiteral("CH%1 峰值 ").arg(c + 1) + text);
+    peak_labels_[c]->setText(T("CH%1 峰值 ").arg(c + 1) + text);
   }
   ShowCursors();
   chart_->Refresh();

@@ -15,6 +15,7 @@
 
 #include "core/scope_tables.h"
 #include "core/setup_file.h"
+#include "platform/translation.h"
 #include "widgets/named.h"
 #include "widgets/value_label.h"
 
@@ -37,7 +38,7 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   panel_ = new QWidget(parent);
   panel_->setObjectName(QStringLiteral("ScopeChartPanel"));
 
-  chart1_ = Named(new ChartView(panel_), "Chart1", QStringLiteral("示波器"));
+  chart1_ = Named(new ChartView(panel_), "Chart1", T("示波器"));
   chart1_->setMinimumSize(320, 150);
   chart1_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(us)"));
   chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(V)"));
@@ -48,8 +49,8 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   chart1_->ReserveSeries(wave_ch1_, kMaxTracePoints);
   chart1_->ReserveSeries(wave_ch2_, kMaxTracePoints);
 
-  ch1_offset_ = MakeOffsetBar("CH1_Offset", QStringLiteral("CH1 偏移"), panel_);
-  ch2_offset_ = MakeOffsetBar("CH2_Offset", QStringLiteral("CH2 偏移"), panel_);
+  ch1_offset_ = MakeOffsetBar("CH1_Offset", T("CH1 偏移"), panel_);
+  ch2_offset_ = MakeOffsetBar("CH2_Offset", T("CH2 偏移"), panel_);
   connect(ch1_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH1_OffsetChange);
   connect(ch2_offset_, &QScrollBar::valueChanged, this, &WaveDisplay::CH2_OffsetChange);
   connect(chart1_, &ChartView::TimeSpanChosen, this, [this] { startup_time_span_ = false; });
@@ -69,10 +70,9 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
   scroll->setWidget(buttons);
-  Named(scroll->verticalScrollBar(), QStringLiteral("ScopeDisplayButtonsBar"),
-        QStringLiteral("显示按钮滚动条"));
+  Named(scroll->verticalScrollBar(), QStringLiteral("ScopeDisplayButtonsBar"), T("显示按钮滚动条"));
   Named(scroll->horizontalScrollBar(), QStringLiteral("ScopeDisplayButtonsHBar"),
-        QStringLiteral("显示按钮水平滚动条"));
+        T("显示按钮水平滚动条"));
   buttons_scroll_ = scroll;
 
   auto* row = new QHBoxLayout(panel_);
@@ -96,22 +96,23 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
     const char* caption;
     void (WaveDisplay::*handler)();
   };
-  const Button buttons[] = {{"Button30", "高度+", &WaveDisplay::Button30Click},
-                            {"Button31", "高度-", &WaveDisplay::Button31Click},
-                            {"Button6", "原始大小", &WaveDisplay::Button6Click},
-                            {"ButtonFitTime", "时间自适应", &WaveDisplay::ButtonFitTimeClick},
-                            {"Button5", "高度自适应", &WaveDisplay::Button5Click},
-                            {"Button7", "清屏", &WaveDisplay::Button7Click}};
+  const Button buttons[] = {
+      {"Button30", VX_TEXT("高度+"), &WaveDisplay::Button30Click},
+      {"Button31", VX_TEXT("高度-"), &WaveDisplay::Button31Click},
+      {"Button6", VX_TEXT("原始大小"), &WaveDisplay::Button6Click},
+      {"ButtonFitTime", VX_TEXT("时间自适应"), &WaveDisplay::ButtonFitTimeClick},
+      {"Button5", VX_TEXT("高度自适应"), &WaveDisplay::Button5Click},
+      {"Button7", VX_TEXT("清屏"), &WaveDisplay::Button7Click}};
   // "高度+" and "高度-" share a row, so that the column is hardly taller for "时间自适应".
   auto* height_row = new QHBoxLayout;
   height_row->setSpacing(3);
   column->addLayout(height_row);
   ++button_count_;
   for (const Button& b : buttons) {
-    const QString caption = QString::fromUtf8(b.caption);
+    const QString caption = T(b.caption);
     auto* button = Named(new QPushButton(caption, parent), b.name);
     if (b.handler == &WaveDisplay::ButtonFitTimeClick) {
-      button->setToolTip(QStringLiteral("时间轴显示整个波形（图表上双击或按 Home 键同样）"));
+      button->setToolTip(T("时间轴显示整个波形（图表上双击或按 Home 键同样）"));
     }
     connect(button, &QPushButton::clicked, this, b.handler);
     if (b.handler == &WaveDisplay::Button30Click || b.handler == &WaveDisplay::Button31Click) {
@@ -131,8 +132,7 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
   const char* colours[2] = {"cyan", "yellow"};
   const char* names[2][3] = {{"LabelMin1", "LabelMax1", "LabelDiff1"},
                              {"LabelMin2", "LabelMax2", "LabelDiff2"}};
-  const QString captions[3] = {QStringLiteral("最小值"), QStringLiteral("最大值"),
-                               QStringLiteral("差    值")};
+  const QString captions[3] = {T("最小值"), T("最大值"), T("差    值")};
   for (int channel = 0; channel < 2; ++channel) {
     auto* title = new QLabel(QStringLiteral("CH%1").arg(channel + 1), parent);
     grid->addWidget(title, channel * 4, 0, 1, 2);

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/translation.h"
 #include "qcustomplot.h"
 #include "scope/drawn_capture.h"
 #include "widgets/named.h"
@@ -43,8 +44,7 @@ XyView::XyView(QWidget* parent) : QObject(parent) {
   column->addWidget(chart_, 1);
 
   auto* row = new QHBoxLayout;
-  equal_ = Named(new QCheckBox(QStringLiteral("等比例"), panel_), "CheckBoxXYEqualScale",
-                 QStringLiteral("XY等比例"));
+  equal_ = Named(new QCheckBox(T("等比例"), panel_), "CheckBoxXYEqualScale", T("XY等比例"));
   row->addWidget(equal_);
   row->addStretch(1);
   column->addLayout(row);

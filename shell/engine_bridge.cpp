@@ -3,33 +3,39 @@
 
 #include <QPointer>
 #include <array>
+#include <string>
 #include <vector>
+
+#include "platform/translation.h"
 
 namespace velmax {
 
-// What the engine shows, from the engine thread: each effect is a signal, queued by Qt to the
-// receivers on the UI thread; the engine does not wait.
+// What the engine shows, from the engine thread: each effect waits in the form's effect queue
+// and is emitted as a signal on the UI thread; the engine does not wait. Log lines may be
+// dropped by a flood, the upgrade's labels and timer never.
 class TFormTcp::Outputs : public EngineOutputs {
  public:
   explicit Outputs(TFormTcp& form) : form_(form) {}
 
   void AddSystemLine(const std::string& utf8) override {
-    emit form_.SystemLine(QString::fromStdString(utf8));
+    Emit(&TFormTcp::SystemLine, QString::fromStdString(utf8), true);
   }
   void AddLuaLine(const std::string& utf8) override {
-    emit form_.LuaLine(QString::fromStdString(utf8));
+    Emit(&TFormTcp::LuaLine, QString::fromStdString(utf8), true);
   }
   void SetUpgradeLabel(const std::string& utf8) override {
-    emit form_.UpgradeStage(QString::fromStdString(utf8));
+    Emit(&TFormTcp::UpgradeStage, QString::fromStdString(utf8), false);
   }
   void SetUpgradeTimeLabel(const std::string& utf8) override {
-    emit form_.UpgradeTime(QString::fromStdString(utf8));
+    Emit(&TFormTcp::UpgradeTime, QString::fromStdString(utf8), false);
   }
-  void SetUpgradeTimer(bool on) override { emit form_.UpgradeTimerSwitched(on); }
+  void SetUpgradeTimer(bool on) override {
+    form_.effects_->Push([form = &form_, on] { emit form->UpgradeTimerSwitched(on); }, false);
+  }
   void ResetUpgradeTimerCount() override { form_.ResetUpgradeTimerCount(); }
   int UpgradeTimerCount() const override { return form_.UpgradeTimerCount(); }
   void ShowLinkProblem(const std::string& utf8) override {
-    emit form_.LinkProblem(QString::fromStdString(utf8));
+    Emit(&TFormTcp::LinkProblem, QString::fromStdString(utf8), false);
   }
   void WriteConfirmed() override { emit form_.WriteConfirmed(); }
   void AddDiagnosticLine(const std::string& text) override {
@@ -39,6 +45,10 @@ class TFormTcp::Outputs : public EngineOutputs {
   void LastExchangeChanged() override { emit form_.LastExchangeChanged(); }
 
  private:
+  void Emit(void (TFormTcp::*signal)(const QString&), QString text, bool droppable) {
+    form_.effects_->Push([form = &form_, signal, text] { emit(form->*signal)(text); }, droppable);
+  }
+
   TFormTcp& form_;
 };
 
@@ -65,21 +75,23 @@ class TFormTcp::View : public ReplyView {
       waiting_->status_queued = true;
     }
     if (!queue) return;
-    Queue([waiting = waiting_](TFormTcp& f, DeviceStatus& shown) {
-      {
-        std::lock_guard<std::mutex> lock(waiting->mutex);
-        waiting->taken.swap(waiting->statuses);
-        waiting->status_queued = false;
-      }
-      // Every reply to the logger, in order; the panels once, with the newest.
-      for (const Waiting::Status& status : waiting->taken) {
-        shown.DioWords = status.dio;
-        shown.Readings = status.readings;
-        emit f.StatusReceived(shown);
-      }
-      waiting->taken.clear();
-      emit f.StatusUpdated(shown);
-    });
+    Queue(
+        [waiting = waiting_](TFormTcp& f, DeviceStatus& shown) {
+          {
+            std::lock_guard<std::mutex> lock(waiting->mutex);
+            waiting->taken.swap(waiting->statuses);
+            waiting->status_queued = false;
+          }
+          // Every reply to the logger, in order; the panels once, with the newest.
+          for (const Waiting::Status& status : waiting->taken) {
+            shown.DioWords = status.dio;
+            shown.Readings = status.readings;
+            emit f.StatusReceived(shown);
+          }
+          waiting->taken.clear();
+          emit f.StatusUpdated(shown);
+        },
+        false);
   }
   void ShowRawReadings(const DeviceStatus& state) override {
     bool queue = false;
@@ -90,14 +102,16 @@ class TFormTcp::View : public ReplyView {
       waiting_->raw_queued = true;
     }
     if (!queue) return;
-    Queue([waiting = waiting_](TFormTcp& f, DeviceStatus& shown) {
-      {
-        std::lock_guard<std::mutex> lock(waiting->mutex);
-        shown.RawReadings = waiting->raw;
-        waiting->raw_queued = false;
-      }
-      emit f.RawReadingsReceived(shown);
-    });
+    Queue(
+        [waiting = waiting_](TFormTcp& f, DeviceStatus& shown) {
+          {
+            std::lock_guard<std::mutex> lock(waiting->mutex);
+            shown.RawReadings = waiting->raw;
+            waiting->raw_queued = false;
+          }
+          emit f.RawReadingsReceived(shown);
+        },
+        false);
   }
   void ShowSearchReply(const DeviceStatus& state) override {
     Queue([table = state.DeviceTable, count = state.DeviceCount](TFormTcp& f, DeviceStatus& shown) {
@@ -107,7 +121,9 @@ class TFormTcp::View : public ReplyView {
     });
   }
   void AddCalibLine(const std::string& utf8) override {
-    emit form_->CalibLine(QString::fromStdString(utf8));
+    Queue([line = QString::fromStdString(utf8)](TFormTcp& f, DeviceStatus&) {
+      emit f.CalibLine(line);
+    });
   }
   void CalibParamsDecoded(const CalibParams& params) override {
     Queue([params](TFormTcp& f, DeviceStatus& shown) {
@@ -116,7 +132,9 @@ class TFormTcp::View : public ReplyView {
     });
   }
   void AddSystemLine(const std::string& utf8) override {
-    emit form_->SystemLine(QString::fromStdString(utf8));
+    Queue([line = QString::fromStdString(utf8)](TFormTcp& f, DeviceStatus&) {
+      emit f.SystemLine(line);
+    });
   }
   void AddDiagnosticLine(const std::string& text) override {
     qWarning("velmax reply: %s", text.c_str());
@@ -125,17 +143,13 @@ class TFormTcp::View : public ReplyView {
   DeviceStatus& Shown() { return *shown_; }
 
  private:
-  // The effect may run after this view is gone: it holds only what it needs.
+  // The effect runs while the form lives (the queue's context), after the engine moved on.
+  // The batched status and raw readings are never dropped: their own batch bounds them, and
+  // a dropped one would leave its batch marked as on its way for good.
   template <typename Effect>
-  void Queue(Effect effect) {
-    QPointer<TFormTcp> form = form_;
-    if (!form) return;
-    QMetaObject::invokeMethod(
-        form.data(),
-        [form, shown = shown_, effect] {
-          if (form) effect(*form, *shown);
-        },
-        Qt::QueuedConnection);
+  void Queue(Effect effect, bool droppable = true) {
+    form_->effects_->Push([form = form_.data(), shown = shown_, effect] { effect(*form, *shown); },
+                          droppable);
   }
 
   // What waits for the UI thread; shared with the effects on their way.
@@ -160,6 +174,9 @@ class TFormTcp::View : public ReplyView {
 
 TFormTcp::TFormTcp(FormTcpOptions options) {
   setObjectName("FormTcp");
+  effects_ = std::make_unique<EffectQueue>(this, kMaxWaitingEffects, kEffectsPerPass);
+  effects_->SetDropReport(
+      [this](std::uint64_t dropped) { emit SystemLine(EffectsDroppedLine(dropped)); });
   outputs_ = std::make_unique<Outputs>(*this);
   view_ = std::make_unique<View>(*this);
   session_ = std::make_unique<LinkSession>(inputs_, *outputs_, *view_, clock_, options.link);
@@ -205,6 +222,14 @@ void TFormTcp::ResetUpgradeTimerCount() {
 }
 
 DeviceStatus& TFormTcp::ShownState() { return view_->Shown(); }
+
+QString TFormTcp::EffectsDroppedLine(std::uint64_t dropped) {
+  return T("收到的应答过多，已丢弃%1条待显示的消息").arg(dropped);
+}
+
+std::size_t TFormTcp::WaitingEffects() const { return effects_->Waiting(); }
+
+std::uint64_t TFormTcp::DroppedEffects() const { return effects_->Dropped(); }
 
 void TFormTcp::Start() { session_->Start(); }
 

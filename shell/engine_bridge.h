@@ -16,6 +16,7 @@
 
 #include "link/device_state.h"
 #include "link/link_session.h"
+#include "platform/effect_queue.h"
 #include "shell/control_snapshot.h"
 
 namespace velmax {
@@ -27,6 +28,10 @@ struct FormTcpOptions {
 class TFormTcp : public QObject {
   Q_OBJECT
  public:
+  // What the engine shows waits for the UI thread with this bound (see EffectQueue).
+  static constexpr std::size_t kMaxWaitingEffects = 4096;
+  static constexpr std::size_t kEffectsPerPass = 128;
+
   explicit TFormTcp(FormTcpOptions options = {});
   ~TFormTcp() override;  // stops the engine thread
 
@@ -51,8 +56,14 @@ class TFormTcp : public QObject {
   int UpgradeTimerCount() const;
   void ResetUpgradeTimerCount();
 
+  // The engine's effects waiting for the UI thread, and those a flood made it drop.
+  std::size_t WaitingEffects() const;
+  std::uint64_t DroppedEffects() const;
+  // Memo1 once a flood is over: "收到的应答过多，已丢弃<n>条待显示的消息".
+  static QString EffectsDroppedLine(std::uint64_t dropped);
+
  signals:
-  // Emitted on the engine thread: receivers on the UI thread get them queued.
+  // Emitted on the UI thread, from the engine's effect queue, in the order the engine made them.
   void SystemLine(const QString& line);    // a new last line of Memo1 (system-settings tab)
   void LuaLine(const QString& line);       // a new last line of MemoLuaOut
   void UpgradeStage(const QString& text);  // LabelUpgrade
@@ -85,6 +96,7 @@ class TFormTcp : public QObject {
   bool upgrade_timer_on_ = true;
   Steady::time_point upgrade_timer_since_ = Steady::now();  // enabled or reset then
   int upgrade_seconds_ = 0;  // whole seconds counted before upgrade_timer_since_
+  std::unique_ptr<EffectQueue> effects_;
   std::unique_ptr<Outputs> outputs_;
   std::unique_ptr<View> view_;
   SystemClock clock_;

@@ -8,6 +8,8 @@
 #include "platform/close_on_signal.h"
 #include "platform/dialogs.h"
 #include "platform/qt_translations.h"
+#include "platform/settings_file.h"
+#include "platform/translation.h"
 #include "platform/velmax_application.h"
 #include "shell/program.h"
 
@@ -15,7 +17,9 @@ int main(int argc, char** argv) {
   velmax::VelmaxApplication app(argc, argv);
   app.setApplicationName("Norvane");
   velmax::CloseOnSignal close_on_signal;  // a signal during start-up is handled in the loop
-  const velmax::QtTranslations qt_translations;
+  // The language chosen in the help menu at an earlier run: every caption is made in it.
+  const velmax::ProgramLanguage language(velmax::StoredLanguage({}));
+  const velmax::QtTranslations qt_translations(QLocale::system(), QString(), language.Chosen());
   velmax::QtDialogs dialogs;
   app.SetDialogs(&dialogs);
   velmax::Program program(dialogs);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/main_window.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -32,6 +33,7 @@
 #include "platform/accessible_names.h"
 #include "platform/dialogs.h"
 #include "platform/tab_order.h"
+#include "platform/translation.h"
 #include "platform/virtual_instrument.h"
 #include "platform/window_geometry.h"
 #include "readouts/readout_logger.h"
@@ -53,17 +55,17 @@ namespace velmax {
 TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
     : link_(link), dialogs_(dialogs), options_(std::move(options)) {
   setObjectName("Form1");
-  setWindowTitle("Norvane多功能开发工具");
+  setWindowTitle(T("Norvane多功能开发工具"));
   BuildMenuAndBars();
 
   page_control_ = new QTabWidget(this);
   page_control_->setObjectName("PageControl1");
   setCentralWidget(page_control_);
 
-  QWidget* scope_tab = AddTab("TabSheetScope", "示波器");
-  QWidget* logic_tab = AddTab("TabSheetLogic", "逻辑分析仪");
-  QWidget* lua_tab = AddTab("TabSheetLua", "Lua小程序");
-  QWidget* system_tab = AddTab("TabSheetSystem", "系统设置");
+  QWidget* scope_tab = AddTab("TabSheetScope", T("示波器"));
+  QWidget* logic_tab = AddTab("TabSheetLogic", T("逻辑分析仪"));
+  QWidget* lua_tab = AddTab("TabSheetLua", T("Lua小程序"));
+  QWidget* system_tab = AddTab("TabSheetSystem", T("系统设置"));
 
   EngineCommands& engine = link_.Commands();
   scope_ = new ScopeModule(engine, scope_tab);
@@ -158,35 +160,66 @@ TForm1::WindowGeometry TForm1::CurrentWindowGeometry() const {
   return current;
 }
 
+void TForm1::BuildLanguageMenu(QMenu* help_menu) {
+  // Named in both languages, so that either reader finds it.
+  QMenu* menu = help_menu->addMenu(QStringLiteral("语言 / Language"));  // untranslated
+  menu->setObjectName("MenuLanguage");
+  auto* group = new QActionGroup(menu);
+  const struct {
+    const char* name;
+    QString caption;
+    Language language;
+  } choices[] = {{"ActionChinese", QStringLiteral("中文"), Language::kChinese},  // untranslated
+                 {"ActionEnglish", QStringLiteral("English"), Language::kEnglish}};
+  for (const auto& choice : choices) {
+    QAction* action = menu->addAction(choice.caption);
+    action->setObjectName(choice.name);
+    action->setCheckable(true);
+    action->setChecked(CurrentLanguage() == choice.language);
+    group->addAction(action);
+    const Language language = choice.language;
+    connect(action, &QAction::triggered, this, [this, language] { ChooseLanguage(language); });
+  }
+}
+
+void TForm1::ChooseLanguage(Language language) {
+  chosen_language_ = QString::fromLatin1(LanguageKey(language));
+  if (language == CurrentLanguage()) return;
+  // Every caption is made at start, in the language of that start.
+  dialogs_.ShowMessage(this, QStringLiteral("语言将在下次启动时生效。\n"  // untranslated
+                                            "The language takes effect at the next start."));
+}
+
 void TForm1::BuildMenuAndBars() {
-  QMenu* file_menu = menuBar()->addMenu("文件");
+  QMenu* file_menu = menuBar()->addMenu(T("文件"));
   file_menu->setObjectName("N1");
-  file_open_ = file_menu->addAction("打开");
+  file_open_ = file_menu->addAction(T("打开"));
   file_open_->setObjectName("N2");
-  file_save_ = file_menu->addAction("保存");
+  file_save_ = file_menu->addAction(T("保存"));
   file_save_->setObjectName("N3");
-  open_capture_ = file_menu->addAction("打开波形");
+  open_capture_ = file_menu->addAction(T("打开波形"));
   open_capture_->setObjectName("N4");
   file_menu->addSeparator();
-  restore_setup_ = file_menu->addAction("启动时恢复上次的设置");
+  restore_setup_ = file_menu->addAction(T("启动时恢复上次的设置"));
   restore_setup_->setObjectName("N5");
   restore_setup_->setCheckable(true);
-  QMenu* help_menu = menuBar()->addMenu("帮助");
+  QMenu* help_menu = menuBar()->addMenu(T("帮助"));
   help_menu->setObjectName("N8");
-  help_manual_ = help_menu->addAction("操作说明");
+  help_manual_ = help_menu->addAction(T("操作说明"));
   help_manual_->setObjectName("N9");
-  help_source_ = help_menu->addAction("开源网址");
+  help_source_ = help_menu->addAction(T("开源网址"));
   help_source_->setObjectName("N10");
-  help_sim_ = help_menu->addAction("连接虚拟仪器");
+  help_sim_ = help_menu->addAction(T("连接虚拟仪器"));
   help_sim_->setObjectName("NConnectSim");
-  help_sim_->setToolTip("启动本机的虚拟仪器 norvane-sim，并经 127.0.0.1 (UDP) 连接它");
+  help_sim_->setToolTip(T("启动本机的虚拟仪器 norvane-sim，并经 127.0.0.1 (UDP) 连接它"));
+  BuildLanguageMenu(help_menu);
 
-  QToolBar* tools = addToolBar("工具栏");
+  QToolBar* tools = addToolBar(T("工具栏"));
   tools->setObjectName("ToolBar1");
   tools->setMovable(false);
-  tool_open_ = tools->addAction("打开");
+  tool_open_ = tools->addAction(T("打开"));
   tool_open_->setObjectName("ToolButton1");
-  tool_save_ = tools->addAction("保存");
+  tool_save_ = tools->addAction(T("保存"));
   tool_save_->setObjectName("ToolButton2");
 
   // The first panel has its fixed width, its caption followed by what the link knows; the
@@ -194,7 +227,7 @@ void TForm1::BuildMenuAndBars() {
   auto* link_panel = new QWidget;
   link_panel->setObjectName("StatusLinkPanel");
   link_panel->setFixedWidth(500);
-  auto* link_caption = new QLabel("联机状态：", link_panel);
+  auto* link_caption = new QLabel(T("联机状态："), link_panel);
   link_caption->setObjectName("StatusPanel0");
   link_state_ = new QLabel(link_panel);
   link_state_->setObjectName("StatusLinkState");
@@ -204,7 +237,7 @@ void TForm1::BuildMenuAndBars() {
   link_row->setSpacing(0);
   link_row->addWidget(link_caption);
   link_row->addWidget(link_state_, 1);
-  auto* version_panel = new QLabel("版本：V0.4 ,  2020-05-17");
+  auto* version_panel = new QLabel(T("版本：V0.4 ,  2020-05-17"));
   version_panel->setObjectName("StatusPanel1");
   // Never squeezed by the notice at the right.
   version_panel->setMinimumWidth(std::max(100, version_panel->sizeHint().width()));
@@ -228,7 +261,7 @@ void TForm1::WireFileMenu() {
   file_save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   open_capture_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   for (QAction* action : {tool_open_, tool_save_}) {
-    action->setToolTip(action->text() + "设置");
+    action->setToolTip(action->text() + T("设置"));
   }
   auto* menu_key = new QShortcut(QKeySequence(Qt::Key_F10), this);
   connect(menu_key, &QShortcut::activated, this, [this] {
@@ -273,20 +306,20 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   dio_ = new DioPanel(link_.Commands(), tab);
   scope_->BuildCaptureTools(dialogs_, tab);
 
-  auto* calib_button = Named(new QPushButton("模拟量校准", tab), "Button20");
+  auto* calib_button = Named(new QPushButton(T("模拟量校准"), tab), "Button20");
   connect(calib_button, &QPushButton::clicked, this, &TForm1::Button20Click);
   outputs_->PlaceTvcc(*scope_->ModePanelLayout());
 
   auto* side = new QTabWidget(tab);
   side->setObjectName("ScopeSideTabs");
-  side->setAccessibleName("示波器设置");
+  side->setAccessibleName(T("示波器设置"));
   side->addTab(
       SidePage("ScopeSideAcquisition", {scope_->RangePanel(), scope_->ModePanel(), calib_button}),
-      "采集设置");
-  side->addTab(SidePage("ScopeSideOutputs", {outputs_->Panel(), dio_->Panel()}), "信号输出");
+      T("采集设置"));
+  side->addTab(SidePage("ScopeSideOutputs", {outputs_->Panel(), dio_->Panel()}), T("信号输出"));
   side->addTab(SidePage("ScopeSideReadings", {readout_->Panel(), readout_log_->Panel()},
                         readout_log_->Panel()),
-               "实时测量");
+               T("实时测量"));
   int side_width = 0;
   for (int i = 0; i < side->count(); ++i) {
     side_width = std::max(side_width, side->widget(i)->minimumWidth());
@@ -357,7 +390,7 @@ void TForm1::ShowLinkState() {
   const QString text = LinkStateText(view);
   if (link_state_->text() != text) {
     link_state_->setText(text);
-    link_state_->setAccessibleName("联机状态：" + text);
+    link_state_->setAccessibleName(T("联机状态：") + text);
   }
 }
 

@@ -13,9 +13,11 @@
 #include <cstdint>
 
 #include "platform/settings_file.h"
+#include "platform/translation.h"
 #include "shell/control_snapshot.h"
 
 class QAction;
+class QMenu;
 class QStatusBar;
 class QComboBox;
 class QLabel;
@@ -81,11 +83,9 @@ class TForm1 : public QMainWindow {
   // "帮助 → 连接虚拟仪器": starts norvane-sim on loopback and points the link at it.
   void ConnectSimClick();
   static QString SimConnectedText(std::uint16_t port) {
-    return QStringLiteral("已连接虚拟仪器 127.0.0.1:%1 (UDP)").arg(port);
+    return T("已连接虚拟仪器 127.0.0.1:%1 (UDP)").arg(port);
   }
-  static QString NoUsbHintText() {
-    return QStringLiteral("未找到USB串口：可用 帮助 → 连接虚拟仪器");
-  }
+  static QString NoUsbHintText() { return T("未找到USB串口：可用 帮助 → 连接虚拟仪器"); }
 
   // TimerUpgrade: counts seconds while enabled (its Tag), enabled from the start. The count
   // is read off a monotonic clock, so nothing ticks while no upgrade runs.
@@ -114,6 +114,8 @@ class TForm1 : public QMainWindow {
 
   QWidget* AddTab(const char* name, const QString& caption);
   void BuildMenuAndBars();
+  void BuildLanguageMenu(QMenu* help_menu);  // "语言 / Language" of the help menu
+  void ChooseLanguage(Language language);
   void WireFileMenu();
   void RestoreLastSetup(const IniFile& ini);
   void KeepLastSetup(IniFile& ini);
@@ -158,6 +160,7 @@ class TForm1 : public QMainWindow {
   QAction* tool_save_ = nullptr;      // ToolButton2
   QAction* help_manual_ = nullptr;    // N9
   QAction* help_source_ = nullptr;    // N10
+  QString chosen_language_;           // [Main] Language once chosen in the help menu
   QAction* help_sim_ = nullptr;       // NConnectSim
   StatusNotice* notice_ = nullptr;    // StatusNotice, at the right of the status bar
   VirtualInstrument* sim_ = nullptr;

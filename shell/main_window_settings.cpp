@@ -142,6 +142,7 @@ void TForm1::FormClose() {
     ini_param_.BroadcastAddr = broadcast;
   }
   ini_param_.SerialPortPath = SerialPortPath();
+  if (!chosen_language_.isEmpty()) ini_param_.Language = chosen_language_;
   const WindowGeometry window = CurrentWindowGeometry();
   ini_param_.WindowLeft = window.geometry.left();
   ini_param_.WindowTop = window.geometry.top();

@@ -7,6 +7,7 @@
 #include "core/atomic_file.h"
 #include "outputs/outputs_module.h"
 #include "platform/dialogs.h"
+#include "platform/translation.h"
 #include "scope/scope_module.h"
 
 namespace velmax {
@@ -43,23 +44,23 @@ QString SetupFiles::Read(const QString& path, SetupValues& setup) const {
   const QString shown = QFileInfo(path).fileName();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    return QStringLiteral("无法打开设置文件 %1：%2").arg(shown, file.errorString());
+    return T("无法打开设置文件 %1：%2").arg(shown, file.errorString());
   }
   const QByteArray bytes = file.read(kMaxSetupFileBytes + 1);
   if (bytes.size() > kMaxSetupFileBytes) {
-    return QStringLiteral("无法打开设置文件 %1：the file is too large for a setup file").arg(shown);
+    return T("无法打开设置文件 %1：the file is too large for a setup file").arg(shown);
   }
   const std::string wrong = ParseSetup(
       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), setup);
   if (wrong.empty()) return {};
-  return QStringLiteral("无法打开设置文件 %1：%2").arg(shown, QString::fromStdString(wrong));
+  return T("无法打开设置文件 %1：%2").arg(shown, QString::fromStdString(wrong));
 }
 
 QString SetupFiles::Write(const QString& path) const {
   const std::string failed =
       WriteFileAtomically(QFile::encodeName(path).toStdString(), SetupText(Current()));
   if (failed.empty()) return {};
-  return QStringLiteral("设置文件保存失败：%1").arg(QString::fromLocal8Bit(failed.c_str()));
+  return T("设置文件保存失败：%1").arg(QString::fromLocal8Bit(failed.c_str()));
 }
 
 void SetupFiles::OpenClick() {

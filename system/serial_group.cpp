@@ -11,6 +11,7 @@
 
 #include "link/serial_device.h"
 #include "platform/dialogs.h"
+#include "platform/translation.h"
 #include "widgets/named.h"
 #include "widgets/value_label.h"
 
@@ -21,11 +22,11 @@ namespace {
 QString ParityName(SerialParity parity) {
   switch (parity) {
     case SerialParity::None:
-      return "无校验";
+      return T("无校验");
     case SerialParity::Odd:
-      return "奇校验";
+      return T("奇校验");
     case SerialParity::Even:
-      return "偶校验";
+      return T("偶校验");
     case SerialParity::Mark:
     case SerialParity::Space:
       break;
@@ -37,12 +38,12 @@ QString ParityName(SerialParity parity) {
 
 SerialGroup::SerialGroup(Dialogs& dialogs, QWidget* parent_widget)
     : QObject(parent_widget), dialogs_(dialogs) {
-  group_ = new QGroupBox("设置串口", parent_widget);
+  group_ = new QGroupBox(T("设置串口"), parent_widget);
   group_->setObjectName("GroupBoxSerial");
-  auto* settings = Named(new QPushButton("设置串口", group_), "Button92");
-  auto* open = Named(new QPushButton("打开串口", group_), "Button101");
-  auto* close = Named(new QPushButton("关闭串口", group_), "Button102");
-  label_port_ = Named(new ValueLabel("串口状态", "------", group_), "LabelPort");
+  auto* settings = Named(new QPushButton(T("设置串口"), group_), "Button92");
+  auto* open = Named(new QPushButton(T("打开串口"), group_), "Button101");
+  auto* close = Named(new QPushButton(T("关闭串口"), group_), "Button102");
+  label_port_ = Named(new ValueLabel(T("串口状态"), "------", group_), "LabelPort");
   label_port_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   auto* buttons = new QHBoxLayout;
@@ -90,19 +91,20 @@ void SerialGroup::AttachDevice(SerialDevice& device) {
 }
 
 QString SerialGroup::LostLine(const QString& port) {
-  return "串口已断开：" + port + "，仪器重新接上后自动打开";
+  return T("串口已断开：") + port + T("，仪器重新接上后自动打开");
 }
 
-QString SerialGroup::ReopenedLine(const QString& port) { return "串口已重新打开：" + port; }
+QString SerialGroup::ReopenedLine(const QString& port) { return T("串口已重新打开：") + port; }
 
 QString SerialGroup::WaitingLine(const QString& port) {
-  return "串口未找到：" + port + "，等待仪器接上后自动打开（“关闭串口”停止等待）";
+  return T("串口未找到：") + port + T("，等待仪器接上后自动打开（“关闭串口”停止等待）");
 }
 
 QString SerialGroup::PortStatusText(bool open, const std::string& port_name, std::uint32_t baud,
                                     SerialParity parity) {
-  return QString(open ? "当前串口已打开:" : "当前串口已关闭:") + QString::fromStdString(port_name) +
-         " 波特率: " + QString::number(baud) + "   奇偶校验: " + ParityName(parity);
+  return QString(open ? T("当前串口已打开:") : T("当前串口已关闭:")) +
+         QString::fromStdString(port_name) + T(" 波特率: ") + QString::number(baud) +
+         T("   奇偶校验: ") + ParityName(parity);
 }
 
 void SerialGroup::ShowPortStatus() {

@@ -26,6 +26,9 @@ class SystemTab : public QObject {
   // Builds the groups under `tab` and lays them out on it.
   SystemTab(Dialogs& dialogs, QWidget* tab);
 
+  // Memo1 keeps the newest lines: a flood of logged replies leaves a few megabytes at most.
+  static constexpr int kLogLines = 10000;
+
   QComboBox* CommPort() const { return comm_port_; }         // ComboBoxCommPort
   QLineEdit* InstrumentAddress() const { return ip_addr_; }  // EditQzIPAddr
   QLineEdit* ScanPort() const { return scan_port_; }         // EditScanPort

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A fixed table of item texts (UTF-8, as the instrument's tables hold them) as the items of a
-// combo box or a radio group.
+// combo box or a radio group, in the language chosen.
 #pragma once
 
 #include <QString>
@@ -9,12 +9,15 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/language.h"
+
 namespace velmax {
 
 template <std::size_t N>
 QStringList Items(const std::array<std::string_view, N>& texts) {
   QStringList items;
-  for (std::string_view text : texts) {
+  for (std::string_view item : texts) {
+    const std::string_view text = TrView(item);  // in the language chosen
     items << QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   }
   return items;

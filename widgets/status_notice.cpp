@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/status_notice.h"
 
+#include "core/language.h"
+
 namespace velmax {
 
 StatusNotice::StatusNotice(QWidget* parent) : QLabel(parent) {
   setObjectName(QStringLiteral("StatusNotice"));
-  setAccessibleName(QStringLiteral("提示"));
+  setAccessibleName(QString::fromUtf8(Tr("提示")));
   setTextInteractionFlags(Qt::TextSelectableByMouse);
   // A long notice takes the room there is (its tooltip holds it whole); it never widens the
   // window.
@@ -35,7 +37,7 @@ void StatusNotice::ShowText(const QString& text) {
   setText(text);
   setToolTip(text);
   // A screen reader reads what the label shows.
-  setAccessibleName(text.isEmpty() ? QStringLiteral("提示") : QStringLiteral("提示 ") + text);
+  setAccessibleName(text.isEmpty() ? QString::fromUtf8(Tr("提示")) : QString::fromUtf8(Tr("提示 ")) + text);
 }
 
 }  // namespace velmax

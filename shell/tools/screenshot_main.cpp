@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/translation.h"
 #include "platform/velmax_application.h"
 #include "scope/capture_tools.h"
 #include "scope/scope_module.h"
@@ -81,6 +82,12 @@ int main(int argc, char** argv) {
   since_start.start();
   velmax::VelmaxApplication app(argc, argv);
   app.setApplicationName("Norvane");
+  // VELMAX_SCREENSHOT_LANGUAGE=en: the English window, its pictures named en-*.png.
+  const velmax::Language language =
+      velmax::ParseLanguage(qEnvironmentVariable("VELMAX_SCREENSHOT_LANGUAGE").toStdString())
+          .value_or(velmax::Language::kChinese);
+  const velmax::ProgramLanguage program_language(language);
+  const QString prefix = language == velmax::Language::kEnglish ? "en-" : "";
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("docs");
   QDir().mkpath(out);
 
@@ -104,7 +111,7 @@ int main(int argc, char** argv) {
 
   auto settle_and_save = [&](const QString& name) {
     Settle(app);
-    form.grab().save(out + '/' + name + ".png");
+    form.grab().save(out + '/' + prefix + name + ".png");
   };
   const char* const names[] = {"scope", "logic", "lua", "system"};
   QTabWidget* tabs = form.PageControl();

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -215,6 +216,43 @@ TEST(CliVersion, PrintsTheVersionWithoutALink) {
   const auto parsed = JsonReader::Parse(json.out);
   ASSERT_TRUE(parsed && parsed->Get("version"));
   EXPECT_EQ(parsed->Get("version")->text, VELMAX_VERSION);
+}
+
+bool HasChinese(const std::string& text) {
+  // CJK ideographs are three-byte UTF-8 sequences led by 0xE4-0xE9.
+  for (unsigned char c : text) {
+    if (c >= 0xE4 && c <= 0xE9) return true;
+  }
+  return false;
+}
+
+// The help and the errors in English when chosen; Chinese, as always, when not.
+TEST(CliLanguage, EnglishWhenChosenChineseOtherwise) {
+  const CliResult chinese = RunCliProcess({"capture", "--help"});
+  EXPECT_EQ(chinese.exit_code, 0) << chinese.err;
+  EXPECT_NE(chinese.out.find("采样频率"), std::string::npos);
+  const CliResult english = RunCliProcess({"--lang", "en", "capture", "--help"});
+  EXPECT_EQ(english.exit_code, 0) << english.err;
+  EXPECT_NE(english.out.find("sample rate"), std::string::npos);
+  EXPECT_NE(english.out.find("trigger mode: auto normal single"), std::string::npos);
+  const CliResult status = RunCliProcess({"--lang=en", "status", "--help"});
+  EXPECT_FALSE(HasChinese(status.out)) << status.out;
+  // An error of the output's values: the window's words, in English.
+  const CliResult refused =
+      RunCliProcess({"--lang", "en", "--udp", "127.0.0.1:9", "output", "voltage", "40000"});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE(refused.err.find("DC voltage (mV): 40000 is outside the range -32768 to 32767"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(HasChinese(refused.err)) << refused.err;
+  // LANGUAGE=en chooses English too; an unknown --lang is bad usage.
+  ::setenv("LANGUAGE", "en", 1);
+  const CliResult from_environment = RunCliProcess({"capture", "--help"});
+  ::unsetenv("LANGUAGE");
+  EXPECT_NE(from_environment.out.find("sample rate"), std::string::npos);
+  const CliResult unknown = RunCliProcess({"--lang", "tlh", "status"});
+  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_NE(unknown.err.find("not a language"), std::string::npos);
 }
 
 // A file that cannot be written after the capture was taken is no bad usage: it has a status

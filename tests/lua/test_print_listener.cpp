@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QThread>
 #include <QWidget>
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -105,6 +106,55 @@ TEST_F(LuaListener, EveryDatagramIsShownInOrderUntilTheListenerCloses) {
   module_->ListenBox()->click();
   EXPECT_EQ(Lines().last(), "UDP 777监听端口已关闭");
   EXPECT_EQ(module_->WaitingDatagrams(), 0u);
+}
+
+// A flood faster than the console shows: what waits never passes the listener's bound, the
+// newest are kept and shown in order, and what was dropped is counted and said once when the
+// flood is over.
+TEST_F(LuaListener, AFloodBeyondTheBoundIsDroppedCountedAndSaidOnce) {
+  module_->SetPrintPort(FreePort());
+  module_->ListenBox()->click();
+  ASSERT_TRUE(module_->ListenBox()->isChecked());
+  testing::UdpPeer instrument;
+  const PrintListener& listener = module_->Listener();
+  // The UI thread only sends: nothing is shown until the flood is over.
+  constexpr int kBeyond = 3000;
+  const int total = static_cast<int>(PrintListener::kMaxWaitingDatagrams) + kBeyond;
+  std::size_t most_waiting = 0;
+  for (int sent = 0; sent < total;) {
+    for (int i = 0; i < 100 && sent < total; ++i, ++sent) {
+      const std::string line = std::to_string(sent) + "\r\n";
+      instrument.SendTo("127.0.0.1", module_->PrintPort(),
+                        std::vector<std::uint8_t>(line.begin(), line.end()));
+    }
+    // Paced by the reader, so that the kernel's buffer never fills and drops on its own.
+    QElapsedTimer waited;
+    waited.start();
+    while (listener.Received() < static_cast<std::uint64_t>(sent)) {
+      ASSERT_LT(waited.elapsed(), 10000) << sent;
+      QThread::msleep(1);
+    }
+    most_waiting = std::max(most_waiting, listener.Waiting() + module_->WaitingDatagrams());
+  }
+  EXPECT_LE(most_waiting, PrintListener::kMaxWaitingDatagrams);
+  EXPECT_EQ(listener.Dropped(), static_cast<std::uint64_t>(kBeyond));
+
+  const QString said = QString::fromStdString(LuaPrintsDroppedText(kBeyond));
+  ASSERT_TRUE(testing::PumpUntil([&] { return Lines().last() == said; }, 60000));
+  const QStringList lines = Lines();
+  EXPECT_EQ(lines.count(said), 1);
+  ASSERT_EQ(lines.size(), 1 + static_cast<int>(PrintListener::kMaxWaitingDatagrams) + 1);
+  for (int i = 0; i < static_cast<int>(PrintListener::kMaxWaitingDatagrams); ++i) {
+    ASSERT_EQ(lines[i + 1], QString::number(kBeyond + i));
+  }
+
+  // A print after the flood is shown and nothing more is said of it.
+  const std::string after = "after\r\n";
+  instrument.SendTo("127.0.0.1", module_->PrintPort(),
+                    std::vector<std::uint8_t>(after.begin(), after.end()));
+  ASSERT_TRUE(testing::PumpUntil([&] { return Lines().last() == "after"; }));
+  EXPECT_EQ(Lines().count(said), 1);
+  EXPECT_EQ(listener.Dropped(), static_cast<std::uint64_t>(kBeyond));
 }
 
 }  // namespace

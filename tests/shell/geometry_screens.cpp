@@ -25,6 +25,7 @@
 
 #include "calibration/calibration_window.h"
 #include "link_fixture.h"
+#include "platform/translation.h"
 #include "platform/window_geometry.h"
 #include "scope/cursor_panel.h"
 #include "scope/scope_module.h"
@@ -237,5 +238,9 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   velmax::VelmaxApplication app(argc, argv);
   app.setApplicationName("Norvane");
+  // VELMAX_TEST_LANGUAGE=en: the same rules for the English window.
+  const velmax::ProgramLanguage language(
+      velmax::ParseLanguage(qEnvironmentVariable("VELMAX_TEST_LANGUAGE").toStdString())
+          .value_or(velmax::Language::kChinese));
   return RUN_ALL_TESTS();
 }

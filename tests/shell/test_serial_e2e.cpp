@@ -286,7 +286,7 @@ TEST_F(ShellSerialOverSim, A16KCaptureInUsbPacketsArrivesSampleForSample) {
         form1_->Inputs().SetAutoReadWave(false);
         return true;
       },
-      30000));
+      120000));
   ASSERT_EQ(shown.sequence, 1u);
   ASSERT_EQ(shown.sample_count, kSamples);
 

@@ -143,6 +143,29 @@ TEST_F(ShellSettings, PrintPortIsWrittenOnlyWhenSetOrAlreadyThere) {
   }
 }
 
+// "语言 / Language" writes [Main] Language only once chosen, says it takes effect at the next
+// start, and the next start reads it before any window is made.
+TEST_F(ShellSettings, TheLanguageIsWrittenOnlyWhenChosenAndReadAtTheNextStart) {
+  {
+    auto form = Start();
+    form->close();
+  }
+  EXPECT_FALSE(Saved(Folder()).HasKey("Main", "Language"));
+  EXPECT_EQ(StoredLanguage({Folder(), Folder()}), Language::kChinese);
+  {
+    auto form = Start();
+    auto* english = form->findChild<QAction*>("ActionEnglish");
+    ASSERT_NE(english, nullptr);
+    EXPECT_FALSE(english->isChecked());
+    english->trigger();
+    ASSERT_FALSE(dialogs_.messages.empty());
+    EXPECT_TRUE(dialogs_.messages.back().contains("The language takes effect at the next start"));
+    form->close();
+  }
+  EXPECT_EQ(Saved(Folder()).ReadString("Main", "Language", ""), "en");
+  EXPECT_EQ(StoredLanguage({Folder(), Folder()}), Language::kEnglish);
+}
+
 TEST_F(ShellSettings, InterfaceOutsideItsRangeStartsOnUsbAndTypedTextStoresMinusOne) {
   for (const char* stored : {"7", "-1", "3"}) {
     SCOPED_TRACE(stored);

@@ -49,8 +49,9 @@ TEST_F(ShellWindows, CaptionsTabsMenuAndStatusBar) {
     for (QAction* entry : menu->menu()->actions()) menus << entry->text();
   }
   // A separator has no text.
-  EXPECT_EQ(menus, QStringList({"文件", "打开", "保存", "打开波形", "", "启动时恢复上次的设置",
-                                "帮助", "操作说明", "开源网址", "连接虚拟仪器"}));
+  EXPECT_EQ(menus,
+            QStringList({"文件", "打开", "保存", "打开波形", "", "启动时恢复上次的设置", "帮助",
+                         "操作说明", "开源网址", "连接虚拟仪器", "语言 / Language"}));
   auto* link_panel = Find<QLabel>("StatusPanel0");
   auto* version_panel = Find<QLabel>("StatusPanel1");
   ASSERT_TRUE(link_panel && version_panel);
