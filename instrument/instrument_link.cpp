@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/cli_link.h"
+#include "instrument/instrument_link.h"
 
 #include <atomic>
 #include <chrono>
@@ -9,7 +9,7 @@
 #include "link/engine_steps.h"
 #include "link/link_parts.h"
 
-namespace velmax::cli {
+namespace velmax::instrument {
 namespace {
 
 constexpr int kNetworkIndex = 0;  // ComboBoxCommPort: any item but "2-USB" is the network
@@ -90,7 +90,7 @@ class CliOutputs : public EngineOutputs, public ReplyView {
 }  // namespace
 
 // The window's own link pieces, driven from this thread (their engine thread never starts).
-struct CliLink::Impl {
+struct InstrumentLink::Impl {
   explicit Impl(const LinkTarget& target)
       : parts(inputs, outputs, outputs, clock, target.broadcast) {}
 
@@ -106,7 +106,7 @@ struct CliLink::Impl {
   std::optional<Outcome> refusal;
 };
 
-CliLink::CliLink(const LinkTarget& target) {
+InstrumentLink::InstrumentLink(const LinkTarget& target) {
   try {
     impl_ = std::make_unique<Impl>(target);
   } catch (const UdpError& error) {
@@ -126,17 +126,21 @@ CliLink::CliLink(const LinkTarget& target) {
   }
 }
 
-CliLink::~CliLink() = default;
+InstrumentLink::~InstrumentLink() = default;
 
-EngineCommands& CliLink::Commands() { return impl_->parts.engine; }
-const DeviceState& CliLink::State() const { return impl_->parts.state; }
+EngineCommands& InstrumentLink::Commands() { return impl_->parts.engine; }
+const DeviceState& InstrumentLink::State() const { return impl_->parts.state; }
 
-void CliLink::SetAutoReadWave(bool on) { impl_->inputs.auto_read_wave.store(on); }
-void CliLink::SetSampleCount(std::uint32_t samples) { impl_->inputs.sample_count.store(samples); }
-void CliLink::SetSampleRateIndex(int index) { impl_->inputs.sample_rate_index.store(index); }
-void CliLink::SetUpgradeFileName(const std::string& name) { impl_->inputs.upgrade_file = name; }
+void InstrumentLink::SetAutoReadWave(bool on) { impl_->inputs.auto_read_wave.store(on); }
+void InstrumentLink::SetSampleCount(std::uint32_t samples) {
+  impl_->inputs.sample_count.store(samples);
+}
+void InstrumentLink::SetSampleRateIndex(int index) { impl_->inputs.sample_rate_index.store(index); }
+void InstrumentLink::SetUpgradeFileName(const std::string& name) {
+  impl_->inputs.upgrade_file = name;
+}
 
-bool CliLink::RunUntil(const std::function<bool()>& done, int timeout_ms) {
+bool InstrumentLink::RunUntil(const std::function<bool()>& done, int timeout_ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!done()) {
     const auto now = std::chrono::steady_clock::now();
@@ -155,11 +159,11 @@ bool CliLink::RunUntil(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
-bool CliLink::RunUntilIdle(int timeout_ms) {
+bool InstrumentLink::RunUntilIdle(int timeout_ms) {
   return RunUntil([this] { return impl_->Idle(); }, timeout_ms);
 }
 
-Outcome CliLink::LastOutcome() const {
+Outcome InstrumentLink::LastOutcome() const {
   Outcome outcome;
   if (impl_->parts.in_flight.ReplyFailed()) {
     outcome.kind = Outcome::Kind::kRefused;
@@ -170,13 +174,13 @@ Outcome CliLink::LastOutcome() const {
   return outcome;
 }
 
-bool CliLink::Refused() const { return impl_->refusal.has_value(); }
+bool InstrumentLink::Refused() const { return impl_->refusal.has_value(); }
 
-std::optional<Outcome> CliLink::TakeRefusal() {
+std::optional<Outcome> InstrumentLink::TakeRefusal() {
   return std::exchange(impl_->refusal, std::nullopt);
 }
 
-Outcome CliLink::Posted(const std::function<void()>& post, int guard_ms) {
+Outcome InstrumentLink::Posted(const std::function<void()>& post, int guard_ms) {
   RunUntilIdle(kPostedGuardMs);
   post();
   // The engine takes the command in its next cycle and is idle again once the exchange
@@ -192,7 +196,7 @@ Outcome CliLink::Posted(const std::function<void()>& post, int guard_ms) {
   return LastOutcome();
 }
 
-int CliLink::Steps(const std::function<void()>& request, int guard_ms) {
+int InstrumentLink::Steps(const std::function<void()>& request, int guard_ms) {
   RunUntilIdle(kPostedGuardMs);
   request();
   int last = step::kIdle;
@@ -206,7 +210,7 @@ int CliLink::Steps(const std::function<void()>& request, int guard_ms) {
   return last;
 }
 
-Outcome CliLink::Immediate(const std::function<void()>& send) {
+Outcome InstrumentLink::Immediate(const std::function<void()>& send) {
   RunUntilIdle(kPostedGuardMs);
   send();
   if (impl_->parts.engine.QueuedImmediates() == 0) return Outcome{};  // dropped: the port is closed
@@ -221,26 +225,26 @@ Outcome CliLink::Immediate(const std::function<void()>& send) {
   return LastOutcome();
 }
 
-std::vector<std::string> CliLink::TakeLuaLines() {
+std::vector<std::string> InstrumentLink::TakeLuaLines() {
   return std::exchange(impl_->outputs.lua_lines, {});
 }
 
-std::vector<std::string> CliLink::TakeSystemLines() {
+std::vector<std::string> InstrumentLink::TakeSystemLines() {
   return std::exchange(impl_->outputs.system_lines, {});
 }
 
-void CliLink::OnUpgradeLabel(std::function<void(const std::string&)> label,
-                             std::function<void(const std::string&)> time_label) {
+void InstrumentLink::OnUpgradeLabel(std::function<void(const std::string&)> label,
+                                    std::function<void(const std::string&)> time_label) {
   impl_->outputs.upgrade_label = std::move(label);
   impl_->outputs.upgrade_time_label = std::move(time_label);
 }
 
-void CliLink::OnSystemLine(std::function<void(const std::string&)> line) {
+void InstrumentLink::OnSystemLine(std::function<void(const std::string&)> line) {
   impl_->outputs.system_line = std::move(line);
 }
 
-void CliLink::OnSearchReply(std::function<void(const DeviceRecord&)> found) {
+void InstrumentLink::OnSearchReply(std::function<void(const DeviceRecord&)> found) {
   impl_->outputs.search_reply = std::move(found);
 }
 
-}  // namespace velmax::cli
+}  // namespace velmax::instrument

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/instrument_calls.h"
+#include "instrument/instrument_calls.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -24,7 +24,7 @@
 #include "core/register_map.h"
 #include "core/scope_tables.h"
 
-namespace velmax::cli {
+namespace velmax::instrument {
 namespace {
 
 constexpr int kStopTimeoutMs = 5000;
@@ -36,7 +36,7 @@ constexpr std::size_t kDatagramBytes = 4096;
 // The item index of `text` in `table`; an English word from `aliases` counts as the item of
 // its position. UsageError lists the items otherwise.
 template <std::size_t N>
-int ItemOption(const CommandLine& line, const std::string& option,
+int ItemOption(const CallOptions& line, const std::string& option,
                const std::array<std::string_view, N>& table, int start,
                const std::array<std::string_view, N>* aliases = nullptr) {
   const auto value = line.Value(option);
@@ -53,7 +53,7 @@ int ItemOption(const CommandLine& line, const std::string& option,
 }
 
 // A range item, its "±" optional ("13.8V" reads as "±13.8V").
-int RangeOption(const CommandLine& line, const std::string& option) {
+int RangeOption(const CallOptions& line, const std::string& option) {
   const auto value = line.Value(option);
   if (!value) return 0;  // item 0 at start-up, as the window selects it
   for (std::size_t i = 0; i < items::kRangeItems.size(); ++i) {
@@ -136,7 +136,7 @@ std::string PrintedText(const std::string& datagram) {
 
 }  // namespace
 
-CaptureRequest ReadCaptureOptions(const CommandLine& line) {
+CaptureRequest ReadCaptureOptions(const CallOptions& line) {
   static constexpr std::array<std::string_view, 3> kModeAliases = {"auto", "normal", "single"};
   static constexpr std::array<std::string_view, 2> kEdgeAliases = {"falling", "rising"};
   CaptureRequest request;
@@ -185,7 +185,7 @@ CaptureRequest ReadCaptureOptions(const CommandLine& line) {
   return request;
 }
 
-AcquireResult AcquireCaptures(CliLink& link, const CaptureRequest& request,
+AcquireResult AcquireCaptures(InstrumentLink& link, const CaptureRequest& request,
                               const CaptureSink& each) {
   const scope::AcquisitionSettings& s = request.settings;
   link.SetSampleCount(scope::DepthSamples(s.depth_index));
@@ -249,7 +249,7 @@ std::string_view Ch1Unit(const CaptureRequest& request) {
   return request.settings.measuring_mode == items::kModeHighSideCurrent ? "mA" : "V";
 }
 
-Outcome ReadStatus(CliLink& link) {
+Outcome ReadStatus(InstrumentLink& link) {
   return link.Posted(
       [&] { link.Commands().PostRead03H(reg::kStatusBlock, reg::kStatusBlockCount); });
 }
@@ -281,7 +281,7 @@ DioSetting ReadDioSetting(const std::string& word) {
   return setting;
 }
 
-Outcome WriteDio(CliLink& link, const DioSetting& s) {
+Outcome WriteDio(InstrumentLink& link, const DioSetting& s) {
   // Each write as the panel posts it: the slot holds one command.
   return link.Posted([&] {
     if (s.coil) {
@@ -294,7 +294,7 @@ Outcome WriteDio(CliLink& link, const DioSetting& s) {
   });
 }
 
-GeneratorBlock ReadGenerator(const CommandLine& line, bool run) {
+GeneratorBlock ReadGenerator(const CallOptions& line, bool run) {
   // The generator boxes' start values: 1-正弦波, 10000 mV, 0 mV, 1000 Hz, 50 %.
   const auto value = [&](const std::string& option, const char* start, long long minimum,
                          long long maximum) {
@@ -323,7 +323,7 @@ GeneratorBlock ReadGenerator(const CommandLine& line, bool run) {
   }
 }
 
-Outcome SendGenerator(CliLink& link, const GeneratorBlock& block) {
+Outcome SendGenerator(InstrumentLink& link, const GeneratorBlock& block) {
   return link.Immediate([&] {
     link.Commands().Immediate10H(reg::kGeneratorBlock, reg::kGeneratorBlockCount, block.data());
   });
@@ -344,7 +344,7 @@ std::uint16_t DcWordOf(bool voltage, const std::string& text) {
   }
 }
 
-Outcome WriteDc(CliLink& link, bool voltage, std::uint16_t word) {
+Outcome WriteDc(InstrumentLink& link, bool voltage, std::uint16_t word) {
   const std::uint16_t r = voltage ? reg::kDacVoltMv : reg::kDacCurrUa;
   return link.Posted([&] { link.Commands().PostWrite06H(r, word); });
 }
@@ -362,11 +362,11 @@ std::uint16_t TvccWordOf(const std::string& text) {
   return *mv;
 }
 
-Outcome WriteTvcc(CliLink& link, std::uint16_t millivolts) {
+Outcome WriteTvcc(InstrumentLink& link, std::uint16_t millivolts) {
   return link.Posted([&] { link.Commands().PostWrite06H(reg::kTvccMv, millivolts); });
 }
 
-std::vector<FoundInstrument> SearchInstruments(CliLink& link) {
+std::vector<FoundInstrument> SearchInstruments(InstrumentLink& link) {
   std::vector<FoundInstrument> found;
   link.OnSearchReply([&](const DeviceRecord& record) {
     const std::time_t now = std::time(nullptr);
@@ -379,7 +379,7 @@ std::vector<FoundInstrument> SearchInstruments(CliLink& link) {
   return found;
 }
 
-LuaRunResult RunLuaText(CliLink& link, const std::string& utf8, std::uint16_t print_port,
+LuaRunResult RunLuaText(InstrumentLink& link, const std::string& utf8, std::uint16_t print_port,
                         int quiet_ms, std::optional<std::uint32_t> sender,
                         const std::function<void(const std::string&)>& printed) {
   const std::string bytes = Utf8ToGb18030(utf8);
@@ -403,4 +403,4 @@ LuaRunResult RunLuaText(CliLink& link, const std::string& utf8, std::uint16_t pr
   return result;
 }
 
-}  // namespace velmax::cli
+}  // namespace velmax::instrument

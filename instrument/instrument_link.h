@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The device link of the command line: the window's link pieces (DeviceLink, RequestBuilder,
-// ReplyParser, CommEngine) assembled as LinkSession assembles them, but stepped on the one
-// thread of the program instead of an engine thread. Every frame is built and paced by the
-// same engine as in the window; the command line only waits for the outcome, which a single
-// thread sees without races: a posted command is over when the engine is idle again.
+// The device link of the command line and the Python module: the window's link pieces (DeviceLink,
+// RequestBuilder, ReplyParser, CommEngine) assembled as LinkSession assembles them, but stepped on
+// the caller's one thread instead of an engine thread. Every frame is built and paced by the same
+// engine as in the window; the command line only waits for the outcome, which a single thread sees
+// without races: a posted command is over when the engine is idle again.
 #pragma once
 
 #include <cstdint>
@@ -21,17 +21,7 @@
 #include "link/reply_view.h"
 #include "link/request_builder.h"
 
-namespace velmax::cli {
-
-// The program's exit status.
-enum ExitCode : int {
-  kExitDone = 0,
-  kExitUsage = 2,           // bad usage or bad value, with a message naming it
-  kExitNoAnswer = 3,        // the instrument did not answer in time
-  kExitRefused = 4,         // an exception reply, its code printed
-  kExitLinkFailed = 5,      // the link (or the print port) could not be opened
-  kExitFileNotWritten = 6,  // the output file could not be written, the reason printed
-};
+namespace velmax::instrument {
 
 // Where the instrument is: exactly one of the two.
 struct LinkTarget {
@@ -56,13 +46,13 @@ struct Outcome {
   bool Answered() const { return kind == Kind::kAnswered; }
 };
 
-class CliLink {
+class InstrumentLink {
  public:
   // Opens the link: the serial port, or the UDP socket. Raises LinkOpenError.
-  explicit CliLink(const LinkTarget& target);
-  ~CliLink();
-  CliLink(const CliLink&) = delete;
-  CliLink& operator=(const CliLink&) = delete;
+  explicit InstrumentLink(const LinkTarget& target);
+  ~InstrumentLink();
+  InstrumentLink(const InstrumentLink&) = delete;
+  InstrumentLink& operator=(const InstrumentLink&) = delete;
 
   EngineCommands& Commands();
   // The mirror of the instrument; the engine runs on this thread, so it is read freely.
@@ -113,4 +103,4 @@ class CliLink {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace velmax::cli
+}  // namespace velmax::instrument

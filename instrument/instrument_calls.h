@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The instrument's calls on CliLink that velmax-cli's commands and the Python module share:
+// The instrument's calls on InstrumentLink that velmax-cli's commands and the Python module share:
 // the values read from options named as the command line names them (--rate 1M), each call's
-// exchanges through the engine, and how they ended. The caller reports the outcome in its own
-// way (an exit status and a message, or an exception); nothing here prints.
+// exchanges through the engine, and how they ended. The caller reports the outcome in its own way
+// (an exit status and a message, or an exception); nothing here prints.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +12,16 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cli_link.h"
-#include "cli/cli_options.h"
 #include "core/acquisition_block.h"
 #include "core/capture.h"
 #include "core/capture_csv.h"
 #include "core/device_record.h"
 #include "core/generator_block.h"
 #include "core/language.h"
+#include "instrument/call_options.h"
+#include "instrument/instrument_link.h"
 
-namespace velmax::cli {
+namespace velmax::instrument {
 
 // What the window shows for an exchange that was not answered, and for a refusal.
 constexpr std::string_view kNoAnswerWords = VX_TEXT("设备无应答");
@@ -39,7 +39,7 @@ struct CaptureRequest {
   bool json_file = false;  // --format json
 };
 // Raises UsageError naming the option and listing the items.
-CaptureRequest ReadCaptureOptions(const CommandLine& line);
+CaptureRequest ReadCaptureOptions(const CallOptions& line);
 
 // "启动采集", the read-outs of "自动刷新波形" until `request.count` captures were handed to
 // `each` (the engine's capture, whole while `each` runs, and the time_t when its read-out
@@ -51,7 +51,7 @@ struct AcquireResult {
   bool stopped = false;  // `each` ended the read-outs
 };
 using CaptureSink = std::function<bool(const Capture& capture, std::int64_t taken)>;
-AcquireResult AcquireCaptures(CliLink& link, const CaptureRequest& request,
+AcquireResult AcquireCaptures(InstrumentLink& link, const CaptureRequest& request,
                               const CaptureSink& each);
 
 // What the capture file's comment lines say, and its channels (CH2 when it was asked for).
@@ -62,7 +62,7 @@ CaptureCsvChannels CaptureChannels(const CaptureRequest& request, const Capture&
 std::string_view Ch1Unit(const CaptureRequest& request);
 
 // The status block once (the readouts and the D-line words), and its text as `status` prints it.
-Outcome ReadStatus(CliLink& link);
+Outcome ReadStatus(InstrumentLink& link);
 std::string StatusText(const DeviceStatus& state);
 // "X (0x0008): D0=0 ... D9=0" and the same of Y (0x000A), one line each.
 std::string DioText(const DeviceStatus& state);
@@ -77,28 +77,28 @@ struct DioSetting {
 };
 // "D3=1" or "Y0=0"; UsageError otherwise.
 DioSetting ReadDioSetting(const std::string& word);
-Outcome WriteDio(CliLink& link, const DioSetting& setting);
+Outcome WriteDio(InstrumentLink& link, const DioSetting& setting);
 
 // The generator's block from --type, --vpp, --offset, --freq and --duty (the boxes' start
 // values where left out); `run` plays ("开始输出") or stops ("停止输出"). UsageError names a
 // value that does not fit; nothing is sent then.
-GeneratorBlock ReadGenerator(const CommandLine& line, bool run);
-Outcome SendGenerator(CliLink& link, const GeneratorBlock& block);
+GeneratorBlock ReadGenerator(const CallOptions& line, bool run);
+Outcome SendGenerator(InstrumentLink& link, const GeneratorBlock& block);
 
 // The DC voltage (mV) or current (uA) as its register word, or UsageError in the window's words.
 std::uint16_t DcWordOf(bool voltage, const std::string& text);
-Outcome WriteDc(CliLink& link, bool voltage, std::uint16_t word);
+Outcome WriteDc(InstrumentLink& link, bool voltage, std::uint16_t word);
 
 // The TVCC of one of the window's items ("3.3") in mV, or UsageError listing the items.
 std::uint16_t TvccWordOf(const std::string& text);
-Outcome WriteTvcc(CliLink& link, std::uint16_t millivolts);
+Outcome WriteTvcc(InstrumentLink& link, std::uint16_t millivolts);
 
 // The network search: every instrument that answered the broadcast, with its list line.
 struct FoundInstrument {
   DeviceRecord record;
   std::string line;  // as the window lists it
 };
-std::vector<FoundInstrument> SearchInstruments(CliLink& link);
+std::vector<FoundInstrument> SearchInstruments(InstrumentLink& link);
 
 // Lua text as "执行" sends it, then what the instrument prints to the print port until it has
 // been quiet for `quiet_ms`; each piece of printed text (UTF-8, CR LF made LF) goes to
@@ -108,8 +108,8 @@ struct LuaRunResult {
   Outcome outcome;
   std::string port_error;  // the print port could not be opened: why (nothing was sent)
 };
-LuaRunResult RunLuaText(CliLink& link, const std::string& utf8, std::uint16_t print_port,
+LuaRunResult RunLuaText(InstrumentLink& link, const std::string& utf8, std::uint16_t print_port,
                         int quiet_ms, std::optional<std::uint32_t> sender,
                         const std::function<void(const std::string&)>& printed);
 
-}  // namespace velmax::cli
+}  // namespace velmax::instrument
