@@ -9,8 +9,8 @@
 #include <string>
 
 #include "cli/cli_commands.h"
-#include "cli/instrument_calls.h"
 #include "core/capture.h"
+#include "instrument/instrument_calls.h"
 
 namespace velmax::cli {
 

@@ -11,7 +11,6 @@
 #include <map>
 #include <sstream>
 
-#include "cli/instrument_calls.h"
 #include "cli/json_text.h"
 #include "core/clock_words.h"
 #include "core/device_text.h"
@@ -20,6 +19,7 @@
 #include "core/output_words.h"
 #include "core/readout_format.h"
 #include "core/register_map.h"
+#include "instrument/instrument_calls.h"
 
 namespace velmax::cli {
 namespace {
@@ -174,7 +174,7 @@ int RunOutput(const CommandContext& context) {
   if (words.size() < 2)
     throw UsageError("usage: velmax-cli LINK output generator|voltage|current|off");
   const std::string& what = words[1];
-  CliLink& link = context.link;
+  InstrumentLink& link = context.link;
   if (what == "voltage" || what == "current") {
     ExpectWords(context, 3, "velmax-cli LINK output " + what + (what == "voltage" ? " MV" : " UA"));
     const bool voltage = what == "voltage";
@@ -208,7 +208,7 @@ int RunClock(const CommandContext& context) {
   localtime_r(&now, &local);
   const ClockWords words = ClockWordsOf(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                         local.tm_hour, local.tm_min, local.tm_sec);
-  CliLink& link = context.link;
+  InstrumentLink& link = context.link;
   const Outcome outcome = link.Posted(
       [&] { link.Commands().PostConfirmedWrite10H(reg::kClock, reg::kClockCount, words.data()); });
   link.TakeLuaLines();  // "写寄存器成功", printed below as the result
@@ -226,7 +226,7 @@ int RunClock(const CommandContext& context) {
 
 int RunReset(const CommandContext& context) {
   ExpectWords(context, 1, "velmax-cli LINK reset");
-  CliLink& link = context.link;
+  InstrumentLink& link = context.link;
   return Written(context, link.Posted([&] {
     link.Commands().PostWrite06H(reg::kReset, reg::kResetProcessor);
   }),
@@ -235,7 +235,7 @@ int RunReset(const CommandContext& context) {
 
 int RunSearch(const CommandContext& context) {
   ExpectWords(context, 1, "velmax-cli --udp ADDR[:PORT] search [--broadcast ADDR]");
-  CliLink& link = context.link;
+  InstrumentLink& link = context.link;
   const std::vector<FoundInstrument> found = SearchInstruments(link);
   for (const std::string& line : link.TakeSystemLines()) context.err << line << "\n";
   if (context.line.json) {
@@ -306,7 +306,7 @@ int RunCli(const std::vector<std::string>& all_args, std::ostream& out, std::ost
     }
     SetLanguage(*language);
   }
-  CommandLine line;
+  CallOptions line;
   try {
     line = ParseCommandLine(args);
   } catch (const UsageError& error) {
@@ -346,9 +346,9 @@ int RunCli(const std::vector<std::string>& all_args, std::ostream& out, std::ost
     if (command == "search" && target.serial) {
       throw UsageError(std::string("search: ") + kSearchNeedsNetwork + " (--udp ADDR[:PORT])");
     }
-    std::unique_ptr<CliLink> link;
+    std::unique_ptr<InstrumentLink> link;
     try {
-      link = std::make_unique<CliLink>(target);
+      link = std::make_unique<InstrumentLink>(target);
     } catch (const LinkOpenError& error) {
       err << "velmax-cli: the link could not be opened: " << error.what() << "\n";
       return kExitLinkFailed;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_link.h"
 #include "cli/cli_options.h"
+#include "instrument/instrument_link.h"
 
 namespace velmax::cli {
 
@@ -16,8 +16,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 // What every command gets.
 struct CommandContext {
-  CliLink& link;
-  const CommandLine& line;
+  InstrumentLink& link;
+  const CallOptions& line;
   std::ostream& out;
   std::ostream& err;
 };

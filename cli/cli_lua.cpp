@@ -9,11 +9,11 @@
 #include <string>
 
 #include "cli/cli_commands.h"
-#include "cli/instrument_calls.h"
 #include "cli/json_text.h"
 #include "core/file_check.h"
 #include "core/lua_texts.h"
 #include "core/register_map.h"
+#include "instrument/instrument_calls.h"
 #include "link/udp_client.h"
 
 namespace velmax::cli {
@@ -72,7 +72,7 @@ int RunLuaDownload(const CommandContext& context) {
   if (program.size() > kLuaProgramLimitBytes)
     throw UsageError(std::string(kLuaFileTooLarge) + ": " + words[2]);
 
-  CliLink& link = context.link;
+  InstrumentLink& link = context.link;
   const Outcome outcome = link.Posted(
       [&] {
         link.Commands().PostLuaDownload(reinterpret_cast<const std::uint8_t*>(program.data()),

@@ -1,13 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_options.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "core/language.h"
 #include "core/register_map.h"
-#include "link/device_link.h"
-#include "link/udp_client.h"
 
 namespace velmax::cli {
 namespace {
@@ -158,35 +153,13 @@ const std::map<std::string, std::string> kCommandUsage = {
      "2,097,152 bytes) over USB, with the window's progress lines on standard error.\n"},
 };
 
-// "ADDR" or "ADDR:PORT".
-void ReadUdp(const std::string& text, LinkTarget* target) {
-  const std::size_t colon = text.rfind(':');
-  const std::string address = colon == std::string::npos ? text : text.substr(0, colon);
-  std::uint32_t parsed = 0;
-  if (!UdpClient::ParseIPv4(address, &parsed)) {
-    throw UsageError("--udp: '" + address + "' is not a valid IPv4 address");
-  }
-  target->address = address;
-  target->port = std::to_string(reg::kDefaultUdpPort);
-  if (colon != std::string::npos) {
-    const std::string port = text.substr(colon + 1);
-    target->port = std::to_string(ReadInteger("--udp port", port, 1, 65535));
-  }
-}
-
 }  // namespace
-
-std::optional<std::string> CommandLine::Value(const std::string& option) const {
-  const auto found = options.find(option);
-  if (found == options.end()) return std::nullopt;
-  return found->second;
-}
 
 bool TakesValue(const std::string& option) { return kValueOptions.count(option) != 0; }
 bool IsFlag(const std::string& option) { return kFlags.count(option) != 0; }
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
-  CommandLine line;
+CallOptions ParseCommandLine(const std::vector<std::string>& args) {
+  CallOptions line;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     // A lone "-" or a negative number is a word (a DC voltage of -500 mV).
@@ -214,30 +187,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-LinkTarget ReadLinkTarget(const CommandLine& line) {
-  const auto udp = line.Value("--udp");
-  const auto serial = line.Value("--serial");
-  if (udp && serial) throw UsageError("--udp and --serial: give one link, not both");
-  if (!udp && !serial) throw UsageError("no link: give --udp ADDR[:PORT] or --serial PATH");
-  LinkTarget target;
-  if (serial) {
-    if (serial->empty()) throw UsageError("--serial: the path is empty");
-    target.serial = true;
-    target.serial_path = *serial;
-  } else {
-    ReadUdp(*udp, &target);
-  }
-  if (const auto broadcast = line.Value("--broadcast")) {
-    std::uint32_t parsed = 0;
-    if (!UdpClient::ParseIPv4(*broadcast, &parsed)) {
-      throw UsageError("--broadcast: '" + *broadcast + "' is not a valid IPv4 address");
-    }
-    target.broadcast = *broadcast;
-  }
-  return target;
-}
-
-void CheckOptions(const CommandLine& line, const std::string& command,
+void CheckOptions(const CallOptions& line, const std::string& command,
                   const std::set<std::string>& allowed) {
   for (const auto& [option, value] : line.options) {
     if (option == "--udp" || option == "--serial" || allowed.count(option)) continue;
@@ -247,21 +197,6 @@ void CheckOptions(const CommandLine& line, const std::string& command,
     if (flag == "--json" || allowed.count(flag)) continue;
     throw UsageError(flag + " is not an option of " + command);
   }
-}
-
-long long ReadInteger(const std::string& what, const std::string& text, long long minimum,
-                      long long maximum) {
-  errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE) {
-    throw UsageError(what + ": '" + text + "' is not an integer");
-  }
-  if (value < minimum || value > maximum) {
-    throw UsageError(what + ": " + text + " is outside " + std::to_string(minimum) + " to " +
-                     std::to_string(maximum));
-  }
-  return value;
 }
 
 std::string ProgramUsage() { return kProgramUsage; }

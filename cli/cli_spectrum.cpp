@@ -22,7 +22,7 @@ struct SpectrumOptions {
   SpectrumUnit unit = SpectrumUnit::Dbv;
 };
 
-SpectrumOptions ReadSpectrumOptions(const CommandLine& line) {
+SpectrumOptions ReadSpectrumOptions(const CallOptions& line) {
   SpectrumOptions options;
   if (const auto window = line.Value("--window")) {
     const int index = SpectrumWindowIndex(*window);

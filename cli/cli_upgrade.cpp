@@ -44,7 +44,7 @@ int RunUpgrade(const CommandContext& context) {
   if (image.size() > kMaxImageBytes)
     throw UsageError(std::string(kImageTooLarge) + ": " + words[1]);
 
-  CliLink& link = context.link;
+  InstrumentLink& link = context.link;
   const Outcome boot =
       link.Posted([&] { link.Commands().PostWrite06H(reg::kReset, reg::kEnterBootLoader); });
   if (const int code = ReportOutcome(context, boot, Tr("upgrade: 2.进入Boot"))) return code;

@@ -1,31 +1,47 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The layers of the program, one CMake library per folder. Every folder includes from the
-# repository root ("link/device_link.h"), so the compiler alone would let any file include any
-# other: check_layers.cmake reads every include and fails the build on one across the rule.
+# The layer rule, stated once. One row per folder of the program, lowest first: the folders its
+# files may include besides its own (and so the libraries its library links), and whether it
+# may use Qt (QT) and the chart library (QCUSTOMPLOT). No row lists a folder above it, so no
+# arrow runs back up and there is no circle; no feature folder lists another.
 #
-#   shell                                   the composition: includes everything below
-#   scope outputs lua maintenance           feature folders: each on platform, widgets, core
-#   calibration dio readouts system         and link, never on another feature folder
-#   platform   widgets                      Qt helpers every window uses
-#   link                                    frames, transports, engine; no Qt
-#   core                                    the instrument's domain; no Qt
+# Every folder includes from the repository root ("link/device_link.h"), so the compiler alone
+# would let any file include any other. From this table:
+#   - velmax_library() (cmake/targets.cmake) links a folder's library to its row's libraries;
+#   - check_layers.cmake fails the build, and the test Layers.Includes, on an include across a
+#     row (a folder, Qt or QCustomPlot, in quotes or in angle brackets);
+#   - the test Layers.ReadmeTable compares the table in README.md with this one.
+# tests/, bench/ and fuzz/ have no row: they may include anything.
 #
-# cli and sim stand on core and link; tests, bench and fuzz may include anything.
-set(VELMAX_FEATURE_FOLDERS scope outputs lua maintenance calibration dio readouts system)
+# This file only sets variables, so that check_layers.cmake can read it in script mode.
+set(VELMAX_LAYERS "")
+set(VELMAX_FEATURE_FOLDERS "")
+macro(velmax_layer folder)
+  cmake_parse_arguments(velmax_row "FEATURE;QT;QCUSTOMPLOT" "" "USES" ${ARGN})
+  list(APPEND VELMAX_LAYERS ${folder})
+  set(VELMAX_USES_${folder} ${velmax_row_USES})
+  set(VELMAX_QT_${folder} ${velmax_row_QT})
+  set(VELMAX_QCUSTOMPLOT_${folder} ${velmax_row_QCUSTOMPLOT})
+  if(velmax_row_FEATURE)
+    list(APPEND VELMAX_FEATURE_FOLDERS ${folder})
+  endif()
+endmacro()
 
-# velmax_module(folder deps...): the folder's sources as the static library velmax_<folder>.
-function(velmax_module folder)
-  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp
-       ${PROJECT_SOURCE_DIR}/${folder}/*.h)
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  add_library(velmax_${folder} STATIC ${sources})
-  target_include_directories(velmax_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(velmax_${folder} PUBLIC ${ARGN})
-  set_target_properties(velmax_${folder} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-endfunction()
-
-add_custom_target(velmax_layer_check ALL
-  COMMAND ${CMAKE_COMMAND} -DVELMAX_ROOT=${PROJECT_SOURCE_DIR}
-          -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
-  COMMENT "Checking the includes against the layers"
-  VERBATIM)
+#            folder                 may use                                      Qt
+velmax_layer(core)
+velmax_layer(link                   USES core)
+velmax_layer(instrument             USES link core)
+velmax_layer(cli                    USES instrument link core)
+velmax_layer(python                 USES instrument link core)
+velmax_layer(sim                    USES link core)
+velmax_layer(widgets                USES core                                    QT)
+velmax_layer(platform               USES link core                               QT)
+velmax_layer(scope          FEATURE USES platform widgets link core              QT QCUSTOMPLOT)
+velmax_layer(outputs        FEATURE USES platform widgets link core              QT)
+velmax_layer(lua            FEATURE USES platform widgets link core              QT)
+velmax_layer(maintenance    FEATURE USES platform widgets link core              QT)
+velmax_layer(calibration    FEATURE USES platform widgets link core              QT)
+velmax_layer(dio            FEATURE USES platform widgets link core              QT)
+velmax_layer(readouts       FEATURE USES platform widgets link core              QT QCUSTOMPLOT)
+velmax_layer(system         FEATURE USES platform widgets link core              QT)
+velmax_layer(shell                  USES ${VELMAX_FEATURE_FOLDERS} platform widgets link core
+                                                                                 QT)

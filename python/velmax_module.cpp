@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Python module velmax._velmax (re-exported by the package velmax): the instrument's calls
-// of velmax-cli (cli/instrument_calls) on the same CliLink, so that every frame is the
-// engine's own. Values go through the command line's readers under their option names, so a
-// bad value is refused in the same words before anything is sent. Errors become the
+// The Python module velmax._velmax (re-exported by the package velmax): a face over the
+// instrument layer (instrument/instrument_calls.h on an InstrumentLink), the one velmax-cli is
+// on, so that every frame is the engine's own. Keyword values go through the layer's readers
+// under their option names (CallOptions), so a bad value is refused in the same words before
+// anything is sent. One Bind* function per area builds its part of the module. Errors become the
 // exceptions of the module, in the window's words; the interpreter lock is released while the
 // link waits; captures are copied once into numpy arrays.
 #include <pybind11/numpy.h>
@@ -21,9 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include "cli/cli_link.h"
-#include "cli/cli_options.h"
-#include "cli/instrument_calls.h"
 #include "core/acquisition_items.h"
 #include "core/atomic_file.h"
 #include "core/capture_csv.h"
@@ -33,6 +31,9 @@
 #include "core/readout_format.h"
 #include "core/register_map.h"
 #include "core/scope_tables.h"
+#include "instrument/call_options.h"
+#include "instrument/instrument_calls.h"
+#include "instrument/instrument_link.h"
 #include "link/device_state.h"
 #include "link/udp_client.h"
 
@@ -91,28 +92,30 @@ CallError BadValue(const std::string& text) {
 
 // How the exchange of `what` ended, as an exception unless it was answered. The window's log
 // line of a refusal ("执行异常 0x86") is quoted.
-void Check(cli::CliLink& link, const cli::Outcome& exchange, const std::string& what) {
+void Check(instrument::InstrumentLink& link, const instrument::Outcome& exchange,
+           const std::string& what) {
   std::string logged;
   for (const std::string& line : link.TakeSystemLines()) logged = line;
   link.TakeLuaLines();
   // A refusal on the way (a read-out block, a retried step) is what ended it, whatever the
   // engine did after it.
-  const std::optional<cli::Outcome> refusal = link.TakeRefusal();
-  const cli::Outcome outcome =
-      exchange.kind == cli::Outcome::Kind::kNoAnswer && refusal ? *refusal : exchange;
+  const std::optional<instrument::Outcome> refusal = link.TakeRefusal();
+  const instrument::Outcome outcome =
+      exchange.kind == instrument::Outcome::Kind::kNoAnswer && refusal ? *refusal : exchange;
   switch (outcome.kind) {
-    case cli::Outcome::Kind::kAnswered:
+    case instrument::Outcome::Kind::kAnswered:
       return;
-    case cli::Outcome::Kind::kRefused: {
-      std::string message = what + ": " + std::string(cli::kRefusedWords) + "，异常码 " +
+    case instrument::Outcome::Kind::kRefused: {
+      std::string message = what + ": " + std::string(instrument::kRefusedWords) + "，异常码 " +
                             std::to_string(outcome.exception_code);
       if (logged.rfind("执行异常", 0) == 0) message += "（" + logged + "）";
       throw CallError{CallError::Kind::kRefused, message, outcome.exception_code};
     }
-    case cli::Outcome::Kind::kNoAnswer:
+    case instrument::Outcome::Kind::kNoAnswer:
       break;
   }
-  throw CallError{CallError::Kind::kNoAnswer, what + ": " + std::string(cli::kNoAnswerWords)};
+  throw CallError{CallError::Kind::kNoAnswer,
+                  what + ": " + std::string(instrument::kNoAnswerWords)};
 }
 
 // Keyword values as the command line's options, for the shared readers.
@@ -125,10 +128,10 @@ class Options {
   Options& Set(const std::string& option, long long value) {
     return Set(option, std::to_string(value));
   }
-  const cli::CommandLine& Line() const { return line_; }
+  const instrument::CallOptions& Line() const { return line_; }
 
  private:
-  cli::CommandLine line_;
+  instrument::CallOptions line_;
 };
 
 // A keyword value that may be given as text or as a whole number.
@@ -142,7 +145,7 @@ std::string TextOf(const py::handle& value, const char* name) {
 }
 
 // "udp://ADDR[:PORT]" or "serial://PATH".
-cli::LinkTarget TargetOf(const std::string& url, const std::string& broadcast) {
+instrument::LinkTarget TargetOf(const std::string& url, const std::string& broadcast) {
   Options options;
   const std::string udp = "udp://";
   const std::string serial = "serial://";
@@ -155,16 +158,17 @@ cli::LinkTarget TargetOf(const std::string& url, const std::string& broadcast) {
   }
   options.Set("--broadcast", broadcast);
   try {
-    return cli::ReadLinkTarget(options.Line());
-  } catch (const cli::UsageError& error) {
+    return instrument::ReadLinkTarget(options.Line());
+  } catch (const instrument::UsageError& error) {
     throw BadValue(error.what());
   }
 }
 
-std::unique_ptr<cli::CliLink> OpenLink(const cli::LinkTarget& target, const std::string& url) {
+std::unique_ptr<instrument::InstrumentLink> OpenLink(const instrument::LinkTarget& target,
+                                                     const std::string& url) {
   try {
-    return std::make_unique<cli::CliLink>(target);
-  } catch (const cli::LinkOpenError& error) {
+    return std::make_unique<instrument::InstrumentLink>(target);
+  } catch (const instrument::LinkOpenError& error) {
     throw CallError{CallError::Kind::kLinkNotOpened, url + " 未打开：" + error.what()};
   }
 }
@@ -209,7 +213,7 @@ Status StatusOf(const DeviceStatus& state) {
     status.x.push_back((state.DioWords[0] >> line) & 1);
     status.y.push_back((state.DioWords[2] >> line) & 1);
   }
-  status.text = cli::StatusText(state);
+  status.text = instrument::StatusText(state);
   return status;
 }
 
@@ -221,7 +225,7 @@ struct Instrument {
 
 // A capture: the samples in numpy arrays, filled once, and what it was taken with.
 struct CaptureResult {
-  cli::CaptureRequest request;
+  instrument::CaptureRequest request;
   CaptureCsvInfo info;
   py::array_t<double> time_us;
   py::array_t<float> ch1;
@@ -270,7 +274,7 @@ py::dict Measure(const CaptureResult& capture, py::object t1_us, py::object t2_u
   }
   py::dict result;
   result["ch1"] = MeasurementsOf(capture.ch1.data() + window.first, window.count, rate,
-                                 cli::Ch1Unit(capture.request));
+                                 instrument::Ch1Unit(capture.request));
   if (const float* ch2 = capture.Ch2()) {
     result["ch2"] = MeasurementsOf(ch2 + window.first, window.count, rate, "V");
   }
@@ -305,13 +309,13 @@ class Device {
     return !link_;
   }
   const std::string& Url() const { return url_; }
-  const cli::LinkTarget& Target() const { return target_; }
+  const instrument::LinkTarget& Target() const { return target_; }
 
  private:
   std::string url_;
-  cli::LinkTarget target_;
+  instrument::LinkTarget target_;
   std::mutex mutex_;
-  std::unique_ptr<cli::CliLink> link_;
+  std::unique_ptr<instrument::InstrumentLink> link_;
 };
 
 // dev.dio: the ten D-lines of one device.
@@ -325,9 +329,9 @@ void CheckLine(int line) {
   }
 }
 
-void WriteLine(Device& device, const cli::DioSetting& setting) {
-  device.Run([&](cli::CliLink& link) {
-    Check(link, cli::WriteDio(link, setting), "dio " + setting.Name());
+void WriteLine(Device& device, const instrument::DioSetting& setting) {
+  device.Run([&](instrument::InstrumentLink& link) {
+    Check(link, instrument::WriteDio(link, setting), "dio " + setting.Name());
     return 0;
   });
 }
@@ -358,8 +362,8 @@ CaptureResult TakeCapture(Device& device, const std::string& rate, const std::st
       .Set("--timeout", timeout_ms);
   CaptureResult result;
   try {
-    result.request = cli::ReadCaptureOptions(options.Line());
-  } catch (const cli::UsageError& error) {
+    result.request = instrument::ReadCaptureOptions(options.Line());
+  } catch (const instrument::UsageError& error) {
     throw BadValue(error.what());
   }
   // The arrays are made before the link runs and filled on the device's lock, from the
@@ -371,11 +375,11 @@ CaptureResult TakeCapture(Device& device, const std::string& rate, const std::st
   float* ch1_out = ch1.mutable_data();
   float* ch2_out = ch2.mutable_data();
   double* time_out = time_us.mutable_data();
-  const std::uint32_t count = device.Run([&](cli::CliLink& link) {
+  const std::uint32_t count = device.Run([&](instrument::InstrumentLink& link) {
     std::uint32_t n = 0;
-    const cli::AcquireResult acquired =
-        cli::AcquireCaptures(link, result.request, [&](const Capture& ready, std::int64_t taken) {
-          result.info = cli::CaptureInfo(result.request, ready, taken);
+    const instrument::AcquireResult acquired = instrument::AcquireCaptures(
+        link, result.request, [&](const Capture& ready, std::int64_t taken) {
+          result.info = instrument::CaptureInfo(result.request, ready, taken);
           n = std::min(samples, ready.sample_count);
           std::memcpy(ch1_out, ready.ch1.data(), n * sizeof(float));
           if (result.request.write_ch2) std::memcpy(ch2_out, ready.ch2.data(), n * sizeof(float));
@@ -420,24 +424,15 @@ template <typename Read>
 auto Value(Read&& read) {
   try {
     return read();
-  } catch (const cli::UsageError& error) {
+  } catch (const instrument::UsageError& error) {
     throw BadValue(error.what());
   }
 }
 
-}  // namespace
-}  // namespace velmax::python
+using DeviceClass = py::class_<Device, std::shared_ptr<Device>>;
 
-using namespace velmax;
-using namespace velmax::python;
-
-PYBIND11_MODULE(_velmax, m) {
-  m.doc() =
-      "The Norvane instrument from Python, on the engine of the Velmax window and velmax-cli.\n\n"
-      "    with velmax.connect(\"udp://127.0.0.1:30010\") as dev:\n"
-      "        cap = dev.capture(rate=\"1M\", depth=\"16K\")\n";
-
-  // The exceptions: velmax.Error and one kind for each way a call fails.
+// velmax.Error and one kind for each way a call fails, raised from CallError.
+void BindErrors(py::module_& m) {
   const auto new_exception = [&](const char* name, const char* doc, py::handle bases) {
     auto type = py::reinterpret_steal<py::object>(PyErr_NewExceptionWithDoc(
         (std::string(kModuleName) + "." + name).c_str(), doc, bases.ptr(), nullptr));
@@ -470,7 +465,10 @@ PYBIND11_MODULE(_velmax, m) {
       PyErr_SetObject(type.ptr(), instance.ptr());
     }
   });
+}
 
+// The items and ports a script names.
+void BindConstants(py::module_& m) {
   const auto texts = [](const auto& table) {
     return std::vector<std::string>(table.begin(), table.end());
   };
@@ -480,54 +478,43 @@ PYBIND11_MODULE(_velmax, m) {
   m.attr("DEPTHS") = texts(items::kDepthItems);
   m.attr("RANGES") = texts(items::kRangeItems);
   m.attr("TVCC_ITEMS") = texts(kTvccItems);
+}
 
-  py::class_<Reading>(m, "Reading", "One live reading of \"实时测量\": value, unit and text.")
-      .def_readonly("key", &Reading::key, "The name of the reading (\"tvcc_voltage\").")
-      .def_readonly("caption", &Reading::caption, "The panel's caption (\"TVCC电压\").")
-      .def_readonly("value", &Reading::value, "The value in `unit`.")
-      .def_readonly("unit", &Reading::unit, "The unit: V, mA, KΩ or ℃.")
-      .def_readonly("text", &Reading::text, "The value as the panel shows it (\"3.300V\").")
-      .def("__repr__", [](const Reading& r) { return "Reading(" + r.key + "=" + r.text + ")"; });
+// Device: the open link, closed by `with` or by garbage collection; velmax.connect() opens it.
+DeviceClass BindDevice(py::module_& m) {
+  DeviceClass device(
+      m, "Device",
+      "An open link to one instrument, made by velmax.connect(). A `with` block closes it, and "
+      "so does garbage collection. Calls from several threads take turns.");
+  device.def_property_readonly("url", &Device::Url, "The link this device was opened with.")
+      .def_property_readonly("closed", &Device::Closed, "Whether the link is closed.")
+      .def("close", &Device::Close, "Closes the link; later calls raise LinkNotOpened.")
+      .def("__enter__", [](std::shared_ptr<Device> self) { return self; })
+      .def("__exit__",
+           [](Device& self, const py::object&, const py::object&, const py::object&) {
+             self.Close();
+             return false;
+           })
+      .def("__repr__", [](Device& self) {
+        return "Device(" + self.Url() + (self.Closed() ? ", closed)" : ")");
+      });
 
-  py::class_<Status>(m, "Status",
-                     "The status block read once: the eight readouts with their units and the "
-                     "state bits of the lines D0 to D9. str() gives the text of velmax-cli "
-                     "status.")
-      .def_property_readonly(
-          "readings",
-          [](const Status& s) {
-            py::dict readings;
-            for (const Reading& r : s.readings) readings[py::str(r.key)] = r;
-            return readings;
-          },
-          "The readings by name, in the panel's order: ch1_voltage, ch2_voltage, load_voltage, "
-          "load_current, tvcc_voltage, tvcc_current, ntc_resistance, ntc_temperature.")
-      .def_readonly("x", &Status::x, "The bits of status word 0x0008 (X), D0 first.")
-      .def_readonly("y", &Status::y, "The bits of status word 0x000A (Y), D0 first.")
-      .def(
-          "__getitem__",
-          [](const Status& s, const std::string& key) {
-            for (const Reading& r : s.readings) {
-              if (r.key == key) return r;
-            }
-            throw py::key_error(key);
-          },
-          py::arg("key"), "status['tvcc_voltage']: one reading by name.")
-      .def("__str__", [](const Status& s) { return s.text; })
-      .def("__repr__", [](const Status& s) { return s.text; });
+  m.def(
+      "connect",
+      [](const std::string& url, const std::string& broadcast) {
+        py::gil_scoped_release release;
+        return std::make_shared<Device>(url, broadcast);
+      },
+      py::arg("url"), py::arg("broadcast") = "255.255.255.255",
+      ""
+      "Opens the link to an instrument: \"udp://ADDR[:PORT]\" (port 30010 unless given) or\n"
+      "\"serial://PATH\" (the USB serial port at 2,000,000 bit/s). Use it in a `with` block.\n"
+      "Raises LinkNotOpened with the reason, BadValue for a URL it cannot read.");
+  return device;
+}
 
-  py::class_<Instrument>(m, "Instrument", "An instrument that answered the network search.")
-      .def_readonly("mac", &Instrument::mac, "MAC address, \"02-4E-56-00-00-01\".")
-      .def_readonly("ip", &Instrument::ip, "IPv4 address.")
-      .def_readonly("mask", &Instrument::mask, "Network mask.")
-      .def_readonly("gateway", &Instrument::gateway, "Gateway.")
-      .def_readonly("port", &Instrument::port, "The instrument's UDP port.")
-      .def_readonly("hw_version", &Instrument::hw_version, "Hardware version, \"%04X\".")
-      .def_readonly("sw_version", &Instrument::sw_version, "Software version, \"%04X\".")
-      .def_readonly("cpu_id", &Instrument::cpu_id, "The CPU ID as the window shows it.")
-      .def_readonly("line", &Instrument::line, "The line the window lists it with.")
-      .def("__repr__", [](const Instrument& i) { return "Instrument(" + i.line + ")"; });
-
+// Capture and Device.capture.
+void BindCapture(py::module_& m, DeviceClass& device) {
   py::class_<CaptureResult>(m, "Capture",
                             "One capture: numpy arrays of the samples and what it was taken with.")
       .def_readonly("time_us", &CaptureResult::time_us,
@@ -564,7 +551,8 @@ PYBIND11_MODULE(_velmax, m) {
           },
           "The measuring mode item, \"示波器\".")
       .def_property_readonly(
-          "ch1_unit", [](const CaptureResult& c) { return std::string(cli::Ch1Unit(c.request)); },
+          "ch1_unit",
+          [](const CaptureResult& c) { return std::string(instrument::Ch1Unit(c.request)); },
           "\"V\", or \"mA\" in the high-side current mode.")
       .def_property_readonly(
           "local_time", [](const CaptureResult& c) { return c.info.local_time; },
@@ -599,6 +587,74 @@ PYBIND11_MODULE(_velmax, m) {
                c.info.local_time + ")";
       });
 
+  device.def(
+      "capture", &TakeCapture, py::arg("rate") = "1M", py::arg("depth") = "1K",
+      py::arg("channels") = std::vector<int>{1, 2}, py::arg("range1") = "±13.8V",
+      py::arg("range2") = "±13.8V", py::arg("trigger_mode") = "自动触发",
+      py::arg("trigger_channel") = "CH1", py::arg("trigger_edge") = "下降沿",
+      py::arg("trigger_level") = scope::kTriggerLevelStart,
+      py::arg("trigger_position") = scope::kTriggerPositionStart, py::arg("mode") = "示波器",
+      py::arg("current_range") = "120mA", py::arg("timeout_ms") = 10000,
+      "Starts acquisition as \"启动采集\" does, reads one capture as \"自动刷新波形\" does,\n"
+      "then stops as \"停止采集\". The values are the window's items and the defaults its\n"
+      "start values: rate 100 ... 1M 2M 5M 10M 20M; depth 1K 2K 4K 8K 16K; a range\n"
+      "±13.8V ... ±100mV (the ± may be left out); trigger_mode also auto|normal|single,\n"
+      "trigger_edge also falling|rising; mode 示波器 高侧电流 低速多通道; current_range\n"
+      "120mA or 1.2A. CH1 is always on: channels (1,) or (1, 2).\n\n"
+      "Raises BadValue (nothing sent), NoAnswer, Refused or LinkNotOpened.");
+}
+
+// Reading, Status and Device.status.
+void BindStatus(py::module_& m, DeviceClass& device) {
+  py::class_<Reading>(m, "Reading", "One live reading of \"实时测量\": value, unit and text.")
+      .def_readonly("key", &Reading::key, "The name of the reading (\"tvcc_voltage\").")
+      .def_readonly("caption", &Reading::caption, "The panel's caption (\"TVCC电压\").")
+      .def_readonly("value", &Reading::value, "The value in `unit`.")
+      .def_readonly("unit", &Reading::unit, "The unit: V, mA, KΩ or ℃.")
+      .def_readonly("text", &Reading::text, "The value as the panel shows it (\"3.300V\").")
+      .def("__repr__", [](const Reading& r) { return "Reading(" + r.key + "=" + r.text + ")"; });
+
+  py::class_<Status>(m, "Status",
+                     "The status block read once: the eight readouts with their units and the "
+                     "state bits of the lines D0 to D9. str() gives the text of velmax-cli "
+                     "status.")
+      .def_property_readonly(
+          "readings",
+          [](const Status& s) {
+            py::dict readings;
+            for (const Reading& r : s.readings) readings[py::str(r.key)] = r;
+            return readings;
+          },
+          "The readings by name, in the panel's order: ch1_voltage, ch2_voltage, load_voltage, "
+          "load_current, tvcc_voltage, tvcc_current, ntc_resistance, ntc_temperature.")
+      .def_readonly("x", &Status::x, "The bits of status word 0x0008 (X), D0 first.")
+      .def_readonly("y", &Status::y, "The bits of status word 0x000A (Y), D0 first.")
+      .def(
+          "__getitem__",
+          [](const Status& s, const std::string& key) {
+            for (const Reading& r : s.readings) {
+              if (r.key == key) return r;
+            }
+            throw py::key_error(key);
+          },
+          py::arg("key"), "status['tvcc_voltage']: one reading by name.")
+      .def("__str__", [](const Status& s) { return s.text; })
+      .def("__repr__", [](const Status& s) { return s.text; });
+
+  device.def(
+      "status",
+      [](Device& self) {
+        return self.Run([](instrument::InstrumentLink& link) {
+          Check(link, instrument::ReadStatus(link), "status");
+          return StatusOf(link.State());
+        });
+      },
+      "Reads the status block once: the readouts of \"实时测量\" with "
+      "their units and the state bits of D0 to D9.");
+}
+
+// DioLines and Device.dio.
+void BindDio(py::module_& m, DeviceClass& device) {
   py::class_<DioLines>(m, "DioLines",
                        "dev.dio: the lines D0 to D9. dev.dio[n] reads the status block and gives "
                        "line n's X bit; dev.dio[n] = True writes its setting (register 0x0140 + "
@@ -608,8 +664,8 @@ PYBIND11_MODULE(_velmax, m) {
           "__getitem__",
           [](const DioLines& lines, int n) {
             CheckLine(n);
-            return lines.device->Run([&](cli::CliLink& link) {
-              Check(link, cli::ReadStatus(link), "dio D" + std::to_string(n));
+            return lines.device->Run([&](instrument::InstrumentLink& link) {
+              Check(link, instrument::ReadStatus(link), "dio D" + std::to_string(n));
               return ((link.State().DioWords[0] >> n) & 1) != 0;
             });
           },
@@ -618,57 +674,25 @@ PYBIND11_MODULE(_velmax, m) {
           "__setitem__",
           [](const DioLines& lines, int n, bool on) {
             CheckLine(n);
-            WriteLine(*lines.device, cli::DioSetting{false, n, on ? 1 : 0});
+            WriteLine(*lines.device, instrument::DioSetting{false, n, on ? 1 : 0});
           },
           py::arg("line"), py::arg("on"))
       .def(
           "coil",
           [](const DioLines& lines, int n, bool on) {
             CheckLine(n);
-            WriteLine(*lines.device, cli::DioSetting{true, n, on ? 1 : 0});
+            WriteLine(*lines.device, instrument::DioSetting{true, n, on ? 1 : 0});
           },
           py::arg("line"), py::arg("on"), "Switches coil Yn as the button SpeedButtonYn does.");
 
-  py::class_<Device, std::shared_ptr<Device>>(
-      m, "Device",
-      "An open link to one instrument, made by velmax.connect(). A `with` block closes it, and "
-      "so does garbage collection. Calls from several threads take turns.")
-      .def_property_readonly("url", &Device::Url, "The link this device was opened with.")
-      .def_property_readonly("closed", &Device::Closed, "Whether the link is closed.")
-      .def("close", &Device::Close, "Closes the link; later calls raise LinkNotOpened.")
-      .def("__enter__", [](std::shared_ptr<Device> self) { return self; })
-      .def("__exit__",
-           [](Device& self, const py::object&, const py::object&, const py::object&) {
-             self.Close();
-             return false;
-           })
-      .def("capture", &TakeCapture, py::arg("rate") = "1M", py::arg("depth") = "1K",
-           py::arg("channels") = std::vector<int>{1, 2}, py::arg("range1") = "±13.8V",
-           py::arg("range2") = "±13.8V", py::arg("trigger_mode") = "自动触发",
-           py::arg("trigger_channel") = "CH1", py::arg("trigger_edge") = "下降沿",
-           py::arg("trigger_level") = scope::kTriggerLevelStart,
-           py::arg("trigger_position") = scope::kTriggerPositionStart, py::arg("mode") = "示波器",
-           py::arg("current_range") = "120mA", py::arg("timeout_ms") = 10000,
-           "Starts acquisition as \"启动采集\" does, reads one capture as \"自动刷新波形\" does,\n"
-           "then stops as \"停止采集\". The values are the window's items and the defaults its\n"
-           "start values: rate 100 ... 1M 2M 5M 10M 20M; depth 1K 2K 4K 8K 16K; a range\n"
-           "±13.8V ... ±100mV (the ± may be left out); trigger_mode also auto|normal|single,\n"
-           "trigger_edge also falling|rising; mode 示波器 高侧电流 低速多通道; current_range\n"
-           "120mA or 1.2A. CH1 is always on: channels (1,) or (1, 2).\n\n"
-           "Raises BadValue (nothing sent), NoAnswer, Refused or LinkNotOpened.")
-      .def(
-          "status",
-          [](Device& self) {
-            return self.Run([](cli::CliLink& link) {
-              Check(link, cli::ReadStatus(link), "status");
-              return StatusOf(link.State());
-            });
-          },
-          "Reads the status block once: the readouts of \"实时测量\" with "
-          "their units and the state bits of D0 to D9.")
-      .def_property_readonly(
-          "dio", [](std::shared_ptr<Device> self) { return DioLines{std::move(self)}; },
-          "The lines D0 to D9: dev.dio[3] = True, dev.dio[3], dev.dio.coil(0, True).")
+  device.def_property_readonly(
+      "dio", [](std::shared_ptr<Device> self) { return DioLines{std::move(self)}; },
+      "The lines D0 to D9: dev.dio[3] = True, dev.dio[3], dev.dio.coil(0, True).");
+}
+
+// The DAC output (the generator, DC voltage and current) and TVCC.
+void BindOutputs(DeviceClass& device) {
+  device
       .def(
           "generator",
           [](Device& self, const py::object& wave, long long vpp_mv, long long offset_mv,
@@ -680,9 +704,9 @@ PYBIND11_MODULE(_velmax, m) {
                 .Set("--freq", freq_hz)
                 .Set("--duty", duty);
             const GeneratorBlock block =
-                Value([&] { return cli::ReadGenerator(options.Line(), true); });
-            self.Run([&](cli::CliLink& link) {
-              Check(link, cli::SendGenerator(link, block), "generator: 开始输出");
+                Value([&] { return instrument::ReadGenerator(options.Line(), true); });
+            self.Run([&](instrument::InstrumentLink& link) {
+              Check(link, instrument::SendGenerator(link, block), "generator: 开始输出");
               return 0;
             });
           },
@@ -697,9 +721,10 @@ PYBIND11_MODULE(_velmax, m) {
       .def(
           "stop_generator",
           [](Device& self) {
-            const GeneratorBlock block = cli::ReadGenerator(cli::CommandLine{}, false);
-            self.Run([&](cli::CliLink& link) {
-              Check(link, cli::SendGenerator(link, block), "generator: 停止输出");
+            const GeneratorBlock block =
+                instrument::ReadGenerator(instrument::CallOptions{}, false);
+            self.Run([&](instrument::InstrumentLink& link) {
+              Check(link, instrument::SendGenerator(link, block), "generator: 停止输出");
               return 0;
             });
           },
@@ -708,9 +733,9 @@ PYBIND11_MODULE(_velmax, m) {
           "dc_voltage_mv",
           [](Device& self, long long mv) {
             const std::uint16_t word =
-                Value([&] { return cli::DcWordOf(true, std::to_string(mv)); });
-            self.Run([&](cli::CliLink& link) {
-              Check(link, cli::WriteDc(link, true, word), "dc_voltage_mv");
+                Value([&] { return instrument::DcWordOf(true, std::to_string(mv)); });
+            self.Run([&](instrument::InstrumentLink& link) {
+              Check(link, instrument::WriteDc(link, true, word), "dc_voltage_mv");
               return 0;
             });
           },
@@ -721,9 +746,9 @@ PYBIND11_MODULE(_velmax, m) {
           "dc_current_ua",
           [](Device& self, long long ua) {
             const std::uint16_t word =
-                Value([&] { return cli::DcWordOf(false, std::to_string(ua)); });
-            self.Run([&](cli::CliLink& link) {
-              Check(link, cli::WriteDc(link, false, word), "dc_current_ua");
+                Value([&] { return instrument::DcWordOf(false, std::to_string(ua)); });
+            self.Run([&](instrument::InstrumentLink& link) {
+              Check(link, instrument::WriteDc(link, false, word), "dc_current_ua");
               return 0;
             });
           },
@@ -734,66 +759,69 @@ PYBIND11_MODULE(_velmax, m) {
           "tvcc",
           [](Device& self, const py::object& volts) {
             const std::string text = TvccText(volts);
-            const std::uint16_t mv = Value([&] { return cli::TvccWordOf(text); });
-            self.Run([&](cli::CliLink& link) {
-              Check(link, cli::WriteTvcc(link, mv), "tvcc");
+            const std::uint16_t mv = Value([&] { return instrument::TvccWordOf(text); });
+            self.Run([&](instrument::InstrumentLink& link) {
+              Check(link, instrument::WriteTvcc(link, mv), "tvcc");
               return 0;
             });
           },
           py::arg("volts"),
           "Sets the target supply TVCC to one of the window's items: 0, 1.2, "
-          "1.5, 1.8, 2.5, 2.8, 3.0, 3.3, 3.6, 3.9, 4.2, 4.5, 4.8, 5.0 (a number or its text).")
-      .def(
-          "lua",
-          [](Device& self, const std::string& text, int print_port, int quiet_ms) {
-            if (print_port < 1 || print_port > 65535) {
-              throw BadValue("print_port: " + std::to_string(print_port) +
-                             " is outside 1 to 65535");
-            }
-            if (quiet_ms < 1)
-              throw BadValue("quiet_ms: " + std::to_string(quiet_ms) + " is below 1");
-            // Over the network the instrument prints from its own address; only that counts.
-            std::optional<std::uint32_t> sender;
-            std::uint32_t address = 0;
-            if (!self.Target().serial && UdpClient::ParseIPv4(self.Target().address, &address)) {
-              sender = address;
-            }
-            return self.Run([&](cli::CliLink& link) {
-              std::string printed;
-              const cli::LuaRunResult run = Value([&] {
-                return cli::RunLuaText(link, text, static_cast<std::uint16_t>(print_port), quiet_ms,
-                                       sender, [&](const std::string& piece) { printed += piece; });
-              });
-              if (!run.port_error.empty()) {
-                throw CallError{
-                    CallError::Kind::kLinkNotOpened,
-                    "lua: UDP " + std::to_string(print_port) + " 未打开：" + run.port_error};
-              }
-              Check(link, run.outcome, "lua");
-              return printed;
-            });
-          },
-          py::arg("text"), py::arg("print_port") = static_cast<int>(reg::kPrintPort),
-          py::arg("quiet_ms") = 1000,
-          ""
-          "Runs Lua text on the instrument as \"执行\" does and returns what it prints to the\n"
-          "print port (UDP print_port of this computer) until it has been quiet for quiet_ms.\n"
-          "A port below 1024 needs the privilege to bind it.")
-      .def("__repr__", [](Device& self) {
-        return "Device(" + self.Url() + (self.Closed() ? ", closed)" : ")");
-      });
+          "1.5, 1.8, 2.5, 2.8, 3.0, 3.3, 3.6, 3.9, 4.2, 4.5, 4.8, 5.0 (a number or its text).");
+}
 
-  m.def(
-      "connect",
-      [](const std::string& url, const std::string& broadcast) {
-        py::gil_scoped_release release;
-        return std::make_shared<Device>(url, broadcast);
+// Device.lua: Lua text run on the instrument, with what it prints.
+void BindLua(DeviceClass& device) {
+  device.def(
+      "lua",
+      [](Device& self, const std::string& text, int print_port, int quiet_ms) {
+        if (print_port < 1 || print_port > 65535) {
+          throw BadValue("print_port: " + std::to_string(print_port) + " is outside 1 to 65535");
+        }
+        if (quiet_ms < 1) throw BadValue("quiet_ms: " + std::to_string(quiet_ms) + " is below 1");
+        // Over the network the instrument prints from its own address; only that counts.
+        std::optional<std::uint32_t> sender;
+        std::uint32_t address = 0;
+        if (!self.Target().serial && UdpClient::ParseIPv4(self.Target().address, &address)) {
+          sender = address;
+        }
+        return self.Run([&](instrument::InstrumentLink& link) {
+          std::string printed;
+          const instrument::LuaRunResult run = Value([&] {
+            return instrument::RunLuaText(link, text, static_cast<std::uint16_t>(print_port),
+                                          quiet_ms, sender,
+                                          [&](const std::string& piece) { printed += piece; });
+          });
+          if (!run.port_error.empty()) {
+            throw CallError{
+                CallError::Kind::kLinkNotOpened,
+                "lua: UDP " + std::to_string(print_port) + " 未打开：" + run.port_error};
+          }
+          Check(link, run.outcome, "lua");
+          return printed;
+        });
       },
-      py::arg("url"), py::arg("broadcast") = "255.255.255.255",
+      py::arg("text"), py::arg("print_port") = static_cast<int>(reg::kPrintPort),
+      py::arg("quiet_ms") = 1000,
       ""
-      "Opens the link to an instrument: \"udp://ADDR[:PORT]\" (port 30010 unless given) or\n"
-      "\"serial://PATH\" (the USB serial port at 2,000,000 bit/s). Use it in a `with` block.\n"
-      "Raises LinkNotOpened with the reason, BadValue for a URL it cannot read.");
+      "Runs Lua text on the instrument as \"执行\" does and returns what it prints to the\n"
+      "print port (UDP print_port of this computer) until it has been quiet for quiet_ms.\n"
+      "A port below 1024 needs the privilege to bind it.");
+}
+
+// Instrument and velmax.search.
+void BindSearch(py::module_& m) {
+  py::class_<Instrument>(m, "Instrument", "An instrument that answered the network search.")
+      .def_readonly("mac", &Instrument::mac, "MAC address, \"02-4E-56-00-00-01\".")
+      .def_readonly("ip", &Instrument::ip, "IPv4 address.")
+      .def_readonly("mask", &Instrument::mask, "Network mask.")
+      .def_readonly("gateway", &Instrument::gateway, "Gateway.")
+      .def_readonly("port", &Instrument::port, "The instrument's UDP port.")
+      .def_readonly("hw_version", &Instrument::hw_version, "Hardware version, \"%04X\".")
+      .def_readonly("sw_version", &Instrument::sw_version, "Software version, \"%04X\".")
+      .def_readonly("cpu_id", &Instrument::cpu_id, "The CPU ID as the window shows it.")
+      .def_readonly("line", &Instrument::line, "The line the window lists it with.")
+      .def("__repr__", [](const Instrument& i) { return "Instrument(" + i.line + ")"; });
 
   m.def(
       "search",
@@ -802,15 +830,15 @@ PYBIND11_MODULE(_velmax, m) {
           throw BadValue("port: " + std::to_string(port) + " is outside 1 to 65535");
         }
         const std::string url = "udp://" + broadcast + ":" + std::to_string(port);
-        const cli::LinkTarget target = TargetOf(url, broadcast);
-        std::vector<cli::FoundInstrument> found;
+        const instrument::LinkTarget target = TargetOf(url, broadcast);
+        std::vector<instrument::FoundInstrument> found;
         {
           py::gil_scoped_release release;
-          const std::unique_ptr<cli::CliLink> link = OpenLink(target, url);
-          found = cli::SearchInstruments(*link);
+          const std::unique_ptr<instrument::InstrumentLink> link = OpenLink(target, url);
+          found = instrument::SearchInstruments(*link);
         }
         std::vector<Instrument> instruments;
-        for (const cli::FoundInstrument& one : found) {
+        for (const instrument::FoundInstrument& one : found) {
           const DeviceRecord& r = one.record;
           instruments.push_back({MacText(r.Mac), AddressText(r.LocalIP), AddressText(r.NetMask),
                                  AddressText(r.GateWay), VersionText(r.HardVer),
@@ -823,4 +851,24 @@ PYBIND11_MODULE(_velmax, m) {
       ""
       "Broadcasts the identity request as \"搜索设备\" does and returns every instrument that\n"
       "answered (an empty list when none did).");
+}
+
+}  // namespace
+}  // namespace velmax::python
+
+PYBIND11_MODULE(_velmax, m) {
+  using namespace velmax::python;
+  m.doc() =
+      "The Norvane instrument from Python, on the engine of the Velmax window and velmax-cli.\n\n"
+      "    with velmax.connect(\"udp://127.0.0.1:30010\") as dev:\n"
+      "        cap = dev.capture(rate=\"1M\", depth=\"16K\")\n";
+  BindErrors(m);
+  BindConstants(m);
+  DeviceClass device = BindDevice(m);
+  BindCapture(m, device);
+  BindStatus(m, device);
+  BindDio(m, device);
+  BindOutputs(device);
+  BindLua(device);
+  BindSearch(m);
 }
