@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/dialogs.h"
-#include "platform/qt_translations.h"
+#include "platform/translation.h"
 #include "platform/velmax_application.h"
 #include "shell/program.h"
 #include "shell/tools/demo_settings.h"
@@ -53,8 +53,10 @@ int Once(int argc, char** argv) {
   velmax::VelmaxApplication app(argc, argv);
   app.setApplicationName("Norvane");
   // `--once-bare`: without Qt's translations, to show what they cost.
-  std::optional<velmax::QtTranslations> translations;
-  if (std::strcmp(argv[1], "--once-bare") != 0) translations.emplace();
+  std::optional<velmax::ProgramLanguage> translations;
+  if (std::strcmp(argv[1], "--once-bare") != 0) {
+    translations.emplace(velmax::Language::kChinese, QLocale::system());
+  }
   QTemporaryDir settings;
   velmax::ProgramOptions options;
   if (!velmax::UseDemoSettings(settings.path(), options)) return 1;

@@ -71,7 +71,7 @@ class WaveDisplay : public QObject {
   void Button30Click();       // "高度+"
   void Button31Click();       // "高度-"
   void Button6Click();        // "原始大小"
-  void ButtonFitTimeClick();  // "时间自适应": the time axis fitted to the capture
+  void FitTime();  // "时间自适应": the time axis fitted to the capture
   void Button5Click();        // "高度自适应"
   void Button7Click();        // "清屏"
   void CH1_OffsetChange();

@@ -81,7 +81,7 @@ class TForm1 : public QMainWindow {
   QAction* ConnectSimAction() const { return help_sim_; }  // NConnectSim
 
   // "帮助 → 连接虚拟仪器": starts norvane-sim on loopback and points the link at it.
-  void ConnectSimClick();
+  void ConnectVirtualInstrument();
   static QString SimConnectedText(std::uint16_t port) {
     return T("已连接虚拟仪器 127.0.0.1:%1 (UDP)").arg(port);
   }

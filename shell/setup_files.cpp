@@ -63,7 +63,7 @@ QString SetupFiles::Write(const QString& path) const {
   return T("设置文件保存失败：%1").arg(QString::fromLocal8Bit(failed.c_str()));
 }
 
-void SetupFiles::OpenClick() {
+void SetupFiles::OpenSetup() {
   const QString name = dialogs_.OpenFileName(owner_, QStringLiteral("*.vsetup"));
   if (name.isEmpty()) return;
   SetupValues setup;
@@ -75,7 +75,7 @@ void SetupFiles::OpenClick() {
   Apply(setup);
 }
 
-void SetupFiles::SaveClick() {
+void SetupFiles::SaveSetup() {
   QString name = dialogs_.SaveFileName(owner_, QStringLiteral("*.vsetup"));
   if (name.isEmpty()) return;
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".vsetup");

@@ -39,8 +39,8 @@ class SetupFiles : public QObject {
   void Apply(const SetupValues& setup);
   bool Applying() const { return runner_->Running(); }
 
-  void OpenClick();  // "打开"
-  void SaveClick();  // "保存"
+  void OpenSetup();  // "打开"
+  void SaveSetup();  // "保存"
 
   // Reads `path` as a setup file; the message to show (naming the file, its line and key)
   // when it is not one, else empty.

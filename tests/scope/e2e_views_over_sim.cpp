@@ -107,7 +107,7 @@ TEST_F(ViewsOverSim, SpectrumPeaksCursorsAndAveraging) {
   // F1 placed by a click once armed, F2 by its box: both read each channel at their bin.
   ChartView& chart = spectrum.Chart();
   spectrum.CursorButton(1)->click();
-  spectrum.ChartMouseDown(Qt::LeftButton,
+  spectrum.ChartPressed(Qt::LeftButton,
                           QPoint(static_cast<int>(chart.xAxis->coordToPixel(1000.0)), 50));
   EXPECT_FALSE(spectrum.CursorButton(1)->isChecked());
   EXPECT_NEAR(spectrum.CursorFrequency(1), 1000.0, 2 * 500000.0 / chart.axisRect()->width());
