@@ -6,9 +6,7 @@
 
 namespace velmax {
 
-QString T(const char* chinese) {
-  return QCoreApplication::translate(kTranslationContext, chinese);
-}
+QString T(const char* chinese) { return QCoreApplication::translate(kTranslationContext, chinese); }
 
 void ProgramLanguage::Installed::Install(bool loaded) {
   installed = loaded && QCoreApplication::installTranslator(&translator);
@@ -35,8 +33,7 @@ ProgramLanguage::ProgramLanguage(Language language, const QLocale& system_locale
       qt_chinese_.translator.load(QLocale(QLocale::Chinese, QLocale::China), "qt", "_", path));
   const QLocale::Language locale_language = system_locale.language();
   const bool other_language = locale_language != QLocale::Chinese &&
-                              locale_language != QLocale::English &&
-                              locale_language != QLocale::C;
+                              locale_language != QLocale::English && locale_language != QLocale::C;
   // zh_TW, zh_HK: the traditional script's own file where Qt has one.
   const bool other_chinese =
       locale_language == QLocale::Chinese && system_locale.territory() != QLocale::China;

@@ -147,7 +147,6 @@ void ChartView::SetSeriesScaled(int series, bool scaled) {
   Refresh();
 }
 
-
 ChartView::SeriesData& ChartView::Reserve(int series, std::size_t count) {
   SeriesData& d = DataOf(series);
   if (d.times.size() < count) {

@@ -96,13 +96,12 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
     const char* caption;
     void (WaveDisplay::*handler)();
   };
-  const Button buttons[] = {
-      {"Button30", VX_TEXT("高度+"), &WaveDisplay::Button30Click},
-      {"Button31", VX_TEXT("高度-"), &WaveDisplay::Button31Click},
-      {"Button6", VX_TEXT("原始大小"), &WaveDisplay::Button6Click},
-      {"ButtonFitTime", VX_TEXT("时间自适应"), &WaveDisplay::FitTime},
-      {"Button5", VX_TEXT("高度自适应"), &WaveDisplay::Button5Click},
-      {"Button7", VX_TEXT("清屏"), &WaveDisplay::Button7Click}};
+  const Button buttons[] = {{"Button30", VX_TEXT("高度+"), &WaveDisplay::Button30Click},
+                            {"Button31", VX_TEXT("高度-"), &WaveDisplay::Button31Click},
+                            {"Button6", VX_TEXT("原始大小"), &WaveDisplay::Button6Click},
+                            {"ButtonFitTime", VX_TEXT("时间自适应"), &WaveDisplay::FitTime},
+                            {"Button5", VX_TEXT("高度自适应"), &WaveDisplay::Button5Click},
+                            {"Button7", VX_TEXT("清屏"), &WaveDisplay::Button7Click}};
   // "高度+" and "高度-" share a row, so that the column is hardly taller for "时间自适应".
   auto* height_row = new QHBoxLayout;
   height_row->setSpacing(3);

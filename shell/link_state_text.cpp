@@ -11,8 +11,8 @@ QString LinkStateText(const LinkStateView& view) {
   switch (view.interface_index) {
     case DeviceLink::kEthernetIndex:
     case DeviceLink::kWifiIndex:
-      where = QString(view.interface_index == DeviceLink::kEthernetIndex ? T("以太网 ") : "WiFi ") + view.address.trimmed() +
-              ':' + view.port.trimmed();
+      where = QString(view.interface_index == DeviceLink::kEthernetIndex ? T("以太网 ") : "WiFi ") +
+              view.address.trimmed() + ':' + view.port.trimmed();
       break;
     case DeviceLink::kUsbIndex:
       where = "USB " + (view.serial_path.isEmpty() ? T("(未选串口)") : view.serial_path) +

@@ -11,9 +11,10 @@
 namespace velmax {
 
 struct LinkStateView {
-  int interface_index = DeviceLink::kUsbIndex;  // item of ComboBoxCommPort, -1 none
-  QString address;          // EditQzIPAddr
-  QString port;             // EditScanPort
+  // The item of ComboBoxCommPort, -1 for none.
+  int interface_index = DeviceLink::kUsbIndex;
+  QString address;  // EditQzIPAddr
+  QString port;     // EditScanPort
   QString serial_path;
   bool serial_open = false;
   EngineCommands::Exchange last_exchange = EngineCommands::Exchange::kNone;

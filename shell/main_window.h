@@ -165,7 +165,7 @@ class TForm1 : public QMainWindow {
   StatusNotice* notice_ = nullptr;    // StatusNotice, at the right of the status bar
   VirtualInstrument* sim_ = nullptr;
   bool usb_serial_present_ = false;  // looked up once at start
-  QLabel* link_state_ = nullptr;  // after "联机状态："
+  QLabel* link_state_ = nullptr;     // after "联机状态："
   WindowGeometry window_geometry_;
   bool closed_ = false;
 };

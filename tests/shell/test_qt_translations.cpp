@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "link/serial_device.h"
-#include "platform/translation.h"
 #include "platform/serial_settings_dialog.h"
+#include "platform/translation.h"
 #include "shell_fixture.h"
 
 namespace velmax {
