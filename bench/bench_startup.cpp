@@ -57,13 +57,8 @@ int Once(int argc, char** argv) {
   if (std::strcmp(argv[1], "--once-bare") != 0) {
     translations.emplace(velmax::Language::kChinese, QLocale::system());
   }
-  QTemporaryDir settings;
-  velmax::ProgramOptions options;
-  if (!velmax::UseDemoSettings(settings.path(), options)) return 1;
-  velmax::QtDialogs dialogs;
-  app.SetDialogs(&dialogs);
-  velmax::Program program(dialogs, options);
-  program.Start();
+  velmax::DemoProgram program(app);
+  if (!program.Started()) return 1;
   FirstPaint first_paint(&program.Form1());
   app.installEventFilter(&first_paint);
   program.Form1().show();

@@ -16,7 +16,7 @@ ProgramLanguage::Installed::~Installed() {
   if (installed) QCoreApplication::removeTranslator(&translator);
 }
 
-ProgramLanguage::ProgramLanguage(Language language) : language_(language) {
+ProgramLanguage::ProgramLanguage(Language language) {
   SetLanguage(language);
   if (language != Language::kEnglish) return;
   english_.Install(english_.translator.load(QString::fromLatin1(kEnglishTranslationResource)));

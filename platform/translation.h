@@ -38,7 +38,6 @@ class ProgramLanguage {
   ProgramLanguage(const ProgramLanguage&) = delete;
   ProgramLanguage& operator=(const ProgramLanguage&) = delete;
 
-  Language Chosen() const { return language_; }
   bool EnglishLoaded() const { return english_.installed; }
   bool QtChineseLoaded() const { return qt_chinese_.installed; }
 
@@ -50,7 +49,6 @@ class ProgramLanguage {
     ~Installed();
   };
 
-  Language language_;
   // Declared in the order they are installed: the last installed is asked first, and they
   // are removed in the reverse order.
   Installed english_;

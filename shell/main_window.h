@@ -75,7 +75,6 @@ class TForm1 : public QMainWindow {
   MaintenanceModule& Maintenance() const { return *maintenance_; }
   SetupFiles& Setups() const { return *setup_files_; }
   QTabWidget* PageControl() const { return page_control_; }
-  TFormCalib* Calib() const { return calib_; }
   StatusNotice& Notice() const { return *notice_; }
   VirtualInstrument& Sim() const { return *sim_; }
   QAction* ConnectSimAction() const { return help_sim_; }  // NConnectSim
