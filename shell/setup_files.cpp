@@ -23,7 +23,6 @@ SetupFiles::SetupFiles(EngineCommands& engine, Dialogs& dialogs, ScopeModule& sc
     : QObject(owner), dialogs_(dialogs), scope_(scope), outputs_(outputs), owner_(owner) {
   runner_ = new SetupRunner(
       engine, [this] { return scope_.ModeChangePending(); }, std::move(link_sends), this);
-  connect(runner_, &SetupRunner::Finished, this, &SetupFiles::Applied);
 }
 
 SetupValues SetupFiles::Current() const {

@@ -48,9 +48,6 @@ class SetupFiles : public QObject {
   // Writes the current setup to `path`; the message to show when it fails, else empty.
   QString Write(const QString& path) const;
 
- signals:
-  void Applied();
-
  private:
   Dialogs& dialogs_;
   ScopeModule& scope_;
