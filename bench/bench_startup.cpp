@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/dialogs.h"
-#include "platform/qt_translations.h"
+#include "platform/translation.h"
 #include "platform/velmax_application.h"
 #include "shell/program.h"
 #include "shell/tools/demo_settings.h"
@@ -53,15 +53,12 @@ int Once(int argc, char** argv) {
   velmax::VelmaxApplication app(argc, argv);
   app.setApplicationName("Norvane");
   // `--once-bare`: without Qt's translations, to show what they cost.
-  std::optional<velmax::QtTranslations> translations;
-  if (std::strcmp(argv[1], "--once-bare") != 0) translations.emplace();
-  QTemporaryDir settings;
-  velmax::ProgramOptions options;
-  if (!velmax::UseDemoSettings(settings.path(), options)) return 1;
-  velmax::QtDialogs dialogs;
-  app.SetDialogs(&dialogs);
-  velmax::Program program(dialogs, options);
-  program.Start();
+  std::optional<velmax::ProgramLanguage> translations;
+  if (std::strcmp(argv[1], "--once-bare") != 0) {
+    translations.emplace(velmax::Language::kChinese, QLocale::system());
+  }
+  velmax::DemoProgram program(app);
+  if (!program.Started()) return 1;
   FirstPaint first_paint(&program.Form1());
   app.installEventFilter(&first_paint);
   program.Form1().show();

@@ -15,6 +15,8 @@ std::array<std::uint16_t, 4> FloatPointWords(float x, float y) {
 }
 
 std::optional<std::int16_t> DacBlockValue(double number) {
+  // Every number box of the window is read as a single; a DAC block cuts that single toward
+  // zero, not the typed decimal: "2.99999999" is the single 3.0 and writes 3, not 2.
   const double whole = std::trunc(static_cast<double>(static_cast<float>(number)));
   if (!(whole >= std::numeric_limits<std::int16_t>::min() &&
         whole <= std::numeric_limits<std::int16_t>::max())) {
@@ -31,6 +33,9 @@ std::optional<std::uint16_t> SettingCode(long long code) {
 void CopyRangeOneToOthers(CalibParams& params) {
   for (auto* channel : {&params.CH1, &params.CH2}) {
     const auto first = (*channel)[0];
+    // Range i+1 holds the references of range 1 scaled down by 2^i, range 8 one 128th.
+    // Dividing a single by a power of two is exact (short of the subnormals), so dividing
+    // in float gives the very single that dividing in double and rounding would.
     for (int i = 1; i <= 7; ++i) {
       const float divisor = static_cast<float>(1 << i);
       auto& range = (*channel)[static_cast<std::size_t>(i)];

@@ -147,10 +147,6 @@ double ChannelFullScale(int channel, int measuring_mode, int range_index, int cu
   return scope::kFullScale[static_cast<std::size_t>(range_index)];
 }
 
-std::string_view PeriodUnit(double samples_per_second) {
-  return kPeriodUnits[PeriodStep(samples_per_second)];
-}
-
 ChannelMeasurements MeasureChannel(const float* samples, std::size_t count,
                                    double samples_per_second, double full_scale) {
   ChannelMeasurements m;

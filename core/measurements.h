@@ -73,9 +73,8 @@ constexpr std::array<std::string_view, kMeasurementRows> kMeasurementKeys = {
 
 // One row's text: levels "%0.3f" with the channel's unit ("V", or "mA" for CH1 in the
 // high-side current mode), frequency in Hz/kHz/MHz, duty "%0.1f%", "--" where the value does
-// not exist. The period is in one unit for every capture taken at a rate (PeriodUnit), so
+// not exist. The period is in one unit for every capture taken at a rate, so
 // that both channels and the captures one after another read alike.
-std::string_view PeriodUnit(double samples_per_second);
 std::string MeasurementText(const ChannelMeasurements& m, MeasurementRow row,
                             std::string_view level_unit);
 

@@ -111,7 +111,6 @@ class SpectrumAnalyzer {
 class SpectrumAverage {
  public:
   void SetCount(int count);  // clears the history when it changes
-  int Count() const { return count_; }
   void Clear();
   // Adds a spectrum and leaves the mean of the kept ones in `mean`.
   void Add(const Spectrum& spectrum, Spectrum& mean);

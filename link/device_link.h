@@ -40,7 +40,10 @@ constexpr int kWaitUntilWoken = -1;
 
 class DeviceLink : public FrameSink, public LinkControl {
  public:
-  static constexpr int kUsbIndex = 2;  // ComboBoxCommPort item "2-USB"
+  // The items of ComboBoxCommPort: the two network interfaces share the UDP transport.
+  static constexpr int kEthernetIndex = 0;  // "0-以太网"
+  static constexpr int kWifiIndex = 1;      // "1-WiFi"
+  static constexpr int kUsbIndex = 2;       // "2-USB"
   // The read buffer; a datagram of this size or more is no reply and is dropped.
   static constexpr std::size_t kReadBufferSize = 16384;
   static constexpr int kClosedPortPauseMs = 100;

@@ -40,7 +40,6 @@ class PrintListener : public QObject {
   // Stops the reader and closes the socket; harmless when closed. Datagrams already taken
   // from the socket stay for TakeDatagrams.
   void Close();
-  bool IsOpen() const { return socket_ >= 0; }
   std::uint16_t Port() const { return port_; }
 
   // Datagrams taken off the socket since the listener was made (any thread).

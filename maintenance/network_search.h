@@ -67,7 +67,6 @@ class NetworkSearch : public QObject {
   void ClearDetails();
   // Hands a valid box text to the link; shows "广播地址格式错误" otherwise.
   bool TakeBroadcastAddress();
-  QLineEdit* AddEdit(const char* object_name, const char* label, bool editable);
 
   EngineCommands& engine_;
   Dialogs& dialogs_;

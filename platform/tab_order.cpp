@@ -130,14 +130,6 @@ bool IsTabStop(const QWidget* w, const QWidget* window) {
 
 }  // namespace
 
-QList<QWidget*> TabStops(QWidget* window) {
-  QList<QWidget*> stops;
-  for (QWidget* w : ControlsInScreenOrder(window)) {
-    if (IsTabStop(w, window)) stops << w;
-  }
-  return stops;
-}
-
 bool MoveFocusInScreenOrder(QWidget* window, bool forward) {
   const QList<QWidget*> controls = ControlsInScreenOrder(window);
   const qsizetype n = controls.size();

@@ -21,10 +21,6 @@ QList<QWidget*> ControlsInScreenOrder(QWidget* root);
 // Chains the tab order of `root`'s controls in screen order.
 void OrderTabsAsShown(QWidget* root);
 
-// The controls under `window` that Tab stops at now (shown, enabled, taking the focus by
-// Tab), in screen order.
-QList<QWidget*> TabStops(QWidget* window);
-
 // Tab and Shift+Tab for a window: the focus moves to the next (or previous) of its tab stops,
 // from the last round to the first, once through each; a control scrolled out of view is
 // scrolled in. A window calls this from focusNextPrevChild. True when a control took it.

@@ -26,7 +26,6 @@ class VirtualInstrument : public QObject {
   static QString FindProgram();
   // The program Start runs; FindProgram() unless set (tests give the built one).
   void SetProgram(const QString& path) { program_ = path; }
-  const QString& Program() const { return program_; }
 
   // Starts it (once; a running one stays), sending Lua prints to `print_port` on loopback.
   // Ready follows with its port, or Failed with the reason; Failed also tells when it ends

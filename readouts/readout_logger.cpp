@@ -74,7 +74,7 @@ ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now)
   }
 
   log_to_file_ = Named(new QCheckBox(T("记录到文件"), panel_), "CheckBoxLogToFile");
-  connect(log_to_file_, &QCheckBox::toggled, this, &ReadoutLogger::CheckBoxLogToFileClick);
+  connect(log_to_file_, &QCheckBox::toggled, this, &ReadoutLogger::LogToFileToggled);
   file_label_ = Named(new ValueLabel(T("记录文件"), QString(), panel_), "LabelLogFile");
   file_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -144,7 +144,7 @@ double ReadoutLogger::Value(int readout, int index) const {
   return (history_[readout]->constBegin() + index)->value;
 }
 
-void ReadoutLogger::CheckBoxLogToFileClick() {
+void ReadoutLogger::LogToFileToggled() {
   if (!log_to_file_->isChecked()) {
     StopLogging();
     return;

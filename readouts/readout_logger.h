@@ -61,7 +61,7 @@ class ReadoutLogger : public QObject {
   double OldestSeconds() const;
   double Value(int readout, int index) const;
 
-  void CheckBoxLogToFileClick();
+  void LogToFileToggled();
 
   // The file's header and one line, without the line end.
   static QString CsvHeader();

@@ -42,8 +42,8 @@ CaptureExport::CaptureExport(Dialogs& dialogs, ChartView& chart, int wave_ch1, i
     : QObject(parent), dialogs_(dialogs), chart_(chart), wave_ch1_(wave_ch1), wave_ch2_(wave_ch2) {
   export_data_ = Named(new QPushButton(T("导出数据"), parent), "ButtonExportData");
   save_image_ = Named(new QPushButton(T("保存图片"), parent), "ButtonSaveImage");
-  connect(export_data_, &QPushButton::clicked, this, &CaptureExport::ButtonExportDataClick);
-  connect(save_image_, &QPushButton::clicked, this, &CaptureExport::ButtonSaveImageClick);
+  connect(export_data_, &QPushButton::clicked, this, &CaptureExport::ExportData);
+  connect(save_image_, &QPushButton::clicked, this, &CaptureExport::SaveImage);
 }
 
 QWidget* CaptureExport::Owner() const { return export_data_->window(); }
@@ -76,10 +76,9 @@ void CaptureExport::Keep(const CaptureCsvInfo& stamped, const float* ch1, const 
   } else {
     last_.ch2.clear();
   }
-  emit CaptureKept();
 }
 
-void CaptureExport::ButtonExportDataClick() {
+void CaptureExport::ExportData() {
   if (last_.Empty()) {
     dialogs_.ShowMessage(Owner(), T("没有可导出的波形，请先采集"));
     return;
@@ -97,7 +96,7 @@ void CaptureExport::ButtonExportDataClick() {
   emit Notice(DataWrittenText(ShownPath(name)));
 }
 
-void CaptureExport::ButtonSaveImageClick() {
+void CaptureExport::SaveImage() {
   QString name = dialogs_.SaveFileName(Owner(), QStringLiteral("*.png;;*.pdf"));
   if (name.isEmpty()) return;
   name = WithSuffix(name, QStringLiteral("png"));

@@ -41,8 +41,8 @@ class CaptureExport : public QObject {
   void KeepOpened(const CaptureFile& file);
   const DrawnCapture& Last() const { return last_; }
 
-  void ButtonExportDataClick();
-  void ButtonSaveImageClick();
+  void ExportData();
+  void SaveImage();
 
   // The bytes of the chart as a PNG or PDF picture, at its size on screen, with the caption
   // and legend.
@@ -55,7 +55,6 @@ class CaptureExport : public QObject {
   static QString PictureWrittenText(const QString& path) { return T("图片已保存到 %1").arg(path); }
 
  signals:
-  void CaptureKept();
   // A line for the status bar: where a file went.
   void Notice(const QString& text);
 

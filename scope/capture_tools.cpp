@@ -56,7 +56,7 @@ void CaptureTools::CaptureShown(const Capture& capture, std::uint32_t count, int
   views_->Show();  // measures again once the math trace follows
 }
 
-void CaptureTools::OpenCaptureClick() {
+void CaptureTools::OpenCapture() {
   QWidget* owner = scope_.Chart1().window();
   const QString name = dialogs_.OpenFileName(owner, QStringLiteral("*.csv"));
   if (name.isEmpty()) return;

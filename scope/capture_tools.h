@@ -36,7 +36,7 @@ class CaptureTools : public QObject {
   // as if it had just been drawn (its rate, depth, mode and ranges on the axes), measured and
   // ready for export; nothing is sent and no control changes. A file that is not one is
   // refused with a message naming its line.
-  void OpenCaptureClick();
+  void OpenCapture();
   void ShowOpened(const CaptureFile& file);
 
   // T1 and T2 once both have been placed, else nothing: the table measures the whole capture.

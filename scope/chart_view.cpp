@@ -9,6 +9,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "scope/chart_style.h"
 #include "scope/trace_envelope.h"
 
 namespace velmax {
@@ -21,23 +22,10 @@ constexpr int kMinZoomDragPixels = 4;
 // Time span factor per wheel notch (120 eighths of a degree).
 constexpr double kWheelZoomPerNotch = 0.8;
 
-void StyleAxis(QCPAxis* axis) {
-  const QColor line(160, 160, 160);
-  const QColor text(220, 220, 220);
-  axis->setBasePen(QPen(line));
-  axis->setTickPen(QPen(line));
-  axis->setSubTickPen(QPen(line));
-  axis->setTickLabelColor(text);
-  axis->setLabelColor(text);
-  axis->grid()->setPen(QPen(QColor(70, 70, 70), 0, Qt::DotLine));
-  axis->grid()->setZeroLinePen(QPen(QColor(110, 110, 110), 0, Qt::DotLine));
-}
-
 }  // namespace
 
 ChartView::ChartView(QWidget* parent) : QCustomPlot(parent) {
-  setBackground(QBrush(Qt::black));
-  axisRect()->setBackground(QBrush(Qt::black));
+  StyleChartBackground(this);
   for (QCPAxis* axis : {xAxis, yAxis, yAxis2}) StyleAxis(axis);
   yAxis2->setVisible(true);
   math_axis_ = axisRect()->addAxis(QCPAxis::atRight);
@@ -158,8 +146,6 @@ void ChartView::SetSeriesScaled(int series, bool scaled) {
   FollowData();
   Refresh();
 }
-
-bool ChartView::SeriesScaled(int series) const { return DataOf(series).scaled; }
 
 ChartView::SeriesData& ChartView::Reserve(int series, std::size_t count) {
   SeriesData& d = DataOf(series);
@@ -318,13 +304,6 @@ bool ChartView::UndoZoom() {
 }
 
 int ChartView::ZoomDepth() const { return zoom_history_.size(); }
-
-void ChartView::PanTime(double delta) {
-  StateOf(ChartAxis::Bottom).automatic = false;
-  xAxis->moveRange(delta);
-  emit TimeSpanChosen();
-  Refresh();
-}
 
 void ChartView::FitTime() {
   PushZoomHistory();

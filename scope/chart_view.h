@@ -53,7 +53,6 @@ class ChartView : public QCustomPlot {
   bool SeriesVisible(int series) const;
   // A series that is not scaled is left out of automatic axis scaling (cursor lines).
   void SetSeriesScaled(int series, bool scaled);
-  bool SeriesScaled(int series) const;
 
   // Replaces all points of a series with count pairs in one update: one repaint follows.
   // The times must not decrease (a capture's time axis never does).
@@ -100,13 +99,12 @@ class ChartView : public QCustomPlot {
   void ZoomTime(double from, double to);
   bool UndoZoom();
   int ZoomDepth() const;
-  void PanTime(double delta);
   // The time axis spans the data of the visible series from now on, until the next zoom or
   // pan; the span before goes into the zoom history.
   void FitTime();
 
  signals:
-  // The user zoomed or panned the time axis (mouse, wheel or a call of ZoomTime / PanTime).
+  // The user zoomed or panned the time axis (mouse, wheel or a call of ZoomTime).
   void TimeSpanChosen();
 
  public:

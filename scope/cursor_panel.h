@@ -44,7 +44,6 @@ class CursorPanel : public QObject {
   void LabelT1Click() { Arm(kT1); }
   void LabelT2Click() { Arm(kT2); }
   void LabelY1Click() { Arm(kY1); }
-  void LabelY2Click() { Arm(kY2); }
   // `pixel` is the pointer's position in the chart that saw the event.
   void Chart1MouseMove(const QPoint& pixel);
   void Chart1MouseDown(Qt::MouseButton button, const QPoint& pixel);

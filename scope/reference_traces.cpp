@@ -50,9 +50,9 @@ ReferenceTraces::ReferenceTraces(Dialogs& dialogs, ChartView& chart1, const Draw
   load_ = Named(new QPushButton(T("载入参考"), panel_), "ButtonLoadReference");
   clear_ = Named(new QPushButton(T("清除参考"), panel_), "ButtonClearReference");
   for (QPushButton* b : {save_, load_, clear_}) row->addWidget(b);
-  connect(save_, &QPushButton::clicked, this, &ReferenceTraces::ButtonSaveReferenceClick);
-  connect(load_, &QPushButton::clicked, this, &ReferenceTraces::ButtonLoadReferenceClick);
-  connect(clear_, &QPushButton::clicked, this, &ReferenceTraces::ButtonClearReferenceClick);
+  connect(save_, &QPushButton::clicked, this, &ReferenceTraces::SaveReference);
+  connect(load_, &QPushButton::clicked, this, &ReferenceTraces::LoadReference);
+  connect(clear_, &QPushButton::clicked, this, &ReferenceTraces::ClearReference);
 
   const char* names[kSlots] = {"LabelReference1", "LabelReference2"};
   for (int slot = 0; slot < kSlots; ++slot) {
@@ -100,7 +100,7 @@ QString ReferenceTraces::Caption(int slot) const {
   return text;
 }
 
-void ReferenceTraces::ButtonSaveReferenceClick() {
+void ReferenceTraces::SaveReference() {
   if (last_.Empty()) {
     dialogs_.ShowMessage(Owner(), T("没有可作为参考的波形，请先采集"));
     return;
@@ -108,14 +108,14 @@ void ReferenceTraces::ButtonSaveReferenceClick() {
   Keep(slot_box_->currentIndex(), last_);
 }
 
-void ReferenceTraces::ButtonLoadReferenceClick() {
+void ReferenceTraces::LoadReference() {
   const QString path = dialogs_.OpenFileName(Owner(), QStringLiteral("*.csv"));
   if (path.isEmpty()) return;
   const QString error = LoadFile(slot_box_->currentIndex(), path);
   if (!error.isEmpty()) dialogs_.ShowMessage(Owner(), error);
 }
 
-void ReferenceTraces::ButtonClearReferenceClick() { Clear(slot_box_->currentIndex()); }
+void ReferenceTraces::ClearReference() { Clear(slot_box_->currentIndex()); }
 
 void ReferenceTraces::Keep(int slot, const DrawnCapture& capture) {
   if (slot < 0 || slot >= kSlots) return;
@@ -123,7 +123,6 @@ void ReferenceTraces::Keep(int slot, const DrawnCapture& capture) {
   Draw(slot);
   // The next save goes to the other slot while it is free.
   if (!Used(1 - slot)) slot_box_->setCurrentIndex(1 - slot);
-  emit ReferencesChanged();
 }
 
 QString ReferenceTraces::LoadFile(int slot, const QString& path) {
@@ -157,7 +156,6 @@ void ReferenceTraces::Clear(int slot) {
   if (slot < 0 || slot >= kSlots) return;
   references_[slot] = DrawnCapture{};
   Draw(slot);
-  emit ReferencesChanged();
 }
 
 void ReferenceTraces::Draw(int slot) {

@@ -43,18 +43,15 @@ class ReferenceTraces : public QObject {
   const DrawnCapture& Reference(int slot) const { return references_[slot]; }
   QString Caption(int slot) const;
 
-  void ButtonSaveReferenceClick();
-  void ButtonLoadReferenceClick();
-  void ButtonClearReferenceClick();
+  void SaveReference();
+  void LoadReference();
+  void ClearReference();
 
   // Keeps a capture in a slot (0 or 1) and draws it; the slot box moves on to a free slot.
   void Keep(int slot, const DrawnCapture& capture);
   // Reads a capture file into a slot; an empty string on success, else why it was refused.
   QString LoadFile(int slot, const QString& path);
   void Clear(int slot);
-
- signals:
-  void ReferencesChanged();
 
  private:
   void Draw(int slot);

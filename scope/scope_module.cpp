@@ -142,18 +142,17 @@ void ScopeModule::CountRate(qint64 now) {
   const qint64 elapsed = now - rate_window_start_ms_;
   if (elapsed < kRateWindowMs) return;
   const double seconds = static_cast<double>(elapsed) / 1000.0;
-  captures_per_second_ = static_cast<double>(published - rate_window_published_) / seconds;
-  draws_per_second_ = rate_window_draws_ / seconds;
+  const double captures_per_second =
+      static_cast<double>(published - rate_window_published_) / seconds;
+  const double draws_per_second = rate_window_draws_ / seconds;
   rate_window_start_ms_ = now;
   rate_window_published_ = published;
   rate_window_draws_ = 0;
-  emit RateChanged(captures_per_second_, draws_per_second_);
+  emit RateChanged(captures_per_second, draws_per_second);
 }
 
 void ScopeModule::RateGoneQuiet() {
   rate_window_start_ms_ = -1;
-  captures_per_second_ = 0;
-  draws_per_second_ = 0;
   emit RateChanged(0, 0);
 }
 

@@ -100,11 +100,6 @@ class ScopeModule : public QObject {
   // taken with. With neither channel ticked it waits in the engine.
   void TimerTCPTimer();
 
-  // Captures per second the engine published and the display drew, over the last window;
-  // 0 once acquisition has gone quiet.
-  double CapturesPerSecond() const { return captures_per_second_; }
-  double DrawsPerSecond() const { return draws_per_second_; }
-
  signals:
   // The chosen capture depth and rate, and the refresh tick, for the engine's inputs.
   void SampleCountChanged(std::uint32_t samples);
@@ -112,7 +107,8 @@ class ScopeModule : public QObject {
   void AutoReadWaveChanged(bool ticked);
   // A finished capture has been drawn (both ticked channels loaded into their traces).
   void CaptureDrawn();
-  // The acquisition rate was counted again (see CapturesPerSecond, DrawsPerSecond).
+  // The acquisition rate was counted again: captures per second the engine published and the
+  // display drew, over the last window; both 0 once acquisition has gone quiet.
   void RateChanged(double captures_per_second, double draws_per_second);
   // The same capture, emitted while the record is still whole (before WaveReady is cleared):
   // `count` samples at rate item `rate_index`; `ch1`, `ch2` say which channels were drawn.
@@ -134,7 +130,9 @@ class ScopeModule : public QObject {
   AcquisitionPanel* acquisition_ = nullptr;
   CursorPanel* cursors_ = nullptr;
   ChartView* chart2_ = nullptr;
-  QTimer timer_tcp_;  // single shot, started only while a capture waits
+  // TimerTCP keeps its old name but has nothing to do with TCP: it is the wave refresh
+  // tick, single shot, started only while a capture waits.
+  QTimer timer_tcp_;
   Now now_;
   QElapsedTimer monotonic_;
   qint64 last_draw_ms_ = -kMinDrawIntervalMs;
@@ -142,8 +140,6 @@ class ScopeModule : public QObject {
   qint64 rate_window_start_ms_ = -1;
   std::uint64_t rate_window_published_ = 0;
   int rate_window_draws_ = 0;
-  double captures_per_second_ = 0;
-  double draws_per_second_ = 0;
   QTimer rate_quiet_timer_;  // single shot, restarted by each draw
 };
 

@@ -149,7 +149,7 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
             &SpectrumView::SettingsChanged);
   }
   connect(chart_, &QCustomPlot::mousePress, this,
-          [this](QMouseEvent* event) { ChartMouseDown(event->button(), event->pos()); });
+          [this](QMouseEvent* event) { ChartPressed(event->button(), event->pos()); });
   ApplySettings(SpectrumSettings{});
   chart_->SetAxisRange(ChartAxis::Bottom, 0, 1);
 }
@@ -285,7 +285,7 @@ double SpectrumView::CursorFrequency(int cursor) const {
   return cursor_boxes_[cursor == 2]->value();
 }
 
-void SpectrumView::ChartMouseDown(Qt::MouseButton button, const QPoint& pixel) {
+void SpectrumView::ChartPressed(Qt::MouseButton button, const QPoint& pixel) {
   if (button != Qt::LeftButton) return;
   for (int c = 0; c < 2; ++c) {
     if (!cursor_buttons_[c]->isChecked()) continue;

@@ -60,7 +60,7 @@ class SpectrumView : public QObject {
   void PlaceCursor(int cursor, double frequency_hz);
   double CursorFrequency(int cursor) const;
 
-  void ChartMouseDown(Qt::MouseButton button, const QPoint& pixel);
+  void ChartPressed(Qt::MouseButton button, const QPoint& pixel);
 
  private:
   void SettingsChanged();

@@ -96,13 +96,12 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
     const char* caption;
     void (WaveDisplay::*handler)();
   };
-  const Button buttons[] = {
-      {"Button30", VX_TEXT("高度+"), &WaveDisplay::Button30Click},
-      {"Button31", VX_TEXT("高度-"), &WaveDisplay::Button31Click},
-      {"Button6", VX_TEXT("原始大小"), &WaveDisplay::Button6Click},
-      {"ButtonFitTime", VX_TEXT("时间自适应"), &WaveDisplay::ButtonFitTimeClick},
-      {"Button5", VX_TEXT("高度自适应"), &WaveDisplay::Button5Click},
-      {"Button7", VX_TEXT("清屏"), &WaveDisplay::Button7Click}};
+  const Button buttons[] = {{"Button30", VX_TEXT("高度+"), &WaveDisplay::Button30Click},
+                            {"Button31", VX_TEXT("高度-"), &WaveDisplay::Button31Click},
+                            {"Button6", VX_TEXT("原始大小"), &WaveDisplay::Button6Click},
+                            {"ButtonFitTime", VX_TEXT("时间自适应"), &WaveDisplay::FitTime},
+                            {"Button5", VX_TEXT("高度自适应"), &WaveDisplay::Button5Click},
+                            {"Button7", VX_TEXT("清屏"), &WaveDisplay::Button7Click}};
   // "高度+" and "高度-" share a row, so that the column is hardly taller for "时间自适应".
   auto* height_row = new QHBoxLayout;
   height_row->setSpacing(3);
@@ -111,7 +110,7 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
   for (const Button& b : buttons) {
     const QString caption = T(b.caption);
     auto* button = Named(new QPushButton(caption, parent), b.name);
-    if (b.handler == &WaveDisplay::ButtonFitTimeClick) {
+    if (b.handler == &WaveDisplay::FitTime) {
       button->setToolTip(T("时间轴显示整个波形（图表上双击或按 Home 键同样）"));
     }
     connect(button, &QPushButton::clicked, this, b.handler);
@@ -255,7 +254,7 @@ void WaveDisplay::Button6Click() {
   chart1_->SetAxisRange(ChartAxis::Left, -10, 10);
 }
 
-void WaveDisplay::ButtonFitTimeClick() { chart1_->FitTime(); }
+void WaveDisplay::FitTime() { chart1_->FitTime(); }
 
 void WaveDisplay::Button5Click() { chart1_->SetAxisAutomatic(ChartAxis::Left, true); }
 

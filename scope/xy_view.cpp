@@ -9,6 +9,7 @@
 
 #include "platform/translation.h"
 #include "qcustomplot.h"
+#include "scope/chart_style.h"
 #include "scope/drawn_capture.h"
 #include "widgets/named.h"
 
@@ -23,19 +24,8 @@ XyView::XyView(QWidget* parent) : QObject(parent) {
 
   chart_ = Named(new QCustomPlot(panel_), "ChartXY", QStringLiteral("XY"));
   chart_->setMinimumSize(250, 250);
-  chart_->setBackground(QBrush(Qt::black));
-  chart_->axisRect()->setBackground(QBrush(Qt::black));
-  const QColor line(160, 160, 160);
-  const QColor text(220, 220, 220);
-  for (QCPAxis* axis : {chart_->xAxis, chart_->yAxis}) {
-    axis->setBasePen(QPen(line));
-    axis->setTickPen(QPen(line));
-    axis->setSubTickPen(QPen(line));
-    axis->setTickLabelColor(text);
-    axis->setLabelColor(text);
-    axis->grid()->setPen(QPen(QColor(70, 70, 70), 0, Qt::DotLine));
-    axis->grid()->setZeroLinePen(QPen(QColor(110, 110, 110), 0, Qt::DotLine));
-  }
+  StyleChartBackground(chart_);
+  for (QCPAxis* axis : {chart_->xAxis, chart_->yAxis}) StyleAxis(axis);
   chart_->xAxis->setLabel(QStringLiteral("CH1 (V)"));
   chart_->yAxis->setLabel(QStringLiteral("CH2 (V)"));
   chart_->setPlottingHint(QCP::phFastPolylines, true);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "link/device_link.h"
 #include "link/engine_io.h"
 
 namespace velmax {
@@ -40,7 +41,7 @@ class ControlSnapshot : public EngineInputs {
     if (on_change_) on_change_();
   }
 
-  std::atomic<int> comm_port_index_{2};
+  std::atomic<int> comm_port_index_{DeviceLink::kUsbIndex};
   std::atomic<bool> auto_read_wave_{false};
   std::atomic<bool> auto_upgrade_{false};
   std::atomic<std::uint32_t> sample_count_{0};

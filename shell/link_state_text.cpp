@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/link_state_text.h"
 
+#include "link/device_link.h"
 #include "platform/translation.h"
 
 namespace velmax {
@@ -8,12 +9,12 @@ namespace velmax {
 QString LinkStateText(const LinkStateView& view) {
   QString where;
   switch (view.interface_index) {
-    case 0:
-    case 1:
-      where = QString(view.interface_index == 0 ? T("以太网 ") : "WiFi ") + view.address.trimmed() +
-              ':' + view.port.trimmed();
+    case DeviceLink::kEthernetIndex:
+    case DeviceLink::kWifiIndex:
+      where = QString(view.interface_index == DeviceLink::kEthernetIndex ? T("以太网 ") : "WiFi ") +
+              view.address.trimmed() + ':' + view.port.trimmed();
       break;
-    case 2:
+    case DeviceLink::kUsbIndex:
       where = "USB " + (view.serial_path.isEmpty() ? T("(未选串口)") : view.serial_path) +
               (view.serial_open ? T(" 已打开") : T(" 未打开"));
       break;

@@ -5,14 +5,16 @@
 
 #include <QString>
 
+#include "link/device_link.h"
 #include "link/engine_commands.h"
 
 namespace velmax {
 
 struct LinkStateView {
-  int interface_index = 2;  // item of ComboBoxCommPort: 0 Ethernet, 1 WiFi, 2 USB, -1 none
-  QString address;          // EditQzIPAddr
-  QString port;             // EditScanPort
+  // The item of ComboBoxCommPort, -1 for none.
+  int interface_index = DeviceLink::kUsbIndex;
+  QString address;  // EditQzIPAddr
+  QString port;     // EditScanPort
   QString serial_path;
   bool serial_open = false;
   EngineCommands::Exchange last_exchange = EngineCommands::Exchange::kNone;

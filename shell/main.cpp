@@ -7,7 +7,6 @@
 
 #include "platform/close_on_signal.h"
 #include "platform/dialogs.h"
-#include "platform/qt_translations.h"
 #include "platform/settings_file.h"
 #include "platform/translation.h"
 #include "platform/velmax_application.h"
@@ -18,8 +17,7 @@ int main(int argc, char** argv) {
   app.setApplicationName("Norvane");
   velmax::CloseOnSignal close_on_signal;  // a signal during start-up is handled in the loop
   // The language chosen in the help menu at an earlier run: every caption is made in it.
-  const velmax::ProgramLanguage language(velmax::StoredLanguage({}));
-  const velmax::QtTranslations qt_translations(QLocale::system(), QString(), language.Chosen());
+  const velmax::ProgramLanguage language(velmax::StoredLanguage({}), QLocale::system());
   velmax::QtDialogs dialogs;
   app.SetDialogs(&dialogs);
   velmax::Program program(dialogs);

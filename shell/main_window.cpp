@@ -93,7 +93,7 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
 
   // The virtual instrument runs as long as the window: its destruction stops it.
   sim_ = new VirtualInstrument(this);
-  connect(help_sim_, &QAction::triggered, this, &TForm1::ConnectSimClick);
+  connect(help_sim_, &QAction::triggered, this, &TForm1::ConnectVirtualInstrument);
   connect(sim_, &VirtualInstrument::Ready, this, &TForm1::PointLinkAtSim);
   connect(sim_, &VirtualInstrument::Failed, this, [this](const QString& reason) {
     notice_->Show(reason);
@@ -252,11 +252,11 @@ void TForm1::BuildMenuAndBars() {
 // The menu's file actions and the tool bar's two buttons; each menu action has a shortcut,
 // and F10 opens the menu for the rest, so all of them are reached from the keyboard.
 void TForm1::WireFileMenu() {
-  connect(file_open_, &QAction::triggered, setup_files_, &SetupFiles::OpenClick);
-  connect(tool_open_, &QAction::triggered, setup_files_, &SetupFiles::OpenClick);
-  connect(file_save_, &QAction::triggered, setup_files_, &SetupFiles::SaveClick);
-  connect(tool_save_, &QAction::triggered, setup_files_, &SetupFiles::SaveClick);
-  connect(open_capture_, &QAction::triggered, &scope_->Captures(), &CaptureTools::OpenCaptureClick);
+  connect(file_open_, &QAction::triggered, setup_files_, &SetupFiles::OpenSetup);
+  connect(tool_open_, &QAction::triggered, setup_files_, &SetupFiles::OpenSetup);
+  connect(file_save_, &QAction::triggered, setup_files_, &SetupFiles::SaveSetup);
+  connect(tool_save_, &QAction::triggered, setup_files_, &SetupFiles::SaveSetup);
+  connect(open_capture_, &QAction::triggered, &scope_->Captures(), &CaptureTools::OpenCapture);
   file_open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   file_save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   open_capture_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
@@ -401,7 +401,7 @@ void TForm1::ShowNoUsbHint() {
   notice_->SetStanding(usb && !usb_serial_present_ ? NoUsbHintText() : QString());
 }
 
-void TForm1::ConnectSimClick() { sim_->Start(lua_->PrintPort()); }
+void TForm1::ConnectVirtualInstrument() { sim_->Start(lua_->PrintPort()); }
 
 void TForm1::PointLinkAtSim(std::uint16_t port) {
   system_->CommPort()->setCurrentIndex(0);  // "0-以太网": UDP

@@ -75,13 +75,12 @@ class TForm1 : public QMainWindow {
   MaintenanceModule& Maintenance() const { return *maintenance_; }
   SetupFiles& Setups() const { return *setup_files_; }
   QTabWidget* PageControl() const { return page_control_; }
-  TFormCalib* Calib() const { return calib_; }
   StatusNotice& Notice() const { return *notice_; }
   VirtualInstrument& Sim() const { return *sim_; }
   QAction* ConnectSimAction() const { return help_sim_; }  // NConnectSim
 
   // "帮助 → 连接虚拟仪器": starts norvane-sim on loopback and points the link at it.
-  void ConnectSimClick();
+  void ConnectVirtualInstrument();
   static QString SimConnectedText(std::uint16_t port) {
     return T("已连接虚拟仪器 127.0.0.1:%1 (UDP)").arg(port);
   }
@@ -165,7 +164,7 @@ class TForm1 : public QMainWindow {
   StatusNotice* notice_ = nullptr;    // StatusNotice, at the right of the status bar
   VirtualInstrument* sim_ = nullptr;
   bool usb_serial_present_ = false;  // looked up once at start
-  QLabel* link_state_ = nullptr;  // after "联机状态："
+  QLabel* link_state_ = nullptr;     // after "联机状态："
   WindowGeometry window_geometry_;
   bool closed_ = false;
 };

@@ -23,7 +23,6 @@ SetupFiles::SetupFiles(EngineCommands& engine, Dialogs& dialogs, ScopeModule& sc
     : QObject(owner), dialogs_(dialogs), scope_(scope), outputs_(outputs), owner_(owner) {
   runner_ = new SetupRunner(
       engine, [this] { return scope_.ModeChangePending(); }, std::move(link_sends), this);
-  connect(runner_, &SetupRunner::Finished, this, &SetupFiles::Applied);
 }
 
 SetupValues SetupFiles::Current() const {
@@ -63,7 +62,7 @@ QString SetupFiles::Write(const QString& path) const {
   return T("设置文件保存失败：%1").arg(QString::fromLocal8Bit(failed.c_str()));
 }
 
-void SetupFiles::OpenClick() {
+void SetupFiles::OpenSetup() {
   const QString name = dialogs_.OpenFileName(owner_, QStringLiteral("*.vsetup"));
   if (name.isEmpty()) return;
   SetupValues setup;
@@ -75,7 +74,7 @@ void SetupFiles::OpenClick() {
   Apply(setup);
 }
 
-void SetupFiles::SaveClick() {
+void SetupFiles::SaveSetup() {
   QString name = dialogs_.SaveFileName(owner_, QStringLiteral("*.vsetup"));
   if (name.isEmpty()) return;
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".vsetup");

@@ -39,17 +39,14 @@ class SetupFiles : public QObject {
   void Apply(const SetupValues& setup);
   bool Applying() const { return runner_->Running(); }
 
-  void OpenClick();  // "打开"
-  void SaveClick();  // "保存"
+  void OpenSetup();  // "打开"
+  void SaveSetup();  // "保存"
 
   // Reads `path` as a setup file; the message to show (naming the file, its line and key)
   // when it is not one, else empty.
   QString Read(const QString& path, SetupValues& setup) const;
   // Writes the current setup to `path`; the message to show when it fails, else empty.
   QString Write(const QString& path) const;
-
- signals:
-  void Applied();
 
  private:
   Dialogs& dialogs_;

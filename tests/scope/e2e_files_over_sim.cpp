@@ -206,7 +206,7 @@ TEST_F(FilesOverSim, AnOpenedSetupSendsWhatSettingTheControlsByHandSent) {
   EXPECT_EQ(dialogs_.messages[0],
             "无法打开设置文件 bad.vsetup：line 4: tvcc: 14 is outside 0 to 13");
   EXPECT_EQ(form1_->Setups().Current(), setup);
-  EXPECT_EQ(sim_.Writes().size(), before);
+  EXPECT_EQ(WritesSince(before), Frames{});
 }
 
 TEST_F(FilesOverSim, TheLastSetupComesBackAtStartOnlyWhenAsked) {

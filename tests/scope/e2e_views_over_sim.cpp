@@ -107,8 +107,8 @@ TEST_F(ViewsOverSim, SpectrumPeaksCursorsAndAveraging) {
   // F1 placed by a click once armed, F2 by its box: both read each channel at their bin.
   ChartView& chart = spectrum.Chart();
   spectrum.CursorButton(1)->click();
-  spectrum.ChartMouseDown(Qt::LeftButton,
-                          QPoint(static_cast<int>(chart.xAxis->coordToPixel(1000.0)), 50));
+  spectrum.ChartPressed(Qt::LeftButton,
+                        QPoint(static_cast<int>(chart.xAxis->coordToPixel(1000.0)), 50));
   EXPECT_FALSE(spectrum.CursorButton(1)->isChecked());
   EXPECT_NEAR(spectrum.CursorFrequency(1), 1000.0, 2 * 500000.0 / chart.axisRect()->width());
   spectrum.CursorBox(2)->setValue(3000.0);

@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "link/serial_device.h"
-#include "platform/qt_translations.h"
 #include "platform/serial_settings_dialog.h"
+#include "platform/translation.h"
 #include "shell_fixture.h"
 
 namespace velmax {
@@ -28,8 +28,8 @@ TEST_F(QtTranslationsTest, SerialDialogButtonsSpeakTheProgramsLanguage) {
   };
   SerialDevice device;
   for (const Case& c : cases) {
-    const QtTranslations translations(c.locale);
-    ASSERT_TRUE(translations.ChineseLoaded()) << "qt6-translations-l10n is missing";
+    const ProgramLanguage translations(Language::kChinese, c.locale);
+    ASSERT_TRUE(translations.QtChineseLoaded()) << "qt6-translations-l10n is missing";
     SerialSettingsDialog dialog(device, nullptr);
     auto* buttons = dialog.findChild<QDialogButtonBox*>();
     ASSERT_NE(buttons, nullptr);

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The scope's look for every chart it draws on: black plot and axis rect, grey axes with light
+// labels, a dotted grid, so that the time chart and the XY view read alike.
+#pragma once
+
+#include "qcustomplot.h"
+
+namespace velmax {
+
+void StyleChartBackground(QCustomPlot* chart);
+void StyleAxis(QCPAxis* axis);
+
+}  // namespace velmax
