@@ -261,7 +261,7 @@ TEST_F(SearchWindow, SearchOnlyWithTheNetworkLinkAndAValidBroadcastAddress) {
   EXPECT_EQ(form_tcp_->Session().BroadcastAddress(), "127.255.255.255");
 
   Search().BroadcastBox()->setEditText("127.255.255.255");
-  form1_->System().CommPort()->setCurrentIndex(2);
+  testing::Choose(form1_->System().CommPort(), "2-USB");
   QStringList notices;
   QObject::connect(&form1_->Maintenance(), &MaintenanceModule::Notice,
                    [&](const QString& text) { notices << text; });
@@ -269,7 +269,7 @@ TEST_F(SearchWindow, SearchOnlyWithTheNetworkLinkAndAValidBroadcastAddress) {
   EXPECT_EQ(Memo1Lines().last(), "通信接口选择以太网或WiFi再开始扫描");
   // A refused search says why under its button and in the status bar too.
   EXPECT_EQ(form1_->findChild<QLabel*>("LabelResult")->text(), Memo1Lines().last());
-  form1_->System().CommPort()->setCurrentIndex(0);
+  testing::Choose(form1_->System().CommPort(), "0-以太网");
   form1_->findChild<QCheckBox*>("CheckBoxAutoReadWave")->setChecked(true);  // captures run
   Click("Button2");
   EXPECT_EQ(Memo1Lines().last(), "请关闭自动刷新波形再开始扫描");

@@ -212,7 +212,7 @@ TEST_F(UpgradeWindow, FileChecksAndTheLinkSelectionComeFirst) {
   EXPECT_EQ(form1_->Commands().CommStep(), 0);
 
   // A network item selected: one line each, nothing posted.
-  form1_->System().CommPort()->setCurrentIndex(0);
+  testing::Choose(form1_->System().CommPort(), "0-以太网");
   Click("Button103");
   Click("Button104");
   EXPECT_EQ(Memo1Count("升级固件，需要选择USB通信接口"), 2);

@@ -73,13 +73,13 @@ TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgai
   ScopeModule& scope = form1_->Scope();
   int drawn = 0;
   QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
-  Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(12);       // "1M"
-  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(2);  // "4K"
-  Find<QPushButton>("ButtonStartDSO")->click();
+  Scope().SetRate("1M");
+  Scope().SetDepth("4K");
+  Scope().StartAcquisition();
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 1; }, 30000));
-  Find<QPushButton>("ButtonStopDSO")->click();
+  Scope().Stop();
   dialogs_.next_save_name = FilePath("first.csv");
-  Find<QPushButton>("ButtonExportData")->click();
+  Scope().ExportData();
   const QByteArray first = ReadFile("first.csv");
   ASSERT_FALSE(first.isEmpty());
 
@@ -101,7 +101,7 @@ TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgai
   ASSERT_TRUE(ch2.frequency_hz.has_value());
   EXPECT_NEAR(*ch2.frequency_hz, 1000.0, 1.0);
   dialogs_.next_save_name = FilePath("again.csv");
-  Find<QPushButton>("ButtonExportData")->click();
+  Scope().ExportData();
   EXPECT_EQ(ReadFile("again.csv"), first);
 
   // A file that is not one: the message names the file and the line; the view stays.
@@ -113,7 +113,7 @@ TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgai
             "无法打开波形文件 other.csv：line 2: local_time is not a time");
   EXPECT_EQ(Trace(offline.WaveCH1()), file.ch1);
   dialogs_.next_save_name = FilePath("third.csv");
-  Find<QPushButton>("ButtonExportData")->click();
+  Scope().ExportData();
   EXPECT_EQ(ReadFile("third.csv"), first);
 
   // A setup opened while the port is closed sets every control all the same.
@@ -121,9 +121,9 @@ TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgai
   dialogs_.next_file_name = FilePath("offline.vsetup");
   Action("N2")->trigger();
   ASSERT_TRUE(testing::PumpUntil([&] { return !form1_->Setups().Applying(); }, 30000));
-  EXPECT_EQ(Find<QComboBox>("ComboBoxSampleSize")->currentIndex(), 3);
-  EXPECT_EQ(Find<QComboBox>("ComboBoxTVCC")->currentIndex(), 5);
-  EXPECT_EQ(Find<QScrollBar>("CH1_Offset")->value(), 20);
+  EXPECT_EQ(Scope().DepthBox()->currentText(), "8K");
+  EXPECT_EQ(Outputs().TvccBox()->currentText(), "2.8");
+  EXPECT_EQ(Scope().OffsetBar(1)->value(), 20);
   EXPECT_EQ(dialogs_.messages.size(), 1);
 }
 
@@ -134,39 +134,39 @@ TEST_F(FilesOverSim, AnOpenedSetupSendsWhatSettingTheControlsByHandSent) {
   const std::size_t start = sim_.Writes().size();
 
   // By hand, in the order the setup applies them: outputs, acquisition, display.
-  auto* tvcc = Find<QComboBox>("ComboBoxTVCC");
+  auto* tvcc = Outputs().TvccBox();
   const std::vector<std::function<void()>> hands = {
-      [&] { Find<QComboBox>("ComboBoxWaveType")->setCurrentIndex(2); },
-      [&] { Find<QComboBox>("ComboBoxDacVpp")->setCurrentText("5000"); },
-      [&] { Find<QComboBox>("ComboBoxDacOffset")->setCurrentText("-300"); },
-      [&] { Find<QComboBox>("ComboBoxSqrFreq")->setCurrentText("2000"); },
-      [&] { Find<QComboBox>("ComboBoxDuty")->setCurrentText("30"); },
-      [&] { Find<QComboBox>("ComboBoxSqrCount")->setCurrentIndex(3); },
-      [&] { Find<QLineEdit>("EditDacInput")->setText("1500"); },
-      [&] { Find<QLineEdit>("EditDacCurr")->setText("200"); },
+      [&] { Outputs().SetWave("2-方波"); },
+      [&] { Outputs().VppBox()->setCurrentText("5000"); },
+      [&] { Outputs().OffsetBox()->setCurrentText("-300"); },
+      [&] { Outputs().FrequencyBox()->setCurrentText("2000"); },
+      [&] { Outputs().DutyBox()->setCurrentText("30"); },
+      [&] { testing::Choose(Outputs().CountBox(), "3"); },
+      [&] { Outputs().VoltageEdit()->setText("1500"); },
+      [&] { Outputs().CurrentEdit()->setText("200"); },
       [&] {
-        tvcc->setCurrentIndex(3);
-        emit tvcc->activated(3);
+        testing::Choose(tvcc, "1.8");
+        emit tvcc->activated(tvcc->currentIndex());
       },
-      [&] { Find<QComboBox>("ComboBoxCurrGain")->setCurrentIndex(1); },
-      [&] { Find<RadioGroup>("Radio_CH1Gain")->SetItemIndex(3); },
-      [&] { Find<RadioGroup>("Radio_CH2Gain")->SetItemIndex(5); },
-      [&] { Find<QPushButton>("Button22")->click(); },  // CH1 AC
-      [&] { Find<QPushButton>("Button24")->click(); },  // CH2 DC
-      [&] { Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(5); },
-      [&] { Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(2); },
-      [&] { Find<QComboBox>("ComboBoxTrigChan")->setCurrentIndex(1); },
-      [&] { Find<QComboBox>("ComboBoxTrigMode")->setCurrentIndex(1); },
-      [&] { Find<QComboBox>("ComboBoxTrigEdge")->setCurrentIndex(1); },
-      [&] { Find<QScrollBar>("ScrollBarTrigLevel")->setValue(40000); },
-      [&] { Find<QScrollBar>("ScrollBarTrigPos")->setValue(30); },
-      [&] { Find<QCheckBox>("CheckBoxEnCH2")->setChecked(false); },
+      [&] { Scope().SetCurrentRange("1.2A"); },
+      [&] { Scope().RangeGroup(1)->SetItemIndex(3); },
+      [&] { Scope().RangeGroup(2)->SetItemIndex(5); },
+      [&] { Scope().AcButton(1)->click(); },  // CH1 AC
+      [&] { Scope().DcButton(2)->click(); },  // CH2 DC
+      [&] { Scope().SetRate("5K"); },
+      [&] { Scope().SetDepth("4K"); },
+      [&] { Scope().SetTriggerChannel("CH2"); },
+      [&] { Scope().SetTriggerMode("普通触发"); },
+      [&] { Scope().SetTriggerEdge("上升沿"); },
+      [&] { Scope().TriggerLevelBar()->setValue(40000); },
+      [&] { Scope().TriggerPositionBar()->setValue(30); },
+      [&] { Scope().ChannelBox(2)->setChecked(false); },
       [&] {
-        Find<QPushButton>("Button30")->click();
-        Find<QPushButton>("Button30")->click();
+        Scope().HeightUpButton()->click();
+        Scope().HeightUpButton()->click();
       },
-      [&] { Find<QScrollBar>("CH1_Offset")->setValue(40); },
-      [&] { Find<QScrollBar>("CH2_Offset")->setValue(65); },
+      [&] { Scope().OffsetBar(1)->setValue(40); },
+      [&] { Scope().OffsetBar(2)->setValue(65); },
   };
   for (const auto& hand : hands) {
     hand();
@@ -192,7 +192,7 @@ TEST_F(FilesOverSim, AnOpenedSetupSendsWhatSettingTheControlsByHandSent) {
   Settle();
   EXPECT_EQ(WritesSince(fresh), by_hand);
   EXPECT_EQ(form1_->Setups().Current(), setup);
-  EXPECT_EQ(Find<QLineEdit>("EditDacInput")->text(), "1500");
+  EXPECT_EQ(Outputs().VoltageEdit()->text(), "1500");
   EXPECT_EQ(form1_->Scope().HeightHalfSpan(), scope::HeightUp(scope::HeightUp(10.0f)));
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
 
@@ -216,24 +216,24 @@ TEST_F(FilesOverSim, TheLastSetupComesBackAtStartOnlyWhenAsked) {
   QAction* restore = Action("N5");
   EXPECT_TRUE(restore->isCheckable());
   EXPECT_FALSE(restore->isChecked());
-  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(3);
+  Scope().SetDepth("8K");
   Settle();
   // Not asked: the next start is a first start again, and nothing was kept.
   Restart(sim_.Port());
   Settle();
-  EXPECT_EQ(Find<QComboBox>("ComboBoxSampleSize")->currentIndex(), 0);
+  EXPECT_EQ(Scope().DepthBox()->currentText(), "1K");
   EXPECT_FALSE(QFile::exists(FilePath(SetupFiles::kLastSetupFile)));
   EXPECT_FALSE(ReadFile("app.ini").contains("RestoreAtStart"));
 
   Action("N5")->trigger();
-  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(3);
-  Find<QScrollBar>("CH2_Offset")->setValue(70);
+  Scope().SetDepth("8K");
+  Scope().OffsetBar(2)->setValue(70);
   Settle();
   Restart(sim_.Port());
   Settle();
   EXPECT_TRUE(Action("N5")->isChecked());
-  EXPECT_EQ(Find<QComboBox>("ComboBoxSampleSize")->currentIndex(), 3);
-  EXPECT_EQ(Find<QScrollBar>("CH2_Offset")->value(), 70);
+  EXPECT_EQ(Scope().DepthBox()->currentText(), "8K");
+  EXPECT_EQ(Scope().OffsetBar(2)->value(), 70);
   // The depth went to the instrument as a change by hand would send it.
   const Frames writes = sim_.Writes();
   const std::vector<std::uint8_t> depth_write = {0x01, 0x06, 0x02, 0x07, 0x00, 0x03};

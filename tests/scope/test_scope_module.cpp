@@ -16,6 +16,7 @@
 
 #include "core/register_map.h"
 #include "scope/scope_module.h"
+#include "support/controls.h"
 #include "support/fake_engine_commands.h"
 #include "support/qt_test_app.h"
 #include "widgets/radio_group.h"
@@ -272,12 +273,12 @@ TEST_F(ScopeModuleTest, SampleCountFollowsTheDepthBox) {
   QObject::connect(&scope, &ScopeModule::SampleCountChanged,
                    [&](std::uint32_t n) { reported.push_back(n); });
   const struct {
-    int index;
+    const char* item;
     std::uint32_t samples;
-  } cases[] = {{2, 4096}, {4, 16384}, {1, 2048}, {3, 8192}};
+  } cases[] = {{"4K", 4096}, {"16K", 16384}, {"2K", 2048}, {"8K", 8192}};
   for (const auto& c : cases) {
-    depth->setCurrentIndex(c.index);
-    EXPECT_EQ(scope.SampleCount(), c.samples) << c.index;
+    testing::Choose(depth, c.item);
+    EXPECT_EQ(scope.SampleCount(), c.samples) << c.item;
   }
   EXPECT_EQ(reported, (std::vector<std::uint32_t>{4096, 16384, 2048, 8192}));
   // Each change posts the depth item to 0x0207.

@@ -13,8 +13,13 @@
 #include "shell/main_window.h"
 #include "shell/program.h"
 #include "shell_fixture.h"
+#include "support/outputs_driver.h"
+#include "support/readouts_driver.h"
 #include "support/recording_sink.h"
+#include "support/scope_driver.h"
+#include "support/system_driver.h"
 #include "support/udp_peer.h"
+#include "support/window_driver.h"
 #include "system/system_tab.h"
 
 namespace velmax::testing {
@@ -56,6 +61,13 @@ class LinkedWindows : public ShellTest {
         deadline_ms);
     return got;
   }
+
+  // The main window's controls as a user works them.
+  ScopeDriver Scope() const { return ScopeDriver(form1_); }
+  OutputsDriver Outputs() const { return OutputsDriver(form1_); }
+  ReadoutsDriver Readouts() const { return ReadoutsDriver(form1_); }
+  SystemDriver SystemTab() const { return SystemDriver(form1_); }
+  WindowDriver Window() const { return WindowDriver(form1_); }
 
   std::unique_ptr<Program> program_;
   TForm1* form1_ = nullptr;

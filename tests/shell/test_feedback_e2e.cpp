@@ -71,10 +71,10 @@ TEST_F(FeedbackOverSim, VirtualInstrumentCapturesAndFeedback) {
   ScopeModule& scope = form1_->Scope();
   int drawn = 0;
   QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
-  Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(12);       // "1M"
-  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(4);  // "16K"
-  EXPECT_EQ(Find<QLabel>("LabelTrigVolt")->text(), "0.000V");
-  Find<QPushButton>("ButtonStartDSO")->click();
+  Scope().SetRate("1M");
+  Scope().SetDepth("16K");
+  EXPECT_EQ(Scope().TriggerVoltsLabel()->text(), "0.000V");
+  Scope().StartAcquisition();
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 2; }, kDeadlineMs));
   ChartView& chart = scope.Chart1();
   EXPECT_NEAR(chart.AxisMinimum(ChartAxis::Bottom), 0, 1e-9);
@@ -84,7 +84,7 @@ TEST_F(FeedbackOverSim, VirtualInstrumentCapturesAndFeedback) {
   // reads 1 kHz, its period in ms like every period at 1M.
   const MeasurementTable& table = form1_->Captures().Measurements();
   EXPECT_FALSE(table.Measured(1).frequency_hz.has_value());
-  QTableWidget* cells = Find<QTableWidget>("TableMeasurements");
+  QTableWidget* cells = Scope().MeasurementTable();
   EXPECT_EQ(cells->item(0, static_cast<int>(MeasurementRow::Frequency))->text(), "--");
   EXPECT_EQ(cells->item(0, static_cast<int>(MeasurementRow::Period))->text(), "--");
   ASSERT_TRUE(table.Measured(2).frequency_hz.has_value());
@@ -100,13 +100,13 @@ TEST_F(FeedbackOverSim, VirtualInstrumentCapturesAndFeedback) {
 
   // The exports say where their files went.
   dialogs_.next_save_name = FilePath("capture.csv");
-  Find<QPushButton>("ButtonExportData")->click();
+  Scope().ExportData();
   EXPECT_EQ(Notice(), CaptureExport::DataWrittenText(FilePath("capture.csv")));
   dialogs_.next_save_name = FilePath("chart.png");
-  Find<QPushButton>("ButtonSaveImage")->click();
+  Scope().SaveImage();
   EXPECT_EQ(Notice(), CaptureExport::PictureWrittenText(FilePath("chart.png")));
   EXPECT_TRUE(ReadFile("chart.png").startsWith("\x89PNG"));
-  Find<QPushButton>("ButtonStopDSO")->click();
+  Scope().Stop();
 
   // "同步时钟" on the system tab shows its result beside the button.
   Find<QPushButton>("ButtonSetClock")->click();

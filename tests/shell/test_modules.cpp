@@ -19,6 +19,7 @@
 #include "maintenance/maintenance_module.h"
 #include "shell/program.h"
 #include "shell_fixture.h"
+#include "support/controls.h"
 #include "system/serial_group.h"
 #include "system/system_tab.h"
 
@@ -147,9 +148,9 @@ TEST_F(ProgramStructure, ControlsReachTheEngineInputsThroughTypedWiring) {
   auto_upgrade->setChecked(true);
   EXPECT_TRUE(inputs.AutoUpgrade());
   EXPECT_EQ(inputs.SampleCount(), 1024u);
-  depth->setCurrentIndex(2);
+  testing::Choose(depth, "4K");
   EXPECT_EQ(inputs.SampleCount(), 4096u);
-  Form().System().CommPort()->setCurrentIndex(0);
+  testing::Choose(Form().System().CommPort(), "0-以太网");
   EXPECT_EQ(inputs.CommPortIndex(), 0);
   Form().System().InstrumentAddress()->setText("127.0.0.1");
   Form().System().ScanPort()->setText("40001");

@@ -138,7 +138,7 @@ TEST_F(ShellWindows, SerialSettingsDialogAppliesPortRateAndParity) {
 
   dialog.PortBox()->setEditText("/tmp/any-path");
   dialog.BaudBox()->setEditText("115200");
-  dialog.ParityBox()->setCurrentIndex(2);
+  testing::Choose(dialog.ParityBox(), "偶校验");
   dialog.Apply();
   EXPECT_EQ(device.PortName(), "/tmp/any-path");
   EXPECT_EQ(device.PortNo(), 2);  // a free path keeps the number the settings file stores

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's frame as a user works it: its four pages, the scope tab's side pages and
+// the menu's actions. The one place that knows their object names; a page is shown by what it
+// holds, so the same call works in either language.
+#pragma once
+
+#include <QAction>
+#include <QTabWidget>
+#include <QWidget>
+
+#include "support/controls.h"
+
+namespace velmax::testing {
+
+class WindowDriver : public Driver {
+ public:
+  using Driver::Driver;
+
+  QTabWidget* Pages() const { return Get<QTabWidget>("PageControl1"); }
+  QWidget* ScopePage() const { return Get<QWidget>("TabSheetScope"); }
+  QWidget* LogicPage() const { return Get<QWidget>("TabSheetLogic"); }
+  QWidget* LuaPage() const { return Get<QWidget>("TabSheetLua"); }
+  QWidget* SystemPage() const { return Get<QWidget>("TabSheetSystem"); }
+  void ShowScopePage() const { ShowPageOf(Pages(), ScopePage()); }
+  void ShowLuaPage() const { ShowPageOf(Pages(), LuaPage()); }
+  void ShowSystemPage() const { ShowPageOf(Pages(), SystemPage()); }
+
+  // The scope tab's side column: acquisition, outputs (with the D-lines), readings.
+  QTabWidget* SideTabs() const { return Get<QTabWidget>("ScopeSideTabs"); }
+  void ShowSideOutputs() const { ShowPageOf(SideTabs(), Get<QWidget>("ScopeSideOutputs")); }
+
+  QAction* Action(const char* name) const { return Get<QAction>(name); }
+};
+
+inline WindowDriver Window(const QObject* root) { return WindowDriver(root); }
+
+}  // namespace velmax::testing
