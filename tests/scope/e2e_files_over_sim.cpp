@@ -42,7 +42,6 @@ class FilesOverSim : public testing::WindowsOverSim {
         },
         30000));
   }
-  QAction* Action(const char* name) { return Find<QAction>(name); }
   // The writes the instrument received since `from` that the controls sent: without the
   // read-out starts (0x021C = 1) of the refresh that "启动采集" ticks, which come when the
   // engine's cycle has them due, whatever the controls do.
@@ -88,7 +87,7 @@ TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgai
   Restart(30010);
   ScopeModule& offline = form1_->Scope();
   dialogs_.next_file_name = FilePath("first.csv");
-  Action("N4")->trigger();
+  Window().OpenCaptureAction()->trigger();
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
   CaptureFile file;
   ASSERT_EQ(ReadCaptureFile(std::string_view(first.constData(), first.size()), file), "");
@@ -107,7 +106,7 @@ TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgai
   // A file that is not one: the message names the file and the line; the view stays.
   WriteFile("other.csv", "# Velmax capture\n# local_time: yesterday\n");
   dialogs_.next_file_name = FilePath("other.csv");
-  Action("N4")->trigger();
+  Window().OpenCaptureAction()->trigger();
   ASSERT_EQ(dialogs_.messages.size(), 1);
   EXPECT_EQ(dialogs_.messages[0].toStdString(),
             "无法打开波形文件 other.csv：line 2: local_time is not a time");
@@ -119,7 +118,7 @@ TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgai
   // A setup opened while the port is closed sets every control all the same.
   WriteFile("offline.vsetup", "# Velmax setup\ndepth = 3\ntvcc = 5\ndisplay_ch1_offset = 20\n");
   dialogs_.next_file_name = FilePath("offline.vsetup");
-  Action("N2")->trigger();
+  Window().OpenSetupAction()->trigger();
   ASSERT_TRUE(testing::PumpUntil([&] { return !form1_->Setups().Applying(); }, 30000));
   EXPECT_EQ(Scope().DepthBox()->currentText(), "8K");
   EXPECT_EQ(Outputs().TvccBox()->currentText(), "2.8");
@@ -175,7 +174,7 @@ TEST_F(FilesOverSim, AnOpenedSetupSendsWhatSettingTheControlsByHandSent) {
   const Frames by_hand = WritesSince(start);
   ASSERT_GE(by_hand.size(), 12u);
   dialogs_.next_save_name = FilePath("bench");
-  Action("N3")->trigger();
+  Window().SaveSetupAction()->trigger();
   const QByteArray saved = ReadFile("bench.vsetup");
   SetupValues setup;
   ASSERT_EQ(ParseSetup(saved.toStdString(), setup), "") << saved.toStdString();
@@ -188,7 +187,7 @@ TEST_F(FilesOverSim, AnOpenedSetupSendsWhatSettingTheControlsByHandSent) {
   Settle();
   const std::size_t fresh = sim_.Writes().size();
   dialogs_.next_file_name = FilePath("bench.vsetup");
-  Action("ToolButton1")->trigger();
+  Window().OpenSetupToolAction()->trigger();
   Settle();
   EXPECT_EQ(WritesSince(fresh), by_hand);
   EXPECT_EQ(form1_->Setups().Current(), setup);
@@ -200,7 +199,7 @@ TEST_F(FilesOverSim, AnOpenedSetupSendsWhatSettingTheControlsByHandSent) {
   WriteFile("bad.vsetup", "# Velmax setup\ndepth = 0\nsample_rate = 2\ntvcc = 14\n");
   const std::size_t before = sim_.Writes().size();
   dialogs_.next_file_name = FilePath("bad.vsetup");
-  Action("N2")->trigger();
+  Window().OpenSetupAction()->trigger();
   Settle();
   ASSERT_EQ(dialogs_.messages.size(), 1);
   EXPECT_EQ(dialogs_.messages[0],
@@ -213,7 +212,7 @@ TEST_F(FilesOverSim, TheLastSetupComesBackAtStartOnlyWhenAsked) {
   CreateWindows(sim_.Port());
   form1_->show();
   Settle();
-  QAction* restore = Action("N5");
+  QAction* restore = Window().RestoreSetupAction();
   EXPECT_TRUE(restore->isCheckable());
   EXPECT_FALSE(restore->isChecked());
   Scope().SetDepth("8K");
@@ -225,13 +224,13 @@ TEST_F(FilesOverSim, TheLastSetupComesBackAtStartOnlyWhenAsked) {
   EXPECT_FALSE(QFile::exists(FilePath(SetupFiles::kLastSetupFile)));
   EXPECT_FALSE(ReadFile("app.ini").contains("RestoreAtStart"));
 
-  Action("N5")->trigger();
+  Window().RestoreSetupAction()->trigger();
   Scope().SetDepth("8K");
   Scope().OffsetBar(2)->setValue(70);
   Settle();
   Restart(sim_.Port());
   Settle();
-  EXPECT_TRUE(Action("N5")->isChecked());
+  EXPECT_TRUE(Window().RestoreSetupAction()->isChecked());
   EXPECT_EQ(Scope().DepthBox()->currentText(), "8K");
   EXPECT_EQ(Scope().OffsetBar(2)->value(), 70);
   // The depth went to the instrument as a change by hand would send it.

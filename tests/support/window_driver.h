@@ -29,7 +29,15 @@ class WindowDriver : public Driver {
   QTabWidget* SideTabs() const { return Get<QTabWidget>("ScopeSideTabs"); }
   void ShowSideOutputs() const { ShowPageOf(SideTabs(), Get<QWidget>("ScopeSideOutputs")); }
 
-  QAction* Action(const char* name) const { return Get<QAction>(name); }
+  // The menu: "打开", "保存", "打开波形", "启动时恢复上次的设置"; "操作说明", "开源网址"; and
+  // the tool bar's "打开".
+  QAction* OpenSetupAction() const { return Get<QAction>("N2"); }
+  QAction* SaveSetupAction() const { return Get<QAction>("N3"); }
+  QAction* OpenCaptureAction() const { return Get<QAction>("N4"); }
+  QAction* RestoreSetupAction() const { return Get<QAction>("N5"); }
+  QAction* ManualAction() const { return Get<QAction>("N9"); }
+  QAction* SourceAction() const { return Get<QAction>("N10"); }
+  QAction* OpenSetupToolAction() const { return Get<QAction>("ToolButton1"); }
 };
 
 inline WindowDriver Window(const QObject* root) { return WindowDriver(root); }
