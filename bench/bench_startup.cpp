@@ -12,7 +12,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +19,6 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dialogs.h"
 #include "platform/qt_translations.h"
 #include "platform/velmax_application.h"
 #include "shell/program.h"
@@ -55,13 +53,8 @@ int Once(int argc, char** argv) {
   // `--once-bare`: without Qt's translations, to show what they cost.
   std::optional<velmax::QtTranslations> translations;
   if (std::strcmp(argv[1], "--once-bare") != 0) translations.emplace();
-  QTemporaryDir settings;
-  velmax::ProgramOptions options;
-  if (!velmax::UseDemoSettings(settings.path(), options)) return 1;
-  velmax::QtDialogs dialogs;
-  app.SetDialogs(&dialogs);
-  velmax::Program program(dialogs, options);
-  program.Start();
+  velmax::DemoProgram program(app);
+  if (!program.Started()) return 1;
   FirstPaint first_paint(&program.Form1());
   app.installEventFilter(&first_paint);
   program.Form1().show();

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QWindow>
 #include <cmath>
@@ -18,7 +17,6 @@
 #include <random>
 #include <vector>
 
-#include "platform/dialogs.h"
 #include "platform/translation.h"
 #include "platform/velmax_application.h"
 #include "scope/capture_tools.h"
@@ -91,13 +89,8 @@ int main(int argc, char** argv) {
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("docs");
   QDir().mkpath(out);
 
-  QTemporaryDir settings;
-  velmax::ProgramOptions options;
-  if (!velmax::UseDemoSettings(settings.path(), options)) return 1;
-  velmax::QtDialogs dialogs;
-  app.SetDialogs(&dialogs);
-  velmax::Program program(dialogs, options);
-  program.Start();
+  velmax::DemoProgram program(app);
+  if (!program.Started()) return 1;
   velmax::TForm1& form = program.Form1();
   form.show();
   QElapsedTimer wait;

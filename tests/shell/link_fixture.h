@@ -21,17 +21,10 @@
 #include "support/system_driver.h"
 #include "support/udp_peer.h"
 #include "support/window_driver.h"
+#include "support/with_crc.h"
 #include "system/system_tab.h"
 
 namespace velmax::testing {
-
-// Bytes followed by their CRC.
-inline std::vector<std::uint8_t> WithCrc(std::vector<std::uint8_t> bytes) {
-  const std::size_t n = bytes.size();
-  bytes.resize(n + 2);
-  AppendCrc(bytes.data(), 0, n);
-  return bytes;
-}
 
 class LinkedWindows : public ShellTest {
  protected:
