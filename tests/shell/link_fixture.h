@@ -13,6 +13,7 @@
 #include "shell/main_window.h"
 #include "shell/program.h"
 #include "shell_fixture.h"
+#include "support/calibration_driver.h"
 #include "support/maintenance_driver.h"
 #include "support/outputs_driver.h"
 #include "support/readouts_driver.h"
@@ -60,6 +61,7 @@ class LinkedWindows : public ShellTest {
   ScopeDriver Scope() const { return ScopeDriver(form1_); }
   OutputsDriver Outputs() const { return OutputsDriver(form1_); }
   ReadoutsDriver Readouts() const { return ReadoutsDriver(form1_); }
+  CalibrationDriver Calib() const { return CalibrationDriver(calib_); }
   MaintenanceDriver MaintenanceTab() const { return MaintenanceDriver(form1_); }
   SystemDriver SystemTab() const { return SystemDriver(form1_); }
   WindowDriver Window() const { return WindowDriver(form1_); }
