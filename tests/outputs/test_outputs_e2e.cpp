@@ -68,12 +68,6 @@ class OutputsEndToEnd : public testing::LinkedWindows {
     LinkedWindows::SetUp();
     WriteFile("app.ini", "[Main]\nCommInterface=0\nIPAddr=127.0.0.1\n");
   }
-  template <typename T>
-  T* Find(const char* name) {
-    T* found = form1_->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-  }
   std::vector<QPointF> Trace(int series) {
     ChartView& chart = form1_->Scope().Chart1();
     std::vector<QPointF> points;
@@ -87,7 +81,7 @@ TEST_F(OutputsEndToEnd, SineFromTheGeneratorAppearsOnCh1OfTheCapture) {
   testing::SimProcess sim({"--print-port", "0"});
   ASSERT_NE(sim.Port(), 0) << "norvane-sim did not start";
   CreateWindows(sim.Port());
-  ASSERT_EQ(Find<QLineEdit>("EditQzIPAddr")->text(), "127.0.0.1");
+  ASSERT_EQ(SystemTab().InstrumentAddressEdit()->text(), "127.0.0.1");
 
   // 1 kHz sine of 4000 mVpp about 0.
   Outputs().SetWave("1-正弦波");

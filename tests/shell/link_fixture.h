@@ -14,6 +14,7 @@
 #include "shell/program.h"
 #include "shell_fixture.h"
 #include "support/calibration_driver.h"
+#include "support/dio_driver.h"
 #include "support/maintenance_driver.h"
 #include "support/outputs_driver.h"
 #include "support/readouts_driver.h"
@@ -62,6 +63,7 @@ class LinkedWindows : public ShellTest {
   OutputsDriver Outputs() const { return OutputsDriver(form1_); }
   ReadoutsDriver Readouts() const { return ReadoutsDriver(form1_); }
   CalibrationDriver Calib() const { return CalibrationDriver(calib_); }
+  DioDriver Dio() const { return DioDriver(form1_); }
   MaintenanceDriver MaintenanceTab() const { return MaintenanceDriver(form1_); }
   SystemDriver SystemTab() const { return SystemDriver(form1_); }
   WindowDriver Window() const { return WindowDriver(form1_); }

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 
 #include "core/measurements.h"
+#include "lua/lua_module.h"
 #include "link_fixture.h"
 #include "maintenance/maintenance_module.h"
 #include "platform/virtual_instrument.h"
@@ -32,12 +33,6 @@ constexpr int kDeadlineMs = 30000;  // generous: the machine may be busy
 
 class FeedbackOverSim : public testing::LinkedWindows {
  protected:
-  template <typename T>
-  T* Find(const char* name) {
-    T* w = form1_->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
   QString Notice() { return form1_->Notice().text(); }
 };
 
@@ -59,9 +54,9 @@ TEST_F(FeedbackOverSim, VirtualInstrumentCapturesAndFeedback) {
   form1_->ConnectSimAction()->trigger();
   ASSERT_TRUE(testing::PumpUntil([&] { return form1_->Sim().Port() != 0; }, kDeadlineMs));
   const std::uint16_t port = form1_->Sim().Port();
-  EXPECT_EQ(Find<QComboBox>("ComboBoxCommPort")->currentIndex(), 0);
-  EXPECT_EQ(Find<QLineEdit>("EditQzIPAddr")->text(), "127.0.0.1");
-  EXPECT_EQ(Find<QLineEdit>("EditScanPort")->text(), QString::number(port));
+  EXPECT_EQ(SystemTab().InterfaceBox()->currentText(), "0-以太网");
+  EXPECT_EQ(SystemTab().InstrumentAddressEdit()->text(), "127.0.0.1");
+  EXPECT_EQ(SystemTab().ScanPortEdit()->text(), QString::number(port));
   EXPECT_EQ(Notice(), TForm1::SimConnectedText(port));
   EXPECT_TRUE(form1_->Notice().Standing().isEmpty());  // on UDP now: no USB hint
   const qint64 sim_pid = form1_->Sim().ProcessId();
@@ -94,8 +89,8 @@ TEST_F(FeedbackOverSim, VirtualInstrumentCapturesAndFeedback) {
   EXPECT_TRUE(period.endsWith("ms")) << period.toStdString();  // "1.000ms", never "999.9xxus"
 
   // The search refused while captures run says so under its button and in the status bar.
-  Find<QPushButton>("Button2")->click();
-  EXPECT_EQ(Find<QLabel>("LabelResult")->text(), "请关闭自动刷新波形再开始扫描");
+  MaintenanceTab().Search();
+  EXPECT_EQ(MaintenanceTab().ResultLabel()->text(), "请关闭自动刷新波形再开始扫描");
   EXPECT_EQ(Notice(), "请关闭自动刷新波形再开始扫描");
 
   // The exports say where their files went.
@@ -109,11 +104,11 @@ TEST_F(FeedbackOverSim, VirtualInstrumentCapturesAndFeedback) {
   Scope().Stop();
 
   // "同步时钟" on the system tab shows its result beside the button.
-  Find<QPushButton>("ButtonSetClock")->click();
-  QLabel* clock = Find<QLabel>("LabelClockResult");
+  MaintenanceTab().SetClock();
+  QLabel* clock = MaintenanceTab().ClockResultLabel();
   ASSERT_TRUE(testing::PumpUntil([&] { return clock->text() == "写寄存器成功"; }, kDeadlineMs))
       << clock->text().toStdString();
-  EXPECT_TRUE(Find<QPlainTextEdit>("MemoLuaOut")->toPlainText().contains("写寄存器成功"));
+  EXPECT_TRUE(form1_->Lua().Console()->toPlainText().contains("写寄存器成功"));
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
 
   // Closing Velmax stops the virtual instrument.

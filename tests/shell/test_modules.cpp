@@ -20,6 +20,8 @@
 #include "shell/program.h"
 #include "shell_fixture.h"
 #include "support/controls.h"
+#include "support/maintenance_driver.h"
+#include "support/scope_driver.h"
 #include "system/serial_group.h"
 #include "system/system_tab.h"
 
@@ -137,9 +139,9 @@ TEST_F(ProgramStructure, StartUpPostsWaitInTheEngineUntilItsThreadStarts) {
 
 TEST_F(ProgramStructure, ControlsReachTheEngineInputsThroughTypedWiring) {
   ControlSnapshot& inputs = program_->FormTcp().Inputs();
-  auto* auto_read = Form().findChild<QCheckBox*>("CheckBoxAutoReadWave");
-  auto* auto_upgrade = Form().findChild<QCheckBox*>("CheckBoxAutoUpgrade");
-  auto* depth = Form().findChild<QComboBox*>("ComboBoxSampleSize");
+  auto* auto_read = testing::Scope(&Form()).AutoReadBox();
+  auto* auto_upgrade = testing::Maintenance(&Form()).AutoUpgradeBox();
+  auto* depth = testing::Scope(&Form()).DepthBox();
   ASSERT_TRUE(auto_read && auto_upgrade && depth);
   EXPECT_FALSE(inputs.AutoReadWave());
   auto_read->setChecked(true);
@@ -170,8 +172,8 @@ TEST_F(ProgramStructure, WhatTheEngineShowsReachesTheModulesControls) {
   emit link.UpgradeTimerSwitched(false);
   EXPECT_EQ(Form().System().Log()->toPlainText(), "system line");
   EXPECT_EQ(Form().Lua().Console()->toPlainText(), "lua line");
-  EXPECT_EQ(Form().findChild<QLabel*>("LabelUpgrade")->text(), "1.传送文件信息");
-  EXPECT_EQ(Form().findChild<QLabel*>("LabelUPDTime")->text(), "耗时：3秒");
+  EXPECT_EQ(testing::Maintenance(&Form()).UpgradeLabel()->text(), "1.传送文件信息");
+  EXPECT_EQ(testing::Maintenance(&Form()).UpgradeTimeLabel()->text(), "耗时：3秒");
   EXPECT_EQ(program_->FormCalib().Log()->toPlainText(), "calib line");
   EXPECT_FALSE(Form().UpgradeTimerEnabled());
   emit link.UpgradeTimerSwitched(true);

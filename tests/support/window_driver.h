@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QAction>
+#include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -24,6 +26,12 @@ class WindowDriver : public Driver {
   void ShowScopePage() const { ShowPageOf(Pages(), ScopePage()); }
   void ShowLuaPage() const { ShowPageOf(Pages(), LuaPage()); }
   void ShowSystemPage() const { ShowPageOf(Pages(), SystemPage()); }
+
+  // The status bar: the link's caption and state, the version; the scope tab's "模拟量校准".
+  QLabel* LinkCaption() const { return Get<QLabel>("StatusPanel0"); }
+  QLabel* LinkState() const { return Get<QLabel>("StatusLinkState"); }
+  QLabel* VersionPanel() const { return Get<QLabel>("StatusPanel1"); }
+  QPushButton* CalibrationButton() const { return Get<QPushButton>("Button20"); }
 
   // The scope tab's side column: acquisition, outputs (with the D-lines), readings.
   QTabWidget* SideTabs() const { return Get<QTabWidget>("ScopeSideTabs"); }
