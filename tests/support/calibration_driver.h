@@ -100,6 +100,12 @@ class CalibrationDriver : public Driver {
   QLabel* InitWarning() const { return Get<QLabel>("LabelInitWarning"); }
 
  private:
+  // The name of `point` (from 1) in a row of a table; a point the row lacks fails the test.
+  static const char* PointName(const char* const (&row)[4], int point) {
+    const char* name = point >= 1 && point <= 4 ? row[point - 1] : nullptr;
+    if (name == nullptr) FailMissing("no point " + std::to_string(point));
+    return name;
+  }
   static const char* Block(CalibOutput output) {
     static const char* const kBlocks[] = {"TVCC", "DACVolt", "DACCurr"};
     return kBlocks[static_cast<int>(output)];
