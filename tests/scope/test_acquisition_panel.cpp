@@ -193,8 +193,8 @@ TEST_F(AcquisitionPanelTest, TriggerLevelInVoltsOfTheTriggerChannelsRange) {
   EXPECT_EQ(volts->text(), "-14.000V");
   level->setValue(49151);  // three quarters
   EXPECT_EQ(volts->text(), "7.000V");
-  tab.findChild<RadioGroup*>("Radio_CH2Gain")->SetItemIndex(7);  // ±100mV
-  EXPECT_EQ(volts->text(), "7.000V");                            // CH2 is not the trigger
+  Scope().RangeGroup(2)->SetItemIndex(7);  // ±100mV
+  EXPECT_EQ(volts->text(), "7.000V");      // CH2 is not the trigger
   Scope().SetTriggerChannel("CH2");
   EXPECT_EQ(volts->text(), "0.050V");
   EXPECT_TRUE(volts->accessibleName().contains("0.050V"));

@@ -356,7 +356,7 @@ TEST_F(Keyboard, TabGoesOnceRoundEveryTabAndTheCalibrationWindow) {
 TEST_F(Keyboard, ADisabledControlPassesTheFocusToTheNextOne) {
   ShowActive();
   QPushButton* stop = form1_->Scope().Acquisition().StopButton();
-  QWidget* next = form1_->findChild<QWidget*>("CheckBoxAutoReadWave");
+  QWidget* next = Scope().AutoReadBox();
   ASSERT_NE(next, nullptr);
   stop->setFocus(Qt::TabFocusReason);
   ASSERT_EQ(QApplication::focusWidget(), stop);
