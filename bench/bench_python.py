@@ -6,61 +6,26 @@ reads the same 128 wave blocks with plain sockets and numpy (the floor: no engin
 acquisition start or stop). Median, minimum and maximum of the runs; the resident memory of
 this process after the captures. Run through build/bench/bench_python [RUNS]."""
 import os
-import select
-import socket
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-import numpy
-
 import velmax
+
+# norvane-sim and the bare block reads, as the module's tests have them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "python"))
+from sim_peer import CH1_WAVE_BLOCK, CH2_WAVE_BLOCK, Sim, served_samples  # noqa: E402
 
 RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 15
 DEPTH = "16K"
 SAMPLES = 16384
-BLOCK = 256
-
-
-def start_sim():
-    sim = subprocess.Popen([os.environ["NORVANE_SIM"], "--udp", "127.0.0.1:0", "--print-port", "0"],
-                           stdout=subprocess.PIPE)
-    seen = b""
-    end = time.monotonic() + 20
-    while b"norvane-sim: ready" not in seen and time.monotonic() < end:
-        if select.select([sim.stdout], [], [], 1)[0]:
-            seen += os.read(sim.stdout.fileno(), 4096)
-    port = [int(line.rsplit(b":", 1)[1]) for line in seen.splitlines()
-            if line.startswith(b"norvane-sim: udp ")]
-    if not port:
-        sys.exit("norvane-sim did not start")
-    return sim, port[0]
-
-
-def crc16(data):
-    crc = 0xFFFF
-    for byte in data:
-        crc ^= byte
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return struct.pack("<H", crc)
 
 
 def bare_read(port):
     """Both channels' blocks, one request and one reply at a time, as float32 arrays."""
-    channels = []
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        s.settimeout(5)
-        for first in (0x2000, 0x4000):
-            parts = []
-            for block in range(SAMPLES // BLOCK):
-                request = struct.pack(">BBHH", 1, 3, first + block, 2 * BLOCK)
-                s.sendto(request + crc16(request), ("127.0.0.1", port))
-                parts.append(numpy.frombuffer(s.recv(4096)[3:-2], dtype=">f4"))
-            channels.append(numpy.concatenate(parts).astype(numpy.float32))
-    return channels
+    return [served_samples(port, first, SAMPLES) for first in (CH1_WAVE_BLOCK, CH2_WAVE_BLOCK)]
 
 
 def timed(run):
@@ -82,8 +47,9 @@ def resident_kib():
 
 
 def main():
-    sim, port = start_sim()
-    url = "udp://127.0.0.1:%d" % port
+    sim = Sim("--print-port", "0")
+    port = sim.port
+    url = sim.url()
     try:
         with tempfile.TemporaryDirectory() as folder:
             csv = os.path.join(folder, "capture.csv")
@@ -105,8 +71,7 @@ def main():
             figures.append(("velmax-cli capture -o FILE", timed(cli_capture)))
             figures.append(("bare client, blocks only", timed(lambda: bare_read(port))))
     finally:
-        sim.terminate()
-        sim.wait()
+        sim.stop()
     print("A %s capture of both channels against norvane-sim over loopback UDP, %d runs each"
           % (DEPTH, RUNS))
     print("%-34s %10s %10s %10s" % ("", "median ms", "min ms", "max ms"))

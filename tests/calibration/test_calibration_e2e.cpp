@@ -20,6 +20,8 @@
 namespace velmax {
 namespace {
 
+using In = testing::CalibInput;
+
 constexpr int kDeadlineMs = testing::kSimDeadlineMs;
 
 // norvane-sim on 127.0.0.1 with a port of its own choice, keeping its state in `state_file`.
@@ -34,13 +36,6 @@ class CalibrationEndToEnd : public testing::LinkedWindows {
     LinkedWindows::SetUp();
     WriteFile("app.ini", "[Main]\nCommInterface=0\nIPAddr=127.0.0.1\n");
   }
-  template <typename T>
-  T* Find(QWidget* window, const char* name) {
-    T* found = window->findChild<T*>(QString::fromUtf8(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-  }
-  void Click(const char* button) { Find<QPushButton>(calib_, button)->click(); }
   QStringList LogLines() const { return calib_->Log()->toPlainText().split('\n'); }
   // Runs the events until `done`; meanwhile plays the display, which takes each capture
   // (the engine reads the next capture, and polls the readings, only after that).
@@ -89,7 +84,7 @@ TEST_F(CalibrationEndToEnd, PointsWrittenFromTheWindowComeBackAndMoveTheReadingU
   const auto sim = StartSim(FilePath("norvane.state").toStdString());
   ASSERT_NE(sim->Port(), 0) << "norvane-sim did not start";
   CreateWindows(sim->Port());
-  ASSERT_EQ(Find<QLineEdit>(form1_, "EditQzIPAddr")->text(), "127.0.0.1");
+  ASSERT_EQ(SystemTab().InstrumentAddressEdit()->text(), "127.0.0.1");
   calib_->ShowCalib();
 
   // The raw readings arrive with the status poll of the automatic refresh. 0 V on CH1 (the
@@ -97,14 +92,14 @@ TEST_F(CalibrationEndToEnd, PointsWrittenFromTheWindowComeBackAndMoveTheReadingU
   ASSERT_TRUE(PostTaken());
   form1_->Commands().PostWrite06H(reg::kDacVoltMv, 0);
   ASSERT_TRUE(PostTaken());
-  Find<QCheckBox>(form1_, "CheckBoxAutoReadWave")->setChecked(true);
+  Scope().AutoReadBox()->setChecked(true);
   ASSERT_TRUE(RawCh1Near(32767.5, 40));
   ASSERT_TRUE(Ch1ReadingNear(0.0, 0.02));
 
   // Point 1: 0 V is 0 V.
-  Find<QLineEdit>(calib_, "EditCH1Volt_X1")->setText("0");
+  Calib().ReferenceBox(In::kCh1Volt, 1)->setText("0");
   const float x1 = State().RawReadings[0];
-  Click("ButtonWriteCH1");
+  Calib().WritePointButton(In::kCh1Volt, 1)->click();
   EXPECT_EQ(LogLines().last(), QString::asprintf("CH1电压校准点1: x1=%0.3f, y1=0.000", x1));
   ASSERT_TRUE(LogShows("写入成功. 10H指令, 寄存器0xC000"));
 
@@ -113,14 +108,14 @@ TEST_F(CalibrationEndToEnd, PointsWrittenFromTheWindowComeBackAndMoveTheReadingU
   form1_->Commands().PostWrite06H(reg::kDacVoltMv, 5000);
   ASSERT_TRUE(PostTaken());
   ASSERT_TRUE(RawCh1Near(32767.5 * (1 + 5.0 / 13.8), 40)) << State().RawReadings[0];
-  Find<QLineEdit>(calib_, "EditCH1Volt_X2")->setText("10.0");
+  Calib().ReferenceBox(In::kCh1Volt, 2)->setText("10.0");
   const float x2 = State().RawReadings[0];
-  Click("Button1");
+  Calib().WritePointButton(In::kCh1Volt, 2)->click();
   ASSERT_TRUE(LogShows("写入成功. 10H指令, 寄存器0xC004"));
 
   // Both points are in the block the instrument holds, and its reading follows them.
   int listed_from = LogLines().size();
-  Click("Button12");
+  Calib().ReadButton()->click();
   ASSERT_TRUE(LogShows("读校准参数成功", listed_from));
   ASSERT_TRUE(LogShows("", listed_from + 37));
   EXPECT_EQ(Ch1RangeOneLine(listed_from),
@@ -129,11 +124,11 @@ TEST_F(CalibrationEndToEnd, PointsWrittenFromTheWindowComeBackAndMoveTheReadingU
 
   // The copy reads the block itself and derives ranges 2-8 from what it got.
   const int copy_from = LogLines().size();
-  Click("Button10");
+  Calib().CopyToRangesButton()->click();
   ASSERT_TRUE(LogShows("复制X1档位的校准参数到其他档位", copy_from));
   ASSERT_TRUE(LogShows("写入成功. 10H指令, 寄存器0xC000", copy_from + 38));
   listed_from = LogLines().size();
-  Click("Button12");
+  Calib().ReadButton()->click();
   ASSERT_TRUE(LogShows("", listed_from + 37));
   const QStringList listing = LogLines().mid(listed_from, 38);
   EXPECT_EQ(listing.value(4),
@@ -143,20 +138,20 @@ TEST_F(CalibrationEndToEnd, PointsWrittenFromTheWindowComeBackAndMoveTheReadingU
 
   // The reset, confirmed, brings the theoretical values and the true reading back.
   dialogs_.next_answer_yes = true;
-  Click("Button13");
+  Calib().InitialiseButton()->click();
   ASSERT_EQ(dialogs_.questions.size(), 1);
   ASSERT_TRUE(LogShows("写入成功. 06H指令, 寄存器0xBFFF = 0x5AA5"));
   // "清屏", then the read: exactly the 38 lines of one listing.
-  Click("ButtonClear");
+  Calib().ClearLogButton()->click();
   listed_from = 0;
-  Click("Button12");
+  Calib().ReadButton()->click();
   ASSERT_TRUE(LogShows("读校准参数成功", listed_from));
   ASSERT_TRUE(LogShows("", listed_from + 37));
   EXPECT_EQ(LogLines().size(), 38);
   EXPECT_EQ(Ch1RangeOneLine(listed_from),
             "CH1_R1    =        0.000,     -13.800,   65535.000,      13.800");
   EXPECT_TRUE(Ch1ReadingNear(5.0, 0.02)) << State().Readings[0];
-  Find<QCheckBox>(form1_, "CheckBoxAutoReadWave")->setChecked(false);
+  Scope().AutoReadBox()->setChecked(false);
   EXPECT_TRUE(dialogs_.exceptions.isEmpty());
 }
 
@@ -169,8 +164,8 @@ TEST_F(CalibrationEndToEnd, CalibrationAndNetworkSettingsSurviveARestartWithASta
   ASSERT_NE(sim->Port(), 0) << "norvane-sim did not start";
   CreateWindows(sim->Port());
 
-  Find<QLineEdit>(calib_, "EditNTCRes4")->setText("99.5");
-  Click("Button40");
+  Calib().ReferenceBox(In::kNtcRes, 4)->setText("99.5");
+  Calib().WritePointButton(In::kNtcRes, 4)->click();
   ASSERT_TRUE(LogShows("写入成功. 10H指令, 寄存器0xC0E4"));
   // Mask 255.255.0.0, gateway 127.0.0.254, port 40000, management 127.0.0.9:40001.
   const std::uint16_t network[10] = {0x7F00, 0x0001, 0xFFFF, 0x0000, 0x7F00,
@@ -187,7 +182,7 @@ TEST_F(CalibrationEndToEnd, CalibrationAndNetworkSettingsSurviveARestartWithASta
   ASSERT_NE(sim->Port(), 0) << "norvane-sim did not start again";
   form1_->System().ScanPort()->setText(QString::number(sim->Port()));
   const int listed_from = LogLines().size();
-  Click("Button12");
+  Calib().ReadButton()->click();
   ASSERT_TRUE(LogShows("读校准参数成功", listed_from));
   EXPECT_EQ(State().Calib.NtcRes[3].y, 99.5f);
   ASSERT_TRUE(PostTaken());

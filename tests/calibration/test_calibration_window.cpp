@@ -19,6 +19,7 @@
 #include "link/modbus_frames.h"
 #include "link/request_builder.h"
 #include "shell/shell_fixture.h"
+#include "support/calibration_driver.h"
 #include "support/engine_fakes.h"
 #include "support/fake_engine_commands.h"
 
@@ -28,6 +29,8 @@ namespace {
 using testing::FakeEngineCommands;
 using testing::RecordedCommand;
 using Kind = RecordedCommand::Kind;
+using In = testing::CalibInput;
+using Out = testing::CalibOutput;
 
 std::vector<std::uint16_t> Words(float x, float y) {
   const std::uint32_t xb = FloatBits(x), yb = FloatBits(y);
@@ -51,16 +54,8 @@ class CalibrationWindow : public testing::ShellTest {
     host_.reset();
     ShellTest::TearDown();
   }
-  template <typename T>
-  T* Find(const char* name) {
-    T* found = calib_->findChild<T*>(QString::fromUtf8(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-  }
-  void Click(const char* button) { Find<QPushButton>(button)->click(); }
-  void Type(const char* box, const char* text) {
-    Find<QLineEdit>(box)->setText(QString::fromUtf8(text));
-  }
+  testing::CalibrationDriver Calib() const { return testing::CalibrationDriver(calib_); }
+  static void Type(QLineEdit* box, const char* text) { box->setText(QString::fromUtf8(text)); }
   QStringList LogLines() const {
     const QString text = calib_->Log()->toPlainText();
     return text.isEmpty() ? QStringList() : text.split('\n');
@@ -73,7 +68,7 @@ class CalibrationWindow : public testing::ShellTest {
 };
 
 TEST_F(CalibrationWindow, TabsBoxesAndButtonsAreThoseOfTheLayoutAndEachBoxHasItsOwnName) {
-  auto* tabs = Find<QTabWidget>("PageControl1");
+  auto* tabs = Calib().Tabs();
   ASSERT_EQ(tabs->count(), 3);
   EXPECT_EQ(tabs->tabText(0), "输入模拟量");
   EXPECT_EQ(tabs->tabText(1), "输出模拟量");
@@ -83,30 +78,30 @@ TEST_F(CalibrationWindow, TabsBoxesAndButtonsAreThoseOfTheLayoutAndEachBoxHasIts
   EXPECT_EQ(tabs->widget(1)->objectName(), "TabSheet1");
 
   const struct {
-    const char* box;
+    QLineEdit* box;
     const char* text;
     const char* accessible;
   } boxes[] = {
-      {"EditCH1Volt_X1", "0", "CH1电压(V) 校准点1"},
-      {"EditCH1Volt_X2", "10.0", "CH1电压(V) 校准点2"},
-      {"EditCH2Volt_X2", "10.0", "CH2电压(V) 校准点2"},
-      {"EditLoadVolt1", "0", "负载电压(V) 校准点1"},
-      {"EditLoadCurr1_X4", "10.0", "负载电流1(120mA档) 第4点"},
-      {"EditLoadCurr2_X3", "0", "负载电流2(1200mA档) 第3点"},
-      {"EditTVCCCurr_X2", "10.0", "TVCC电流(mA) 第2点"},
-      {"EditTVCCVolt2", "10.0", "TVCC电压(V) 校准点2"},
-      {"EditNTCRes2", "0.02", "NTC标定电阻(KΩ) 校准点2"},
-      {"EditNTCRes4", "100.0", "NTC标定电阻(KΩ) 校准点4"},
-      {"EditTVCC_X1", "127", "校准TVCC设置（0-127）电压 第1点 设置值"},
-      {"EditTVCC_Y2", "4.44", "校准TVCC设置（0-127）电压 第2点 实测电压(V)"},
-      {"EditDACVolt_X3", "2500", "校准DAC(0-4095)输出电压 第3点 设置值"},
-      {"EditDACVolt_Y1", "0", "校准DAC(0-4095)输出电压 第1点 实测电压（mV)"},
-      {"EditDACCurr_X2", "800", "校准DAC（0-4095）输出电流 第2点 设置值"},
-      {"EditDACCurr_Y4", "0", "校准DAC（0-4095）输出电流 第4点 实测电流 (uA)"},
+      {Calib().ReferenceBox(In::kCh1Volt, 1), "0", "CH1电压(V) 校准点1"},
+      {Calib().ReferenceBox(In::kCh1Volt, 2), "10.0", "CH1电压(V) 校准点2"},
+      {Calib().ReferenceBox(In::kCh2Volt, 2), "10.0", "CH2电压(V) 校准点2"},
+      {Calib().ReferenceBox(In::kLoadVolt, 1), "0", "负载电压(V) 校准点1"},
+      {Calib().ReferenceBox(In::kLoadCurr1, 4), "10.0", "负载电流1(120mA档) 第4点"},
+      {Calib().ReferenceBox(In::kLoadCurr2, 3), "0", "负载电流2(1200mA档) 第3点"},
+      {Calib().ReferenceBox(In::kTvccCurr, 2), "10.0", "TVCC电流(mA) 第2点"},
+      {Calib().ReferenceBox(In::kTvccVolt, 2), "10.0", "TVCC电压(V) 校准点2"},
+      {Calib().ReferenceBox(In::kNtcRes, 2), "0.02", "NTC标定电阻(KΩ) 校准点2"},
+      {Calib().ReferenceBox(In::kNtcRes, 4), "100.0", "NTC标定电阻(KΩ) 校准点4"},
+      {Calib().SettingBox(Out::kTvcc, 1), "127", "校准TVCC设置（0-127）电压 第1点 设置值"},
+      {Calib().MeasuredBox(Out::kTvcc, 2), "4.44", "校准TVCC设置（0-127）电压 第2点 实测电压(V)"},
+      {Calib().SettingBox(Out::kDacVolt, 3), "2500", "校准DAC(0-4095)输出电压 第3点 设置值"},
+      {Calib().MeasuredBox(Out::kDacVolt, 1), "0", "校准DAC(0-4095)输出电压 第1点 实测电压（mV)"},
+      {Calib().SettingBox(Out::kDacCurr, 2), "800", "校准DAC（0-4095）输出电流 第2点 设置值"},
+      {Calib().MeasuredBox(Out::kDacCurr, 4), "0", "校准DAC（0-4095）输出电流 第4点 实测电流 (uA)"},
   };
   for (const auto& b : boxes) {
-    SCOPED_TRACE(b.box);
-    auto* box = Find<QLineEdit>(b.box);
+    SCOPED_TRACE(b.box->objectName().toStdString());
+    auto* box = b.box;
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), QString::fromUtf8(b.text));
     EXPECT_EQ(box->accessibleName(), QString::fromUtf8(b.accessible));
@@ -121,34 +116,35 @@ TEST_F(CalibrationWindow, TabsBoxesAndButtonsAreThoseOfTheLayoutAndEachBoxHasIts
   EXPECT_EQ(names.size(), all.size()) << "two boxes share an accessible name";
 
   const struct {
-    const char* button;
+    QPushButton* button;
     const char* caption;
   } buttons[] = {
-      {"ButtonClear", "清屏"},
-      {"Button12", "读校准参数"},
-      {"Button38", "填充到编辑框"},
-      {"Button17", "打开校准"},
-      {"Button20", "关闭校准"},
-      {"Button13", "初始化校准参数"},
-      {"Button10", "复制到其他量程"},
-      {"ButtonWriteCH1", "校准点1"},
-      {"Button31", "第4点"},
-      {"Button40", "校准点4"},
-      {"Button15", "设置TVCC"},
-      {"Button27", "设置DAC"},
-      {"ButtonWriteCalibTVCC", "写入"},
-      {"ButtonDACVolt", "写入"},
-      {"ButtonDACCurr", "写入"},
+      {Calib().ClearLogButton(), "清屏"},
+      {Calib().ReadButton(), "读校准参数"},
+      {Calib().FillButton(), "填充到编辑框"},
+      {Calib().OpenButton(), "打开校准"},
+      {Calib().CloseButton(), "关闭校准"},
+      {Calib().InitialiseButton(), "初始化校准参数"},
+      {Calib().CopyToRangesButton(), "复制到其他量程"},
+      {Calib().WritePointButton(In::kCh1Volt, 1), "校准点1"},
+      {Calib().WritePointButton(In::kLoadCurr1, 4), "第4点"},
+      {Calib().WritePointButton(In::kNtcRes, 4), "校准点4"},
+      {Calib().SetCodeButton(Out::kTvcc, 1), "设置TVCC"},
+      {Calib().SetCodeButton(Out::kDacCurr, 4), "设置DAC"},
+      {Calib().WriteBlockButton(Out::kTvcc), "写入"},
+      {Calib().WriteBlockButton(Out::kDacVolt), "写入"},
+      {Calib().WriteBlockButton(Out::kDacCurr), "写入"},
   };
   for (const auto& b : buttons) {
-    auto* button = Find<QPushButton>(b.button);
+    auto* button = b.button;
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(), QString::fromUtf8(b.caption)) << b.button;
-    EXPECT_EQ(button->accessibleName(), QString::fromUtf8(b.caption)) << b.button;
+    EXPECT_EQ(button->text(), QString::fromUtf8(b.caption)) << button->objectName().toStdString();
+    EXPECT_EQ(button->accessibleName(), QString::fromUtf8(b.caption))
+        << button->objectName().toStdString();
   }
   EXPECT_EQ(calib_->findChildren<QPushButton*>().size(), 5 + 1 + 1 + 24 + 10 + 3);
 
-  auto* warning = Find<QLabel>("LabelInitWarning");
+  auto* warning = Calib().InitWarning();
   EXPECT_EQ(warning->text(), "初始化话后需要重新进行模拟量校准，否则误差很大");
   EXPECT_EQ(warning->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   EXPECT_TRUE(engine_.posts.empty());
@@ -157,7 +153,7 @@ TEST_F(CalibrationWindow, TabsBoxesAndButtonsAreThoseOfTheLayoutAndEachBoxHasIts
 
 TEST_F(CalibrationWindow, InputPointTakesTheRawReadingAndTheReferenceAsAFloatPoint) {
   state_.RawReadings[0] = 123.4f;
-  Click("ButtonWriteCH1");
+  Calib().WritePointButton(In::kCh1Volt, 1)->click();
   EXPECT_EQ(LogLines(), QStringList{"CH1电压校准点1: x1=123.400, y1=0.000"});
   ASSERT_EQ(engine_.posts.size(), 1u);
   EXPECT_EQ(engine_.posts[0], Write10H(0xC000, Words(123.4f, 0.0f)));
@@ -171,42 +167,65 @@ TEST_F(CalibrationWindow, EachInputButtonWritesItsQuantityToItsRegister) {
     state_.RawReadings[i] = 1000.0f + static_cast<float>(i);
   }
   const struct {
-    const char* button;
-    const char* box;
+    QPushButton* button;
+    QLineEdit* box;
     int raw;
     std::uint16_t reg;
     const char* line;
   } cases[] = {
-      {"Button1", "EditCH1Volt_X2", 0, 0xC004, "CH1电压校准点2: x2=1000.000, y2=2.500"},
-      {"Button2", "EditCH2Volt_X1", 1, 0xC040, "CH2电压校准点1: x1=1001.000, y1=2.500"},
-      {"Button3", "EditCH2Volt_X2", 1, 0xC044, "CH2电压校准点2: x2=1001.000, y2=2.500"},
-      {"Button4", "EditLoadVolt1", 2, 0xC080, "负载电压校准点1: x1=1002.000, y1=2.500"},
-      {"Button5", "EditLoadVolt2", 2, 0xC084, "负载电压校准点2: x2=1002.000, y2=2.500"},
-      {"Button6", "EditLoadCurr1_X1", 3, 0xC088, "负载电流1校准点1: x1=1003.000, y1=2.500"},
-      {"Button7", "EditLoadCurr1_X2", 3, 0xC08C, "负载电流1校准点2: x2=1003.000, y2=2.500"},
-      {"Button30", "EditLoadCurr1_X3", 3, 0xC090, "负载电流1校准点3: x3=1003.000, y3=2.500"},
-      {"Button31", "EditLoadCurr1_X4", 3, 0xC094, "负载电流1校准点4: x4=1003.000, y4=2.500"},
-      {"Button32", "EditLoadCurr2_X1", 3, 0xC098, "负载电流2校准点1: x1=1003.000, y1=2.500"},
-      {"Button33", "EditLoadCurr2_X2", 3, 0xC09C, "负载电流2校准点2: x2=1003.000, y2=2.500"},
-      {"Button34", "EditLoadCurr2_X3", 3, 0xC0A0, "负载电流2校准点3: x3=1003.000, y3=2.500"},
-      {"Button35", "EditLoadCurr2_X4", 3, 0xC0A4, "负载电流2校准点4: x4=1003.000, y4=2.500"},
-      {"Button8", "EditTVCCVolt1", 4, 0xC0A8, "TVCC电压校准点1: x1=1004.000, y1=2.500"},
-      {"Button9", "EditTVCCVolt2", 4, 0xC0AC, "TVCC电压校准点2: x2=1004.000, y2=2.500"},
-      {"Button28", "EditTVCCCurr_X1", 5, 0xC0B0, "TVCC电流校准点1: x1=1005.000, y1=2.500"},
-      {"Button29", "EditTVCCCurr_X2", 5, 0xC0B4, "TVCC电流校准点2: x2=1005.000, y2=2.500"},
-      {"Button36", "EditTVCCCurr_X3", 5, 0xC0B8, "TVCC电流校准点3: x3=1005.000, y3=2.500"},
-      {"Button37", "EditTVCCCurr_X4", 5, 0xC0BC, "TVCC电流校准点4: x4=1005.000, y4=2.500"},
-      {"Button16", "EditNTCRes1", 6, 0xC0D8, "NTC电阻准点1: x1=1006.000, y1=2.500"},
-      {"Button11", "EditNTCRes2", 6, 0xC0DC, "NTC电阻准点2: x2=1006.000, y2=2.500"},
-      {"Button39", "EditNTCRes3", 6, 0xC0E0, "NTC电阻准点3: x3=1006.000, y3=2.500"},
-      {"Button40", "EditNTCRes4", 6, 0xC0E4, "NTC电阻准点4: x4=1006.000, y4=2.500"},
+      {Calib().WritePointButton(In::kCh1Volt, 2), Calib().ReferenceBox(In::kCh1Volt, 2), 0, 0xC004,
+       "CH1电压校准点2: x2=1000.000, y2=2.500"},
+      {Calib().WritePointButton(In::kCh2Volt, 1), Calib().ReferenceBox(In::kCh2Volt, 1), 1, 0xC040,
+       "CH2电压校准点1: x1=1001.000, y1=2.500"},
+      {Calib().WritePointButton(In::kCh2Volt, 2), Calib().ReferenceBox(In::kCh2Volt, 2), 1, 0xC044,
+       "CH2电压校准点2: x2=1001.000, y2=2.500"},
+      {Calib().WritePointButton(In::kLoadVolt, 1), Calib().ReferenceBox(In::kLoadVolt, 1), 2,
+       0xC080, "负载电压校准点1: x1=1002.000, y1=2.500"},
+      {Calib().WritePointButton(In::kLoadVolt, 2), Calib().ReferenceBox(In::kLoadVolt, 2), 2,
+       0xC084, "负载电压校准点2: x2=1002.000, y2=2.500"},
+      {Calib().WritePointButton(In::kLoadCurr1, 1), Calib().ReferenceBox(In::kLoadCurr1, 1), 3,
+       0xC088, "负载电流1校准点1: x1=1003.000, y1=2.500"},
+      {Calib().WritePointButton(In::kLoadCurr1, 2), Calib().ReferenceBox(In::kLoadCurr1, 2), 3,
+       0xC08C, "负载电流1校准点2: x2=1003.000, y2=2.500"},
+      {Calib().WritePointButton(In::kLoadCurr1, 3), Calib().ReferenceBox(In::kLoadCurr1, 3), 3,
+       0xC090, "负载电流1校准点3: x3=1003.000, y3=2.500"},
+      {Calib().WritePointButton(In::kLoadCurr1, 4), Calib().ReferenceBox(In::kLoadCurr1, 4), 3,
+       0xC094, "负载电流1校准点4: x4=1003.000, y4=2.500"},
+      {Calib().WritePointButton(In::kLoadCurr2, 1), Calib().ReferenceBox(In::kLoadCurr2, 1), 3,
+       0xC098, "负载电流2校准点1: x1=1003.000, y1=2.500"},
+      {Calib().WritePointButton(In::kLoadCurr2, 2), Calib().ReferenceBox(In::kLoadCurr2, 2), 3,
+       0xC09C, "负载电流2校准点2: x2=1003.000, y2=2.500"},
+      {Calib().WritePointButton(In::kLoadCurr2, 3), Calib().ReferenceBox(In::kLoadCurr2, 3), 3,
+       0xC0A0, "负载电流2校准点3: x3=1003.000, y3=2.500"},
+      {Calib().WritePointButton(In::kLoadCurr2, 4), Calib().ReferenceBox(In::kLoadCurr2, 4), 3,
+       0xC0A4, "负载电流2校准点4: x4=1003.000, y4=2.500"},
+      {Calib().WritePointButton(In::kTvccVolt, 1), Calib().ReferenceBox(In::kTvccVolt, 1), 4,
+       0xC0A8, "TVCC电压校准点1: x1=1004.000, y1=2.500"},
+      {Calib().WritePointButton(In::kTvccVolt, 2), Calib().ReferenceBox(In::kTvccVolt, 2), 4,
+       0xC0AC, "TVCC电压校准点2: x2=1004.000, y2=2.500"},
+      {Calib().WritePointButton(In::kTvccCurr, 1), Calib().ReferenceBox(In::kTvccCurr, 1), 5,
+       0xC0B0, "TVCC电流校准点1: x1=1005.000, y1=2.500"},
+      {Calib().WritePointButton(In::kTvccCurr, 2), Calib().ReferenceBox(In::kTvccCurr, 2), 5,
+       0xC0B4, "TVCC电流校准点2: x2=1005.000, y2=2.500"},
+      {Calib().WritePointButton(In::kTvccCurr, 3), Calib().ReferenceBox(In::kTvccCurr, 3), 5,
+       0xC0B8, "TVCC电流校准点3: x3=1005.000, y3=2.500"},
+      {Calib().WritePointButton(In::kTvccCurr, 4), Calib().ReferenceBox(In::kTvccCurr, 4), 5,
+       0xC0BC, "TVCC电流校准点4: x4=1005.000, y4=2.500"},
+      {Calib().WritePointButton(In::kNtcRes, 1), Calib().ReferenceBox(In::kNtcRes, 1), 6, 0xC0D8,
+       "NTC电阻准点1: x1=1006.000, y1=2.500"},
+      {Calib().WritePointButton(In::kNtcRes, 2), Calib().ReferenceBox(In::kNtcRes, 2), 6, 0xC0DC,
+       "NTC电阻准点2: x2=1006.000, y2=2.500"},
+      {Calib().WritePointButton(In::kNtcRes, 3), Calib().ReferenceBox(In::kNtcRes, 3), 6, 0xC0E0,
+       "NTC电阻准点3: x3=1006.000, y3=2.500"},
+      {Calib().WritePointButton(In::kNtcRes, 4), Calib().ReferenceBox(In::kNtcRes, 4), 6, 0xC0E4,
+       "NTC电阻准点4: x4=1006.000, y4=2.500"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.button);
+    SCOPED_TRACE(c.button->objectName().toStdString());
     calib_->Log()->clear();
     engine_.posts.clear();
     Type(c.box, " 2.5 ");
-    Click(c.button);
+    c.button->click();
     EXPECT_EQ(LogLines(), QStringList{QString::fromUtf8(c.line)});
     ASSERT_EQ(engine_.posts.size(), 1u);
     EXPECT_EQ(engine_.posts[0], Write10H(c.reg, Words(1000.0f + c.raw, 2.5f)));
@@ -217,8 +236,8 @@ TEST_F(CalibrationWindow, ReferenceThatIsNotANumberIsRefusedWithALineNamingTheBo
   for (const char* text : {"abc", "", "1,5", "inf", "nan"}) {
     SCOPED_TRACE(text);
     calib_->Log()->clear();
-    Type("EditCH2Volt_X2", text);
-    Click("Button3");
+    Type(Calib().ReferenceBox(In::kCh2Volt, 2), text);
+    Calib().WritePointButton(In::kCh2Volt, 2)->click();
     EXPECT_EQ(LogLines(), QStringList{QString("CH2电压(V) 校准点2: “%1”不是有效的数值，未写入")
                                           .arg(QString::fromUtf8(text))});
   }
@@ -226,32 +245,40 @@ TEST_F(CalibrationWindow, ReferenceThatIsNotANumberIsRefusedWithALineNamingTheBo
 }
 
 TEST_F(CalibrationWindow, SettingCodesGoToTheirRegistersTheFirstTvccAtOnce) {
-  Click("Button15");  // 127
+  Calib().SetCodeButton(Out::kTvcc, 1)->click();  // 127
   ASSERT_EQ(engine_.immediate.size(), 1u);
   EXPECT_EQ(engine_.immediate[0], (RecordedCommand{Kind::kImmediate06H, 0x0084, 127, {}, {}}));
   EXPECT_TRUE(engine_.posts.empty());
 
   const struct {
-    const char* button;
-    const char* box;
+    QPushButton* button;
+    QLineEdit* box;
     const char* text;
     std::uint16_t reg;
     std::uint16_t value;
   } cases[] = {
-      {"Button18", "EditTVCC_X2", "36", 0x0084, 36},
-      {"Button19", "EditDACVolt_X1", "4095", 0x0080, 0x0FFF},
-      {"Button21", "EditDACVolt_X2", "1500", 0x0080, 1500},
-      {"Button23", "EditDACVolt_X3", "65535", 0x0080, 0xFFFF},
-      {"Button25", "EditDACVolt_X4", "3500", 0x0080, 3500},
-      {"Button22", "EditDACCurr_X1", "300", 0x0082, 300},
-      {"Button24", "EditDACCurr_X2", "800", 0x0082, 800},
-      {"Button26", "EditDACCurr_X3", "2500", 0x0082, 2500},
-      {"Button27", "EditDACCurr_X4", " 0 ", 0x0082, 0},
+      {Calib().SetCodeButton(Out::kTvcc, 2), Calib().SettingBox(Out::kTvcc, 2), "36", 0x0084, 36},
+      {Calib().SetCodeButton(Out::kDacVolt, 1), Calib().SettingBox(Out::kDacVolt, 1), "4095",
+       0x0080, 0x0FFF},
+      {Calib().SetCodeButton(Out::kDacVolt, 2), Calib().SettingBox(Out::kDacVolt, 2), "1500",
+       0x0080, 1500},
+      {Calib().SetCodeButton(Out::kDacVolt, 3), Calib().SettingBox(Out::kDacVolt, 3), "65535",
+       0x0080, 0xFFFF},
+      {Calib().SetCodeButton(Out::kDacVolt, 4), Calib().SettingBox(Out::kDacVolt, 4), "3500",
+       0x0080, 3500},
+      {Calib().SetCodeButton(Out::kDacCurr, 1), Calib().SettingBox(Out::kDacCurr, 1), "300", 0x0082,
+       300},
+      {Calib().SetCodeButton(Out::kDacCurr, 2), Calib().SettingBox(Out::kDacCurr, 2), "800", 0x0082,
+       800},
+      {Calib().SetCodeButton(Out::kDacCurr, 3), Calib().SettingBox(Out::kDacCurr, 3), "2500",
+       0x0082, 2500},
+      {Calib().SetCodeButton(Out::kDacCurr, 4), Calib().SettingBox(Out::kDacCurr, 4), " 0 ", 0x0082,
+       0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.button);
+    SCOPED_TRACE(c.button->objectName().toStdString());
     Type(c.box, c.text);
-    Click(c.button);
+    c.button->click();
     ASSERT_TRUE(engine_.pending.has_value());
     EXPECT_EQ(*engine_.pending, testing::Write06H(c.reg, c.value));
   }
@@ -261,26 +288,26 @@ TEST_F(CalibrationWindow, SettingCodesGoToTheirRegistersTheFirstTvccAtOnce) {
 
   // Two presses before the engine takes the first: the slot holds the second code only.
   engine_.TakePending();
-  Type("EditDACVolt_X1", "100");
-  Click("Button19");
-  Type("EditDACVolt_X2", "200");
-  Click("Button21");
+  Type(Calib().SettingBox(Out::kDacVolt, 1), "100");
+  Calib().SetCodeButton(Out::kDacVolt, 1)->click();
+  Type(Calib().SettingBox(Out::kDacVolt, 2), "200");
+  Calib().SetCodeButton(Out::kDacVolt, 2)->click();
   EXPECT_EQ(*engine_.pending, testing::Write06H(0x0080, 200));
 }
 
 TEST_F(CalibrationWindow, CodesThatDoNotFitOrAreNotIntegersSendNothing) {
-  Type("EditDACVolt_X1", "70000");
-  Click("Button19");
-  Type("EditTVCC_X1", "-1");
-  Click("Button15");
+  Type(Calib().SettingBox(Out::kDacVolt, 1), "70000");
+  Calib().SetCodeButton(Out::kDacVolt, 1)->click();
+  Type(Calib().SettingBox(Out::kTvcc, 1), "-1");
+  Calib().SetCodeButton(Out::kTvcc, 1)->click();
   EXPECT_EQ(LogLines(),
             (QStringList{
                 "校准DAC(0-4095)输出电压 第1点 设置值: 70000 超出16位寄存器范围 0～65535，未发送",
                 "校准TVCC设置（0-127）电压 第1点 设置值: -1 超出16位寄存器范围 0～65535，未发送"}));
   EXPECT_TRUE(dialogs_.exceptions.isEmpty());
 
-  Type("EditDACCurr_X3", "25.5");
-  Click("Button26");
+  Type(Calib().SettingBox(Out::kDacCurr, 3), "25.5");
+  Calib().SetCodeButton(Out::kDacCurr, 3)->click();
   ASSERT_EQ(dialogs_.exceptions.size(), 1);
   EXPECT_EQ(dialogs_.exceptions[0], "“25.5”不是有效的整数");
   EXPECT_TRUE(engine_.posts.empty());
@@ -288,7 +315,7 @@ TEST_F(CalibrationWindow, CodesThatDoNotFitOrAreNotIntegersSendNothing) {
 }
 
 TEST_F(CalibrationWindow, OutputBlocksWriteEightRegistersOfTheirPoints) {
-  Click("ButtonWriteCalibTVCC");
+  Calib().WriteBlockButton(Out::kTvcc)->click();
   std::vector<std::uint16_t> tvcc = Words(127.0f, 1.26f);
   const auto second = Words(36.0f, 4.44f);
   tvcc.insert(tvcc.end(), second.begin(), second.end());
@@ -296,32 +323,32 @@ TEST_F(CalibrationWindow, OutputBlocksWriteEightRegistersOfTheirPoints) {
   EXPECT_EQ(engine_.posts[0], Write10H(0xC0C0, tvcc));
 
   // DAC values cut toward zero: 1234.9 is 1234, -7.8 is -7.
-  Type("EditDACVolt_Y1", "1234.9");
-  Type("EditDACVolt_Y2", "-7.8");
-  Type("EditDACVolt_X4", "32767");
-  Type("EditDACVolt_Y4", "-32768.9");
-  Click("ButtonDACVolt");
+  Type(Calib().MeasuredBox(Out::kDacVolt, 1), "1234.9");
+  Type(Calib().MeasuredBox(Out::kDacVolt, 2), "-7.8");
+  Type(Calib().SettingBox(Out::kDacVolt, 4), "32767");
+  Type(Calib().MeasuredBox(Out::kDacVolt, 4), "-32768.9");
+  Calib().WriteBlockButton(Out::kDacVolt)->click();
   ASSERT_EQ(engine_.posts.size(), 2u);
   EXPECT_EQ(engine_.posts[1], Write10H(0xC0C8, {500, 1234, 1500, static_cast<std::uint16_t>(-7),
                                                 2500, 0, 32767, 0x8000}));
 
-  Type("EditDACCurr_Y3", "14000");
-  Click("ButtonDACCurr");
+  Type(Calib().MeasuredBox(Out::kDacCurr, 3), "14000");
+  Calib().WriteBlockButton(Out::kDacCurr)->click();
   ASSERT_EQ(engine_.posts.size(), 3u);
   EXPECT_EQ(engine_.posts[2], Write10H(0xC0D0, {300, 0, 800, 0, 2500, 14000, 3500, 0}));
   EXPECT_TRUE(LogLines().isEmpty());
 }
 
 TEST_F(CalibrationWindow, OutputBlockWithAValueThatIsNotANumberOrDoesNotFitWritesNothing) {
-  Type("EditDACCurr_Y2", "40000");
-  Type("EditDACCurr_X4", "x");
-  Click("ButtonDACCurr");
+  Type(Calib().MeasuredBox(Out::kDacCurr, 2), "40000");
+  Type(Calib().SettingBox(Out::kDacCurr, 4), "x");
+  Calib().WriteBlockButton(Out::kDacCurr)->click();
   EXPECT_EQ(LogLines(),
             (QStringList{"校准DAC（0-4095）输出电流 第2点 实测电流 (uA): 40000 超出16位寄存器范围 "
                          "-32768～32767，未写入",
                          "校准DAC（0-4095）输出电流 第4点 设置值: “x”不是有效的数值，未写入"}));
-  Type("EditTVCC_Y1", "1.2.6");
-  Click("ButtonWriteCalibTVCC");
+  Type(Calib().MeasuredBox(Out::kTvcc, 1), "1.2.6");
+  Calib().WriteBlockButton(Out::kTvcc)->click();
   EXPECT_EQ(LogLines().last(),
             "校准TVCC设置（0-127）电压 第1点 实测电压(V): “1.2.6”不是有效的数值，未写入");
   EXPECT_TRUE(engine_.posts.empty());
@@ -329,12 +356,12 @@ TEST_F(CalibrationWindow, OutputBlockWithAValueThatIsNotANumberOrDoesNotFitWrite
 
 TEST_F(CalibrationWindow, FillingTheBoxesPutsTheStoredPointsBack) {
   // Before any read: every float box 0.000, the codes and DAC boxes 0.
-  Click("Button38");
-  EXPECT_EQ(Find<QLineEdit>("EditCH1Volt_X2")->text(), "0.000");
-  EXPECT_EQ(Find<QLineEdit>("EditNTCRes4")->text(), "0.000");
-  EXPECT_EQ(Find<QLineEdit>("EditTVCC_X1")->text(), "0");
-  EXPECT_EQ(Find<QLineEdit>("EditTVCC_Y2")->text(), "0.000");
-  EXPECT_EQ(Find<QLineEdit>("EditDACCurr_Y4")->text(), "0");
+  Calib().FillButton()->click();
+  EXPECT_EQ(Calib().ReferenceBox(In::kCh1Volt, 2)->text(), "0.000");
+  EXPECT_EQ(Calib().ReferenceBox(In::kNtcRes, 4)->text(), "0.000");
+  EXPECT_EQ(Calib().SettingBox(Out::kTvcc, 1)->text(), "0");
+  EXPECT_EQ(Calib().MeasuredBox(Out::kTvcc, 2)->text(), "0.000");
+  EXPECT_EQ(Calib().MeasuredBox(Out::kDacCurr, 4)->text(), "0");
 
   CalibParams& p = state_.Calib;
   p.CH1[0] = {{{100, 10}, {2000, 20}}};
@@ -349,50 +376,61 @@ TEST_F(CalibrationWindow, FillingTheBoxesPutsTheStoredPointsBack) {
   p.TVCCSet = {{{126.6f, 1.26f}, {36.4f, 4.44f}}};
   p.Dac10V = {{{500, -12}, {1500, 1234}, {2500, 0}, {3500, 32767}}};
   p.Dac20mA = {{{300, 1}, {800, -32768}, {2500, 3}, {3500, 4}}};
-  Click("Button38");
+  Calib().FillButton()->click();
   const struct {
-    const char* box;
+    QLineEdit* box;
     const char* text;
   } expected[] = {
-      {"EditCH1Volt_X1", "10.000"},   {"EditCH1Volt_X2", "20.000"},
-      {"EditCH2Volt_X1", "9.000"},    {"EditCH2Volt_X2", "18.250"},
-      {"EditLoadVolt1", "0.500"},     {"EditLoadVolt2", "30.000"},
-      {"EditLoadCurr1_X3", "80.000"}, {"EditLoadCurr2_X4", "1200.000"},
-      {"EditTVCCCurr_X2", "-3.250"},  {"EditTVCCVolt2", "6.600"},
-      {"EditNTCRes4", "100.063"},     {"EditTVCC_X1", "127"},
-      {"EditTVCC_X2", "36"},          {"EditTVCC_Y1", "1.260"},
-      {"EditTVCC_Y2", "4.440"},       {"EditDACVolt_X1", "500"},
-      {"EditDACVolt_Y1", "-12"},      {"EditDACVolt_Y2", "1234"},
-      {"EditDACVolt_Y4", "32767"},    {"EditDACCurr_X2", "800"},
-      {"EditDACCurr_Y2", "-32768"},   {"EditDACCurr_Y4", "4"},
+      {Calib().ReferenceBox(In::kCh1Volt, 1), "10.000"},
+      {Calib().ReferenceBox(In::kCh1Volt, 2), "20.000"},
+      {Calib().ReferenceBox(In::kCh2Volt, 1), "9.000"},
+      {Calib().ReferenceBox(In::kCh2Volt, 2), "18.250"},
+      {Calib().ReferenceBox(In::kLoadVolt, 1), "0.500"},
+      {Calib().ReferenceBox(In::kLoadVolt, 2), "30.000"},
+      {Calib().ReferenceBox(In::kLoadCurr1, 3), "80.000"},
+      {Calib().ReferenceBox(In::kLoadCurr2, 4), "1200.000"},
+      {Calib().ReferenceBox(In::kTvccCurr, 2), "-3.250"},
+      {Calib().ReferenceBox(In::kTvccVolt, 2), "6.600"},
+      {Calib().ReferenceBox(In::kNtcRes, 4), "100.063"},
+      {Calib().SettingBox(Out::kTvcc, 1), "127"},
+      {Calib().SettingBox(Out::kTvcc, 2), "36"},
+      {Calib().MeasuredBox(Out::kTvcc, 1), "1.260"},
+      {Calib().MeasuredBox(Out::kTvcc, 2), "4.440"},
+      {Calib().SettingBox(Out::kDacVolt, 1), "500"},
+      {Calib().MeasuredBox(Out::kDacVolt, 1), "-12"},
+      {Calib().MeasuredBox(Out::kDacVolt, 2), "1234"},
+      {Calib().MeasuredBox(Out::kDacVolt, 4), "32767"},
+      {Calib().SettingBox(Out::kDacCurr, 2), "800"},
+      {Calib().MeasuredBox(Out::kDacCurr, 2), "-32768"},
+      {Calib().MeasuredBox(Out::kDacCurr, 4), "4"},
   };
   for (const auto& e : expected) {
-    EXPECT_EQ(Find<QLineEdit>(e.box)->text(), QString::fromUtf8(e.text)) << e.box;
+    EXPECT_EQ(e.box->text(), QString::fromUtf8(e.text)) << e.box->objectName().toStdString();
   }
   EXPECT_TRUE(engine_.posts.empty());
 }
 
 TEST_F(CalibrationWindow, ButtonRowAndSwitchPostTheirRequests) {
-  Click("Button12");
+  Calib().ReadButton()->click();
   EXPECT_EQ(engine_.posts.back(), (RecordedCommand{Kind::kRead03H, 0xC000, 232, {}, {}}));
-  Click("Button17");
+  Calib().OpenButton()->click();
   EXPECT_EQ(engine_.posts.back(), testing::Write06H(0xBFFF, 1));
-  Click("Button20");
+  Calib().CloseButton()->click();
   EXPECT_EQ(engine_.posts.back(), testing::Write06H(0xBFFF, 0));
   calib_->AddLine("a line");
-  Click("ButtonClear");
+  Calib().ClearLogButton()->click();
   EXPECT_TRUE(LogLines().isEmpty());
   EXPECT_EQ(engine_.posts.size(), 3u);
 }
 
 TEST_F(CalibrationWindow, InitialisingAsksFirstAndPostsOnlyAfterYes) {
-  Click("Button13");
+  Calib().InitialiseButton()->click();
   ASSERT_EQ(dialogs_.questions.size(), 1);
   EXPECT_TRUE(dialogs_.questions[0].contains("初始化"));
   EXPECT_TRUE(engine_.posts.empty());
 
   dialogs_.next_answer_yes = true;
-  Click("Button13");
+  Calib().InitialiseButton()->click();
   ASSERT_EQ(engine_.posts.size(), 1u);
   EXPECT_EQ(engine_.posts[0], testing::Write06H(0xBFFF, 0x5AA5));
 }
@@ -426,7 +464,7 @@ std::vector<std::uint8_t> BlockBytes(const CalibParams& p) {
 TEST_F(CalibrationWindow, CopyReadsTheBlockFirstAndCopiesRangeOneOfWhatItReturned) {
   // What an earlier read left: stale range-1 points that must not be spread.
   state_.Calib.CH1[0] = {{{1, 1}, {2, 2}}};
-  Click("Button10");
+  Calib().CopyToRangesButton()->click();
   EXPECT_EQ(LogLines(), QStringList{"复制X1档位的校准参数到其他档位"});
   ASSERT_EQ(engine_.posts.size(), 1u);
   EXPECT_EQ(engine_.posts[0], (RecordedCommand{Kind::kRead03H, 0xC000, 232, {}, {}}));
@@ -481,7 +519,7 @@ TEST_F(CalibrationWindow, CopyReadsTheBlockFirstAndCopiesRangeOneOfWhatItReturne
 
 TEST_F(CalibrationWindow, CopyWithoutAnAnswerToItsReadLogsOneLineAndWritesNothing) {
   state_.Calib.CH1[0] = {{{1, 1}, {2, 2}}};
-  Click("Button10");
+  Calib().CopyToRangesButton()->click();
   // Still in the slot: the wait has not started, however long it takes.
   EXPECT_FALSE(testing::PumpUntil([&] { return LogLines().size() > 1; }, 300));
   engine_.TakePending();

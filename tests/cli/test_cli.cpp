@@ -27,6 +27,7 @@
 #include "tests/support/recording_sink.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/udp_peer.h"
+#include "tests/support/with_crc.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ using velmax::testing::JsonValue;
 using velmax::testing::RunCliProcess;
 using velmax::testing::SimProcess;
 using velmax::testing::UdpPeer;
+using velmax::testing::WithCrc;
 
 // A file in the test's temporary folder, removed at the end.
 class TempFile {
@@ -55,13 +57,6 @@ class TempFile {
  private:
   std::string path_;
 };
-
-std::vector<std::uint8_t> WithCrc(std::vector<std::uint8_t> frame) {
-  const std::uint16_t crc = velmax::Crc16Modbus(frame.data(), frame.size());
-  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
-  return frame;
-}
 
 // The samples of one channel as the simulator serves them now, block by block.
 std::vector<float> ServedSamples(std::uint16_t sim_port, std::uint16_t first_block,

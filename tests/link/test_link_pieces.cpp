@@ -4,14 +4,13 @@
 // arrive sample for sample.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/engine_steps.h"
 #include "link/link_session.h"
 #include "support/engine_fakes.h"
+#include "support/eventually.h"
 #include "support/fake_link_io.h"
 #include "support/pty_instrument.h"
 
@@ -19,16 +18,6 @@ namespace velmax {
 namespace {
 
 using namespace velmax::testing;
-
-template <typename Condition>
-bool Eventually(Condition condition, std::chrono::seconds deadline = std::chrono::seconds(60)) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return condition();
-}
 
 // Lines for the calibration window, kept across threads.
 class CalibLines : public ReplyView {

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "link/engine_steps.h"
 #include "link/link_session.h"
 #include "link/modbus_frames.h"
+#include "support/eventually.h"
 #include "support/fake_link_io.h"
 #include "support/pty_peer.h"
 #include "support/recording_sink.h"
@@ -19,17 +19,6 @@ namespace {
 
 using namespace velmax::testing;
 using Bytes = std::vector<std::uint8_t>;
-
-// Checks a condition of the running engine every millisecond, with a generous deadline.
-template <typename Condition>
-bool Eventually(Condition condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
-}
 
 Bytes Request06H(std::uint16_t reg, std::uint16_t value) {
   Bytes frame(8);

@@ -17,6 +17,7 @@
 #include "shell/engine_bridge.h"
 #include "shell/shell_fixture.h"
 #include "support/fake_engine_commands.h"
+#include "support/lua_driver.h"
 
 namespace velmax {
 namespace {
@@ -95,7 +96,7 @@ TEST_F(LuaConsole, ClearEmptiesTheConsoleButKeepsTheLineState) {
   module_->AddLine("下载成功");
   module_->IdUDPServer1UDPRead("def");
   EXPECT_EQ(ConsoleText(), "abc\n下载成功def");  // an open line continues whatever line is last
-  tab_->findChild<QPushButton*>("Button27")->click();
+  testing::LuaButtons(tab_.get()).ClearConsole();
   EXPECT_EQ(ConsoleText(), "");
   module_->IdUDPServer1UDPRead("ghi\r\n");  // still open: the first line of the console
   module_->IdUDPServer1UDPRead("jkl\r\n");

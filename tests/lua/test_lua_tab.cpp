@@ -10,6 +10,7 @@
 #include "lua/lua_module.h"
 #include "platform/codepage.h"
 #include "shell/link_fixture.h"
+#include "support/lua_driver.h"
 
 namespace velmax {
 namespace {
@@ -30,10 +31,7 @@ class LuaTab : public testing::LinkedWindows {
     peer_.Reply(*first, first->bytes);
   }
   LuaModule& Lua() { return form1_->Lua(); }
-  template <typename T>
-  T* Find(const char* name) {
-    return form1_->findChild<T*>(name);
-  }
+  testing::LuaDriver Buttons() const { return testing::LuaDriver(form1_); }
   // The next frame, acknowledged as the instrument does (01 <function> 00 CRC).
   std::vector<std::uint8_t> Acknowledged() {
     auto datagram = NextDatagram(peer_);
@@ -56,15 +54,15 @@ class LuaTab : public testing::LinkedWindows {
 
 TEST_F(LuaTab, SlotsAndEditorsSendTheirTextAtOnceIn65HFrames) {
   Lua().Command(1)->setText("test_gpio()");
-  Find<QPushButton>("Button8")->click();
+  Lua().RunButton(1)->click();
   EXPECT_EQ(Acknowledged(), Hex("01 65 00 00 74 65 73 74 5F 67 70 69 6F 28 29 00 A6 1F"));
 
   Lua().Command(16)->setText("");
-  Find<QPushButton>("Button41")->click();
+  Lua().RunButton(16)->click();
   EXPECT_EQ(Acknowledged(), Hex("01 65 00 00 00 07 0C"));
 
   Lua().Command(7)->setText(QString("print('%1')").arg(QString(291, 'x')));
-  Find<QPushButton>("Button25")->click();
+  Lua().RunButton(7)->click();
   const auto long_frame = Acknowledged();
   ASSERT_EQ(long_frame.size(), 307u);
   EXPECT_EQ(long_frame[2], 0x01);  // 300 = 01 2C: bits 8-15, then bits 16-23
@@ -72,7 +70,7 @@ TEST_F(LuaTab, SlotsAndEditorsSendTheirTextAtOnceIn65HFrames) {
 
   // Editor lines are joined by CR LF; Chinese characters count two bytes each.
   Lua().Script(2)->setPlainText("print('你好')\nprint(2)");
-  Find<QPushButton>("Button63")->click();
+  Buttons().RunScript(2);
   const QByteArray text = ToCodePage("print('你好')\r\nprint(2)");
   std::vector<std::uint8_t> expected = {0x01, 0x65, 0x00, 0x00};
   expected.insert(expected.end(), text.begin(), text.end());
@@ -81,23 +79,23 @@ TEST_F(LuaTab, SlotsAndEditorsSendTheirTextAtOnceIn65HFrames) {
 }
 
 TEST_F(LuaTab, TextOver2032BytesIsRefusedWithAConsoleLineAndClearFollowsItsTick) {
-  auto* clear = Find<QCheckBox>("CheckBoxClear");
+  auto* clear = Buttons().ClearBeforeRunBox();
   ASSERT_TRUE(clear->isChecked());
   Lua().AddLine("earlier");
   Lua().Script(1)->setPlainText(QString(2033, 'a'));
-  Find<QPushButton>("Button37")->click();
+  Buttons().RunScript(1);
   EXPECT_EQ(Lua().Console()->toPlainText(), "Lua文本共2033字节，超过2032字节的上限，未发送");
 
   clear->setChecked(false);
   Lua().Command(2)->setText("x()");
-  Find<QPushButton>("Button9")->click();
+  Lua().RunButton(2)->click();
   // The refused text never went out: the next frame is this one.
   EXPECT_EQ(Acknowledged(), WithCrc(Hex("01 65 00 00 78 28 29 00")));
   EXPECT_TRUE(ConsoleHas("Lua文本共2033字节，超过2032字节的上限，未发送"));
 
   clear->setChecked(true);
   Lua().Script(1)->setPlainText(QString(2032, 'a'));
-  Find<QPushButton>("Button37")->click();
+  Buttons().RunScript(1);
   EXPECT_EQ(Acknowledged().size(), 2032u + 7u);
   EXPECT_EQ(Lua().Console()->toPlainText(), "");
 }
@@ -106,11 +104,11 @@ TEST_F(LuaTab, ProgramOfTheFullSizeGoesOutIn32BlocksAndFillsTheSlots) {
   QByteArray program = "--F02=第二,two()\r\n--F15=fifteen,f(15)\n";
   program += QByteArray(32768 - program.size(), '-');
   dialogs_.next_file_name = WriteProgram(program);
-  Find<QPushButton>("Button32")->click();
+  Buttons().OpenFile();
   EXPECT_EQ(dialogs_.file_filters, QStringList{"*.lua"});
   EXPECT_EQ(Lua().FileName()->text(), FilePath("program.lua"));
   Lua().Note(1)->setText("old");
-  Find<QPushButton>("Button34")->click();
+  Buttons().Download();
   for (std::uint32_t block = 0; block < 32; ++block) {
     SCOPED_TRACE(block);
     const auto frame = Acknowledged();
@@ -133,32 +131,32 @@ TEST_F(LuaTab, OversizedMissingAndEmptyFiles) {
   // 32769 bytes: refused by both buttons, the path and the slots stay, nothing is sent.
   Lua().FileName()->setText("");
   dialogs_.next_file_name = WriteProgram(QByteArray(32769, '-') + "--F01=a,b()");
-  Find<QPushButton>("Button32")->click();
+  Buttons().OpenFile();
   EXPECT_EQ(dialogs_.messages, QStringList{"文件过大(>32K)"});
   EXPECT_EQ(Lua().FileName()->text(), "");
   Lua().FileName()->setText(FilePath("program.lua"));
   Lua().Command(1)->setText("kept()");
-  Find<QPushButton>("Button34")->click();
+  Buttons().Download();
   EXPECT_EQ(dialogs_.messages, (QStringList{"文件过大(>32K)", "文件过大(>32K)"}));
   EXPECT_EQ(Lua().Command(1)->text(), "kept()");
 
   // A file that is not there.
   Lua().FileName()->setText(FilePath("missing.lua"));
-  Find<QPushButton>("Button34")->click();
+  Buttons().Download();
   EXPECT_EQ(dialogs_.messages.last(), "文件打开失败");
   // A folder, chosen or typed: refused with its reason.
   const QString folder = QFileInfo(FilePath("missing.lua")).absolutePath();
   Lua().FileName()->setText(folder);
-  Find<QPushButton>("Button34")->click();
+  Buttons().Download();
   EXPECT_TRUE(dialogs_.messages.last().startsWith("文件打开失败：" + folder + "：是文件夹"))
       << dialogs_.messages.last().toStdString();
   dialogs_.next_file_name = folder;
-  Find<QPushButton>("Button32")->click();
+  Buttons().OpenFile();
   EXPECT_TRUE(dialogs_.messages.last().contains("是文件夹"));
 
   // An empty file: one block of length 0, and every slot emptied.
   Lua().FileName()->setText(WriteProgram(""));
-  Find<QPushButton>("Button34")->click();
+  Buttons().Download();
   EXPECT_EQ(Acknowledged(), WithCrc(Hex("01 64 00 00 00 00 00 00 00 00 00 00 00 00")));
   EXPECT_TRUE(testing::PumpUntil([&] { return ConsoleHas("下载成功"); }));
   EXPECT_EQ(Lua().Command(1)->text(), "");
@@ -166,7 +164,7 @@ TEST_F(LuaTab, OversizedMissingAndEmptyFiles) {
 
 TEST_F(LuaTab, MissingAcknowledgementEndsTheDownload) {
   Lua().FileName()->setText(WriteProgram(QByteArray(2500, 'p')));
-  Find<QPushButton>("Button34")->click();
+  Buttons().Download();
   const auto first = Acknowledged();
   ASSERT_EQ(first.size(), 16u + 1024u);
   auto second = NextDatagram(peer_);  // not acknowledged
@@ -177,7 +175,7 @@ TEST_F(LuaTab, MissingAcknowledgementEndsTheDownload) {
   EXPECT_FALSE(ConsoleHas("下载成功"));
 
   // The engine is idle again: a new download starts at offset 0.
-  Find<QPushButton>("Button34")->click();
+  Buttons().Download();
   const auto again = Acknowledged();
   ASSERT_EQ(again.size(), 16u + 1024u);
   EXPECT_EQ(ReadU32BE(again.data() + 6), 0u);

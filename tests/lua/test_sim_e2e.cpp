@@ -9,6 +9,7 @@
 #include "lua/lua_module.h"
 #include "platform/codepage.h"
 #include "shell/link_fixture.h"
+#include "support/lua_driver.h"
 #include "support/sim_process.h"
 
 namespace velmax {
@@ -47,7 +48,7 @@ TEST_F(LuaEndToEnd, DownloadedProgramRunsFromItsSlotAndItsPrintArrivesInTheConso
   ASSERT_TRUE(ConsoleHas("UDP 777监听端口已打开"));
 
   Lua().FileName()->setText(FilePath("greet.lua"));
-  form1_->findChild<QPushButton*>("Button34")->click();
+  testing::LuaButtons(form1_).Download();
   ASSERT_TRUE(testing::PumpUntil([&] { return ConsoleHas("下载成功"); }, 20000));
   EXPECT_EQ(Lua().Note(1)->text(), "问候");
   EXPECT_EQ(Lua().Command(1)->text(), "greet('世界')");
@@ -56,11 +57,11 @@ TEST_F(LuaEndToEnd, DownloadedProgramRunsFromItsSlotAndItsPrintArrivesInTheConso
   EXPECT_EQ(Lua().Command(2)->text(), "");
 
   // Sent as GB18030, printed back byte for byte, shown decoded.
-  form1_->findChild<QPushButton*>("Button8")->click();
+  Lua().RunButton(1)->click();
   ASSERT_TRUE(testing::PumpUntil([&] { return ConsoleHas("你好, 世界"); }, 20000))
       << Lua().Console()->toPlainText().toStdString();
-  form1_->findChild<QCheckBox*>("CheckBoxClear")->setChecked(false);
-  form1_->findChild<QPushButton*>("Button11")->click();
+  testing::LuaButtons(form1_).ClearBeforeRunBox()->setChecked(false);
+  Lua().RunButton(4)->click();
   ASSERT_TRUE(testing::PumpUntil(
       [&] { return Lua().Console()->toPlainText() == "你好, 世界\n1\n2\n3"; }, 20000))
       << Lua().Console()->toPlainText().toStdString();

@@ -27,11 +27,6 @@ class MaintenanceWindow : public LinkedWindows {
   QStringList LuaLines() const {
     return form1_->Lua().Console()->toPlainText().split('\n', Qt::SkipEmptyParts);
   }
-  void Click(const char* name) {
-    auto* button = form1_->findChild<QPushButton*>(name);
-    ASSERT_NE(button, nullptr) << name;
-    button->click();
-  }
   // The next datagram that is not one of the start-up posts.
   std::optional<Datagram> NextFrame(UdpPeer& peer, std::uint8_t function, std::uint16_t reg) {
     for (;;) {
@@ -66,10 +61,10 @@ TEST_F(MaintenanceWindow, ClockFramesOfTheClickTimeAndTheConfirmation) {
   };
   int confirmations = 0;
   QLabel* result = form1_->Maintenance().ClockResultLabel();
-  EXPECT_EQ(result->objectName(), "LabelClockResult");
+  EXPECT_EQ(result, MaintenanceTab().ClockResultLabel());
   for (const Case& c : cases) {
     form1_->Maintenance().SetLocalTimeSource([at = c.at] { return at; });
-    Click("ButtonSetClock");
+    MaintenanceTab().SetClock();
     EXPECT_EQ(LuaLines().last(), "同步时钟");
     // The result shows beside the button that was pressed, on the system tab, as well.
     EXPECT_EQ(result->text(), "同步时钟");
@@ -90,7 +85,7 @@ TEST_F(MaintenanceWindow, TheLuaTabsClockButtonIsTheSameHandler) {
   CreateWindows(peer.Port());
   const QDateTime at(QDate(2024, 5, 17), QTime(9, 5, 7));
   form1_->Maintenance().SetLocalTimeSource([at] { return at; });
-  Click("Button56");
+  form1_->Lua().ClockButton()->click();
   EXPECT_EQ(LuaLines().last(), "同步时钟");
   const std::optional<Datagram> got = NextFrame(peer, 0x10, 0x0180);
   ASSERT_TRUE(got.has_value());
@@ -102,7 +97,7 @@ TEST_F(MaintenanceWindow, TheLuaTabsClockButtonIsTheSameHandler) {
 TEST_F(MaintenanceWindow, AClockWriteThatTimesOutConfirmsNoLaterWrite) {
   UdpPeer peer;
   CreateWindows(peer.Port());
-  Click("ButtonSetClock");
+  MaintenanceTab().SetClock();
   ASSERT_TRUE(NextFrame(peer, 0x10, 0x0180).has_value());  // never answered
   ASSERT_TRUE(PumpUntil(
       [&] { return form1_->Commands().CommStep() == 0 && !form1_->Commands().CommandPosted(); }));
@@ -122,7 +117,7 @@ TEST_F(MaintenanceWindow, AClockWriteThatTimesOutConfirmsNoLaterWrite) {
 TEST_F(MaintenanceWindow, ResetFrameWhateverTheLink) {
   UdpPeer peer;
   CreateWindows(peer.Port());
-  Click("Button106");
+  MaintenanceTab().ResetCpu();
   const std::optional<Datagram> got = NextFrame(peer, 0x06, 0xFF7F);
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->bytes,
@@ -132,8 +127,8 @@ TEST_F(MaintenanceWindow, ResetFrameWhateverTheLink) {
 TEST_F(MaintenanceWindow, HelpPagesAndBroadcastAddressAreSettings) {
   UdpPeer peer;
   CreateWindows(peer.Port());
-  form1_->findChild<QAction*>("N9")->trigger();
-  form1_->findChild<QAction*>("N10")->trigger();
+  Window().ManualAction()->trigger();
+  Window().SourceAction()->trigger();
   EXPECT_EQ(dialogs_.urls, (QStringList{DefaultManualUrl(), DefaultSourceUrl()}));
   // The fixture's link broadcasts on loopback; with no setting the box shows that.
   EXPECT_EQ(form1_->Maintenance().Search().BroadcastAddress(), "127.255.255.255");
@@ -151,8 +146,8 @@ TEST_F(MaintenanceWindow, HelpPagesAndBroadcastAddressAreSettings) {
             "[Help]\nManualUrl=file:///usr/share/doc/velmax/manual.html\n"
             "SourceUrl=https://example.org/velmax\n");
   CreateWindows(peer.Port());
-  form1_->findChild<QAction*>("N9")->trigger();
-  form1_->findChild<QAction*>("N10")->trigger();
+  Window().ManualAction()->trigger();
+  Window().SourceAction()->trigger();
   EXPECT_EQ(dialogs_.urls, (QStringList{"file:///usr/share/doc/velmax/manual.html",
                                         "https://example.org/velmax"}));
   EXPECT_EQ(form1_->Maintenance().Search().BroadcastAddress(), "127.1.255.255");

@@ -35,16 +35,10 @@ class SearchWindow : public LinkedWindows {
   }
 
   NetworkSearch& Search() const { return form1_->Maintenance().Search(); }
-  QLineEdit* Edit(const char* name) const { return Search().Edit(name); }
   QListWidget* List() const { return Search().List(); }
-  QString Result() const { return form1_->findChild<QLabel*>("LabelResult")->text(); }
+  QString Result() const { return MaintenanceTab().ResultLabel()->text(); }
   QStringList Memo1Lines() const {
     return form1_->System().Log()->toPlainText().split('\n', Qt::SkipEmptyParts);
-  }
-  void Click(const char* name) {
-    auto* button = form1_->findChild<QPushButton*>(name);
-    ASSERT_NE(button, nullptr) << name;
-    button->click();
   }
 };
 
@@ -64,7 +58,7 @@ TEST_F(SearchWindow, TwoInstrumentsOnLoopbackAnswerTheBroadcast) {
   EXPECT_GE(box->findText("127.255.255.255"), 0);
   EXPECT_EQ(form_tcp_->Session().BroadcastAddress(), "127.255.255.255");
 
-  Click("Button2");
+  MaintenanceTab().Search();
   ASSERT_TRUE(PumpUntil([&] { return List()->count() == 2; }));
   EXPECT_EQ(Result(), "已扫描到: 2");
   const QString line_a =
@@ -86,46 +80,47 @@ TEST_F(SearchWindow, TwoInstrumentsOnLoopbackAnswerTheBroadcast) {
   const QString first_ip = a_first ? "127.0.0.2" : "127.0.0.3";
   const QString second_ip = a_first ? "127.0.0.3" : "127.0.0.2";
   EXPECT_EQ(List()->currentRow(), 0);
-  EXPECT_EQ(Edit("EditLocalIP")->text(), first_ip);
-  EXPECT_EQ(Edit("EditMac")->text(), a_first ? "02-4E-56-00-00-0A" : "02-4E-56-00-00-0B");
-  EXPECT_EQ(Edit("EditCpuID")->text(),
+  EXPECT_EQ(MaintenanceTab().LocalIpEdit()->text(), first_ip);
+  EXPECT_EQ(MaintenanceTab().MacEdit()->text(),
+            a_first ? "02-4E-56-00-00-0A" : "02-4E-56-00-00-0B");
+  EXPECT_EQ(MaintenanceTab().CpuIdEdit()->text(),
             a_first ? "4E56 534D 0000 024E 5600 000A" : "4E56 534D 0000 024E 5600 000B");
-  EXPECT_EQ(Edit("EditNetMask")->text(), "255.0.0.0");
-  EXPECT_EQ(Edit("EditGateWay")->text(), "0.0.0.0");
-  EXPECT_EQ(Edit("EditJkxPort")->text(), QString::fromStdString(port));
-  EXPECT_EQ(Edit("EditSysIP")->text(), "0.0.0.0");
-  EXPECT_EQ(Edit("EditSysPort")->text(), "0");
-  EXPECT_FALSE(Edit("EditMac")->isEnabled());
-  EXPECT_TRUE(Edit("EditLocalIP")->isEnabled());
+  EXPECT_EQ(MaintenanceTab().NetMaskEdit()->text(), "255.0.0.0");
+  EXPECT_EQ(MaintenanceTab().GatewayEdit()->text(), "0.0.0.0");
+  EXPECT_EQ(MaintenanceTab().PortEdit()->text(), QString::fromStdString(port));
+  EXPECT_EQ(MaintenanceTab().SysIpEdit()->text(), "0.0.0.0");
+  EXPECT_EQ(MaintenanceTab().SysPortEdit()->text(), "0");
+  EXPECT_FALSE(MaintenanceTab().MacEdit()->isEnabled());
+  EXPECT_TRUE(MaintenanceTab().LocalIpEdit()->isEnabled());
   EXPECT_EQ(form1_->System().InstrumentAddress()->text(), first_ip);
 
   List()->setCurrentRow(1);
-  EXPECT_EQ(Edit("EditLocalIP")->text(), second_ip);
+  EXPECT_EQ(MaintenanceTab().LocalIpEdit()->text(), second_ip);
   EXPECT_EQ(form1_->System().InstrumentAddress()->text(), second_ip);
 
   // New settings for the selected instrument, by its MAC: only it takes them.
-  Edit("EditNetMask")->setText("255.255.255.0");
-  Edit("EditGateWay")->setText("127.0.0.254");
-  Edit("EditSysIP")->setText("127.0.0.100");
-  Edit("EditSysPort")->setText("30000");
-  Click("Button1");
+  MaintenanceTab().NetMaskEdit()->setText("255.255.255.0");
+  MaintenanceTab().GatewayEdit()->setText("127.0.0.254");
+  MaintenanceTab().SysIpEdit()->setText("127.0.0.100");
+  MaintenanceTab().SysPortEdit()->setText("30000");
+  MaintenanceTab().WriteIp();
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
   EXPECT_EQ(Result(), "---");
-  Click("Button2");
+  MaintenanceTab().Search();
   ASSERT_TRUE(PumpUntil([&] { return List()->count() == 2; }));
   for (int row = 0; row < 2; ++row) {
     List()->setCurrentRow(row);
-    const bool changed = Edit("EditLocalIP")->text() == second_ip;
-    EXPECT_EQ(Edit("EditNetMask")->text(), changed ? "255.255.255.0" : "255.0.0.0");
-    EXPECT_EQ(Edit("EditGateWay")->text(), changed ? "127.0.0.254" : "0.0.0.0");
-    EXPECT_EQ(Edit("EditSysPort")->text(), changed ? "30000" : "0");
+    const bool changed = MaintenanceTab().LocalIpEdit()->text() == second_ip;
+    EXPECT_EQ(MaintenanceTab().NetMaskEdit()->text(), changed ? "255.255.255.0" : "255.0.0.0");
+    EXPECT_EQ(MaintenanceTab().GatewayEdit()->text(), changed ? "127.0.0.254" : "0.0.0.0");
+    EXPECT_EQ(MaintenanceTab().SysPortEdit()->text(), changed ? "30000" : "0");
   }
 
   // "清屏" forgets the instruments; LabelResult and Memo1 stay.
   const int memo_lines = Memo1Lines().size();
-  Click("Button3");
+  MaintenanceTab().ClearSearch();
   EXPECT_EQ(List()->count(), 0);
-  EXPECT_TRUE(Edit("EditLocalIP")->text().isEmpty());
+  EXPECT_TRUE(MaintenanceTab().LocalIpEdit()->text().isEmpty());
   EXPECT_EQ(Result(), "已扫描到: 2");
   EXPECT_EQ(Memo1Lines().size(), memo_lines);
 }
@@ -152,10 +147,10 @@ TEST_F(SearchWindow, SettingsDatagramOfTheExampleAndTheChecksInOrder) {
   UdpPeer instrument;
   Create(capture.Port());
 
-  Click("Button1");
+  MaintenanceTab().WriteIp();
   EXPECT_EQ(dialogs_.messages.takeLast(), "请选择一个终端");
 
-  Click("Button2");
+  MaintenanceTab().Search();
   const std::optional<Datagram> search = NextDatagram(capture);
   ASSERT_TRUE(search.has_value());
   EXPECT_EQ(search->bytes, (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01,
@@ -170,35 +165,36 @@ TEST_F(SearchWindow, SettingsDatagramOfTheExampleAndTheChecksInOrder) {
   EXPECT_EQ(List()->item(0)->text(), List()->item(1)->text());
 
   auto fill = [&](const char* ip, const char* port, const char* sys_port) {
-    Edit("EditLocalIP")->setText(ip);
-    Edit("EditNetMask")->setText("255.255.255.0");
-    Edit("EditGateWay")->setText("192.168.1.1");
-    Edit("EditJkxPort")->setText(port);
-    Edit("EditSysIP")->setText("192.168.1.100");
-    Edit("EditSysPort")->setText(sys_port);
+    MaintenanceTab().LocalIpEdit()->setText(ip);
+    MaintenanceTab().NetMaskEdit()->setText("255.255.255.0");
+    MaintenanceTab().GatewayEdit()->setText("192.168.1.1");
+    MaintenanceTab().PortEdit()->setText(port);
+    MaintenanceTab().SysIpEdit()->setText("192.168.1.100");
+    MaintenanceTab().SysPortEdit()->setText(sys_port);
   };
   // Refusals: a message box each, nothing sent.
   struct Refusal {
-    const char* edit;
+    QLineEdit* edit;
     const char* text;
     const char* message;
   };
   const Refusal refusals[] = {
-      {"EditLocalIP", "192.168.1", "本机IP地址格式错误"},
-      {"EditLocalIP", "300.1.1.1", "本机IP地址格式错误"},  // not written as 44.1.1.1
-      {"EditLocalIP", "a.b.c.d", "本机IP地址格式错误"},    // not written as 0.0.0.0
-      {"EditNetMask", "255.255.255.0.", "子网掩码格式错误"},
-      {"EditGateWay", "", "网关地址格式错误"},
-      {"EditJkxPort", "99", "本机端口号格式错误"},
-      {"EditJkxPort", "65536", "本机端口号格式错误"},
-      {"EditSysIP", "192.168.1.1000", "管理系统IP地址格式错误"},
-      {"EditSysPort", "65536", "管理系统端口号格式错误"},
+      {MaintenanceTab().LocalIpEdit(), "192.168.1", "本机IP地址格式错误"},
+      {MaintenanceTab().LocalIpEdit(), "300.1.1.1",
+       "本机IP地址格式错误"},                                             // not written as 44.1.1.1
+      {MaintenanceTab().LocalIpEdit(), "a.b.c.d", "本机IP地址格式错误"},  // not written as 0.0.0.0
+      {MaintenanceTab().NetMaskEdit(), "255.255.255.0.", "子网掩码格式错误"},
+      {MaintenanceTab().GatewayEdit(), "", "网关地址格式错误"},
+      {MaintenanceTab().PortEdit(), "99", "本机端口号格式错误"},
+      {MaintenanceTab().PortEdit(), "65536", "本机端口号格式错误"},
+      {MaintenanceTab().SysIpEdit(), "192.168.1.1000", "管理系统IP地址格式错误"},
+      {MaintenanceTab().SysPortEdit(), "65536", "管理系统端口号格式错误"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.text);
     fill("192.168.1.211", "30010", "30000");
-    Edit(r.edit)->setText(r.text);
-    Click("Button1");
+    r.edit->setText(r.text);
+    MaintenanceTab().WriteIp();
     ASSERT_FALSE(dialogs_.messages.isEmpty());
     EXPECT_EQ(dialogs_.messages.takeLast(), r.message);
   }
@@ -208,8 +204,8 @@ TEST_F(SearchWindow, SettingsDatagramOfTheExampleAndTheChecksInOrder) {
 
   // The example, byte for byte, to the loopback broadcast address; the MAC is the one received.
   fill("192.168.1.211", "30010", "30000");
-  Edit("EditMac")->setText("AA-BB-CC-DD-EE-FF");
-  Click("Button1");
+  MaintenanceTab().MacEdit()->setText("AA-BB-CC-DD-EE-FF");
+  MaintenanceTab().WriteIp();
   EXPECT_TRUE(dialogs_.messages.isEmpty());
   const std::optional<Datagram> settings = NextDatagram(capture);
   ASSERT_TRUE(settings.has_value());
@@ -223,7 +219,7 @@ TEST_F(SearchWindow, SettingsDatagramOfTheExampleAndTheChecksInOrder) {
   // The edges of the ranges go out too.
   for (const auto& ports : {std::pair<const char*, const char*>{"100", "0"}, {"65535", "65535"}}) {
     fill("10.0.0.5", ports.first, ports.second);
-    Click("Button1");
+    MaintenanceTab().WriteIp();
     EXPECT_TRUE(dialogs_.messages.isEmpty()) << ports.first;
     ASSERT_TRUE(NextDatagram(capture).has_value()) << ports.first;
   }
@@ -233,7 +229,7 @@ TEST_F(SearchWindow, TheTableHoldsTwoHundredInstruments) {
   UdpPeer capture("127.255.255.255");
   UdpPeer instrument;
   Create(capture.Port());
-  Click("Button2");
+  MaintenanceTab().Search();
   const std::optional<Datagram> search = NextDatagram(capture);
   ASSERT_TRUE(search.has_value());
   for (int i = 0; i < 201; ++i) instrument.Reply(*search, ExampleReply());
@@ -243,7 +239,7 @@ TEST_F(SearchWindow, TheTableHoldsTwoHundredInstruments) {
   EXPECT_EQ(Result(), "已扫描到: 200");
 
   // A new search starts the table again.
-  Click("Button2");
+  MaintenanceTab().Search();
   const std::optional<Datagram> again = NextDatagram(capture);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(List()->count(), 0);
@@ -256,24 +252,24 @@ TEST_F(SearchWindow, SearchOnlyWithTheNetworkLinkAndAValidBroadcastAddress) {
   UdpPeer capture("127.255.255.255");
   Create(capture.Port());
   Search().BroadcastBox()->setEditText("127.255.255");
-  Click("Button2");
+  MaintenanceTab().Search();
   EXPECT_EQ(dialogs_.messages.takeLast(), "广播地址格式错误");
   EXPECT_EQ(form_tcp_->Session().BroadcastAddress(), "127.255.255.255");
 
   Search().BroadcastBox()->setEditText("127.255.255.255");
-  form1_->System().CommPort()->setCurrentIndex(2);
+  testing::Choose(form1_->System().CommPort(), "2-USB");
   QStringList notices;
   QObject::connect(&form1_->Maintenance(), &MaintenanceModule::Notice,
                    [&](const QString& text) { notices << text; });
-  Click("Button2");
+  MaintenanceTab().Search();
   EXPECT_EQ(Memo1Lines().last(), "通信接口选择以太网或WiFi再开始扫描");
   // A refused search says why under its button and in the status bar too.
-  EXPECT_EQ(form1_->findChild<QLabel*>("LabelResult")->text(), Memo1Lines().last());
-  form1_->System().CommPort()->setCurrentIndex(0);
-  form1_->findChild<QCheckBox*>("CheckBoxAutoReadWave")->setChecked(true);  // captures run
-  Click("Button2");
+  EXPECT_EQ(MaintenanceTab().ResultLabel()->text(), Memo1Lines().last());
+  testing::Choose(form1_->System().CommPort(), "0-以太网");
+  Scope().AutoReadBox()->setChecked(true);  // captures run
+  MaintenanceTab().Search();
   EXPECT_EQ(Memo1Lines().last(), "请关闭自动刷新波形再开始扫描");
-  EXPECT_EQ(form1_->findChild<QLabel*>("LabelResult")->text(), "请关闭自动刷新波形再开始扫描");
+  EXPECT_EQ(MaintenanceTab().ResultLabel()->text(), "请关闭自动刷新波形再开始扫描");
   EXPECT_EQ(notices,
             (QStringList{"通信接口选择以太网或WiFi再开始扫描", "请关闭自动刷新波形再开始扫描"}));
   EXPECT_EQ(form1_->Notice().text(), "请关闭自动刷新波形再开始扫描");

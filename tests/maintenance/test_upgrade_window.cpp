@@ -59,7 +59,7 @@ class UpgradeWindow : public LinkedWindows {
   void CreateAndOpen() {
     CreateWindows(9);  // the UDP port is never used: USB is selected
     form_tcp_->Serial().SetPortName(PtyPath());
-    Click("Button101");
+    SystemTab().OpenSerial();
     ASSERT_TRUE(form_tcp_->Serial().Active());
     stages_.clear();
     QObject::connect(form_tcp_, &TFormTcp::UpgradeStage, form1_,
@@ -68,13 +68,8 @@ class UpgradeWindow : public LinkedWindows {
                      [this](int value) { progress_values_ << value; });
   }
 
-  void Click(const char* name) {
-    auto* button = form1_->findChild<QPushButton*>(name);
-    ASSERT_NE(button, nullptr) << name;
-    button->click();
-  }
   QString UpgradeLabel() const { return form1_->Maintenance().UpgradeLabel()->text(); }
-  QProgressBar* Progress() const { return form1_->findChild<QProgressBar*>("ProgressBarUpgrade"); }
+  QProgressBar* Progress() const { return MaintenanceTab().Progress(); }
   QStringList Memo1Lines() const {
     return form1_->System().Log()->toPlainText().split('\n', Qt::SkipEmptyParts);
   }
@@ -87,13 +82,13 @@ class UpgradeWindow : public LinkedWindows {
     file.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
     file.close();
     dialogs_.next_file_name = path;
-    Click("Button105");
+    MaintenanceTab().OpenImage();
     ASSERT_EQ(form1_->Maintenance().Upgrade().LoadedSize(), static_cast<qint64>(image.size()));
   }
 
   // "2.进入Boot": the posted write goes out and its echo comes back.
   void EnterBoot() {
-    Click("Button104");
+    MaintenanceTab().EnterBoot();
     ASSERT_TRUE(PumpUntil(
         [&] { return !form1_->Commands().CommandPosted() && form1_->Commands().CommStep() == 0; }));
     // The echo is in once the engine is idle again; give the parse a moment of events.
@@ -127,7 +122,7 @@ TEST_F(UpgradeWindow, ImagesOfEverySizeArriveByteForByte) {
     stages_.clear();
     progress_values_.clear();
     EnterBoot();
-    Click("Button103");
+    MaintenanceTab().Download();
     ASSERT_TRUE(WaitForStage("5.升级成功，已复位")) << stages_.join(" | ").toStdString();
     // The label and its Memo1 line are two effects queued one after the other.
     ASSERT_TRUE(PumpUntil([&] { return Memo1Count("5.升级成功，已复位") == 1; }));
@@ -160,7 +155,7 @@ TEST_F(UpgradeWindow, ImagesOfEverySizeArriveByteForByte) {
       EXPECT_TRUE(stages_.contains("进度：50%")) << stages_.join(" | ").toStdString();
       EXPECT_TRUE(progress_values_.contains(50));
     }
-    EXPECT_TRUE(form1_->findChild<QLabel*>("LabelUPDTime")->text().startsWith("耗时："));
+    EXPECT_TRUE(MaintenanceTab().UpgradeTimeLabel()->text().startsWith("耗时："));
   }
 }
 
@@ -169,15 +164,15 @@ TEST_F(UpgradeWindow, WithoutTheBootLoaderTheDescriptionGetsNoAnswer) {
   ASSERT_TRUE(sim.Running());
   CreateAndOpen();
   // No file yet: the engine waits in its first step until "终止升级".
-  Click("Button103");
+  MaintenanceTab().Download();
   ASSERT_TRUE(WaitForStage("请打开文件！", 20000));
   EXPECT_EQ(form1_->Commands().CommStep(), 2000);
-  Click("ButtonStopUpgrade");
+  MaintenanceTab().StopUpgrade();
   EXPECT_EQ(Memo1Lines().last(), "升级已终止");
   ASSERT_TRUE(PumpUntil([&] { return form1_->Commands().CommStep() == 0; }));
 
   LoadImage(Image(700, 3), "app.bin");
-  Click("Button103");  // "2.进入Boot" was not pressed
+  MaintenanceTab().Download();  // "2.进入Boot" was not pressed
   ASSERT_TRUE(WaitForStage("设备无应答", 20000)) << stages_.join(" | ").toStdString();
   EXPECT_EQ(Memo1Count("设备无应答"), 1);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(ImageOut())));
@@ -194,27 +189,27 @@ TEST_F(UpgradeWindow, FileChecksAndTheLinkSelectionComeFirst) {
     ASSERT_TRUE(big.resize(2097153));
   }
   dialogs_.next_file_name = work_.path() + "/big.bin";
-  Click("Button105");
+  MaintenanceTab().OpenImage();
   EXPECT_EQ(dialogs_.messages, QStringList{"文件过大"});
   EXPECT_EQ(form1_->Maintenance().Upgrade().LoadedSize(), 2048) << "the previous file stays";
   dialogs_.next_file_name = work_.path();  // a folder
-  Click("Button105");
+  MaintenanceTab().OpenImage();
   EXPECT_TRUE(dialogs_.messages.last().contains("是文件夹"))
       << dialogs_.messages.last().toStdString();
   EXPECT_EQ(form1_->Maintenance().Upgrade().LoadedSize(), 2048) << "the previous file stays";
   dialogs_.next_file_name.clear();  // cancelled
-  Click("Button105");
+  MaintenanceTab().OpenImage();
   EXPECT_EQ(form1_->Maintenance().Upgrade().LoadedSize(), 2048);
 
   // Port closed.
-  Click("Button103");
+  MaintenanceTab().Download();
   EXPECT_EQ(UpgradeLabel(), "请打开串口");
   EXPECT_EQ(form1_->Commands().CommStep(), 0);
 
   // A network item selected: one line each, nothing posted.
-  form1_->System().CommPort()->setCurrentIndex(0);
-  Click("Button103");
-  Click("Button104");
+  testing::Choose(form1_->System().CommPort(), "0-以太网");
+  MaintenanceTab().Download();
+  MaintenanceTab().EnterBoot();
   EXPECT_EQ(Memo1Count("升级固件，需要选择USB通信接口"), 2);
   EXPECT_LT(form1_->Commands().CommStep(), 2000);
 }
@@ -229,7 +224,7 @@ TEST_F(UpgradeWindow, TheCablePulledDuringABlockEndsTheUpgradeWithItsReason) {
   const std::vector<std::uint8_t> image = Image(40000, 9);
   LoadImage(image, "pulled.bin");
   EnterBoot();
-  Click("Button103");
+  MaintenanceTab().Download();
   ASSERT_TRUE(PumpUntil([&] { return sim.Count("pty fn 15") >= 2; }, 60000));
   sim.Signal(SIGUSR1);
   sim.ReadUntil("norvane-sim: pty unplugged");
@@ -265,7 +260,7 @@ TEST_F(UpgradeWindow, BatchModeUpgradesTwoInstrumentsAcrossAnUnplugAndAReplug) {
   LoadImage(image, "batch.bin");
   form1_->Maintenance().AutoUpgradeBox()->setChecked(true);
   EnterBoot();
-  Click("Button103");
+  MaintenanceTab().Download();
 
   // First instrument: transfer, then the cable is pulled and the next one plugged in.
   ASSERT_TRUE(PumpUntil([&] { return Memo1Count("4.程序传输完成") >= 1; }, 60000));
@@ -286,7 +281,7 @@ TEST_F(UpgradeWindow, BatchModeUpgradesTwoInstrumentsAcrossAnUnplugAndAReplug) {
   EXPECT_EQ(Memo1Count("5.升级成功，已复位"), 0) << "batch mode sends no reset";
 
   // The user ends the batch.
-  Click("ButtonStopUpgrade");
+  MaintenanceTab().StopUpgrade();
   EXPECT_EQ(Memo1Lines().last(), "升级已终止");
   ASSERT_TRUE(PumpUntil([&] { return form1_->Commands().CommStep() == 0; }));
 }

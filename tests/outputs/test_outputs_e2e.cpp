@@ -68,12 +68,6 @@ class OutputsEndToEnd : public testing::LinkedWindows {
     LinkedWindows::SetUp();
     WriteFile("app.ini", "[Main]\nCommInterface=0\nIPAddr=127.0.0.1\n");
   }
-  template <typename T>
-  T* Find(const char* name) {
-    T* found = form1_->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-  }
   std::vector<QPointF> Trace(int series) {
     ChartView& chart = form1_->Scope().Chart1();
     std::vector<QPointF> points;
@@ -87,29 +81,29 @@ TEST_F(OutputsEndToEnd, SineFromTheGeneratorAppearsOnCh1OfTheCapture) {
   testing::SimProcess sim({"--print-port", "0"});
   ASSERT_NE(sim.Port(), 0) << "norvane-sim did not start";
   CreateWindows(sim.Port());
-  ASSERT_EQ(Find<QLineEdit>("EditQzIPAddr")->text(), "127.0.0.1");
+  ASSERT_EQ(SystemTab().InstrumentAddressEdit()->text(), "127.0.0.1");
 
   // 1 kHz sine of 4000 mVpp about 0.
-  Find<QComboBox>("ComboBoxWaveType")->setCurrentIndex(1);
-  Find<QComboBox>("ComboBoxDacVpp")->setCurrentText("4000");
-  Find<QComboBox>("ComboBoxDacOffset")->setCurrentText("0");
-  Find<QComboBox>("ComboBoxSqrFreq")->setCurrentText("1000");
-  Find<QPushButton>("ButtonSqrStart")->click();
-  EXPECT_EQ(Find<QLabel>("LabelDacState")->text(), "输出已打开");
+  Outputs().SetWave("1-正弦波");
+  Outputs().VppBox()->setCurrentText("4000");
+  Outputs().OffsetBox()->setCurrentText("0");
+  Outputs().FrequencyBox()->setCurrentText("1000");
+  Outputs().Start();
+  EXPECT_EQ(Outputs().StateLabel()->text(), "输出已打开");
   EXPECT_TRUE(dialogs_.messages.isEmpty());
 
   // "启动采集" at 200 kHz over the 1024 samples of the start-up depth: five periods.
   ScopeModule& scope = form1_->Scope();
   int drawn = 0;
   QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
-  auto* rate = Find<QComboBox>("ComboBoxFreq");
-  rate->setCurrentIndex(rate->findText("200K"));
+  auto* rate = Scope().RateBox();
+  testing::Choose(rate, "200K");
   ASSERT_EQ(scope.SampleCount(), 1024u);
-  Find<QPushButton>("ButtonStartDSO")->click();
+  Scope().StartAcquisition();
   // The first capture may have been taken before the instrument had the new rate.
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 2; }, kDeadlineMs));
   const std::vector<QPointF> ch1 = Trace(scope.WaveCH1());
-  Find<QPushButton>("ButtonStopDSO")->click();
+  Scope().Stop();
   ASSERT_EQ(ch1.size(), 1024u);
   EXPECT_DOUBLE_EQ(ch1[1].x() - ch1[0].x(), 5.0) << "us between samples at 200 kHz";
 
@@ -128,8 +122,7 @@ TEST_F(OutputsEndToEnd, DcPresetAndTvccShowInTheLiveReadings) {
   testing::SimProcess sim({"--print-port", "0"});
   ASSERT_NE(sim.Port(), 0) << "norvane-sim did not start";
   CreateWindows(sim.Port());
-  auto reads = [&](const char* label, double volts) {
-    auto* shown = Find<QLabel>(label);
+  auto reads = [&](QLabel* shown, double volts) {
     return testing::PumpUntil(
         [&] {
           const QString text = shown->text().trimmed();
@@ -138,19 +131,15 @@ TEST_F(OutputsEndToEnd, DcPresetAndTvccShowInTheLiveReadings) {
         kDeadlineMs);
   };
   // The status poll follows each read-out.
-  Find<QPushButton>("ButtonStartDSO")->click();
-  for (auto* button : form1_->findChildren<QPushButton*>()) {
-    if (button->objectName().startsWith("ButtonDacVolt") && button->text() == "-3000") {
-      button->click();
-    }
-  }
-  EXPECT_TRUE(reads("LabelCH1_Volt", -3.0)) << Find<QLabel>("LabelCH1_Volt")->text().toStdString();
+  Scope().StartAcquisition();
+  Outputs().VoltagePresetReading("-3000")->click();
+  EXPECT_TRUE(reads(Readouts().Ch1Volts(), -3.0)) << Readouts().Ch1Volts()->text().toStdString();
 
-  auto* tvcc = Find<QComboBox>("ComboBoxTVCC");
-  tvcc->setCurrentIndex(tvcc->findText("1.8"));
+  auto* tvcc = Outputs().TvccBox();
+  testing::Choose(tvcc, "1.8");
   emit tvcc->activated(tvcc->currentIndex());
-  EXPECT_TRUE(reads("LabelTVCC_Volt", 1.8)) << Find<QLabel>("LabelTVCC_Volt")->text().toStdString();
-  Find<QPushButton>("ButtonStopDSO")->click();
+  EXPECT_TRUE(reads(Readouts().TvccVolts(), 1.8)) << Readouts().TvccVolts()->text().toStdString();
+  Scope().Stop();
   EXPECT_TRUE(dialogs_.messages.isEmpty());
 }
 

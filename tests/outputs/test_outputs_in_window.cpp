@@ -13,6 +13,7 @@
 #include "shell/main_window.h"
 #include "shell/program.h"
 #include "shell/shell_fixture.h"
+#include "support/window_driver.h"
 
 namespace velmax {
 namespace {
@@ -43,7 +44,7 @@ TEST_F(OutputsInWindow, EveryControlOnceInTheScopeTabWithItsStartState) {
   for (int i = 0; i < 31; ++i) {
     names << QString("ButtonDacVolt%1").arg(i) << QString("ButtonDacCurr%1").arg(i);
   }
-  QWidget* scope_tab = program_->Form1().findChild<QWidget*>("TabSheetScope");
+  QWidget* scope_tab = testing::Window(&program_->Form1()).ScopePage();
   ASSERT_NE(scope_tab, nullptr);
   for (const QString& name : names) {
     const QList<QWidget*> found = Named(name);

@@ -17,6 +17,7 @@
 #include "outputs/outputs_module.h"
 #include "shell/shell_fixture.h"
 #include "support/fake_engine_commands.h"
+#include "support/outputs_driver.h"
 
 namespace velmax {
 namespace {
@@ -51,12 +52,6 @@ class OutputsModuleTest : public testing::ShellTest {
     host_.reset();
     ShellTest::TearDown();
   }
-  template <typename T>
-  T* Find(const char* name) {
-    T* found = host_->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-  }
   QPushButton* Preset(const char* prefix, const QString& caption) {
     for (QPushButton* b : outputs_->Panel()->findChildren<QPushButton*>()) {
       if (b->objectName().startsWith(prefix) && b->text() == caption) return b;
@@ -76,7 +71,8 @@ class OutputsModuleTest : public testing::ShellTest {
     engine_.immediate.clear();
     return blocks;
   }
-  QString State() { return Find<QLabel>("LabelDacState")->text(); }
+  QString State() { return Outputs().StateLabel()->text(); }
+  testing::OutputsDriver Outputs() const { return testing::OutputsDriver(host_.get()); }
 
   testing::FakeEngineCommands engine_;
   std::unique_ptr<QWidget> host_;
@@ -86,35 +82,35 @@ class OutputsModuleTest : public testing::ShellTest {
 TEST_F(OutputsModuleTest, StartSendsTheBlockAndChangesWhileOnSendItAgain) {
   EXPECT_EQ(State(), "输出关闭");
   // Off: changing a box sends nothing.
-  Find<QComboBox>("ComboBoxWaveType")->setCurrentIndex(2);
-  Find<QComboBox>("ComboBoxWaveType")->setCurrentIndex(1);
+  Outputs().SetWave("2-方波");
+  Outputs().SetWave("1-正弦波");
   EXPECT_TRUE(TakeBlocks().empty());
 
-  Find<QPushButton>("ButtonSqrStart")->click();
+  Outputs().Start();
   EXPECT_EQ(TakeBlocks(), (Blocks{Block(1, -5000, 5000, 1000, 50, 1)}));
   EXPECT_TRUE(outputs_->GeneratorOn());
   EXPECT_EQ(State(), "输出已打开");
 
   // On: every change of any of the six boxes sends the whole block with run 1.
-  Find<QComboBox>("ComboBoxWaveType")->setCurrentIndex(3);
-  Find<QComboBox>("ComboBoxDacVpp")->setEditText("101");
-  Find<QComboBox>("ComboBoxDacOffset")->setCurrentText("1000");
-  Find<QComboBox>("ComboBoxSqrFreq")->setCurrentText("100000");
-  Find<QComboBox>("ComboBoxDuty")->setCurrentText("20");
-  Find<QComboBox>("ComboBoxSqrCount")->setCurrentText("5");
+  Outputs().SetWave("3-三角波");
+  Outputs().VppBox()->setEditText("101");
+  Outputs().OffsetBox()->setCurrentText("1000");
+  Outputs().FrequencyBox()->setCurrentText("100000");
+  Outputs().DutyBox()->setCurrentText("20");
+  Outputs().CountBox()->setCurrentText("5");
   EXPECT_EQ(TakeBlocks(),
             (Blocks{Block(3, -5000, 5000, 1000, 50, 1), Block(3, -50, 50, 1000, 50, 1),
                     Block(3, 950, 1050, 1000, 50, 1), Block(3, 950, 1050, 100000, 50, 1),
                     Block(3, 950, 1050, 100000, 20, 1), Block(3, 950, 1050, 100000, 20, 1)}));
   // A wave type typed that matches no item.
-  Find<QComboBox>("ComboBoxWaveType")->setEditText("sine");
+  Outputs().WaveBox()->setEditText("sine");
   EXPECT_EQ(TakeBlocks(), (Blocks{Block(255, 950, 1050, 100000, 20, 1)}));
 
-  Find<QPushButton>("ButtonSqrStop")->click();
+  Outputs().Stop();
   EXPECT_EQ(TakeBlocks(), (Blocks{Block(255, 950, 1050, 100000, 20, 0)}));
   EXPECT_FALSE(outputs_->GeneratorOn());
   EXPECT_EQ(State(), "输出已关闭");
-  Find<QComboBox>("ComboBoxDuty")->setCurrentText("30");
+  Outputs().DutyBox()->setCurrentText("30");
   EXPECT_TRUE(TakeBlocks().empty());
   EXPECT_TRUE(engine_.posts.empty());
   EXPECT_TRUE(dialogs_.messages.isEmpty());
@@ -122,19 +118,19 @@ TEST_F(OutputsModuleTest, StartSendsTheBlockAndChangesWhileOnSendItAgain) {
 }
 
 TEST_F(OutputsModuleTest, StopWhileStoppedStillSendsRunZero) {
-  Find<QPushButton>("ButtonSqrStop")->click();
+  Outputs().Stop();
   EXPECT_EQ(TakeBlocks(), (Blocks{Block(1, -5000, 5000, 1000, 50, 0)}));
   EXPECT_EQ(State(), "输出已关闭");
-  Find<QPushButton>("ButtonSqrStop")->click();
+  Outputs().Stop();
   EXPECT_EQ(TakeBlocks().size(), 1u);
 }
 
 TEST_F(OutputsModuleTest, RefusedValuesSendNothingAndKeepTheFlagAndLabel) {
-  auto* vpp = Find<QComboBox>("ComboBoxDacVpp");
-  auto* duty = Find<QComboBox>("ComboBoxDuty");
+  auto* vpp = Outputs().VppBox();
+  auto* duty = Outputs().DutyBox();
   // Off, start refused: the level does not fit 16 bits.
   vpp->setEditText("70000");
-  Find<QPushButton>("ButtonSqrStart")->click();
+  Outputs().Start();
   EXPECT_TRUE(TakeBlocks().empty());
   EXPECT_FALSE(outputs_->GeneratorOn());
   EXPECT_EQ(State(), "输出关闭");
@@ -144,7 +140,7 @@ TEST_F(OutputsModuleTest, RefusedValuesSendNothingAndKeepTheFlagAndLabel) {
 
   // Not an integer: the standard conversion error in the exception box.
   vpp->setEditText("4k");
-  Find<QPushButton>("ButtonSqrStart")->click();
+  Outputs().Start();
   EXPECT_TRUE(TakeBlocks().empty());
   EXPECT_EQ(State(), "输出关闭");
   ASSERT_EQ(dialogs_.exceptions.size(), 1);
@@ -152,26 +148,26 @@ TEST_F(OutputsModuleTest, RefusedValuesSendNothingAndKeepTheFlagAndLabel) {
 
   // On, then a bad change and a refused stop: the output is still on as far as we know.
   vpp->setEditText("4000");
-  Find<QPushButton>("ButtonSqrStart")->click();
+  Outputs().Start();
   ASSERT_EQ(TakeBlocks().size(), 1u);
   duty->setEditText("40000");
   EXPECT_TRUE(TakeBlocks().empty());
   EXPECT_EQ(dialogs_.messages.size(), 2);
-  Find<QPushButton>("ButtonSqrStop")->click();
+  Outputs().Stop();
   EXPECT_TRUE(TakeBlocks().empty());
   EXPECT_TRUE(outputs_->GeneratorOn());
   EXPECT_EQ(State(), "输出已打开");
   EXPECT_EQ(dialogs_.messages.size(), 3);
   duty->setEditText("50");
-  Find<QPushButton>("ButtonSqrStop")->click();
+  Outputs().Stop();
   EXPECT_EQ(TakeBlocks(),
             (Blocks{Block(1, -2000, 2000, 1000, 50, 1), Block(1, -2000, 2000, 1000, 50, 0)}));
   EXPECT_EQ(State(), "输出已关闭");
 }
 
 TEST_F(OutputsModuleTest, PresetsCopyTheirCaptionAndPostIt) {
-  auto* volt = Find<QLineEdit>("EditDacInput");
-  auto* curr = Find<QLineEdit>("EditDacCurr");
+  auto* volt = Outputs().VoltageEdit();
+  auto* curr = Outputs().CurrentEdit();
   EXPECT_EQ(volt->text(), "0");
   EXPECT_EQ(curr->text(), "0");
 
@@ -189,8 +185,8 @@ TEST_F(OutputsModuleTest, PresetsCopyTheirCaptionAndPostIt) {
   engine_.posts.clear();
   std::vector<testing::RecordedCommand> expected;
   for (int i = 0; i < 31; ++i) {
-    auto* v = Find<QPushButton>(qPrintable(QString("ButtonDacVolt%1").arg(i)));
-    auto* a = Find<QPushButton>(qPrintable(QString("ButtonDacCurr%1").arg(i)));
+    auto* v = Outputs().VoltagePreset(i);
+    auto* a = Outputs().CurrentPreset(i);
     ASSERT_TRUE(v && a);
     EXPECT_EQ(v->text(), QString::number(volts[i]));
     EXPECT_EQ(a->text(), QString::number(amps[i]));
@@ -204,9 +200,9 @@ TEST_F(OutputsModuleTest, PresetsCopyTheirCaptionAndPostIt) {
 
   // The "输出" buttons post what was typed.
   volt->setText("-250");
-  Find<QPushButton>("ButtonDACOut")->click();
+  Outputs().VoltageOutButton()->click();
   curr->setText("1500");
-  Find<QPushButton>("ButtonDacCurrOut")->click();
+  Outputs().CurrentOutButton()->click();
   EXPECT_EQ(engine_.posts.back(), testing::Write06H(0x0083, 1500));
   EXPECT_EQ(engine_.posts[engine_.posts.size() - 2], testing::Write06H(0x0081, 0xFF06));
   EXPECT_TRUE(engine_.immediate.empty());
@@ -214,37 +210,40 @@ TEST_F(OutputsModuleTest, PresetsCopyTheirCaptionAndPostIt) {
 }
 
 TEST_F(OutputsModuleTest, DcTextThatDoesNotFitIsRefusedInsteadOfPosted) {
+  QLineEdit* volt = Outputs().VoltageEdit();
+  QLineEdit* curr = Outputs().CurrentEdit();
+  QPushButton* volt_out = Outputs().VoltageOutButton();
+  QPushButton* curr_out = Outputs().CurrentOutButton();
   const struct {
-    const char* edit;
-    const char* button;
+    QLineEdit* edit;
+    QPushButton* button;
     const char* text;
     const char* message;
   } cases[] = {
-      {"EditDacInput", "ButtonDACOut", "12o0", "直流电压（mV）：“12o0”不是有效的整数，未输出。"},
-      {"EditDacInput", "ButtonDACOut", "40000",
-       "直流电压（mV）：40000 超出范围 -32768 ～ 32767，未输出。"},
-      {"EditDacCurr", "ButtonDacCurrOut", "", "直流电流（uA）：“”不是有效的整数，未输出。"},
-      {"EditDacCurr", "ButtonDacCurrOut", "-5", "直流电流（uA）：-5 超出范围 0 ～ 65535，未输出。"},
+      {volt, volt_out, "12o0", "直流电压（mV）：“12o0”不是有效的整数，未输出。"},
+      {volt, volt_out, "40000", "直流电压（mV）：40000 超出范围 -32768 ～ 32767，未输出。"},
+      {curr, curr_out, "", "直流电流（uA）：“”不是有效的整数，未输出。"},
+      {curr, curr_out, "-5", "直流电流（uA）：-5 超出范围 0 ～ 65535，未输出。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     dialogs_.messages.clear();
-    Find<QLineEdit>(c.edit)->setText(QString::fromUtf8(c.text));
-    Find<QPushButton>(c.button)->click();
+    c.edit->setText(QString::fromUtf8(c.text));
+    c.button->click();
     EXPECT_TRUE(engine_.posts.empty());
     EXPECT_EQ(dialogs_.messages, QStringList{QString::fromUtf8(c.message)});
-    EXPECT_EQ(Find<QLineEdit>(c.edit)->text(), QString::fromUtf8(c.text)) << "left as typed";
+    EXPECT_EQ(c.edit->text(), QString::fromUtf8(c.text)) << "left as typed";
   }
 }
 
 TEST_F(OutputsModuleTest, TvccPostsTheChosenItemInMillivolts) {
-  auto* tvcc = Find<QComboBox>("ComboBoxTVCC");
+  auto* tvcc = Outputs().TvccBox();
   EXPECT_FALSE(tvcc->isEditable());
   EXPECT_EQ(tvcc->count(), 14);
   EXPECT_EQ(tvcc->currentText(), "3.3");
   EXPECT_TRUE(engine_.posts.empty()) << "the start-up choice writes nothing";
   emit tvcc->activated(tvcc->currentIndex());
-  tvcc->setCurrentIndex(tvcc->findText("1.8"));
+  testing::Choose(tvcc, "1.8");
   emit tvcc->activated(tvcc->currentIndex());
   EXPECT_EQ(engine_.posts,
             (std::vector{testing::Write06H(0x0085, 3300), testing::Write06H(0x0085, 1800)}));
@@ -266,31 +265,30 @@ TEST_F(OutputsModuleTest, TabsCaptionsAndAccessibleNames) {
   EXPECT_EQ(tabs->tabText(0), "方波/正弦/三角");
   EXPECT_EQ(tabs->tabText(1), "直流电压（mV）");
   EXPECT_EQ(tabs->tabText(2), "直流电流（uA）");
-  EXPECT_EQ(Find<QPushButton>("ButtonSqrStart")->text(), "开始输出");
-  EXPECT_EQ(Find<QPushButton>("ButtonSqrStop")->text(), "停止输出");
-  EXPECT_EQ(Find<QPushButton>("ButtonDACOut")->text(), "输出");
-  EXPECT_EQ(Find<QPushButton>("ButtonDacCurrOut")->text(), "输出");
+  EXPECT_EQ(Outputs().StartButton()->text(), "开始输出");
+  EXPECT_EQ(Outputs().StopButton()->text(), "停止输出");
+  EXPECT_EQ(Outputs().VoltageOutButton()->text(), "输出");
+  EXPECT_EQ(Outputs().CurrentOutButton()->text(), "输出");
 
   const struct {
-    const char* name;
+    QWidget* widget;
     const char* accessible;
   } names[] = {
-      {"ComboBoxWaveType", "波形类型"},
-      {"ComboBoxDacVpp", "幅度Vpp(mV)"},
-      {"ComboBoxDacOffset", "直流偏移(mV)"},
-      {"ComboBoxSqrFreq", "频率(Hz)"},
-      {"ComboBoxDuty", "占空比"},
-      {"ComboBoxSqrCount", "波形个数"},
-      {"EditDacInput", "直流电压（mV）"},
-      {"EditDacCurr", "直流电流（uA）"},
-      {"ComboBoxTVCC", "TVCC输出电压（V）"},
-      {"ButtonSqrStart", "开始输出"},
-      {"ButtonDacVolt0", "-12000"},
+      {Outputs().WaveBox(), "波形类型"},
+      {Outputs().VppBox(), "幅度Vpp(mV)"},
+      {Outputs().OffsetBox(), "直流偏移(mV)"},
+      {Outputs().FrequencyBox(), "频率(Hz)"},
+      {Outputs().DutyBox(), "占空比"},
+      {Outputs().CountBox(), "波形个数"},
+      {Outputs().VoltageEdit(), "直流电压（mV）"},
+      {Outputs().CurrentEdit(), "直流电流（uA）"},
+      {Outputs().TvccBox(), "TVCC输出电压（V）"},
+      {Outputs().StartButton(), "开始输出"},
+      {Outputs().VoltagePreset(0), "-12000"},
   };
   for (const auto& n : names) {
-    auto* w = Find<QWidget>(n.name);
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->accessibleName(), QString::fromUtf8(n.accessible)) << n.name;
+    EXPECT_EQ(n.widget->accessibleName(), QString::fromUtf8(n.accessible))
+        << n.widget->objectName().toStdString();
   }
   for (QWidget* w : host_->findChildren<QWidget*>()) {
     if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||

@@ -42,20 +42,20 @@ TEST_F(CaptureToolsOverSim, ExportMeasurementsAndReadoutLog) {
   int drawn = 0;
   QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
 
-  Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(12);       // "1M"
-  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(4);  // "16K": 16 periods of CH2
+  Scope().SetRate("1M");
+  Scope().SetDepth("16K");  // 16 periods of CH2
   dialogs_.next_save_name = FilePath("readouts.csv");
-  Find<QCheckBox>("CheckBoxLogToFile")->setChecked(true);
-  Find<QPushButton>("ButtonStartDSO")->click();
+  Readouts().LogToFileBox()->setChecked(true);
+  Scope().StartAcquisition();
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 2; }, 30000));
   // Held while the drawn capture is checked: the simulator keeps only its last few, and the
   // engine reads on at the speed of the link.
-  auto* auto_read = Find<QCheckBox>("CheckBoxAutoReadWave");
+  auto* auto_read = Scope().AutoReadBox();
   auto_read->setChecked(false);
 
   // The table: the test square on CH2 (with the instrument's noise), on the whole capture.
-  auto* table = Find<QTableWidget>("TableMeasurements");
-  EXPECT_EQ(Find<QLabel>("LabelMeasureRange")->text(), "测量范围：整个波形");
+  auto* table = Scope().MeasurementTable();
+  EXPECT_EQ(Scope().MeasureRangeLabel()->text(), "测量范围：整个波形");
   const ChannelMeasurements& whole = form1_->Captures().Measurements().Measured(2);
   EXPECT_EQ(whole.samples, 16384u);
   EXPECT_NEAR(whole.maximum, 2.0, 0.1);
@@ -70,7 +70,7 @@ TEST_F(CaptureToolsOverSim, ExportMeasurementsAndReadoutLog) {
 
   // The export: what the chart shows now, sample for sample, and one capture served.
   dialogs_.next_save_name = FilePath("capture.csv");
-  Find<QPushButton>("ButtonExportData")->click();
+  Scope().ExportData();
   const std::vector<float> ch1 = Trace(scope.WaveCH1());
   const std::vector<float> ch2 = Trace(scope.WaveCH2());
   const QByteArray bytes = ReadFile("capture.csv");
@@ -95,10 +95,10 @@ TEST_F(CaptureToolsOverSim, ExportMeasurementsAndReadoutLog) {
   const int y = chart.height() / 2;
   cursors.LabelT1Click();
   cursors.Chart1MouseDown(Qt::LeftButton, QPoint(chart.xAxis->coordToPixel(2000.0), y));
-  EXPECT_EQ(Find<QLabel>("LabelMeasureRange")->text(), "测量范围：整个波形");  // T2 not yet
+  EXPECT_EQ(Scope().MeasureRangeLabel()->text(), "测量范围：整个波形");  // T2 not yet
   cursors.LabelT2Click();
   cursors.Chart1MouseDown(Qt::LeftButton, QPoint(chart.xAxis->coordToPixel(9000.0), y));
-  EXPECT_EQ(Find<QLabel>("LabelMeasureRange")->text(), "测量范围：T1与T2之间");
+  EXPECT_EQ(Scope().MeasureRangeLabel()->text(), "测量范围：T1与T2之间");
   const int before = drawn;
   auto_read->setChecked(true);
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn > before; }, 30000));
@@ -112,21 +112,21 @@ TEST_F(CaptureToolsOverSim, ExportMeasurementsAndReadoutLog) {
 
   // The readout log: one line per status reply, the same values the labels show.
   ASSERT_TRUE(testing::PumpUntil([&] { return ReadFile("readouts.csv").count('\n') >= 4; }, 30000));
-  Find<QCheckBox>("CheckBoxLogToFile")->setChecked(false);
-  Find<QPushButton>("ButtonStopDSO")->click();
+  Readouts().LogToFileBox()->setChecked(false);
+  Scope().Stop();
   const QList<QByteArray> lines = ReadFile("readouts.csv").trimmed().split('\n');
   EXPECT_EQ(lines[0], "local_time,ch1_V,ch2_V,load_V,load_mA,tvcc_V,tvcc_mA,ntc_kOhm,ntc_degC");
   const QList<QByteArray> last = lines.back().split(',');
   ASSERT_EQ(last.size(), 9);
-  const char* labels[] = {"LabelCH1_Volt",  "LabelCH2_Volt",  "LabelLoad_Volt", "LabelLoad_Curr",
-                          "LabelTVCC_Volt", "LabelTVCC_Curr", "LabelNTC_Res",   "LabelNTC_Temp"};
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < testing::ReadoutsDriver::kReadings; ++i) {
+    QLabel* reading = Readouts().Reading(i);
     const float value = last[i + 1].toFloat();
-    EXPECT_EQ(ReadoutPanel::FormatReading(i, value), Find<QLabel>(labels[i])->text()) << labels[i];
+    EXPECT_EQ(ReadoutPanel::FormatReading(i, value), reading->text())
+        << reading->objectName().toStdString();
     // A screen reader reads the caption and the value the label shows now.
-    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(Find<QLabel>(labels[i]));
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(reading);
     ASSERT_NE(a11y, nullptr);
-    EXPECT_TRUE(a11y->text(QAccessible::Name).endsWith(Find<QLabel>(labels[i])->text().trimmed()))
+    EXPECT_TRUE(a11y->text(QAccessible::Name).endsWith(reading->text().trimmed()))
         << a11y->text(QAccessible::Name).toStdString();
   }
   EXPECT_GE(form1_->ReadoutLog().HistorySize(), 1);

@@ -42,7 +42,6 @@ class FilesOverSim : public testing::WindowsOverSim {
         },
         30000));
   }
-  QAction* Action(const char* name) { return Find<QAction>(name); }
   // The writes the instrument received since `from` that the controls sent: without the
   // read-out starts (0x021C = 1) of the refresh that "启动采集" ticks, which come when the
   // engine's cycle has them due, whatever the controls do.
@@ -73,13 +72,13 @@ TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgai
   ScopeModule& scope = form1_->Scope();
   int drawn = 0;
   QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
-  Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(12);       // "1M"
-  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(2);  // "4K"
-  Find<QPushButton>("ButtonStartDSO")->click();
+  Scope().SetRate("1M");
+  Scope().SetDepth("4K");
+  Scope().StartAcquisition();
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 1; }, 30000));
-  Find<QPushButton>("ButtonStopDSO")->click();
+  Scope().Stop();
   dialogs_.next_save_name = FilePath("first.csv");
-  Find<QPushButton>("ButtonExportData")->click();
+  Scope().ExportData();
   const QByteArray first = ReadFile("first.csv");
   ASSERT_FALSE(first.isEmpty());
 
@@ -88,7 +87,7 @@ TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgai
   Restart(30010);
   ScopeModule& offline = form1_->Scope();
   dialogs_.next_file_name = FilePath("first.csv");
-  Action("N4")->trigger();
+  Window().OpenCaptureAction()->trigger();
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
   CaptureFile file;
   ASSERT_EQ(ReadCaptureFile(std::string_view(first.constData(), first.size()), file), "");
@@ -101,29 +100,29 @@ TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgai
   ASSERT_TRUE(ch2.frequency_hz.has_value());
   EXPECT_NEAR(*ch2.frequency_hz, 1000.0, 1.0);
   dialogs_.next_save_name = FilePath("again.csv");
-  Find<QPushButton>("ButtonExportData")->click();
+  Scope().ExportData();
   EXPECT_EQ(ReadFile("again.csv"), first);
 
   // A file that is not one: the message names the file and the line; the view stays.
   WriteFile("other.csv", "# Velmax capture\n# local_time: yesterday\n");
   dialogs_.next_file_name = FilePath("other.csv");
-  Action("N4")->trigger();
+  Window().OpenCaptureAction()->trigger();
   ASSERT_EQ(dialogs_.messages.size(), 1);
   EXPECT_EQ(dialogs_.messages[0].toStdString(),
             "无法打开波形文件 other.csv：line 2: local_time is not a time");
   EXPECT_EQ(Trace(offline.WaveCH1()), file.ch1);
   dialogs_.next_save_name = FilePath("third.csv");
-  Find<QPushButton>("ButtonExportData")->click();
+  Scope().ExportData();
   EXPECT_EQ(ReadFile("third.csv"), first);
 
   // A setup opened while the port is closed sets every control all the same.
   WriteFile("offline.vsetup", "# Velmax setup\ndepth = 3\ntvcc = 5\ndisplay_ch1_offset = 20\n");
   dialogs_.next_file_name = FilePath("offline.vsetup");
-  Action("N2")->trigger();
+  Window().OpenSetupAction()->trigger();
   ASSERT_TRUE(testing::PumpUntil([&] { return !form1_->Setups().Applying(); }, 30000));
-  EXPECT_EQ(Find<QComboBox>("ComboBoxSampleSize")->currentIndex(), 3);
-  EXPECT_EQ(Find<QComboBox>("ComboBoxTVCC")->currentIndex(), 5);
-  EXPECT_EQ(Find<QScrollBar>("CH1_Offset")->value(), 20);
+  EXPECT_EQ(Scope().DepthBox()->currentText(), "8K");
+  EXPECT_EQ(Outputs().TvccBox()->currentText(), "2.8");
+  EXPECT_EQ(Scope().OffsetBar(1)->value(), 20);
   EXPECT_EQ(dialogs_.messages.size(), 1);
 }
 
@@ -134,39 +133,39 @@ TEST_F(FilesOverSim, AnOpenedSetupSendsWhatSettingTheControlsByHandSent) {
   const std::size_t start = sim_.Writes().size();
 
   // By hand, in the order the setup applies them: outputs, acquisition, display.
-  auto* tvcc = Find<QComboBox>("ComboBoxTVCC");
+  auto* tvcc = Outputs().TvccBox();
   const std::vector<std::function<void()>> hands = {
-      [&] { Find<QComboBox>("ComboBoxWaveType")->setCurrentIndex(2); },
-      [&] { Find<QComboBox>("ComboBoxDacVpp")->setCurrentText("5000"); },
-      [&] { Find<QComboBox>("ComboBoxDacOffset")->setCurrentText("-300"); },
-      [&] { Find<QComboBox>("ComboBoxSqrFreq")->setCurrentText("2000"); },
-      [&] { Find<QComboBox>("ComboBoxDuty")->setCurrentText("30"); },
-      [&] { Find<QComboBox>("ComboBoxSqrCount")->setCurrentIndex(3); },
-      [&] { Find<QLineEdit>("EditDacInput")->setText("1500"); },
-      [&] { Find<QLineEdit>("EditDacCurr")->setText("200"); },
+      [&] { Outputs().SetWave("2-方波"); },
+      [&] { Outputs().VppBox()->setCurrentText("5000"); },
+      [&] { Outputs().OffsetBox()->setCurrentText("-300"); },
+      [&] { Outputs().FrequencyBox()->setCurrentText("2000"); },
+      [&] { Outputs().DutyBox()->setCurrentText("30"); },
+      [&] { testing::Choose(Outputs().CountBox(), "3"); },
+      [&] { Outputs().VoltageEdit()->setText("1500"); },
+      [&] { Outputs().CurrentEdit()->setText("200"); },
       [&] {
-        tvcc->setCurrentIndex(3);
-        emit tvcc->activated(3);
+        testing::Choose(tvcc, "1.8");
+        emit tvcc->activated(tvcc->currentIndex());
       },
-      [&] { Find<QComboBox>("ComboBoxCurrGain")->setCurrentIndex(1); },
-      [&] { Find<RadioGroup>("Radio_CH1Gain")->SetItemIndex(3); },
-      [&] { Find<RadioGroup>("Radio_CH2Gain")->SetItemIndex(5); },
-      [&] { Find<QPushButton>("Button22")->click(); },  // CH1 AC
-      [&] { Find<QPushButton>("Button24")->click(); },  // CH2 DC
-      [&] { Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(5); },
-      [&] { Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(2); },
-      [&] { Find<QComboBox>("ComboBoxTrigChan")->setCurrentIndex(1); },
-      [&] { Find<QComboBox>("ComboBoxTrigMode")->setCurrentIndex(1); },
-      [&] { Find<QComboBox>("ComboBoxTrigEdge")->setCurrentIndex(1); },
-      [&] { Find<QScrollBar>("ScrollBarTrigLevel")->setValue(40000); },
-      [&] { Find<QScrollBar>("ScrollBarTrigPos")->setValue(30); },
-      [&] { Find<QCheckBox>("CheckBoxEnCH2")->setChecked(false); },
+      [&] { Scope().SetCurrentRange("1.2A"); },
+      [&] { Scope().RangeGroup(1)->SetItemIndex(3); },
+      [&] { Scope().RangeGroup(2)->SetItemIndex(5); },
+      [&] { Scope().AcButton(1)->click(); },  // CH1 AC
+      [&] { Scope().DcButton(2)->click(); },  // CH2 DC
+      [&] { Scope().SetRate("5K"); },
+      [&] { Scope().SetDepth("4K"); },
+      [&] { Scope().SetTriggerChannel("CH2"); },
+      [&] { Scope().SetTriggerMode("普通触发"); },
+      [&] { Scope().SetTriggerEdge("上升沿"); },
+      [&] { Scope().TriggerLevelBar()->setValue(40000); },
+      [&] { Scope().TriggerPositionBar()->setValue(30); },
+      [&] { Scope().ChannelBox(2)->setChecked(false); },
       [&] {
-        Find<QPushButton>("Button30")->click();
-        Find<QPushButton>("Button30")->click();
+        Scope().HeightUpButton()->click();
+        Scope().HeightUpButton()->click();
       },
-      [&] { Find<QScrollBar>("CH1_Offset")->setValue(40); },
-      [&] { Find<QScrollBar>("CH2_Offset")->setValue(65); },
+      [&] { Scope().OffsetBar(1)->setValue(40); },
+      [&] { Scope().OffsetBar(2)->setValue(65); },
   };
   for (const auto& hand : hands) {
     hand();
@@ -175,7 +174,7 @@ TEST_F(FilesOverSim, AnOpenedSetupSendsWhatSettingTheControlsByHandSent) {
   const Frames by_hand = WritesSince(start);
   ASSERT_GE(by_hand.size(), 12u);
   dialogs_.next_save_name = FilePath("bench");
-  Action("N3")->trigger();
+  Window().SaveSetupAction()->trigger();
   const QByteArray saved = ReadFile("bench.vsetup");
   SetupValues setup;
   ASSERT_EQ(ParseSetup(saved.toStdString(), setup), "") << saved.toStdString();
@@ -188,11 +187,11 @@ TEST_F(FilesOverSim, AnOpenedSetupSendsWhatSettingTheControlsByHandSent) {
   Settle();
   const std::size_t fresh = sim_.Writes().size();
   dialogs_.next_file_name = FilePath("bench.vsetup");
-  Action("ToolButton1")->trigger();
+  Window().OpenSetupToolAction()->trigger();
   Settle();
   EXPECT_EQ(WritesSince(fresh), by_hand);
   EXPECT_EQ(form1_->Setups().Current(), setup);
-  EXPECT_EQ(Find<QLineEdit>("EditDacInput")->text(), "1500");
+  EXPECT_EQ(Outputs().VoltageEdit()->text(), "1500");
   EXPECT_EQ(form1_->Scope().HeightHalfSpan(), scope::HeightUp(scope::HeightUp(10.0f)));
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
 
@@ -200,7 +199,7 @@ TEST_F(FilesOverSim, AnOpenedSetupSendsWhatSettingTheControlsByHandSent) {
   WriteFile("bad.vsetup", "# Velmax setup\ndepth = 0\nsample_rate = 2\ntvcc = 14\n");
   const std::size_t before = sim_.Writes().size();
   dialogs_.next_file_name = FilePath("bad.vsetup");
-  Action("N2")->trigger();
+  Window().OpenSetupAction()->trigger();
   Settle();
   ASSERT_EQ(dialogs_.messages.size(), 1);
   EXPECT_EQ(dialogs_.messages[0],
@@ -213,27 +212,27 @@ TEST_F(FilesOverSim, TheLastSetupComesBackAtStartOnlyWhenAsked) {
   CreateWindows(sim_.Port());
   form1_->show();
   Settle();
-  QAction* restore = Action("N5");
+  QAction* restore = Window().RestoreSetupAction();
   EXPECT_TRUE(restore->isCheckable());
   EXPECT_FALSE(restore->isChecked());
-  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(3);
+  Scope().SetDepth("8K");
   Settle();
   // Not asked: the next start is a first start again, and nothing was kept.
   Restart(sim_.Port());
   Settle();
-  EXPECT_EQ(Find<QComboBox>("ComboBoxSampleSize")->currentIndex(), 0);
+  EXPECT_EQ(Scope().DepthBox()->currentText(), "1K");
   EXPECT_FALSE(QFile::exists(FilePath(SetupFiles::kLastSetupFile)));
   EXPECT_FALSE(ReadFile("app.ini").contains("RestoreAtStart"));
 
-  Action("N5")->trigger();
-  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(3);
-  Find<QScrollBar>("CH2_Offset")->setValue(70);
+  Window().RestoreSetupAction()->trigger();
+  Scope().SetDepth("8K");
+  Scope().OffsetBar(2)->setValue(70);
   Settle();
   Restart(sim_.Port());
   Settle();
-  EXPECT_TRUE(Action("N5")->isChecked());
-  EXPECT_EQ(Find<QComboBox>("ComboBoxSampleSize")->currentIndex(), 3);
-  EXPECT_EQ(Find<QScrollBar>("CH2_Offset")->value(), 70);
+  EXPECT_TRUE(Window().RestoreSetupAction()->isChecked());
+  EXPECT_EQ(Scope().DepthBox()->currentText(), "8K");
+  EXPECT_EQ(Scope().OffsetBar(2)->value(), 70);
   // The depth went to the instrument as a change by hand would send it.
   const Frames writes = sim_.Writes();
   const std::vector<std::uint8_t> depth_write = {0x01, 0x06, 0x02, 0x07, 0x00, 0x03};

@@ -45,11 +45,11 @@ TEST_F(ScopeOverSim, StartDrawsTheCapturesTheInstrumentServed) {
   int drawn = 0;
   QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
 
-  Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(16);       // "20M"
-  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(1);  // "2K"; the block carries both
+  Scope().SetRate("20M");
+  Scope().SetDepth("2K");  // the block carries both
   const std::uint32_t before = sim_.Captures();
-  Find<QPushButton>("ButtonStartDSO")->click();
-  EXPECT_TRUE(Find<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
+  Scope().StartAcquisition();
+  EXPECT_TRUE(Scope().AutoReadBox()->isChecked());
 
   // A few captures in a row, each one of those served after the start.
   for (int capture = 1; capture <= 3; ++capture) {
@@ -74,8 +74,8 @@ TEST_F(ScopeOverSim, StartDrawsTheCapturesTheInstrumentServed) {
     }
   }
 
-  Find<QPushButton>("ButtonStopDSO")->click();
-  EXPECT_FALSE(Find<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
+  Scope().Stop();
+  EXPECT_FALSE(Scope().AutoReadBox()->isChecked());
 }
 
 // "单次触发": the mode change starts acquisition and the instrument takes one capture; the
@@ -84,8 +84,8 @@ TEST_F(ScopeOverSim, SingleTriggerTakesOneCapturePerStart) {
   CountDrawsAndStatusReplies();
   ScopeModule& scope = form1_->Scope();
   const std::uint32_t before = sim_.Captures();
-  Find<QComboBox>("ComboBoxTrigMode")->setCurrentIndex(2);
-  EXPECT_TRUE(Find<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
+  Scope().SetTriggerMode("单次触发");
+  EXPECT_TRUE(Scope().AutoReadBox()->isChecked());
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn_ >= 1; }, 20000));
   const std::vector<float> first = Trace(scope.WaveCH2());
   // The readouts stay live meanwhile: status_ replies keep coming, no capture does.
@@ -97,7 +97,7 @@ TEST_F(ScopeOverSim, SingleTriggerTakesOneCapturePerStart) {
   ASSERT_FALSE(sim_.LastCaptures().empty());
   EXPECT_TRUE(Matches(first, sim_.LastCaptures().back().ch2));
 
-  Find<QPushButton>("ButtonStartDSO")->click();  // the next start: the next single capture
+  Scope().StartAcquisition();  // the next start: the next single capture
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn_ >= 2; }, 20000));
   EXPECT_EQ(sim_.Captures(), before + 2);
   EXPECT_TRUE(Matches(Trace(scope.WaveCH2()), sim_.LastCaptures().back().ch2));
@@ -107,10 +107,10 @@ TEST_F(ScopeOverSim, SingleTriggerTakesOneCapturePerStart) {
 // answered after the stop shows that the engine has gone on and came back to rest.
 TEST_F(ScopeOverSim, StopEndsTheReadoutsAtOnce) {
   CountDrawsAndStatusReplies();
-  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(4);  // "16K": long read-outs
-  Find<QPushButton>("ButtonStartDSO")->click();
+  Scope().SetDepth("16K");  // long read-outs
+  Scope().StartAcquisition();
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn_ >= 2; }, 20000));
-  Find<QPushButton>("ButtonStopDSO")->click();
+  Scope().Stop();
   // Once idle after the click the engine stays so: a read-out running then ends without a
   // capture, unless its last block had already come.
   ASSERT_TRUE(testing::PumpUntil([&] { return form1_->Commands().CommStep() == 0; }, 20000));
@@ -129,7 +129,7 @@ TEST_F(ScopeOverSim, StopEndsTheReadoutsAtOnce) {
 TEST_F(ScopeOverSim, StartWithAnUnusableAddressSaysSoAndStaysOff) {
   CreateWindows(sim_.Port());
   form1_->System().InstrumentAddress()->setText("127.0.0.300");
-  auto* start = Find<QPushButton>("ButtonStartDSO");
+  auto* start = Scope().StartButton();
   // Through the application's event dispatch, as a user's click arrives.
   const QPoint middle = start->rect().center();
   QMouseEvent press(QEvent::MouseButtonPress, middle, start->mapToGlobal(middle), Qt::LeftButton,
@@ -141,7 +141,7 @@ TEST_F(ScopeOverSim, StartWithAnUnusableAddressSaysSoAndStaysOff) {
   ASSERT_EQ(dialogs_.exceptions.size(), 1);
   EXPECT_TRUE(dialogs_.exceptions[0].contains("127.0.0.300"))
       << dialogs_.exceptions[0].toStdString();
-  EXPECT_FALSE(Find<QCheckBox>("CheckBoxAutoReadWave")->isChecked());
+  EXPECT_FALSE(Scope().AutoReadBox()->isChecked());
 }
 
 }  // namespace

@@ -39,14 +39,14 @@ class ViewsOverSim : public testing::WindowsOverSim {
     CreateWindows(sim_.Port());
     form1_->show();
     QObject::connect(&form1_->Scope(), &ScopeModule::CaptureDrawn, [this] { ++drawn_; });
-    Find<QComboBox>("ComboBoxWaveType")->setCurrentIndex(1);  // "1-正弦波"
-    Find<QComboBox>("ComboBoxDacVpp")->setCurrentText("4000");
-    Find<QComboBox>("ComboBoxDacOffset")->setCurrentText("0");
-    Find<QComboBox>("ComboBoxSqrFreq")->setCurrentText("1000");
-    Find<QPushButton>("ButtonSqrStart")->click();
-    Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(12);       // "1M"
-    Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(4);  // "16K"
-    Find<QPushButton>("ButtonStartDSO")->click();
+    Outputs().SetWave("1-正弦波");
+    Outputs().VppBox()->setCurrentText("4000");
+    Outputs().OffsetBox()->setCurrentText("0");
+    Outputs().FrequencyBox()->setCurrentText("1000");
+    Outputs().Start();
+    Scope().SetRate("1M");
+    Scope().SetDepth("16K");
+    Scope().StartAcquisition();
     // The first capture may have been taken before the instrument had the generator or rate.
     WaitForCaptures(2);
   }
@@ -70,7 +70,7 @@ TEST_F(ViewsOverSim, SpectrumPeaksCursorsAndAveraging) {
   ScopeViews& views = Views();
   SpectrumView& spectrum = views.Spectrum();
   EXPECT_FALSE(spectrum.Panel()->isVisible());
-  Find<QComboBox>("ComboBoxScopeView")->setCurrentIndex(static_cast<int>(ScopeView::SpectrumBelow));
+  Scope().SetView("波形 + 频谱（下方）");
   EXPECT_TRUE(spectrum.Panel()->isVisible());
   EXPECT_EQ(form1_->Scope().ViewSplitter().orientation(), Qt::Vertical);
   WaitForCaptures(1);
@@ -119,19 +119,19 @@ TEST_F(ViewsOverSim, SpectrumPeaksCursorsAndAveraging) {
                     SpectrumLevelText(spectrum.Shown(2).rms[ch1.BinAt(3000.0)], SpectrumUnit::Dbv));
 
   // Volts: the peak reads the RMS itself; averaging over 4 captures fills up to 4.
-  Find<QComboBox>("ComboBoxSpectrumUnit")->setCurrentIndex(1);
+  Scope().SetSpectrumUnit("V");
   EXPECT_NEAR(chart.Point(spectrum.Series(1), spectrum.Peak(1)->bin).y(),
               ch1.rms[spectrum.Peak(1)->bin], 1e-12);
-  Find<QComboBox>("ComboBoxSpectrumAverage")->setCurrentIndex(2);  // 4
+  Scope().SetSpectrumAverage("4");
   WaitForCaptures(5);
   EXPECT_EQ(spectrum.Shown(1).averaged, 4);
   EXPECT_NEAR(SpectrumLevel(spectrum.Peak(1)->rms, SpectrumUnit::Dbv), expected[0].dbv, 0.5);
 
   // Hidden again: the view no longer computes.
-  Find<QComboBox>("ComboBoxScopeView")->setCurrentIndex(static_cast<int>(ScopeView::Time));
+  Scope().SetView("波形");
   EXPECT_FALSE(spectrum.Panel()->isVisible());
   EXPECT_FALSE(spectrum.Active());
-  Find<QPushButton>("ButtonStopDSO")->click();
+  Scope().Stop();
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
 }
 
@@ -143,7 +143,7 @@ TEST_F(ViewsOverSim, MathTraceXyAndReferences) {
 
   // CH1 − CH2: sample for sample the difference of the two drawn traces, which are a capture
   // the instrument served; measured in the table's own row.
-  Find<QComboBox>("ComboBoxMath")->setCurrentIndex(static_cast<int>(MathOperation::Difference));
+  Scope().SetMath("CH1 − CH2");
   WaitForCaptures(1);
   EXPECT_TRUE(chart1.SeriesVisible(views.MathSeries()));
   EXPECT_TRUE(chart1.AxisShown(ChartAxis::Math));
@@ -160,7 +160,7 @@ TEST_F(ViewsOverSim, MathTraceXyAndReferences) {
   std::size_t mismatches = 0;
   for (std::size_t i = 0; i < math.size(); ++i) mismatches += math[i] != ch1[i] - ch2[i];
   EXPECT_EQ(mismatches, 0u);
-  auto* table = Find<QTableWidget>("TableMeasurements");
+  auto* table = Scope().MeasurementTable();
   EXPECT_FALSE(table->isRowHidden(2));
   const ChannelMeasurements& measured =
       form1_->Captures().Measurements().Measured(MeasurementTable::kMathRow);
@@ -170,21 +170,21 @@ TEST_F(ViewsOverSim, MathTraceXyAndReferences) {
   EXPECT_EQ(table->item(2, static_cast<int>(MeasurementRow::Rms))->text().toStdString(),
             MeasurementText(expected, MeasurementRow::Rms, "V"));
   // Its own scale: the math axis, not the channels'.
-  Find<QComboBox>("ComboBoxMathScale")->setCurrentText("±5");
+  Scope().MathScaleBox()->setCurrentText("±5");
   EXPECT_EQ(chart1.AxisMaximum(ChartAxis::Math), 5.0);
   EXPECT_EQ(chart1.SeriesLevelAxis(views.MathSeries()), ChartAxis::Math);
-  Find<QComboBox>("ComboBoxMath")->setCurrentIndex(0);
+  Scope().SetMath("关");
   EXPECT_FALSE(chart1.SeriesVisible(views.MathSeries()));
   EXPECT_TRUE(table->isRowHidden(2));
 
   // XY: every sample of the capture, CH1 across, CH2 up; equal scales give both axes the same
   // volts per pixel.
-  Find<QComboBox>("ComboBoxScopeView")->setCurrentIndex(static_cast<int>(ScopeView::Xy));
+  Scope().SetView("波形 + XY");
   XyView& xy = views.Xy();
   EXPECT_TRUE(xy.Panel()->isVisible());
   WaitForCaptures(1);
   EXPECT_EQ(xy.PointCount(), 16384);
-  Find<QCheckBox>("CheckBoxXYEqualScale")->setChecked(true);
+  Scope().XyEqualScaleBox()->setChecked(true);
   xy.Chart().replot();
   QCPAxisRect* rect = xy.Chart().axisRect();
   const double across = xy.Chart().xAxis->range().size() / rect->width();
@@ -195,14 +195,14 @@ TEST_F(ViewsOverSim, MathTraceXyAndReferences) {
 
   // "保存为参考": the drawn capture stays drawn, dimmed, while new captures arrive.
   ReferenceTraces& refs = views.References();
-  Find<QPushButton>("ButtonSaveReference")->click();
+  Scope().SaveReference();
   ASSERT_TRUE(refs.Used(0));
-  EXPECT_EQ(Find<QComboBox>("ComboBoxReferenceSlot")->currentIndex(), 1);  // on to the free one
+  EXPECT_EQ(Scope().ReferenceSlotBox()->currentText(), "REF2");  // on to the free one
   const std::vector<double> kept = Levels(chart1, refs.Series(0, 1));
   const std::vector<float> live_then = Trace(scope.WaveCH1());
   ASSERT_EQ(kept.size(), 16384u);
-  EXPECT_TRUE(Find<QLabel>("LabelReference1")->text().startsWith("REF1：")) << "caption";
-  EXPECT_TRUE(Find<QLabel>("LabelReference1")->text().contains("1M 16384点"));
+  EXPECT_TRUE(Scope().ReferenceLabel(1)->text().startsWith("REF1：")) << "caption";
+  EXPECT_TRUE(Scope().ReferenceLabel(1)->text().contains("1M 16384点"));
   WaitForCaptures(2);
   EXPECT_NE(Trace(scope.WaveCH1()), live_then) << "the instrument's noise differs per capture";
   EXPECT_EQ(Levels(chart1, refs.Series(0, 1)), kept);
@@ -211,20 +211,20 @@ TEST_F(ViewsOverSim, MathTraceXyAndReferences) {
 
   // "载入参考" of an exported capture into REF2: the file's samples, the file's settings.
   dialogs_.next_save_name = FilePath("capture.csv");
-  Find<QPushButton>("ButtonExportData")->click();
+  Scope().ExportData();
   const std::vector<float> exported = form1_->Captures().Export().Last().ch2;
   dialogs_.next_file_name = FilePath("capture.csv");
-  Find<QPushButton>("ButtonLoadReference")->click();
+  Scope().LoadReference();
   ASSERT_TRUE(refs.Used(1)) << dialogs_.messages.join('\n').toStdString();
   const std::vector<double> loaded = Levels(chart1, refs.Series(1, 2));
   ASSERT_EQ(loaded.size(), exported.size());
   EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), exported.begin()));
   EXPECT_EQ(refs.Reference(1).info.sample_rate_index, 12);
   // Two at most: a save goes into the chosen slot, replacing what it held.
-  Find<QComboBox>("ComboBoxReferenceSlot")->setCurrentIndex(0);
-  Find<QPushButton>("ButtonSaveReference")->click();
+  Scope().SetReferenceSlot("REF1");
+  Scope().SaveReference();
   EXPECT_NE(Levels(chart1, refs.Series(0, 1)), kept);
-  Find<QPushButton>("ButtonClearReference")->click();
+  Scope().ClearReference();
   EXPECT_FALSE(refs.Used(0));
   EXPECT_FALSE(chart1.SeriesVisible(refs.Series(0, 1)));
   EXPECT_TRUE(refs.Used(1));
@@ -232,13 +232,13 @@ TEST_F(ViewsOverSim, MathTraceXyAndReferences) {
   // A file that is not a capture: refused with its reason, REF2 unchanged.
   WriteFile("notes.csv", "hello\n");
   dialogs_.next_file_name = FilePath("notes.csv");
-  Find<QComboBox>("ComboBoxReferenceSlot")->setCurrentIndex(1);
-  Find<QPushButton>("ButtonLoadReference")->click();
+  Scope().SetReferenceSlot("REF2");
+  Scope().LoadReference();
   ASSERT_EQ(dialogs_.messages.size(), 1);
   EXPECT_TRUE(dialogs_.messages[0].startsWith("notes.csv 不是波形文件："))
       << dialogs_.messages[0].toStdString();
   EXPECT_EQ(Levels(chart1, refs.Series(1, 2)), loaded);
-  Find<QPushButton>("ButtonStopDSO")->click();
+  Scope().Stop();
 }
 
 }  // namespace

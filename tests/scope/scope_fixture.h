@@ -13,6 +13,7 @@
 #include "support/fake_engine_commands.h"
 #include "support/pump_events.h"
 #include "support/qt_test_app.h"
+#include "support/scope_driver.h"
 
 namespace velmax::testing {
 
@@ -34,6 +35,8 @@ class ScopeFixture : public ::testing::Test {
     EXPECT_NE(w, nullptr) << name;
     return w;
   }
+  // The module's controls as a user works them.
+  ScopeDriver Scope() const { return ScopeDriver(&tab); }
   // Runs the event loop until `done` holds, for at most `deadline_ms`.
   bool PumpUntil(const std::function<bool()>& done, int deadline_ms = 5000) {
     return ::velmax::testing::PumpUntil(done, deadline_ms);

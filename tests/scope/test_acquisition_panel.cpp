@@ -35,7 +35,7 @@ class AcquisitionPanelTest : public testing::ScopeFixture {
     }
     return blocks;
   }
-  QCheckBox* AutoRead() { return Find<QCheckBox>("CheckBoxAutoReadWave"); }
+  QCheckBox* AutoRead() { return Scope().AutoReadBox(); }
   ChartView& Chart() { return scope.Chart1(); }
   void ExpectAxis(ChartAxis axis, double minimum, double maximum) {
     EXPECT_NEAR(Chart().AxisMinimum(axis), minimum, 1e-9);
@@ -75,17 +75,17 @@ TEST_F(AcquisitionPanelTest, ControlsWithTheirItemsAndStartValues) {
   QStringList shown;
   for (QLabel* l : tab.findChildren<QLabel*>()) shown << l->text();
   for (const QString& l : labels) EXPECT_TRUE(shown.contains(l)) << l.toStdString();
-  EXPECT_EQ(Find<QComboBox>("ComboBoxSampleSize")->accessibleName(), "采样深度");
+  EXPECT_EQ(Scope().DepthBox()->accessibleName(), "采样深度");
 
-  auto* level = Find<QScrollBar>("ScrollBarTrigLevel");
+  auto* level = Scope().TriggerLevelBar();
   EXPECT_EQ(level->minimum(), 0);
   EXPECT_EQ(level->maximum(), 65535);
   EXPECT_EQ(level->value(), 32767);
-  EXPECT_EQ(Find<QLabel>("LabelTrigLevel")->text(), "32767");
-  auto* pos = Find<QScrollBar>("ScrollBarTrigPos");
+  EXPECT_EQ(Scope().TriggerLevelLabel()->text(), "32767");
+  auto* pos = Scope().TriggerPositionBar();
   EXPECT_EQ(pos->maximum(), 100);
   EXPECT_EQ(pos->value(), 50);
-  EXPECT_EQ(Find<QLabel>("LabelTrigPos")->text(), "50");
+  EXPECT_EQ(Scope().TriggerPositionLabel()->text(), "50");
 
   const struct {
     const char* name;
@@ -97,10 +97,10 @@ TEST_F(AcquisitionPanelTest, ControlsWithTheirItemsAndStartValues) {
                  {"ButtonStartDSO", "启动采集"},
                  {"ButtonStopDSO", "停止采集"}};
   for (const auto& b : buttons) EXPECT_EQ(Find<QPushButton>(b.name)->text(), b.caption);
-  auto* ch1 = Find<QCheckBox>("CheckBoxEnCH1");
+  auto* ch1 = Scope().ChannelBox(1);
   EXPECT_TRUE(ch1->isChecked());
   EXPECT_FALSE(ch1->isEnabled());
-  EXPECT_TRUE(Find<QCheckBox>("CheckBoxEnCH2")->isChecked());
+  EXPECT_TRUE(Scope().ChannelBox(2)->isChecked());
   EXPECT_EQ(AutoRead()->text(), "自动刷新波形");
   EXPECT_FALSE(AutoRead()->isChecked());
   // The TVCC choice of the outputs joins the mode panel's rows.
@@ -109,16 +109,16 @@ TEST_F(AcquisitionPanelTest, ControlsWithTheirItemsAndStartValues) {
 }
 
 TEST_F(AcquisitionPanelTest, StartSendsTheBlockAtOnceAndTicksTheRefresh) {
-  Find<QPushButton>("ButtonStartDSO")->click();
+  Scope().StartAcquisition();
   EXPECT_EQ(Blocks(), (std::vector<Words>{{0, 1, 1, 0, 0, 0, 0, 12, 0, 32767, 50, 0, 0, 0, 3, 1}}));
   EXPECT_TRUE(engine.posts.empty());
   EXPECT_TRUE(AutoRead()->isChecked());
 
-  Find<QCheckBox>("CheckBoxEnCH2")->click();  // unticked: only CH1 enabled
-  Find<QPushButton>("ButtonStartDSO")->click();
+  Scope().ChannelBox(2)->click();  // unticked: only CH1 enabled
+  Scope().StartAcquisition();
   EXPECT_EQ(Blocks().back()[14], 1);
 
-  Find<QPushButton>("ButtonStopDSO")->click();
+  Scope().Stop();
   ASSERT_EQ(engine.immediate.size(), 3u);
   EXPECT_EQ(engine.immediate.back(),
             (RecordedCommand{Kind::kImmediate06H, reg::kAcquisitionRun, 0, {}, {}}));
@@ -126,51 +126,51 @@ TEST_F(AcquisitionPanelTest, StartSendsTheBlockAtOnceAndTicksTheRefresh) {
 }
 
 TEST_F(AcquisitionPanelTest, TriggerChangesResendTheWholeBlock) {
-  auto* level = Find<QScrollBar>("ScrollBarTrigLevel");
+  auto* level = Scope().TriggerLevelBar();
   for (int v : {40000, 40001, 40002}) level->setValue(v);
   std::vector<Words> blocks = Blocks();
   ASSERT_EQ(blocks.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(blocks[i][9], 40000 + i);
-  EXPECT_EQ(Find<QLabel>("LabelTrigLevel")->text(), "40002");
+  EXPECT_EQ(Scope().TriggerLevelLabel()->text(), "40002");
   EXPECT_TRUE(AutoRead()->isChecked());
 
   // "AC" lasts only until the next block, which sets both channels back to DC; the buttons
   // show which coupling holds all the while.
   auto coupling_shown = [&] {
     return QString("%1%2%3%4")
-        .arg(Find<QPushButton>("Button22")->isChecked())
-        .arg(Find<QPushButton>("Button23")->isChecked())
-        .arg(Find<QPushButton>("Button29")->isChecked())
-        .arg(Find<QPushButton>("Button24")->isChecked());
+        .arg(Scope().AcButton(1)->isChecked())
+        .arg(Scope().DcButton(1)->isChecked())
+        .arg(Scope().AcButton(2)->isChecked())
+        .arg(Scope().DcButton(2)->isChecked());
   };
   EXPECT_EQ(coupling_shown(), "0101");
-  Find<QPushButton>("Button22")->click();
+  Scope().AcButton(1)->click();
   EXPECT_EQ(*engine.pending, Write06H(reg::kCh1Coupling, 0));
   EXPECT_EQ(coupling_shown(), "1001");
   EXPECT_EQ(scope.Acquisition().Coupling(1), 0);
-  Find<QPushButton>("Button22")->click();  // a second click keeps AC down
+  Scope().AcButton(1)->click();  // a second click keeps AC down
   EXPECT_EQ(coupling_shown(), "1001");
-  Find<QScrollBar>("ScrollBarTrigPos")->setValue(70);
+  Scope().TriggerPositionBar()->setValue(70);
   EXPECT_EQ(coupling_shown(), "0101");
-  EXPECT_EQ(Find<QLabel>("LabelTrigPos")->text(), "70");
+  EXPECT_EQ(Scope().TriggerPositionLabel()->text(), "70");
   blocks = Blocks();
   EXPECT_EQ(blocks.back()[1], 1);
   EXPECT_EQ(blocks.back()[10], 70);
 
-  Find<QComboBox>("ComboBoxTrigChan")->setCurrentIndex(1);
-  Find<QComboBox>("ComboBoxTrigMode")->setCurrentIndex(2);
-  Find<QComboBox>("ComboBoxTrigEdge")->setCurrentIndex(1);
+  Scope().SetTriggerChannel("CH2");
+  Scope().SetTriggerMode("单次触发");
+  Scope().SetTriggerEdge("上升沿");
   blocks = Blocks();
   ASSERT_EQ(blocks.size(), 7u);
   EXPECT_EQ((Words{blocks[6][11], blocks[6][12], blocks[6][13]}), (Words{2, 1, 1}));
 }
 
 TEST_F(AcquisitionPanelTest, SingleChoicesPostOnlyTheirRegister) {
-  Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(16);
-  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(4);
-  Find<QPushButton>("Button23")->click();
-  Find<QPushButton>("Button29")->click();
-  Find<QPushButton>("Button24")->click();
+  Scope().SetRate("20M");
+  Scope().SetDepth("16K");
+  Scope().DcButton(1)->click();
+  Scope().AcButton(2)->click();
+  Scope().DcButton(2)->click();
   const std::vector<RecordedCommand> expected = {
       Write06H(reg::kSampleRate, 16), Write06H(reg::kCaptureDepth, 4),
       Write06H(reg::kCh1Coupling, 1), Write06H(reg::kCh2Coupling, 0),
@@ -184,35 +184,35 @@ TEST_F(AcquisitionPanelTest, SingleChoicesPostOnlyTheirRegister) {
 // Beside the raw trigger position stands the level in volts of the trigger channel's range;
 // it follows the bar, the trigger channel and that channel's range.
 TEST_F(AcquisitionPanelTest, TriggerLevelInVoltsOfTheTriggerChannelsRange) {
-  QLabel* volts = Find<QLabel>("LabelTrigVolt");
+  QLabel* volts = Scope().TriggerVoltsLabel();
   EXPECT_EQ(volts->text(), "0.000V");  // 32767: mid scale, not "-0.000V"
-  auto* level = Find<QScrollBar>("ScrollBarTrigLevel");
+  auto* level = Scope().TriggerLevelBar();
   level->setValue(65535);
   EXPECT_EQ(volts->text(), "14.000V");  // CH1 at ±13.8V spans ±14 V
   level->setValue(0);
   EXPECT_EQ(volts->text(), "-14.000V");
   level->setValue(49151);  // three quarters
   EXPECT_EQ(volts->text(), "7.000V");
-  tab.findChild<RadioGroup*>("Radio_CH2Gain")->SetItemIndex(7);  // ±100mV
-  EXPECT_EQ(volts->text(), "7.000V");                            // CH2 is not the trigger
-  Find<QComboBox>("ComboBoxTrigChan")->setCurrentIndex(1);
+  Scope().RangeGroup(2)->SetItemIndex(7);  // ±100mV
+  EXPECT_EQ(volts->text(), "7.000V");      // CH2 is not the trigger
+  Scope().SetTriggerChannel("CH2");
   EXPECT_EQ(volts->text(), "0.050V");
   EXPECT_TRUE(volts->accessibleName().contains("0.050V"));
 }
 
 TEST_F(AcquisitionPanelTest, HighSideCurrentModeAxesAndBack) {
-  auto* mode = Find<QComboBox>("ComboBoxDSO_Mode");
-  auto* current = Find<QComboBox>("ComboBoxCurrGain");
-  auto* ch1_group = Find<RadioGroup>("Radio_CH1Gain");
-  auto* ch2_group = Find<RadioGroup>("Radio_CH2Gain");
+  auto* mode = Scope().ModeBox();
+  auto* current = Scope().CurrentRangeBox();
+  auto* ch1_group = Scope().RangeGroup(1);
+  auto* ch2_group = Scope().RangeGroup(2);
 
   // In the oscilloscope mode the current range posts its word and leaves the axes alone.
-  current->setCurrentIndex(1);
+  testing::Choose(current, "1.2A");
   EXPECT_EQ(engine.posts, (std::vector<RecordedCommand>{Write06H(reg::kCurrentRange, 1)}));
   ExpectAxis(ChartAxis::Left, -14, 14);
-  current->setCurrentIndex(0);
+  testing::Choose(current, "120mA");
 
-  mode->setCurrentIndex(1);
+  testing::Choose(mode, "高侧电流");
   EXPECT_FALSE(ch1_group->isEnabled());
   EXPECT_FALSE(ch2_group->isEnabled());
   EXPECT_EQ(Chart().AxisTitle(ChartAxis::Left), "(mA)");
@@ -222,16 +222,16 @@ TEST_F(AcquisitionPanelTest, HighSideCurrentModeAxesAndBack) {
   EXPECT_EQ(Blocks()[0][0], 1);
   EXPECT_TRUE(AutoRead()->isChecked());
 
-  current->setCurrentIndex(1);
+  testing::Choose(current, "1.2A");
   EXPECT_EQ(*engine.pending, Write06H(reg::kCurrentRange, 1));
   ExpectAxis(ChartAxis::Left, -10, 1500);
   EXPECT_EQ(Blocks().size(), 1u);  // the current range sends no block
 
   // Back to the oscilloscope: both axes follow their range and offset again.
   ch2_group->SetItemIndex(2);  // the group keeps its choice while disabled
-  Find<QScrollBar>("CH1_Offset")->setValue(75);
+  Scope().OffsetBar(1)->setValue(75);
   engine.posts.clear();
-  mode->setCurrentIndex(0);
+  testing::Choose(mode, "示波器");
   EXPECT_TRUE(ch1_group->isEnabled());
   EXPECT_TRUE(ch2_group->isEnabled());
   EXPECT_EQ(Chart().AxisTitle(ChartAxis::Left), "(V)");

@@ -38,9 +38,9 @@ class CaptureToolsScope : public testing::ScopeFixture {
 };
 
 TEST_F(CaptureToolsScope, ButtonsFollowTheDisplayButtons) {
-  QPushButton* clear = Find<QPushButton>("Button7");
-  QPushButton* data = Find<QPushButton>("ButtonExportData");
-  QPushButton* image = Find<QPushButton>("ButtonSaveImage");
+  QPushButton* clear = Scope().ClearButton();
+  QPushButton* data = Scope().ExportDataButton();
+  QPushButton* image = Scope().SaveImageButton();
   ASSERT_NE(clear->parentWidget(), nullptr);
   EXPECT_EQ(data->parentWidget(), clear->parentWidget());
   EXPECT_TRUE(scope.Display().Panel()->isAncestorOf(image));
@@ -74,7 +74,7 @@ TEST_F(CaptureToolsScope, EveryDrawnCaptureIsKeptAndMeasured) {
   EXPECT_NEAR(ch2.vpp, 2.0, 1e-3);
 
   // CH2 unticked: the next capture has CH1 only, and so has the table.
-  Find<QCheckBox>("CheckBoxEnCH2")->setChecked(false);
+  Scope().ChannelBox(2)->setChecked(false);
   HandOverCapture();
   scope.TimerTCPTimer();
   EXPECT_FALSE(tools.Export().Last().ch2_drawn);
@@ -180,7 +180,7 @@ TEST_F(CaptureToolsScope, ViewStateAppliesAndAHiddenViewComputesNothing) {
   EXPECT_NEAR(peak->rms, 1 / std::sqrt(2.0), 0.02);
   EXPECT_EQ(views.Spectrum().Shown(2).averaged, 1);
   // The product measured in its own row, in V².
-  auto* table = Find<QTableWidget>("TableMeasurements");
+  auto* table = Scope().MeasurementTable();
   EXPECT_FALSE(table->isRowHidden(2));
   EXPECT_TRUE(table->item(2, 0)->text().endsWith("V²")) << table->item(2, 0)->text().toStdString();
   const ChannelMeasurements& product = tools.Measurements().Measured(MeasurementTable::kMathRow);

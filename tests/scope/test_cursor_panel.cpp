@@ -126,14 +126,14 @@ TEST_F(CursorPanelTest, UnitsFollowTheMeasuringMode) {
   EXPECT_NEAR(Text("LabelCh1Diff").chopped(1).toDouble(), 6, 0.2);
   EXPECT_TRUE(Text("LabelCh1Diff").endsWith("V"));
 
-  auto* mode = Find<QComboBox>("ComboBoxDSO_Mode");
-  mode->setCurrentIndex(1);
+  auto* mode = Scope().ModeBox();
+  testing::Choose(mode, "高侧电流");
   Press(At(100), Qt::RightButton);  // any button recomputes
   EXPECT_TRUE(Text("LabelCh1Diff").endsWith("mA"));
   EXPECT_FALSE(Text("LabelCh2Diff").endsWith("mA"));
   EXPECT_TRUE(Text("LabelCh2Diff").endsWith("V"));
 
-  mode->setCurrentIndex(2);
+  testing::Choose(mode, "低速多通道");
   const QString ch1 = Text("LabelCh1Diff"), ch2 = Text("LabelCh2Diff");
   Arm("LabelY1");
   Press(At(100, -10));

@@ -16,8 +16,10 @@
 
 #include "core/register_map.h"
 #include "scope/scope_module.h"
+#include "support/controls.h"
 #include "support/fake_engine_commands.h"
 #include "support/qt_test_app.h"
+#include "support/scope_driver.h"
 #include "widgets/radio_group.h"
 
 namespace velmax {
@@ -40,12 +42,8 @@ class ScopeModuleTest : public ::testing::Test {
     EXPECT_NE(w, nullptr) << name;
     return w;
   }
-  RadioGroup* Group(int channel) {
-    return Find<RadioGroup>(scope.RangePanel(), channel == 1 ? "Radio_CH1Gain" : "Radio_CH2Gain");
-  }
-  QScrollBar* Bar(int channel) {
-    return Find<QScrollBar>(scope.ChartPanel(), channel == 1 ? "CH1_Offset" : "CH2_Offset");
-  }
+  RadioGroup* Group(int channel) { return testing::Scope(scope.RangePanel()).RangeGroup(channel); }
+  QScrollBar* Bar(int channel) { return testing::Scope(scope.ChartPanel()).OffsetBar(channel); }
 
   FakeEngineCommands engine;
   QWidget tab;
@@ -81,7 +79,7 @@ TEST_F(ScopeModuleTest, WidgetsCarryTheirNamesAndStartValues) {
     for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(group->ItemText(i), expected[i]);
     EXPECT_EQ(group->ItemIndex(), -1);  // chosen by the start-up
   }
-  auto* depth = Find<QComboBox>(scope.RangePanel(), "ComboBoxSampleSize");
+  auto* depth = testing::Scope(scope.RangePanel()).DepthBox();
   ASSERT_NE(depth, nullptr);
   EXPECT_FALSE(depth->isEditable());
   EXPECT_TRUE(engine.posts.empty());
@@ -204,11 +202,8 @@ TEST_P(RangeRuleTest, ChoosingARangePostsItsIndexAndPlacesTheAxis) {
   FakeEngineCommands engine;
   QWidget tab;
   ScopeModule scope(engine, &tab);
-  const char* group_name = rc.channel == 1 ? "Radio_CH1Gain" : "Radio_CH2Gain";
-  const char* bar_name = rc.channel == 1 ? "CH1_Offset" : "CH2_Offset";
-  auto* group = scope.RangePanel()->findChild<RadioGroup*>(group_name);
-  auto* bar = scope.ChartPanel()->findChild<QScrollBar*>(bar_name);
-  ASSERT_TRUE(group && bar);
+  auto* group = testing::Scope(scope.RangePanel()).RangeGroup(rc.channel);
+  auto* bar = testing::Scope(scope.ChartPanel()).OffsetBar(rc.channel);
   const ChartAxis axis = rc.channel == 1 ? ChartAxis::Left : ChartAxis::Right;
   const ChartAxis other = rc.channel == 1 ? ChartAxis::Right : ChartAxis::Left;
   const double other_min = scope.Chart1().AxisMinimum(other);
@@ -260,7 +255,7 @@ TEST_F(ScopeModuleTest, AHandlerRunWithNoItemChosenChoosesTheFirstOnce) {
 }
 
 TEST_F(ScopeModuleTest, SampleCountFollowsTheDepthBox) {
-  auto* depth = Find<QComboBox>(scope.RangePanel(), "ComboBoxSampleSize");
+  auto* depth = testing::Scope(scope.RangePanel()).DepthBox();
   ASSERT_NE(depth, nullptr);
   const QStringList items = {"1K", "2K", "4K", "8K", "16K"};
   ASSERT_EQ(depth->count(), items.size());
@@ -272,12 +267,12 @@ TEST_F(ScopeModuleTest, SampleCountFollowsTheDepthBox) {
   QObject::connect(&scope, &ScopeModule::SampleCountChanged,
                    [&](std::uint32_t n) { reported.push_back(n); });
   const struct {
-    int index;
+    const char* item;
     std::uint32_t samples;
-  } cases[] = {{2, 4096}, {4, 16384}, {1, 2048}, {3, 8192}};
+  } cases[] = {{"4K", 4096}, {"16K", 16384}, {"2K", 2048}, {"8K", 8192}};
   for (const auto& c : cases) {
-    depth->setCurrentIndex(c.index);
-    EXPECT_EQ(scope.SampleCount(), c.samples) << c.index;
+    testing::Choose(depth, c.item);
+    EXPECT_EQ(scope.SampleCount(), c.samples) << c.item;
   }
   EXPECT_EQ(reported, (std::vector<std::uint32_t>{4096, 16384, 2048, 8192}));
   // Each change posts the depth item to 0x0207.

@@ -58,8 +58,8 @@ TEST_F(WaveDisplayTest, TickDrawsTheCaptureWithItsOwnDepthAndRate) {
   }
   capture.sample_count = 1024;  // taken at "1K" and "2M"
   capture.sample_rate_index = 13;
-  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(4);  // "16K" chosen since
-  Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(0);        // "100" chosen since
+  Scope().SetDepth("16K");  // chosen since
+  Scope().SetRate("100");   // chosen since
 
   scope.TimerTCPTimer();
   EXPECT_EQ(Chart().PointCount(scope.WaveCH1()), 1024);  // still the start-up trace
@@ -84,7 +84,7 @@ TEST_F(WaveDisplayTest, TickDrawsTheCaptureWithItsOwnDepthAndRate) {
 
   // A record without a depth (none taken yet) falls back to the boxes.
   capture.sample_count = 0;
-  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(1);
+  Scope().SetDepth("2K");
   engine.wave_ready = true;
   scope.TimerTCPTimer();
   EXPECT_EQ(Chart().PointCount(scope.WaveCH1()), 2048);
@@ -94,8 +94,8 @@ TEST_F(WaveDisplayTest, TickDrawsTheCaptureWithItsOwnDepthAndRate) {
 TEST_F(WaveDisplayTest, ChannelBoxesChooseWhatIsShownAndDrawn) {
   engine.capture.sample_count = 1024;
   engine.capture.sample_rate_index = 12;
-  auto* ch1 = Find<QCheckBox>("CheckBoxEnCH1");
-  auto* ch2 = Find<QCheckBox>("CheckBoxEnCH2");
+  auto* ch1 = Scope().ChannelBox(1);
+  auto* ch2 = Scope().ChannelBox(2);
 
   ch2->click();
   ASSERT_TRUE(PumpUntil([&] { return !Chart().SeriesVisible(scope.WaveCH2()); }));
@@ -182,44 +182,44 @@ TEST_F(WaveDisplayTest, TheAcquisitionRateCountsPublishedAndDrawnCaptures) {
 
 TEST_F(WaveDisplayTest, HeightButtonsMoveOnlyTheCh1Axis) {
   const double right_min = Chart().AxisMinimum(ChartAxis::Right);
-  Click("Button30");
-  Click("Button30");
+  Scope().HeightUpButton()->click();
+  Scope().HeightUpButton()->click();
   ExpectLeft(-8, 8);
   EXPECT_FLOAT_EQ(scope.HeightHalfSpan(), 8.0f);
-  Click("Button31");
+  Scope().HeightDownButton()->click();
   ExpectLeft(-9, 9);
-  Click("Button6");
+  Scope().OriginalSizeButton()->click();
   ExpectLeft(-10, 10);
-  Click("Button31");
-  Click("Button30");  // 11, then 1: not inverse
+  Scope().HeightDownButton()->click();
+  Scope().HeightUpButton()->click();  // 11, then 1: not inverse
   ExpectLeft(-1, 1);
   EXPECT_EQ(Chart().AxisMinimum(ChartAxis::Right), right_min);
 
   // Automatic height follows the traces only, never the cursor lines.
   scope.Cursors().LabelY1Click();
   scope.Cursors().LabelT1Click();
-  Click("Button5");
+  Scope().FitHeightButton()->click();
   EXPECT_TRUE(Chart().AxisAutomatic(ChartAxis::Left));
   ExpectLeft(-5, 5);
   EXPECT_FLOAT_EQ(scope.HeightHalfSpan(), 1.0f);
-  Click("Button6");
+  Scope().OriginalSizeButton()->click();
   EXPECT_FALSE(Chart().AxisAutomatic(ChartAxis::Left));
   ExpectLeft(-10, 10);
 }
 
 TEST_F(WaveDisplayTest, OffsetBarsShiftTheirAxisBySpan) {
-  Find<QScrollBar>("CH2_Offset")->setValue(0);
+  Scope().OffsetBar(2)->setValue(0);
   EXPECT_DOUBLE_EQ(Chart().AxisMinimum(ChartAxis::Right), -28);
   EXPECT_DOUBLE_EQ(Chart().AxisMaximum(ChartAxis::Right), 0);
-  Click("Button30");  // span 18 on the left
-  Find<QScrollBar>("CH1_Offset")->setValue(100);
+  Scope().HeightUpButton()->click();  // span 18 on the left
+  Scope().OffsetBar(1)->setValue(100);
   ExpectLeft(0, 18);
 }
 
 TEST_F(WaveDisplayTest, ClearEmptiesBothTracesAndKeepsTheLabels) {
   std::vector<float> samples = {1.5f, 2.5f};
   scope.Display().DrawChannel(1, samples.data(), 2, 12);
-  Click("Button7");
+  Scope().ClearButton()->click();
   EXPECT_EQ(Chart().PointCount(scope.WaveCH1()), 0);
   EXPECT_EQ(Chart().PointCount(scope.WaveCH2()), 0);
   EXPECT_EQ(Text("LabelMax1"), "2.500");
@@ -251,7 +251,7 @@ TEST_F(WaveDisplayTest, TimeAxisFitsTheCaptureUntilTheUserZooms) {
   draw(16384, 12);
   EXPECT_DOUBLE_EQ(Chart().AxisMinimum(ChartAxis::Bottom), 10);
   EXPECT_DOUBLE_EQ(Chart().AxisMaximum(ChartAxis::Bottom), 20);
-  QPushButton* fit = Find<QPushButton>("ButtonFitTime");
+  QPushButton* fit = Scope().FitTimeButton();
   EXPECT_EQ(fit->text(), "时间自适应");
   EXPECT_FALSE(fit->accessibleName().isEmpty());
   fit->click();

@@ -16,12 +16,6 @@ class WindowsOverSim : public LinkedWindows {
     LinkedWindows::SetUp();
     WriteFile("app.ini", "[Main]\nCommInterface=0\nIPAddr=127.0.0.1\n");
   }
-  template <typename T>
-  T* Find(const char* name) {
-    T* w = form1_->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
   // The drawn trace of a series, as samples.
   std::vector<float> Trace(int series) {
     ChartView& chart = form1_->Scope().Chart1();

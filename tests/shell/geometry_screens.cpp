@@ -175,9 +175,9 @@ TEST_F(ScreenGeometry, TheChartHasTheRoomAndTheScopeTabShowsEveryControl) {
   CreateWindows(30010);
   ShowAndSettle();
   QTabWidget* tabs = form1_->PageControl();
-  tabs->setCurrentIndex(0);
-  QWidget* page = form1_->findChild<QWidget*>("TabSheetScope");
-  auto* side = form1_->findChild<QTabWidget*>("ScopeSideTabs");
+  Window().ShowScopePage();
+  QWidget* page = Window().ScopePage();
+  auto* side = Window().SideTabs();
   ChartView& chart = form1_->Scope().Chart1();
   QWidget* cursor_bar = form1_->Scope().Cursors().Panel();
   ASSERT_NE(page, nullptr);

@@ -13,19 +13,20 @@
 #include "shell/main_window.h"
 #include "shell/program.h"
 #include "shell_fixture.h"
+#include "support/calibration_driver.h"
+#include "support/dio_driver.h"
+#include "support/maintenance_driver.h"
+#include "support/outputs_driver.h"
+#include "support/readouts_driver.h"
 #include "support/recording_sink.h"
+#include "support/scope_driver.h"
+#include "support/system_driver.h"
 #include "support/udp_peer.h"
+#include "support/window_driver.h"
+#include "support/with_crc.h"
 #include "system/system_tab.h"
 
 namespace velmax::testing {
-
-// Bytes followed by their CRC.
-inline std::vector<std::uint8_t> WithCrc(std::vector<std::uint8_t> bytes) {
-  const std::size_t n = bytes.size();
-  bytes.resize(n + 2);
-  AppendCrc(bytes.data(), 0, n);
-  return bytes;
-}
 
 class LinkedWindows : public ShellTest {
  protected:
@@ -56,6 +57,16 @@ class LinkedWindows : public ShellTest {
         deadline_ms);
     return got;
   }
+
+  // The main window's controls as a user works them.
+  ScopeDriver Scope() const { return ScopeDriver(form1_); }
+  OutputsDriver Outputs() const { return OutputsDriver(form1_); }
+  ReadoutsDriver Readouts() const { return ReadoutsDriver(form1_); }
+  CalibrationDriver Calib() const { return CalibrationDriver(calib_); }
+  DioDriver Dio() const { return DioDriver(form1_); }
+  MaintenanceDriver MaintenanceTab() const { return MaintenanceDriver(form1_); }
+  SystemDriver SystemTab() const { return SystemDriver(form1_); }
+  WindowDriver Window() const { return WindowDriver(form1_); }
 
   std::unique_ptr<Program> program_;
   TForm1* form1_ = nullptr;

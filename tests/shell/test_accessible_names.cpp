@@ -176,7 +176,7 @@ TEST_F(AccessibleNames, ValueLabelsReadCaptionAndValueAndBoxesTheirCaption) {
     }
   }
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
-  auto* rate = form1_->findChild<QComboBox*>("ComboBoxFreq");
+  auto* rate = Scope().RateBox();
   EXPECT_EQ(A11yName(rate), "采样频率(Hz）");
   EXPECT_EQ(QAccessible::queryAccessibleInterface(rate)->text(QAccessible::Value),
             rate->currentText());

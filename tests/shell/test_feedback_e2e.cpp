@@ -16,6 +16,7 @@
 #include <QTableWidget>
 
 #include "core/measurements.h"
+#include "lua/lua_module.h"
 #include "link_fixture.h"
 #include "maintenance/maintenance_module.h"
 #include "platform/virtual_instrument.h"
@@ -32,12 +33,6 @@ constexpr int kDeadlineMs = 30000;  // generous: the machine may be busy
 
 class FeedbackOverSim : public testing::LinkedWindows {
  protected:
-  template <typename T>
-  T* Find(const char* name) {
-    T* w = form1_->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
   QString Notice() { return form1_->Notice().text(); }
 };
 
@@ -59,9 +54,9 @@ TEST_F(FeedbackOverSim, VirtualInstrumentCapturesAndFeedback) {
   form1_->ConnectSimAction()->trigger();
   ASSERT_TRUE(testing::PumpUntil([&] { return form1_->Sim().Port() != 0; }, kDeadlineMs));
   const std::uint16_t port = form1_->Sim().Port();
-  EXPECT_EQ(Find<QComboBox>("ComboBoxCommPort")->currentIndex(), 0);
-  EXPECT_EQ(Find<QLineEdit>("EditQzIPAddr")->text(), "127.0.0.1");
-  EXPECT_EQ(Find<QLineEdit>("EditScanPort")->text(), QString::number(port));
+  EXPECT_EQ(SystemTab().InterfaceBox()->currentText(), "0-以太网");
+  EXPECT_EQ(SystemTab().InstrumentAddressEdit()->text(), "127.0.0.1");
+  EXPECT_EQ(SystemTab().ScanPortEdit()->text(), QString::number(port));
   EXPECT_EQ(Notice(), TForm1::SimConnectedText(port));
   EXPECT_TRUE(form1_->Notice().Standing().isEmpty());  // on UDP now: no USB hint
   const qint64 sim_pid = form1_->Sim().ProcessId();
@@ -71,10 +66,10 @@ TEST_F(FeedbackOverSim, VirtualInstrumentCapturesAndFeedback) {
   ScopeModule& scope = form1_->Scope();
   int drawn = 0;
   QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
-  Find<QComboBox>("ComboBoxFreq")->setCurrentIndex(12);       // "1M"
-  Find<QComboBox>("ComboBoxSampleSize")->setCurrentIndex(4);  // "16K"
-  EXPECT_EQ(Find<QLabel>("LabelTrigVolt")->text(), "0.000V");
-  Find<QPushButton>("ButtonStartDSO")->click();
+  Scope().SetRate("1M");
+  Scope().SetDepth("16K");
+  EXPECT_EQ(Scope().TriggerVoltsLabel()->text(), "0.000V");
+  Scope().StartAcquisition();
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 2; }, kDeadlineMs));
   ChartView& chart = scope.Chart1();
   EXPECT_NEAR(chart.AxisMinimum(ChartAxis::Bottom), 0, 1e-9);
@@ -84,7 +79,7 @@ TEST_F(FeedbackOverSim, VirtualInstrumentCapturesAndFeedback) {
   // reads 1 kHz, its period in ms like every period at 1M.
   const MeasurementTable& table = form1_->Captures().Measurements();
   EXPECT_FALSE(table.Measured(1).frequency_hz.has_value());
-  QTableWidget* cells = Find<QTableWidget>("TableMeasurements");
+  QTableWidget* cells = Scope().MeasurementTable();
   EXPECT_EQ(cells->item(0, static_cast<int>(MeasurementRow::Frequency))->text(), "--");
   EXPECT_EQ(cells->item(0, static_cast<int>(MeasurementRow::Period))->text(), "--");
   ASSERT_TRUE(table.Measured(2).frequency_hz.has_value());
@@ -94,26 +89,26 @@ TEST_F(FeedbackOverSim, VirtualInstrumentCapturesAndFeedback) {
   EXPECT_TRUE(period.endsWith("ms")) << period.toStdString();  // "1.000ms", never "999.9xxus"
 
   // The search refused while captures run says so under its button and in the status bar.
-  Find<QPushButton>("Button2")->click();
-  EXPECT_EQ(Find<QLabel>("LabelResult")->text(), "请关闭自动刷新波形再开始扫描");
+  MaintenanceTab().Search();
+  EXPECT_EQ(MaintenanceTab().ResultLabel()->text(), "请关闭自动刷新波形再开始扫描");
   EXPECT_EQ(Notice(), "请关闭自动刷新波形再开始扫描");
 
   // The exports say where their files went.
   dialogs_.next_save_name = FilePath("capture.csv");
-  Find<QPushButton>("ButtonExportData")->click();
+  Scope().ExportData();
   EXPECT_EQ(Notice(), CaptureExport::DataWrittenText(FilePath("capture.csv")));
   dialogs_.next_save_name = FilePath("chart.png");
-  Find<QPushButton>("ButtonSaveImage")->click();
+  Scope().SaveImage();
   EXPECT_EQ(Notice(), CaptureExport::PictureWrittenText(FilePath("chart.png")));
   EXPECT_TRUE(ReadFile("chart.png").startsWith("\x89PNG"));
-  Find<QPushButton>("ButtonStopDSO")->click();
+  Scope().Stop();
 
   // "同步时钟" on the system tab shows its result beside the button.
-  Find<QPushButton>("ButtonSetClock")->click();
-  QLabel* clock = Find<QLabel>("LabelClockResult");
+  MaintenanceTab().SetClock();
+  QLabel* clock = MaintenanceTab().ClockResultLabel();
   ASSERT_TRUE(testing::PumpUntil([&] { return clock->text() == "写寄存器成功"; }, kDeadlineMs))
       << clock->text().toStdString();
-  EXPECT_TRUE(Find<QPlainTextEdit>("MemoLuaOut")->toPlainText().contains("写寄存器成功"));
+  EXPECT_TRUE(form1_->Lua().Console()->toPlainText().contains("写寄存器成功"));
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
 
   // Closing Velmax stops the virtual instrument.

@@ -64,7 +64,7 @@ TEST_F(Keyboard, ShortcutsPressTheMainActionsAndSayItInTheirTooltips) {
     EXPECT_FALSE(action.button->text().contains('&')) << "no mnemonic added to " << caption;
   }
   // From another tab too: the actions belong to the window.
-  form1_->PageControl()->setCurrentIndex(3);
+  Window().ShowSystemPage();
   EXPECT_EQ(Clicks(actions[1].button, [&] { QTest::keySequence(focus, actions[1].keys); }), 1);
 
   QTabWidget* tabs = form1_->PageControl();
@@ -143,12 +143,12 @@ QList<QWidget*> TabThrough(QWidget* page, QWidget* first = nullptr) {
 
 TEST_F(Keyboard, TabFollowsTheScreenOnTheOscilloscopeTab) {
   ShowActive();
-  QWidget* page = form1_->findChild<QWidget*>("TabSheetScope");
+  QWidget* page = Window().ScopePage();
   ASSERT_NE(page, nullptr);
   // The side column's page with the outputs and the D-lines.
-  auto* side = form1_->findChild<QTabWidget*>("ScopeSideTabs");
+  auto* side = Window().SideTabs();
   ASSERT_NE(side, nullptr);
-  side->setCurrentIndex(1);
+  Window().ShowSideOutputs();
   QCoreApplication::processEvents();
   const QList<QWidget*> order = TabThrough(page);
   // Round the whole page: every control visited that a user can reach.
@@ -186,7 +186,7 @@ TEST_F(Keyboard, TabFollowsTheScreenOnTheOscilloscopeTab) {
 // Each view's controls are reached by Tab once the view is shown.
 TEST_F(Keyboard, TabReachesTheControlsOfEveryView) {
   ShowActive();
-  QWidget* page = form1_->findChild<QWidget*>("TabSheetScope");
+  QWidget* page = Window().ScopePage();
   ASSERT_NE(page, nullptr);
   ScopeViews& views = form1_->Captures().Views();
   const struct {
@@ -218,7 +218,7 @@ TEST_F(Keyboard, TabReachesTheControlsOfEveryView) {
 
 TEST_F(Keyboard, TabLeavesMultiLineBoxesButTheLuaConsoleTakesItAsText) {
   ShowActive();
-  form1_->PageControl()->setCurrentIndex(2);
+  Window().ShowLuaPage();
   QPlainTextEdit* console = form1_->Lua().Console();
   QPlainTextEdit* script = form1_->Lua().Script(1);
   script->setFocus(Qt::TabFocusReason);
@@ -311,7 +311,7 @@ TEST_F(Keyboard, TabGoesOnceRoundEveryTabAndTheCalibrationWindow) {
   ShowActive();
   QTabWidget* tabs = form1_->PageControl();
   const QWidget* console = form1_->Lua().Console();
-  QTabWidget* side = form1_->findChild<QTabWidget*>("ScopeSideTabs");
+  QTabWidget* side = Window().SideTabs();
   ASSERT_NE(side, nullptr);
   auto* generator = qobject_cast<QTabWidget*>(form1_->Outputs().Panel());
   ASSERT_NE(generator, nullptr);
@@ -356,7 +356,7 @@ TEST_F(Keyboard, TabGoesOnceRoundEveryTabAndTheCalibrationWindow) {
 TEST_F(Keyboard, ADisabledControlPassesTheFocusToTheNextOne) {
   ShowActive();
   QPushButton* stop = form1_->Scope().Acquisition().StopButton();
-  QWidget* next = form1_->findChild<QWidget*>("CheckBoxAutoReadWave");
+  QWidget* next = Scope().AutoReadBox();
   ASSERT_NE(next, nullptr);
   stop->setFocus(Qt::TabFocusReason);
   ASSERT_EQ(QApplication::focusWidget(), stop);

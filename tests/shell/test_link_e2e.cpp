@@ -40,10 +40,6 @@ class ShellLinkEndToEnd : public testing::LinkedWindows {
     peer_.Reply(*datagram, WithCrc(reply));
     return datagram->bytes;
   }
-  template <typename T>
-  T* Find(const char* name) {
-    return form1_->findChild<T*>(name);
-  }
 
   testing::UdpPeer peer_;
 };
@@ -53,14 +49,14 @@ TEST_F(ShellLinkEndToEnd, EngineStartsWithTheCh2RangeWriteThenDigitalIoFrames) {
   // The CH1 range write of the start-up was replaced by the CH2 one in the single slot.
   EXPECT_EQ(Echo(), WithCrc(Hex("01 06 02 03 00 00")));
 
-  auto* y3 = Find<QToolButton>("SpeedButtonY3");
+  auto* y3 = Dio().CoilButton(3);
   ASSERT_NE(y3, nullptr);
   y3->click();
   EXPECT_EQ(Echo(), Hex("01 0F 00 03 00 01 01 01 AB 57"));
   y3->click();
   EXPECT_EQ(Echo(), Hex("01 0F 00 03 00 01 01 00 6A 97"));
 
-  auto* d3 = Find<QCheckBox>("CheckBoxD3");
+  auto* d3 = Dio().OutputBox(3);
   ASSERT_NE(d3, nullptr);
   d3->click();
   EXPECT_EQ(Echo(), Hex("01 06 01 43 00 01 B8 22"));
@@ -68,7 +64,7 @@ TEST_F(ShellLinkEndToEnd, EngineStartsWithTheCh2RangeWriteThenDigitalIoFrames) {
   EXPECT_EQ(Echo(), Hex("01 06 01 43 00 00 79 E2"));
 
   // Another line's button keeps its own state bit.
-  Find<QToolButton>("SpeedButtonY9")->click();
+  Dio().CoilButton(9)->click();
   EXPECT_EQ(Echo(), WithCrc(Hex("01 0F 00 09 00 01 01 01")));
 }
 
@@ -76,7 +72,7 @@ TEST_F(ShellLinkEndToEnd, StatusReplyColoursTheIndicatorsAndWritesTheReadouts) {
   CreateWindows(peer_.Port());
   EXPECT_EQ(Echo(), WithCrc(Hex("01 06 02 03 00 00")));
   for (int line = 0; line < 10; ++line) {
-    auto* x = Find<ShapeIndicator>(qPrintable(QString("ShapeX%1").arg(line)));
+    auto* x = Dio().InputState(line);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->BrushColor(), QColor(Qt::white)) << "before the first reply";
   }
@@ -90,24 +86,24 @@ TEST_F(ShellLinkEndToEnd, StatusReplyColoursTheIndicatorsAndWritesTheReadouts) {
   }
   EXPECT_EQ(Exchange(reply), WithCrc(Hex("01 03 00 08 00 18")));
 
-  auto* x0 = Find<ShapeIndicator>("ShapeX0");
+  auto* x0 = Dio().InputState(0);
   ASSERT_TRUE(testing::PumpUntil([&] { return x0->BrushColor() != QColor(Qt::white); }));
   const QColor red(255, 0, 0);
   const QColor grey(128, 128, 128);
   for (int line = 0; line < 10; ++line) {
     SCOPED_TRACE(line);
-    const auto* x = Find<ShapeIndicator>(qPrintable(QString("ShapeX%1").arg(line)));
-    const auto* y = Find<ShapeIndicator>(qPrintable(QString("ShapeY%1").arg(line)));
+    const auto* x = Dio().InputState(line);
+    const auto* y = Dio().CoilState(line);
     EXPECT_EQ(x->BrushColor(), line == 0 || line == 9 ? red : grey);
     EXPECT_EQ(y->BrushColor(), line <= 1 ? red : grey);
   }
-  EXPECT_EQ(Find<QLabel>("LabelCH1_Volt")->text(), "   3.300V");
-  EXPECT_EQ(Find<QLabel>("LabelCH2_Volt")->text(), "  -1.250V");
-  EXPECT_EQ(Find<QLabel>("LabelLoad_Volt")->text(), "   12.00V");
-  EXPECT_EQ(Find<QLabel>("LabelLoad_Curr")->text(), "  150.50mA");
-  EXPECT_EQ(Find<QLabel>("LabelTVCC_Curr")->text(), "  20.000mA");
-  EXPECT_EQ(Find<QLabel>("LabelNTC_Res")->text(), "  10.000KΩ");
-  EXPECT_EQ(Find<QLabel>("LabelNTC_Temp")->text(), "   25.00℃");
+  EXPECT_EQ(Readouts().Reading(0)->text(), "   3.300V");
+  EXPECT_EQ(Readouts().Reading(1)->text(), "  -1.250V");
+  EXPECT_EQ(Readouts().Reading(2)->text(), "   12.00V");
+  EXPECT_EQ(Readouts().Reading(3)->text(), "  150.50mA");
+  EXPECT_EQ(Readouts().Reading(5)->text(), "  20.000mA");
+  EXPECT_EQ(Readouts().Reading(6)->text(), "  10.000KΩ");
+  EXPECT_EQ(Readouts().Reading(7)->text(), "   25.00℃");
 }
 
 }  // namespace
@@ -121,7 +117,7 @@ namespace {
 // that gets no answer before the engine's limit.
 TEST_F(ShellLinkEndToEnd, StatusBarSaysWhereTheLinkGoesAndWhetherItWasAnswered) {
   CreateWindows(peer_.Port());
-  auto* state = Find<QLabel>("StatusLinkState");
+  auto* state = Window().LinkState();
   ASSERT_NE(state, nullptr);
   const QString where = QString("以太网 127.0.0.1:%1").arg(peer_.Port());
   EXPECT_TRUE(testing::PumpUntil([&] { return state->text() == where + "，尚未通信"; }))
@@ -129,7 +125,7 @@ TEST_F(ShellLinkEndToEnd, StatusBarSaysWhereTheLinkGoesAndWhetherItWasAnswered) 
   EXPECT_FALSE(Echo().empty());
   EXPECT_TRUE(testing::PumpUntil([&] { return state->text() == where + "，上次通信有应答"; }))
       << state->text().toStdString();
-  Find<QCheckBox>("CheckBoxD3")->setChecked(true);
+  Dio().OutputBox(3)->setChecked(true);
   EXPECT_TRUE(NextDatagram(peer_).has_value());  // not answered
   EXPECT_TRUE(testing::PumpUntil([&] { return state->text() == where + "，上次通信无应答"; }))
       << state->text().toStdString();

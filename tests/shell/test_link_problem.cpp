@@ -29,7 +29,7 @@ TEST_F(ShellLinkProblem, AnUnusableAddressIsNamedOnTheStatusBarAndLoggedOnce) {
   ASSERT_TRUE(NextDatagram(peer_));  // the start-up's range write (left unanswered)
 
   form1_->System().InstrumentAddress()->setText("999.1.1.1");
-  auto* d3 = form1_->findChild<QCheckBox*>("CheckBoxD3");
+  auto* d3 = Dio().OutputBox(3);
   ASSERT_NE(d3, nullptr);
   d3->click();
   const QString problem = "Norvane IP地址无效：“999.1.1.1”";

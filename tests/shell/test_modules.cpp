@@ -19,6 +19,9 @@
 #include "maintenance/maintenance_module.h"
 #include "shell/program.h"
 #include "shell_fixture.h"
+#include "support/controls.h"
+#include "support/maintenance_driver.h"
+#include "support/scope_driver.h"
 #include "system/serial_group.h"
 #include "system/system_tab.h"
 
@@ -136,9 +139,9 @@ TEST_F(ProgramStructure, StartUpPostsWaitInTheEngineUntilItsThreadStarts) {
 
 TEST_F(ProgramStructure, ControlsReachTheEngineInputsThroughTypedWiring) {
   ControlSnapshot& inputs = program_->FormTcp().Inputs();
-  auto* auto_read = Form().findChild<QCheckBox*>("CheckBoxAutoReadWave");
-  auto* auto_upgrade = Form().findChild<QCheckBox*>("CheckBoxAutoUpgrade");
-  auto* depth = Form().findChild<QComboBox*>("ComboBoxSampleSize");
+  auto* auto_read = testing::Scope(&Form()).AutoReadBox();
+  auto* auto_upgrade = testing::Maintenance(&Form()).AutoUpgradeBox();
+  auto* depth = testing::Scope(&Form()).DepthBox();
   ASSERT_TRUE(auto_read && auto_upgrade && depth);
   EXPECT_FALSE(inputs.AutoReadWave());
   auto_read->setChecked(true);
@@ -147,9 +150,9 @@ TEST_F(ProgramStructure, ControlsReachTheEngineInputsThroughTypedWiring) {
   auto_upgrade->setChecked(true);
   EXPECT_TRUE(inputs.AutoUpgrade());
   EXPECT_EQ(inputs.SampleCount(), 1024u);
-  depth->setCurrentIndex(2);
+  testing::Choose(depth, "4K");
   EXPECT_EQ(inputs.SampleCount(), 4096u);
-  Form().System().CommPort()->setCurrentIndex(0);
+  testing::Choose(Form().System().CommPort(), "0-以太网");
   EXPECT_EQ(inputs.CommPortIndex(), 0);
   Form().System().InstrumentAddress()->setText("127.0.0.1");
   Form().System().ScanPort()->setText("40001");
@@ -169,8 +172,8 @@ TEST_F(ProgramStructure, WhatTheEngineShowsReachesTheModulesControls) {
   emit link.UpgradeTimerSwitched(false);
   EXPECT_EQ(Form().System().Log()->toPlainText(), "system line");
   EXPECT_EQ(Form().Lua().Console()->toPlainText(), "lua line");
-  EXPECT_EQ(Form().findChild<QLabel*>("LabelUpgrade")->text(), "1.传送文件信息");
-  EXPECT_EQ(Form().findChild<QLabel*>("LabelUPDTime")->text(), "耗时：3秒");
+  EXPECT_EQ(testing::Maintenance(&Form()).UpgradeLabel()->text(), "1.传送文件信息");
+  EXPECT_EQ(testing::Maintenance(&Form()).UpgradeTimeLabel()->text(), "耗时：3秒");
   EXPECT_EQ(program_->FormCalib().Log()->toPlainText(), "calib line");
   EXPECT_FALSE(Form().UpgradeTimerEnabled());
   emit link.UpgradeTimerSwitched(true);

@@ -70,8 +70,8 @@ const std::vector<std::string> kUsbPackets = {"--piece", "64", "--gap", "1-5", "
 
 class ShellSerialOverSim : public testing::LinkedWindows {
  protected:
-  QString PortLine() { return form1_->findChild<QLabel*>("LabelPort")->text(); }
-  QString Memo1() { return form1_->findChild<QPlainTextEdit*>("Memo1")->toPlainText(); }
+  QString PortLine() { return SystemTab().PortLabel()->text(); }
+  QString Memo1() { return SystemTab().Log()->toPlainText(); }
   static int Occurrences(const QString& text, const QString& part) {
     return static_cast<int>(text.count(part));
   }
@@ -81,7 +81,7 @@ class ShellSerialOverSim : public testing::LinkedWindows {
   // over that pty, opened with "打开串口".
   void OpenOverPty(const std::vector<std::string>& options) {
     ASSERT_NO_FATAL_FAILURE(StartOverPty(options));
-    form1_->findChild<QPushButton*>("Button101")->click();
+    SystemTab().OpenSerialButton()->click();
   }
   // The same, the port not opened yet.
   void StartOverPty(const std::vector<std::string>& options) {
@@ -117,14 +117,14 @@ TEST_F(ShellSerialOverSim, APortThatIsNotThereIsWaitedForUntilTheUserCloses) {
   WriteFile("app.ini",
             "[Main]\nCommInterface=2\nIPAddr=127.0.0.1\nSerialPortPath=/nonexistent/ttyACM9\n");
   CreateWindows(peer.Port());
-  form1_->findChild<QPushButton*>("Button101")->click();
+  SystemTab().OpenSerialButton()->click();
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
   ASSERT_TRUE(testing::PumpUntil(
       [&] { return Memo1().contains(SerialGroup::WaitingLine("/nonexistent/ttyACM9")); }));
   EXPECT_TRUE(form_tcp_->Session().Serial().Lost());
   EXPECT_TRUE(PortLine().startsWith("当前串口已关闭:/nonexistent/ttyACM9"))
       << PortLine().toStdString();
-  form1_->findChild<QPushButton*>("Button102")->click();
+  SystemTab().CloseSerialButton()->click();
   EXPECT_FALSE(form_tcp_->Session().Serial().Lost());
   // Without a stored path the port follows SerialPortNo and the path is not written.
   form_tcp_->Session().Serial().SetPortNo(1);
@@ -202,7 +202,7 @@ TEST_F(ShellSerialOverSim, TheCablePulledAtAnyMomentEndsInALinkThatWorks) {
       if (form1_->Commands().WaveReady()) form1_->Commands().TakeCapture();
     });
     display.start(10);
-    auto* open = form1_->findChild<QPushButton*>("Button101");
+    auto* open = SystemTab().OpenSerialButton();
     SerialDevice& serial = form_tcp_->Session().Serial();
     auto pull = [&] {
       sim_->Signal(SIGUSR1);
@@ -329,7 +329,7 @@ TEST_F(ShellSerialOverSim, ACalibrationReadInUsbPacketsIsDecodedWhole) {
   }
   ASSERT_FALSE(last_line.empty());
 
-  auto* log = calib_->findChild<QPlainTextEdit*>("Memo1");
+  auto* log = calib_->Log();
   ASSERT_NE(log, nullptr);
   for (int read = 0; read < 3; ++read) {
     SCOPED_TRACE(read);

@@ -21,6 +21,7 @@
 #include "platform/text_lines.h"
 #include "shell/main_window.h"
 #include "shell_fixture.h"
+#include "support/controls.h"
 #include "support/fake_engine_commands.h"
 #include "system/system_tab.h"
 
@@ -186,7 +187,7 @@ TEST_F(ShellSettings, InterfaceOutsideItsRangeStartsOnUsbAndTypedTextStoresMinus
   EXPECT_EQ(Saved(Folder()).ReadString("Main", "CommInterface", ""), "-1");
   auto again = Start();
   EXPECT_EQ(again->System().CommPort()->currentText(), "2-USB");
-  again->System().CommPort()->setCurrentIndex(0);
+  testing::Choose(again->System().CommPort(), "0-以太网");
   again->close();
   EXPECT_EQ(Saved(Folder()).ReadString("Main", "CommInterface", ""), "0");
 }

@@ -22,16 +22,7 @@ using testing::WithCrc;
 
 class ShellWindows : public testing::LinkedWindows {
  protected:
-  template <typename T>
-  T* Find(const char* name) {
-    return form1_->findChild<T*>(name);
-  }
-  void Click(const char* button) {
-    auto* found = Find<QPushButton>(button);
-    ASSERT_NE(found, nullptr) << button;
-    found->click();
-  }
-  QString PortLine() { return Find<QLabel>("LabelPort")->text(); }
+  QString PortLine() { return SystemTab().PortLabel()->text(); }
 };
 
 TEST_F(ShellWindows, CaptionsTabsMenuAndStatusBar) {
@@ -52,13 +43,13 @@ TEST_F(ShellWindows, CaptionsTabsMenuAndStatusBar) {
   EXPECT_EQ(menus,
             QStringList({"文件", "打开", "保存", "打开波形", "", "启动时恢复上次的设置", "帮助",
                          "操作说明", "开源网址", "连接虚拟仪器", "语言 / Language"}));
-  auto* link_panel = Find<QLabel>("StatusPanel0");
-  auto* version_panel = Find<QLabel>("StatusPanel1");
+  auto* link_panel = Window().LinkCaption();
+  auto* version_panel = Window().VersionPanel();
   ASSERT_TRUE(link_panel && version_panel);
   EXPECT_EQ(link_panel->text(), "联机状态：");
   EXPECT_EQ(link_panel->parentWidget()->width(), 500);
   // After the caption: what the link knows (USB selected, the port closed, nothing sent).
-  auto* link_state = Find<QLabel>("StatusLinkState");
+  auto* link_state = Window().LinkState();
   ASSERT_NE(link_state, nullptr);
   EXPECT_TRUE(link_state->text().startsWith("USB ")) << link_state->text().toStdString();
   EXPECT_TRUE(link_state->text().endsWith(" 未打开，尚未通信")) << link_state->text().toStdString();
@@ -72,7 +63,7 @@ TEST_F(ShellWindows, CalibrationWindowIsHiddenUntilAskedAndDoesNotBlock) {
   form1_->show();
   EXPECT_FALSE(calib_->isVisible());
   EXPECT_EQ(calib_->windowTitle(), "模拟量校准");
-  Click("Button20");
+  Window().CalibrationButton()->click();
   EXPECT_TRUE(calib_->isVisible());
   EXPECT_FALSE(calib_->isModal());
   EXPECT_TRUE(calib_->windowFlags() & Qt::Tool);  // above its main window
@@ -93,35 +84,35 @@ TEST_F(ShellWindows, SerialGroupOpensAndClosesAndTheHeldPostGoesOutOnceOpen) {
   EXPECT_TRUE(form1_->Commands().CommandPosted()) << "the CH2 range write waits";
 
   dialogs_.next_port_path = pty.SlavePath();
-  Click("Button92");
+  SystemTab().SerialSettingsButton()->click();
   EXPECT_EQ(dialogs_.serial_dialogs, 1);
   const QString port = QString::fromStdString(pty.SlavePath());
   EXPECT_EQ(PortLine(), "当前串口已关闭:" + port + " 波特率: 2000000   奇偶校验: 无校验");
 
-  Click("Button101");
+  SystemTab().OpenSerial();
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
   EXPECT_EQ(PortLine(), "当前串口已打开:" + port + " 波特率: 2000000   奇偶校验: 无校验");
   EXPECT_EQ(pty.Read(8), WithCrc(Hex("01 06 02 03 00 00")));
 
-  Click("Button102");
+  SystemTab().CloseSerial();
   EXPECT_EQ(PortLine(), "当前串口已关闭:" + port + " 波特率: 2000000   奇偶校验: 无校验");
-  Click("Button102");  // closing a closed port is harmless
+  SystemTab().CloseSerial();  // closing a closed port is harmless
   EXPECT_TRUE(dialogs_.messages.isEmpty());
 
   // A port that cannot be opened (a file, not a terminal): the device's own error text in a
   // message box. A missing one is waited for instead (ShellSerialOverSim).
   WriteFile("not-a-tty", "x");
   dialogs_.next_port_path = Folder().toStdString() + "/not-a-tty";
-  Click("Button92");
-  Click("Button101");
+  SystemTab().SerialSettingsButton()->click();
+  SystemTab().OpenSerial();
   ASSERT_EQ(dialogs_.messages.size(), 1);
   EXPECT_FALSE(dialogs_.messages[0].isEmpty());
   EXPECT_TRUE(PortLine().startsWith("当前串口已关闭:"));
 
   // Closing the main window closes the port and saves its number.
   dialogs_.next_port_path = pty.SlavePath();
-  Click("Button92");
-  Click("Button101");
+  SystemTab().SerialSettingsButton()->click();
+  SystemTab().OpenSerial();
   ASSERT_TRUE(form_tcp_->Session().Serial().Active());
   form_tcp_->Session().Serial().SetPortNo(4);
   form1_->close();
@@ -138,7 +129,7 @@ TEST_F(ShellWindows, SerialSettingsDialogAppliesPortRateAndParity) {
 
   dialog.PortBox()->setEditText("/tmp/any-path");
   dialog.BaudBox()->setEditText("115200");
-  dialog.ParityBox()->setCurrentIndex(2);
+  testing::Choose(dialog.ParityBox(), "偶校验");
   dialog.Apply();
   EXPECT_EQ(device.PortName(), "/tmp/any-path");
   EXPECT_EQ(device.PortNo(), 2);  // a free path keeps the number the settings file stores

@@ -23,6 +23,7 @@
 #include "link/request_builder.h"
 #include "link/rx_buffer.h"
 #include "support/recording_sink.h"
+#include "support/with_crc.h"
 
 namespace velmax::testing {
 
@@ -117,14 +118,6 @@ class FakeView : public ReplyView {
   std::vector<std::string> calib_lines;
   std::vector<std::string> system_lines;
 };
-
-// Appends the CRC of the whole frame.
-inline std::vector<std::uint8_t> WithCrc(std::vector<std::uint8_t> frame) {
-  const std::uint16_t crc = Crc16Modbus(frame.data(), frame.size());
-  frame.push_back(static_cast<std::uint8_t>(crc));
-  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
-  return frame;
-}
 
 inline void PutFloat(std::vector<std::uint8_t>& out, float value) {
   const std::uint32_t bits = FloatBits(value);

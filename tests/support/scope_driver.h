@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The scope's controls as a user works them: the acquisition panel, the display's buttons and
+// bars, the views, the capture tools and the reference traces. The one place that knows their
+// object names; every choice goes by the item's text.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+
+#include "support/controls.h"
+#include "widgets/radio_group.h"
+
+namespace velmax::testing {
+
+class ScopeDriver : public Driver {
+ public:
+  using Driver::Driver;
+
+  // Acquisition: rate, depth, trigger, measuring mode and current range.
+  QComboBox* RateBox() const { return Get<QComboBox>("ComboBoxFreq"); }
+  QComboBox* DepthBox() const { return Get<QComboBox>("ComboBoxSampleSize"); }
+  QComboBox* TriggerChannelBox() const { return Get<QComboBox>("ComboBoxTrigChan"); }
+  QComboBox* TriggerModeBox() const { return Get<QComboBox>("ComboBoxTrigMode"); }
+  QComboBox* TriggerEdgeBox() const { return Get<QComboBox>("ComboBoxTrigEdge"); }
+  QComboBox* ModeBox() const { return Get<QComboBox>("ComboBoxDSO_Mode"); }
+  QComboBox* CurrentRangeBox() const { return Get<QComboBox>("ComboBoxCurrGain"); }
+  void SetRate(const QString& item) const { Choose(RateBox(), item); }
+  void SetDepth(const QString& item) const { Choose(DepthBox(), item); }
+  void SetTriggerChannel(const QString& item) const { Choose(TriggerChannelBox(), item); }
+  void SetTriggerMode(const QString& item) const { Choose(TriggerModeBox(), item); }
+  void SetTriggerEdge(const QString& item) const { Choose(TriggerEdgeBox(), item); }
+  void SetMode(const QString& item) const { Choose(ModeBox(), item); }
+  void SetCurrentRange(const QString& item) const { Choose(CurrentRangeBox(), item); }
+
+  QScrollBar* TriggerLevelBar() const { return Get<QScrollBar>("ScrollBarTrigLevel"); }
+  QScrollBar* TriggerPositionBar() const { return Get<QScrollBar>("ScrollBarTrigPos"); }
+  QLabel* TriggerLevelLabel() const { return Get<QLabel>("LabelTrigLevel"); }
+  QLabel* TriggerPositionLabel() const { return Get<QLabel>("LabelTrigPos"); }
+  QLabel* TriggerVoltsLabel() const { return Get<QLabel>("LabelTrigVolt"); }
+
+  QPushButton* StartButton() const { return Get<QPushButton>("ButtonStartDSO"); }
+  QPushButton* StopButton() const { return Get<QPushButton>("ButtonStopDSO"); }
+  QCheckBox* AutoReadBox() const { return Get<QCheckBox>("CheckBoxAutoReadWave"); }
+  void StartAcquisition() const { StartButton()->click(); }
+  void Stop() const { StopButton()->click(); }
+
+  // A channel (1 or 2): enabled, its range, its coupling and its offset bar.
+  QCheckBox* ChannelBox(int channel) const {
+    return Get<QCheckBox>(channel == 1 ? "CheckBoxEnCH1" : "CheckBoxEnCH2");
+  }
+  RadioGroup* RangeGroup(int channel) const {
+    return Get<RadioGroup>(channel == 1 ? "Radio_CH1Gain" : "Radio_CH2Gain");
+  }
+  QPushButton* AcButton(int channel) const {
+    return Get<QPushButton>(channel == 1 ? "Button22" : "Button29");
+  }
+  QPushButton* DcButton(int channel) const {
+    return Get<QPushButton>(channel == 1 ? "Button23" : "Button24");
+  }
+  QScrollBar* OffsetBar(int channel) const {
+    return Get<QScrollBar>(channel == 1 ? "CH1_Offset" : "CH2_Offset");
+  }
+
+  // The display's buttons beside Chart1.
+  QPushButton* HeightUpButton() const { return Get<QPushButton>("Button30"); }
+  QPushButton* HeightDownButton() const { return Get<QPushButton>("Button31"); }
+  QPushButton* FitHeightButton() const { return Get<QPushButton>("Button5"); }
+  QPushButton* OriginalSizeButton() const { return Get<QPushButton>("Button6"); }
+  QPushButton* ClearButton() const { return Get<QPushButton>("Button7"); }
+  QPushButton* FitTimeButton() const { return Get<QPushButton>("ButtonFitTime"); }
+
+  // The views: time, spectrum, XY and the math trace.
+  QComboBox* ViewBox() const { return Get<QComboBox>("ComboBoxScopeView"); }
+  QComboBox* MathBox() const { return Get<QComboBox>("ComboBoxMath"); }
+  QComboBox* MathScaleBox() const { return Get<QComboBox>("ComboBoxMathScale"); }
+  QComboBox* SpectrumWindowBox() const { return Get<QComboBox>("ComboBoxSpectrumWindow"); }
+  QComboBox* SpectrumUnitBox() const { return Get<QComboBox>("ComboBoxSpectrumUnit"); }
+  QComboBox* SpectrumAverageBox() const { return Get<QComboBox>("ComboBoxSpectrumAverage"); }
+  QCheckBox* XyEqualScaleBox() const { return Get<QCheckBox>("CheckBoxXYEqualScale"); }
+  void SetView(const QString& item) const { Choose(ViewBox(), item); }
+  void SetMath(const QString& item) const { Choose(MathBox(), item); }
+  void SetMathScale(const QString& item) const { Choose(MathScaleBox(), item); }
+  void SetSpectrumUnit(const QString& item) const { Choose(SpectrumUnitBox(), item); }
+  void SetSpectrumAverage(const QString& item) const { Choose(SpectrumAverageBox(), item); }
+
+  // The capture tools: export, image, measurements.
+  QPushButton* ExportDataButton() const { return Get<QPushButton>("ButtonExportData"); }
+  QPushButton* SaveImageButton() const { return Get<QPushButton>("ButtonSaveImage"); }
+  QTableWidget* MeasurementTable() const { return Get<QTableWidget>("TableMeasurements"); }
+  QLabel* MeasureRangeLabel() const { return Get<QLabel>("LabelMeasureRange"); }
+  void ExportData() const { ExportDataButton()->click(); }
+  void SaveImage() const { SaveImageButton()->click(); }
+
+  // The reference traces.
+  QComboBox* ReferenceSlotBox() const { return Get<QComboBox>("ComboBoxReferenceSlot"); }
+  QLabel* ReferenceLabel(int slot) const {
+    return Get<QLabel>(slot == 1 ? "LabelReference1" : "LabelReference2");
+  }
+  void SetReferenceSlot(const QString& item) const { Choose(ReferenceSlotBox(), item); }
+  void SaveReference() const { Get<QPushButton>("ButtonSaveReference")->click(); }
+  void LoadReference() const { Get<QPushButton>("ButtonLoadReference")->click(); }
+  void ClearReference() const { Get<QPushButton>("ButtonClearReference")->click(); }
+};
+
+// The scope's controls below `root` (the main window, or the tab a module was built on).
+inline ScopeDriver Scope(const QObject* root) { return ScopeDriver(root); }
+
+}  // namespace velmax::testing
