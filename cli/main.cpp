@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/cli_options.h"
+#include "cli/standard_output.h"
 #include "core/language.h"
 
 int main(int argc, char** argv) {
@@ -15,5 +17,15 @@ int main(int argc, char** argv) {
     if (const auto language = velmax::LanguageFromList(list)) velmax::SetLanguage(*language);
   }
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return velmax::cli::RunCli(args, std::cout, std::cerr);
+  velmax::cli::StandardOutput standard_output;
+  std::ostream out(&standard_output);
+  int code = velmax::cli::RunCli(args, out, std::cerr);
+  out.flush();
+  // Output that never arrived is a file not written, whatever the command made of it; a
+  // failure the command reported itself keeps its own code.
+  if (!standard_output.Failure().empty()) {
+    std::cerr << "velmax-cli: standard output: " << standard_output.Failure() << "\n";
+    if (code == velmax::cli::kExitDone) code = velmax::cli::kExitFileNotWritten;
+  }
+  return code;
 }

@@ -158,6 +158,9 @@ std::string WriteFileAtomically(const std::string& requested, std::string_view b
     }
   }
   const bool exists = ::stat(path.c_str(), &existing) == 0;
+  // A loop of links (or a folder on the way that may not be searched) is not a missing file:
+  // writing there would put a regular file in place of the link.
+  if (!exists && errno != ENOENT) return SystemReason(errno);
   const bool replacing = exists && S_ISREG(existing.st_mode);
   // A device, a FIFO or a socket is written into: a rename would replace the node itself (a
   // file named /dev/null in place of the device). A folder keeps to the rename, which refuses.
@@ -169,7 +172,9 @@ std::string WriteFileAtomically(const std::string& requested, std::string_view b
   int fd = -1;
   bool named = false;
   std::string part;
-  if (temporary == Temporary::kUnnamedFirst) {
+  if (temporary == Temporary::kUnnamedRefused) {
+    errno = EOPNOTSUPP;
+  } else if (temporary == Temporary::kUnnamedFirst) {
     fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     // Refused by the file system (or by a kernel that does not know the flag): a named part.
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {

@@ -24,4 +24,15 @@ std::string UnreadableFileReason(const std::string& path) {
   return {};
 }
 
+std::string UnwritableFileReason(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::is_directory(status)) return Tr("是文件夹，不是文件");
+  if (status.type() == fs::file_type::not_found) return {};
+  if (error) return error.message();
+  if (!fs::is_regular_file(status)) return Tr("不是普通文件");
+  return {};
+}
+
 }  // namespace velmax

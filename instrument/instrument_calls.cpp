@@ -199,22 +199,33 @@ AcquireResult AcquireCaptures(InstrumentLink& link, const CaptureRequest& reques
   });
   if (!result.outcome.Answered()) return result;
   link.SetAutoReadWave(true);
+  const auto stop = [&] {
+    link.SetAutoReadWave(false);
+    link.RunUntilIdle(kStopTimeoutMs);
+    return link.Immediate([&] { link.Commands().Immediate06H(reg::kAcquisitionRun, 0); });
+  };
   bool ready = true;
-  for (int taken = 0; taken < request.count && ready && !result.stopped; ++taken) {
-    // A refused block ends it: the engine would start the read-out again and again.
-    ready = link.RunUntil([&] { return link.Commands().WaveReady() || link.Refused(); },
-                          request.timeout_ms) &&
-            link.Commands().WaveReady();
-    if (!ready) break;
-    // The engine runs only inside RunUntil: the capture stays whole while `each` reads it.
-    result.stopped =
-        !each(link.Commands().TakeCapture(), static_cast<std::int64_t>(std::time(nullptr)));
+  try {
+    for (int taken = 0; taken < request.count && ready && !result.stopped; ++taken) {
+      // A refused block ends it: the engine would start the read-out again and again.
+      ready = link.RunUntil([&] { return link.Commands().WaveReady() || link.Refused(); },
+                            request.timeout_ms) &&
+              link.Commands().WaveReady();
+      if (!ready) break;
+      // The engine runs only inside RunUntil: the capture stays whole while `each` reads it.
+      result.stopped =
+          !each(link.Commands().TakeCapture(), static_cast<std::int64_t>(std::time(nullptr)));
+    }
+  } catch (const Interrupted&) {
+    // Interrupted while waiting: the acquisition is stopped before the interruption goes on,
+    // uninterrupted itself, so that the link is ready for the next call.
+    std::function<bool()> interruption = link.TakeInterruption();
+    stop();
+    link.TakeRefusal();
+    link.SetInterruption(std::move(interruption));
+    throw;
   }
-  link.SetAutoReadWave(false);
-
-  link.RunUntilIdle(kStopTimeoutMs);
-  const Outcome stopped =
-      link.Immediate([&] { link.Commands().Immediate06H(reg::kAcquisitionRun, 0); });
+  const Outcome stopped = stop();
   if (!ready) {
     result.step = Tr("读取波形");
     result.outcome = Outcome{};

@@ -104,6 +104,8 @@ struct InstrumentLink::Impl {
   CliOutputs outputs;
   LinkParts parts;
   std::optional<Outcome> refusal;
+  std::function<bool()> interrupted;
+  std::chrono::steady_clock::time_point interruption_checked{};
 };
 
 InstrumentLink::InstrumentLink(const LinkTarget& target) {
@@ -140,11 +142,25 @@ void InstrumentLink::SetUpgradeFileName(const std::string& name) {
   impl_->inputs.upgrade_file = name;
 }
 
+void InstrumentLink::SetInterruption(std::function<bool()> interrupted) {
+  impl_->interrupted = std::move(interrupted);
+}
+
+std::function<bool()> InstrumentLink::TakeInterruption() {
+  return std::exchange(impl_->interrupted, nullptr);
+}
+
 bool InstrumentLink::RunUntil(const std::function<bool()>& done, int timeout_ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto check_every = std::chrono::milliseconds(kInterruptionCheckMs);
   while (!done()) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= end) return false;
+    // Asked at most every check_every: the check may have to take the interpreter's lock.
+    if (impl_->interrupted && now - impl_->interruption_checked >= check_every) {
+      impl_->interruption_checked = now;
+      if (impl_->interrupted()) throw Interrupted();
+    }
     const int wait = impl_->parts.link.EngineCycle();
     if (impl_->parts.in_flight.ReplyFailed() && !impl_->refusal) {
       impl_->refusal = Outcome{Outcome::Kind::kRefused, impl_->parts.in_flight.ExceptionCode()};
@@ -152,8 +168,9 @@ bool InstrumentLink::RunUntil(const std::function<bool()>& done, int timeout_ms)
     if (done()) return true;
     if (wait == 0) continue;
     // Never past the caller's deadline; the engine's own limits end a wait earlier.
-    const int left = static_cast<int>(
+    int left = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1);
+    if (impl_->interrupted && left > kInterruptionCheckMs) left = kInterruptionCheckMs;
     impl_->parts.thread.WaitForActivity(wait < 0 || wait > left ? left : wait);
   }
   return true;

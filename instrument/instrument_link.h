@@ -38,6 +38,13 @@ class LinkOpenError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The caller's interruption check answered yes while a call waited (Ctrl-C in Python): the
+// call ends at once, the engine's exchange in flight finishes at the next call.
+class Interrupted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "interrupted"; }
+};
+
 // How one exchange ended.
 struct Outcome {
   enum class Kind { kAnswered, kNoAnswer, kRefused };
@@ -64,7 +71,14 @@ class InstrumentLink {
   void SetSampleRateIndex(int index);
   void SetUpgradeFileName(const std::string& name);
 
+  // Asked at least every kInterruptionCheckMs while a call waits; when it answers true the
+  // wait raises Interrupted. Empty: never interrupted (the command line ends on a signal).
+  static constexpr int kInterruptionCheckMs = 50;
+  void SetInterruption(std::function<bool()> interrupted);
+  std::function<bool()> TakeInterruption();
+
   // Runs engine cycles until `done` holds or `timeout_ms` pass; returns whether it held.
+  // Raises Interrupted when the interruption check says so.
   bool RunUntil(const std::function<bool()>& done, int timeout_ms);
   // Runs cycles until the engine is idle with nothing posted or queued, at most `timeout_ms`.
   bool RunUntilIdle(int timeout_ms);

@@ -217,7 +217,7 @@ bool LuaModule::RefusedUnreadable(const QString& path) {
   if (!QFileInfo::exists(path)) return false;
   const std::string reason = UnreadableFileReason(path.toStdString());
   if (reason.empty()) return false;
-  dialogs_.ShowMessage(tab_->window(), QString::fromUtf8(kLuaFileOpenFailed) + T("：") + path +
+  dialogs_.ShowWarning(tab_->window(), QString::fromUtf8(kLuaFileOpenFailed) + T("：") + path +
                                            T("：") + QString::fromStdString(reason));
   return true;
 }

@@ -75,7 +75,7 @@ void FirmwareUpgrade::Button105Click() {
   const QString path = dialogs_.OpenFileName(group_->window(), QString());
   if (path.isEmpty()) return;
   if (const std::string reason = UnreadableFileReason(path.toStdString()); !reason.empty()) {
-    dialogs_.ShowMessage(group_->window(), QString::fromUtf8(kLuaFileOpenFailed) + T("：") + path +
+    dialogs_.ShowWarning(group_->window(), QString::fromUtf8(kLuaFileOpenFailed) + T("：") + path +
                                                T("：") + QString::fromStdString(reason));
     return;  // the file loaded before stays
   }

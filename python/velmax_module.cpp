@@ -26,6 +26,7 @@
 #include "core/atomic_file.h"
 #include "core/capture_csv.h"
 #include "core/device_text.h"
+#include "core/dotted_quad.h"
 #include "core/measurements.h"
 #include "core/output_words.h"
 #include "core/readout_format.h"
@@ -284,18 +285,30 @@ py::dict Measure(const CaptureResult& capture, py::object t1_us, py::object t2_u
 class Device {
  public:
   Device(const std::string& url, const std::string& broadcast)
-      : url_(url), target_(TargetOf(url, broadcast)), link_(OpenLink(target_, url)) {}
+      : url_(url), target_(TargetOf(url, broadcast)), link_(OpenLink(target_, url)) {
+    // A wait on the instrument looks for signals a few times a second, so that Ctrl-C ends
+    // a long capture at once (a signal handler of Python runs only with its lock held).
+    link_->SetInterruption([] {
+      py::gil_scoped_acquire interpreter;
+      return PyErr_CheckSignals() != 0;
+    });
+  }
 
   // Runs `call` on the link with the interpreter lock released. Calls from several threads
-  // take turns on the device's lock, taken after the interpreter lock was let go.
+  // take turns on the device's lock, taken after the interpreter lock was let go. A signal
+  // whose handler raised (KeyboardInterrupt) ends the call with that exception.
   template <typename Call>
   auto Run(Call&& call) {
-    py::gil_scoped_release release;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!link_) {
-      throw CallError{CallError::Kind::kLinkNotOpened, url_ + " 未打开：已关闭 (closed)"};
+    try {
+      py::gil_scoped_release release;
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!link_) {
+        throw CallError{CallError::Kind::kLinkNotOpened, url_ + " 未打开：已关闭 (closed)"};
+      }
+      return call(*link_);
+    } catch (const instrument::Interrupted&) {
+      throw py::error_already_set();  // the interpreter lock is held again here
     }
-    return call(*link_);
   }
 
   void Close() {
@@ -828,6 +841,10 @@ void BindSearch(py::module_& m) {
       [](const std::string& broadcast, int port) {
         if (port < 1 || port > 65535) {
           throw BadValue("port: " + std::to_string(port) + " is outside 1 to 65535");
+        }
+        // Said with the argument's own name: the address is checked again as part of a URL.
+        if (DottedQuad quad; !ParseDottedQuad(broadcast, &quad)) {
+          throw BadValue("broadcast: '" + broadcast + "' is not a valid IPv4 address");
         }
         const std::string url = "udp://" + broadcast + ":" + std::to_string(port);
         const instrument::LinkTarget target = TargetOf(url, broadcast);

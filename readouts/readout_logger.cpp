@@ -5,9 +5,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "core/capture_csv.h"
+#include "core/file_check.h"
 #include "link/device_state.h"
 #include "platform/dialogs.h"
 #include "platform/translation.h"
@@ -78,8 +80,23 @@ ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now)
   file_label_ = Named(new ValueLabel(T("记录文件"), QString(), panel_), "LabelLogFile");
   file_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+  auto* rate_label = new QLabel(T("每秒行数"), panel_);
+  rate_box_ = Named(new QSpinBox(panel_), "SpinBoxLogRate", rate_label->text());
+  rate_box_->setRange(1, kMostLinesPerSecond);
+  rate_label->setBuddy(rate_box_);
+  auto* limit_label = new QLabel(T("文件上限（MB）"), panel_);
+  limit_box_ = Named(new QSpinBox(panel_), "SpinBoxLogLimit", limit_label->text());
+  limit_box_->setRange(1, kLargestFileMb);
+  limit_label->setBuddy(limit_box_);
+  connect(limit_box_, &QSpinBox::valueChanged, this, &ReadoutLogger::LimitChanged);
+  ApplySettings(ReadoutLogSettings{});
+
   auto* file_row = new QHBoxLayout;
   file_row->addWidget(log_to_file_);
+  file_row->addWidget(rate_label);
+  file_row->addWidget(rate_box_);
+  file_row->addWidget(limit_label);
+  file_row->addWidget(limit_box_);
   file_row->addWidget(file_label_, 1);
   auto* column = new QVBoxLayout(panel_);
   column->setContentsMargins(4, 2, 4, 2);
@@ -123,15 +140,53 @@ void ReadoutLogger::Record(const Readouts& readouts, const QDateTime& at) {
     if (!replot_timer_.isActive()) replot_timer_.start();
   }
 
-  if (log_file_.isOpen()) {
-    const QByteArray line = (CsvLine(at, readouts) + '\n').toUtf8();
-    if (log_file_.write(line) != line.size() || !log_file_.flush()) {
-      const QString reason = log_file_.errorString();
-      StopLogging();
-      log_to_file_->setChecked(false);
-      dialogs_.ShowMessage(panel_->window(), T("记录文件写入失败：%1").arg(reason));
-    }
+  // At the rate chosen: a reply sooner than one period after the last line is not written,
+  // so that each line holds the newest reading of its moment.
+  if (log_file_.isOpen() &&
+      (!logged_any_ || ms < logged_ms_ || ms - logged_ms_ >= 1000 / rate_box_->value())) {
+    WriteLine(at, readouts);
   }
+}
+
+void ReadoutLogger::WriteLine(const QDateTime& at, const Readouts& readouts) {
+  logged_any_ = true;
+  logged_ms_ = at.toMSecsSinceEpoch();
+  const QByteArray line = (CsvLine(at, readouts) + '\n').toUtf8();
+  const QByteArray last = (LimitLine(limit_bytes_) + '\n').toUtf8();
+  // The file's last line says why it ends; it always fits within the bound.
+  const bool full = log_file_.size() + line.size() + last.size() > limit_bytes_;
+  const QByteArray& written = full ? last : line;
+  if (log_file_.write(written) != written.size() || !log_file_.flush()) {
+    const QString reason = log_file_.errorString();
+    StopLogging();
+    log_to_file_->setChecked(false);
+    dialogs_.ShowMessage(panel_->window(), T("记录文件写入失败：%1").arg(reason));
+    return;
+  }
+  if (full) {
+    StopLogging();
+    const QSignalBlocker quiet(log_to_file_);
+    log_to_file_->setChecked(false);
+    file_label_->SetValue(log_file_.fileName() + T("（已达文件上限，记录已停止）"));
+  }
+}
+
+void ReadoutLogger::LimitChanged(int megabytes) {
+  limit_bytes_ = static_cast<qint64>(megabytes) * 1000 * 1000;
+}
+
+void ReadoutLogger::ApplySettings(const ReadoutLogSettings& settings) {
+  rate_box_->setValue(settings.lines_per_second);
+  limit_box_->setValue(settings.file_limit_mb);
+  LimitChanged(limit_box_->value());
+}
+
+ReadoutLogSettings ReadoutLogger::Settings() const {
+  return {rate_box_->value(), limit_box_->value()};
+}
+
+QString ReadoutLogger::LimitLine(qint64 bytes) {
+  return T("# 文件已达上限 %1 字节，记录停止").arg(bytes);
 }
 
 int ReadoutLogger::HistorySize() const { return history_[0]->size(); }
@@ -156,19 +211,25 @@ void ReadoutLogger::LogToFileToggled() {
     log_file_.setFileName(QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".csv")
                                                              : name);
     const QByteArray header = (CsvHeader() + '\n').toUtf8();
-    if (!log_file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // A pipe or a device there would block this thread in open() until a reader came.
+    const std::string refused =
+        UnwritableFileReason(QFile::encodeName(log_file_.fileName()).toStdString());
+    if (!refused.empty()) {
+      reason = log_file_.fileName() + T("：") + QString::fromStdString(refused);
+    } else if (!log_file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       reason = log_file_.errorString();
     } else if (log_file_.write(header) != header.size() || !log_file_.flush()) {
       reason = log_file_.errorString();
       StopLogging();
     }
+    logged_any_ = false;
   }
   if (name.isEmpty() || !reason.isEmpty()) {
     // Cancelled or refused: the box goes back to unticked without asking again.
     const QSignalBlocker quiet(log_to_file_);
     log_to_file_->setChecked(false);
     if (!reason.isEmpty())
-      dialogs_.ShowMessage(panel_->window(), T("记录文件打开失败：%1").arg(reason));
+      dialogs_.ShowWarning(panel_->window(), T("记录文件打开失败：%1").arg(reason));
     return;
   }
   file_label_->SetValue(log_file_.fileName());

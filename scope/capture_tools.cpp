@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "core/capture.h"
+#include "core/file_check.h"
 #include "core/scope_tables.h"
 #include "platform/dialogs.h"
 #include "platform/translation.h"
@@ -61,9 +62,15 @@ void CaptureTools::OpenCapture() {
   const QString name = dialogs_.OpenFileName(owner, QStringLiteral("*.csv"));
   if (name.isEmpty()) return;
   const QString shown = QFileInfo(name).fileName();
+  if (const std::string reason = UnreadableFileReason(QFile::encodeName(name).toStdString());
+      !reason.empty()) {
+    dialogs_.ShowWarning(owner,
+                         T("无法打开波形文件 %1：%2").arg(shown, QString::fromStdString(reason)));
+    return;
+  }
   QFile source(name);
   if (!source.open(QIODevice::ReadOnly)) {
-    dialogs_.ShowMessage(owner, T("无法打开波形文件 %1：%2").arg(shown, source.errorString()));
+    dialogs_.ShowWarning(owner, T("无法打开波形文件 %1：%2").arg(shown, source.errorString()));
     return;
   }
   // One byte more than a capture file may hold tells a larger file apart without reading it.
@@ -72,7 +79,7 @@ void CaptureTools::OpenCapture() {
   const std::string wrong = ReadCaptureFile(
       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), file);
   if (!wrong.empty()) {
-    dialogs_.ShowMessage(owner,
+    dialogs_.ShowWarning(owner,
                          T("无法打开波形文件 %1：%2").arg(shown, QString::fromStdString(wrong)));
     return;
   }

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "core/capture_file.h"
+#include "core/file_check.h"
 #include "core/scope_tables.h"
 #include "platform/dialogs.h"
 #include "platform/translation.h"
@@ -112,7 +113,7 @@ void ReferenceTraces::LoadReference() {
   const QString path = dialogs_.OpenFileName(Owner(), QStringLiteral("*.csv"));
   if (path.isEmpty()) return;
   const QString error = LoadFile(slot_box_->currentIndex(), path);
-  if (!error.isEmpty()) dialogs_.ShowMessage(Owner(), error);
+  if (!error.isEmpty()) dialogs_.ShowWarning(Owner(), error);
 }
 
 void ReferenceTraces::ClearReference() { Clear(slot_box_->currentIndex()); }
@@ -127,6 +128,10 @@ void ReferenceTraces::Keep(int slot, const DrawnCapture& capture) {
 
 QString ReferenceTraces::LoadFile(int slot, const QString& path) {
   const QString name = QFileInfo(path).fileName();
+  if (const std::string reason = UnreadableFileReason(QFile::encodeName(path).toStdString());
+      !reason.empty()) {
+    return T("无法打开文件 %1：%2").arg(name, QString::fromStdString(reason));
+  }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     return T("无法打开文件 %1：%2").arg(name, file.errorString());

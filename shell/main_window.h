@@ -118,6 +118,8 @@ class TForm1 : public QMainWindow {
   void WireFileMenu();
   void RestoreLastSetup(const IniFile& ini);
   void KeepLastSetup(IniFile& ini);
+  void ReadReadoutLogSettings(const IniFile& ini);
+  void WriteReadoutLogSettings(IniFile& ini) const;
   void BuildShortcuts();
   void StartLinkStateLine();
   void ShowLinkState();

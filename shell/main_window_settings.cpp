@@ -18,6 +18,7 @@
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/ini_file.h"
+#include "readouts/readout_logger.h"
 #include "scope/scope_module.h"
 #include "shell/engine_bridge.h"
 #include "shell/main_window.h"
@@ -83,6 +84,7 @@ void TForm1::FormCreate() {
   scope_->LoadStartupTraces();
   scope_->SelectFirstRanges();
   RestoreLastSetup(ini);
+  ReadReadoutLogSettings(ini);
 }
 
 namespace {
@@ -106,6 +108,35 @@ void TForm1::RestoreLastSetup(const IniFile& ini) {
   QTimer::singleShot(0, this, [this, wrong] {
     if (!closed_ && !unattended_close_) dialogs_.ShowMessage(this, wrong);
   });
+}
+
+namespace {
+constexpr const char* kReadoutLogSection = "ReadoutLog";
+constexpr const char* kLinesPerSecondKey = "LinesPerSecond";
+constexpr const char* kFileLimitKey = "FileLimitMB";
+}  // namespace
+
+// The readout log's rate and bound; a box past its range takes the nearest end.
+void TForm1::ReadReadoutLogSettings(const IniFile& ini) {
+  const ReadoutLogSettings defaults;
+  readout_log_->ApplySettings(
+      {ini.ReadInteger(kReadoutLogSection, kLinesPerSecondKey, defaults.lines_per_second),
+       ini.ReadInteger(kReadoutLogSection, kFileLimitKey, defaults.file_limit_mb)});
+}
+
+// Written once they differ from the defaults or were in the file: a file that never had
+// them stays as it was.
+void TForm1::WriteReadoutLogSettings(IniFile& ini) const {
+  const ReadoutLogSettings now = readout_log_->Settings();
+  const ReadoutLogSettings defaults;
+  if (now.lines_per_second != defaults.lines_per_second ||
+      ini.HasKey(kReadoutLogSection, kLinesPerSecondKey)) {
+    ini.WriteInteger(kReadoutLogSection, kLinesPerSecondKey, now.lines_per_second);
+  }
+  if (now.file_limit_mb != defaults.file_limit_mb ||
+      ini.HasKey(kReadoutLogSection, kFileLimitKey)) {
+    ini.WriteInteger(kReadoutLogSection, kFileLimitKey, now.file_limit_mb);
+  }
 }
 
 // The choice is written once it was ever ticked, and the setup kept while it is.
@@ -153,6 +184,7 @@ void TForm1::FormClose() {
   const LuaSettings lua_settings = lua_->Settings();
   WriteLuaSettings(ini, lua_settings);
   KeepLastSetup(ini);
+  WriteReadoutLogSettings(ini);
 
   const QStringList problems =
       settings_.Save(ini, lua_settings.scripts[0], lua_settings.scripts[1]);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "core/atomic_file.h"
+#include "core/file_check.h"
 #include "outputs/outputs_module.h"
 #include "platform/dialogs.h"
 #include "platform/translation.h"
@@ -41,6 +42,10 @@ void SetupFiles::Apply(const SetupValues& setup) {
 
 QString SetupFiles::Read(const QString& path, SetupValues& setup) const {
   const QString shown = QFileInfo(path).fileName();
+  if (const std::string reason = UnreadableFileReason(QFile::encodeName(path).toStdString());
+      !reason.empty()) {
+    return T("无法打开设置文件 %1：%2").arg(shown, QString::fromStdString(reason));
+  }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     return T("无法打开设置文件 %1：%2").arg(shown, file.errorString());
@@ -68,7 +73,7 @@ void SetupFiles::OpenSetup() {
   SetupValues setup;
   const QString wrong = Read(name, setup);
   if (!wrong.isEmpty()) {
-    dialogs_.ShowMessage(owner_, wrong);
+    dialogs_.ShowWarning(owner_, wrong);
     return;
   }
   Apply(setup);

@@ -1665,6 +1665,22 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>The log file could not be written: %1</translation>
     </message>
     <message>
+        <source>每秒行数</source>
+        <translation>Lines per second</translation>
+    </message>
+    <message>
+        <source>文件上限（MB）</source>
+        <translation>File limit (MB)</translation>
+    </message>
+    <message>
+        <source>（已达文件上限，记录已停止）</source>
+        <translation> (file limit reached, logging stopped)</translation>
+    </message>
+    <message>
+        <source># 文件已达上限 %1 字节，记录停止</source>
+        <translation># file limit of %1 bytes reached, logging stopped</translation>
+    </message>
+    <message>
         <source>记录文件打开失败：%1</source>
         <translation>The log file could not be opened: %1</translation>
     </message>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,8 +25,13 @@ namespace velmax::testing {
 
 constexpr int kProcessDeadlineMs = 60000;  // generous: the machine may be busy
 
+// Where a started program's standard output goes: a pipe the test reads, nowhere (`>&-`), or
+// a device that refuses every byte (`> /dev/full`).
+enum class Output { kPipe, kClosed, kFull };
+
 // Starts `args` with standard output and standard error on pipes; -1 as pid on failure.
-inline pid_t Spawn(const std::vector<std::string>& args, int* out, int* err) {
+inline pid_t Spawn(const std::vector<std::string>& args, int* out, int* err,
+                   Output output = Output::kPipe) {
   int out_pipe[2];
   int err_pipe[2];
   if (pipe(out_pipe) != 0) return -1;
@@ -36,7 +42,13 @@ inline pid_t Spawn(const std::vector<std::string>& args, int* out, int* err) {
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  if (output == Output::kPipe) {
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  } else if (output == Output::kClosed) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
   posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
@@ -62,14 +74,15 @@ struct CliResult {
 };
 
 // Runs velmax-cli with `args` to its end (killed at the deadline).
-inline CliResult RunCliProcess(const std::vector<std::string>& args) {
+inline CliResult RunCliProcess(const std::vector<std::string>& args,
+                               Output output = Output::kPipe) {
   std::vector<std::string> full = {VELMAX_CLI_PATH};
   full.insert(full.end(), args.begin(), args.end());
   CliResult result;
   const auto start = std::chrono::steady_clock::now();
   int out = -1;
   int err = -1;
-  const pid_t pid = Spawn(full, &out, &err);
+  const pid_t pid = Spawn(full, &out, &err, output);
   if (pid <= 0) return result;
   const auto end = start + std::chrono::milliseconds(kProcessDeadlineMs);
   bool out_open = true;

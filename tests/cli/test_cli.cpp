@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -277,6 +278,45 @@ TEST(CliCapture, AFileThatCannotBeWrittenEndsWithAStatusOfItsOwn) {
   EXPECT_EQ(stat(folder.c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   ::rmdir(folder.c_str());
+}
+
+// Standard output that takes nothing (closed, or a full disk) is a file not written either:
+// exit 6 with the reason, never exit 0 with the results lost. A loop of links given to -o is
+// refused with its reason, the links left as they were.
+TEST(CliCapture, OutputThatCannotBeWrittenEndsWithItsReason) {
+  using velmax::testing::Output;
+  SimProcess sim({});
+  ASSERT_NE(sim.Port(), 0);
+  struct Case {
+    std::vector<std::string> command;
+    Output output;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {{"capture"}, Output::kClosed, std::strerror(EBADF)},
+      {{"capture"}, Output::kFull, std::strerror(ENOSPC)},
+      {{"status"}, Output::kClosed, std::strerror(EBADF)},
+      {{"--json", "status"}, Output::kFull, std::strerror(ENOSPC)},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--udp", Udp(sim)};
+    args.insert(args.end(), c.command.begin(), c.command.end());
+    SCOPED_TRACE(args.back() + (c.output == Output::kClosed ? " >&-" : " > /dev/full"));
+    const CliResult result = RunCliProcess(args, c.output);
+    EXPECT_EQ(result.exit_code, 6) << result.err;
+    EXPECT_TRUE(Contains(result.err, std::string("standard output: ") + c.reason)) << result.err;
+  }
+
+  const TempFile first("loop-a.csv");
+  const TempFile second("loop-b.csv");
+  ASSERT_EQ(::symlink(second.Path().c_str(), first.Path().c_str()), 0);
+  ASSERT_EQ(::symlink(first.Path().c_str(), second.Path().c_str()), 0);
+  const CliResult loop = RunCliProcess({"--udp", Udp(sim), "capture", "-o", first.Path()});
+  EXPECT_EQ(loop.exit_code, 6) << loop.err;
+  EXPECT_TRUE(Contains(loop.err, first.Path() + ": " + std::strerror(ELOOP))) << loop.err;
+  struct stat info {};
+  ASSERT_EQ(::lstat(first.Path().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 TEST(CliSerial, ACaptureOverThePtyInUsbPiecesHoldsTheSamplesServed) {

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -123,13 +125,23 @@ TEST_P(AtomicWriteKilled, LeavesOneWholeVersionAndNoPartsAfterTheNextSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicWriteKilled,
-                         ::testing::Values(Temporary::kUnnamedFirst, Temporary::kNamedOnly),
+                         ::testing::Values(Temporary::kUnnamedFirst, Temporary::kNamedOnly,
+                                           Temporary::kUnnamedRefused),
                          [](const ::testing::TestParamInfo<Temporary>& info) {
-                           return info.param == Temporary::kUnnamedFirst ? "Unnamed" : "Named";
+                           switch (info.param) {
+                             case Temporary::kUnnamedFirst:
+                               return "Unnamed";
+                             case Temporary::kNamedOnly:
+                               return "Named";
+                             case Temporary::kUnnamedRefused:
+                               return "UnnamedRefused";
+                           }
+                           return "";
                          });
 
 TEST(WriteFileAtomically, RemovesOnlyTheStalePartsOfItsOwnTarget) {
-  for (const Temporary temporary : {Temporary::kUnnamedFirst, Temporary::kNamedOnly}) {
+  for (const Temporary temporary :
+       {Temporary::kUnnamedFirst, Temporary::kNamedOnly, Temporary::kUnnamedRefused}) {
     TempDir dir;
     const std::string path = dir.path + "/app.ini";
     const auto make = [&](const std::string& name) {
@@ -157,6 +169,34 @@ TEST(WriteFileAtomically, RemovesOnlyTheStalePartsOfItsOwnTarget) {
     EXPECT_EQ(dir.Entries(), expected);
     EXPECT_EQ(ReadAll(path), "[Main]\n");
   }
+}
+
+// Where the file system refuses unnamed files (FAT, some network file systems) the write
+// falls back to a named part: the file is written all the same, and no part stays.
+TEST(WriteFileAtomically, FallsBackToANamedPartWhereUnnamedFilesAreRefused) {
+  TempDir dir;
+  const std::string path = dir.path + "/capture.csv";
+  ASSERT_EQ(atomic_file_detail::WriteFileAtomically(path, "first\n", Temporary::kUnnamedRefused),
+            "");
+  ASSERT_EQ(atomic_file_detail::WriteFileAtomically(path, "second\n", Temporary::kUnnamedRefused),
+            "");
+  EXPECT_EQ(ReadAll(path), "second\n");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"capture.csv"});
+}
+
+// A loop of links cannot be followed: refused with the system's reason, the links kept as
+// they were (never a regular file put in place of one).
+TEST(WriteFileAtomically, RefusesALoopOfLinks) {
+  TempDir dir;
+  const std::string a = dir.path + "/a.csv";
+  const std::string b = dir.path + "/b.csv";
+  ASSERT_EQ(symlink(b.c_str(), a.c_str()), 0);
+  ASSERT_EQ(symlink(a.c_str(), b.c_str()), 0);
+  EXPECT_EQ(WriteFileAtomically(a, "bytes\n"), std::strerror(ELOOP));
+  struct stat info {};
+  ASSERT_EQ(lstat(a.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.csv", "b.csv"}));
 }
 
 }  // namespace

@@ -59,6 +59,24 @@ TEST(CaptureFile, WrittenThenReadGivesTheSameCaptureAndBytes) {
   }
 }
 
+// A capture file saved again by an editor with CR LF line ends reads as the same capture.
+TEST(CaptureFile, CrLfLineEndsReadAsTheSameCapture) {
+  const std::vector<float> ch1 = {1.5f, -2.25f, 3.0f, 0.125f};
+  const std::vector<float> ch2 = {-0.5f, 0.75f, 6.0f, -6.0f};
+  const CaptureCsvInfo info = Info(4, 0);
+  const std::string text = CaptureCsvText(info, {ch1.data(), ch2.data()});
+  std::string crlf;
+  for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  ASSERT_NE(crlf, text);
+  CaptureFile file;
+  ASSERT_EQ(ReadCaptureFile(crlf, file), "");
+  EXPECT_EQ(file.ch1, ch1);
+  EXPECT_EQ(file.ch2, ch2);
+  EXPECT_EQ(file.info.local_time, info.local_time);
+  EXPECT_EQ(file.info.ch2_range_index, info.ch2_range_index);
+  EXPECT_EQ(CaptureCsvText(file.info, file.Channels()), text);
+}
+
 // The lines of a good two-channel file of three samples at 1M, changed by `edit`.
 std::string Edited(int line, const std::string& replacement) {
   const std::vector<float> samples = {1.0f, 2.0f, 3.0f};
@@ -97,6 +115,9 @@ TEST(CaptureFile, FilesThatAreNotOursAreRefusedNamingTheLine) {
       {Edited(11, "2,1,x"), "line 11: value is not a number"},
       {Edited(11, "1.5,1,1"), "line 11: time does not follow the sample rate"},
       {Edited(11, "1,1"), "line 11: wrong number of fields"},
+      // The channels in the other order would be read swapped: refused instead.
+      {Edited(9, "time_us,ch2_V,ch1_V"), "line 9: unexpected column 'ch1_V'"},
+      {Edited(9, "time_us,ch2_V,ch2_V"), "line 9: unexpected column 'ch2_V'"},
   };
   for (const auto& c : cases) {
     CaptureFile file;

@@ -4,6 +4,7 @@
 // the math trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -72,6 +73,48 @@ TEST(Spectrum, ToneLevelAndFrequencyUnderEveryWindow) {
                 c.window == SpectrumWindow::Rectangular ? 0.8 : 0.5);
   }
   EXPECT_EQ(analyzer.PlansMade(), 1);  // one length, one plan, whatever the window
+}
+
+// The shape of each window, in the textbook values at its ends and its middle (the level of a
+// tone is normalised away, so two coefficients swapped would still give the right level) and
+// the leakage it leaves: the highest side lobe of a tone halfway between two bins.
+TEST(Spectrum, EveryWindowHasItsShapeAndItsSideLobes) {
+  const struct {
+    SpectrumWindow window;
+    double end;
+    double highest_side_lobe_db;  // below the tone's level
+  } windows[] = {
+      {SpectrumWindow::Rectangular, 1.0, 13.3},  {SpectrumWindow::Hann, 0.0, 31.5},
+      {SpectrumWindow::Hamming, 0.08, 42.7},     {SpectrumWindow::BlackmanHarris, 6e-5, 92.0},
+      {SpectrumWindow::FlatTop, -4.21e-4, 93.0},
+  };
+  constexpr std::size_t kCount = 4096;
+  for (const auto& w : windows) {
+    SCOPED_TRACE(static_cast<int>(w.window));
+    const std::vector<double> c = WindowCoefficients(w.window, kCount);
+    ASSERT_EQ(c.size(), kCount);
+    EXPECT_NEAR(c[0], w.end, 1e-5);
+    EXPECT_NEAR(c[kCount / 2], 1.0, 1e-6);
+    for (std::size_t n = 1; n < kCount / 2; n += 97) EXPECT_NEAR(c[n], c[kCount - n], 1e-9);
+
+    // The side lobes of the window's own transform, found on a fine grid beyond the main lobe.
+    const auto level = [&](double bins) {
+      double re = 0;
+      double im = 0;
+      for (std::size_t n = 0; n < kCount; ++n) {
+        const double phase = 2 * kPi * bins * static_cast<double>(n) / kCount;
+        re += c[n] * std::cos(phase);
+        im += c[n] * std::sin(phase);
+      }
+      return std::hypot(re, im);
+    };
+    const double peak = level(0.0);
+    double highest = 0;
+    for (double bins = static_cast<double>(MainLobeBins(w.window)); bins < 40; bins += 0.05) {
+      highest = std::max(highest, level(bins));
+    }
+    EXPECT_NEAR(-Db(highest / peak), w.highest_side_lobe_db, 1.5);
+  }
 }
 
 TEST(Spectrum, PlanKeptPerLengthAndOddLengthsWork) {

@@ -137,6 +137,23 @@ TEST(CommEngine, UntickingAutoRefreshEndsTheReadoutAndStartsNoOther) {
   EXPECT_EQ(rig.engine.CommStep(), step::kIdle);
 }
 
+// "停止采集" landing between the engine's decision to read out and the start itself: the
+// start is looked at again after the immediate sends were served, and none goes out.
+TEST(CommEngine, AStopBetweenTheWaitAndTheStartSendsNoStart) {
+  EngineRig rig;
+  rig.inputs.auto_read_wave = true;
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kStartReadout; }));
+  ASSERT_EQ(ReadoutStarts(rig), 0);
+  rig.inputs.auto_read_wave = false;
+  rig.engine.Immediate06H(0x020E, 0);
+  ASSERT_TRUE(rig.RunUntil([&] {
+    return rig.engine.CommStep() == step::kIdle && rig.engine.QueuedImmediates() == 0 &&
+           !rig.peer.Pending();
+  }));
+  EXPECT_EQ(ReadoutStarts(rig), 0);
+  EXPECT_EQ(rig.FrameHeads().back(), "01 06 02 0E 00 00");
+}
+
 // "单次触发": one capture per start. A read-out already running when the start is clicked
 // began before it and does not count; once the capture is taken only the status poll goes on,
 // at its calm pace, until the next start.

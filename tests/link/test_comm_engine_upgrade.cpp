@@ -215,6 +215,26 @@ TEST(Upgrade, BatchModeWaitsForUnplugAndReplugThenUpgradesTheNextInstrument) {
   EXPECT_EQ(rig.outputs.system_lines.back(), "5.升级成功，已复位");
 }
 
+// On a busy link some probes run past their limit with the cable still in: only three
+// unanswered one after the other say it is out, so an answer in between starts the count again.
+TEST(Upgrade, BatchModeTakesOnlyProbesUnansweredInARowForTheCableOut) {
+  EngineRig rig;
+  rig.inputs.auto_upgrade = true;
+  StartUpgrade(rig, Image(512));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kUpgradeWaitUnplugProbe; }));
+  const std::size_t first = FramesWithFunction(rig, 0x03).size();
+  for (std::size_t probe = 1; probe <= 12; ++probe) {
+    rig.peer.present = probe % 3 == 0;  // two of every three unanswered, never three in a row
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return FramesWithFunction(rig, 0x03).size() == first + probe; }));
+  }
+  rig.peer.present = true;
+  ASSERT_TRUE(rig.RunUntil([&] { return FramesWithFunction(rig, 0x03).size() == first + 14; }));
+  EXPECT_EQ(Count(rig.outputs.system_lines, "-USB线已经移除"), 0u);
+  EXPECT_EQ(rig.link.reopens, 0);
+  EXPECT_EQ(rig.outputs.upgrade_labels.back(), "6.等待USB线移除");
+}
+
 // With batch mode ticked the engine steps while the USB port is closed; a command posted
 // then waits in the slot and goes out once the port is open.
 TEST(Upgrade, APostWhileThePortIsClosedInBatchModeWaitsUntilItCanBeSent) {

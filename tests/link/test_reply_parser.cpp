@@ -156,7 +156,7 @@ TEST_F(ReplyParserTest, AWaveBlockShorterThanAskedIsNotCountedAsRead) {
 }
 
 // A 15H block's acknowledgement in each shape the frame rules take, in 64-byte pieces: taken
-// once the read is complete (the gap) at the latest, and only when it names the block in
+// once its last byte came, and only when it names the block in
 // flight wherever its shape carries the record.
 TEST_F(ReplyParserTest, AFirmwareBlockIsAcknowledgedInEveryShapeThatNamesItsRecord) {
   std::vector<std::uint8_t> image(512);
@@ -182,6 +182,9 @@ TEST_F(ReplyParserTest, AFirmwareBlockIsAcknowledgedInEveryShapeThatNamesItsReco
       for (std::size_t at = 0; at < answer.size(); at += 64) {
         ReceivePiece({answer.begin() + at, answer.begin() + std::min(at + 64, answer.size())});
       }
+      // Each shape is taken as soon as its last byte came, not an inter-byte gap later (a
+      // gap per block would add seconds to an image of a few hundred blocks).
+      EXPECT_EQ(in_flight.ReplyOk(), same_record ? 1 : 0) << "before the gap";
       parser.ParseReceived(true);  // the gap: the read is complete
       EXPECT_EQ(in_flight.ReplyOk(), same_record ? 1 : 0);
       EXPECT_EQ(rx.RxLength, 0);

@@ -157,5 +157,39 @@ TEST_F(LuaListener, AFloodBeyondTheBoundIsDroppedCountedAndSaidOnce) {
   EXPECT_EQ(listener.Dropped(), static_cast<std::uint64_t>(kBeyond));
 }
 
+// Long datagrams bound what waits by their bytes before their count: about 2 MB of the
+// newest, whatever the number of datagrams (a few hundred of 4 KB here, far below the count).
+TEST_F(LuaListener, LongDatagramsAreBoundByTheirBytes) {
+  PrintListener listener;
+  int error = 0;
+  const std::uint16_t port = FreePort();
+  ASSERT_TRUE(listener.Open(port, &error)) << error;
+  testing::UdpPeer instrument;
+  constexpr int kTotal = 1500;  // 6 MB of 4 KB datagrams
+  for (int sent = 0; sent < kTotal;) {
+    for (int i = 0; i < 50 && sent < kTotal; ++i, ++sent) {
+      std::vector<std::uint8_t> datagram(4096, static_cast<std::uint8_t>('a' + sent % 26));
+      const std::string number = std::to_string(sent);
+      std::copy(number.begin(), number.end(), datagram.begin());
+      instrument.SendTo("127.0.0.1", port, datagram);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (listener.Received() < static_cast<std::uint64_t>(sent)) {
+      ASSERT_LT(waited.elapsed(), 10000) << sent;
+      QThread::msleep(1);
+    }
+  }
+  const std::deque<QByteArray> kept = listener.TakeDatagrams();
+  std::size_t bytes = 0;
+  for (const QByteArray& datagram : kept) bytes += static_cast<std::size_t>(datagram.size());
+  EXPECT_LE(bytes, std::size_t{2} << 20);
+  EXPECT_GE(bytes, (std::size_t{2} << 20) - 4096);
+  EXPECT_EQ(listener.Dropped(), kTotal - kept.size());
+  ASSERT_FALSE(kept.empty());
+  EXPECT_TRUE(kept.back().startsWith(QByteArray::number(kTotal - 1)));  // the newest kept
+  listener.Close();
+}
+
 }  // namespace
 }  // namespace velmax

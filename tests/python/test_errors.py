@@ -4,7 +4,12 @@ link cannot be opened or was closed, a value is refused before anything is sent;
 link's socket is closed by a `with` block and by garbage collection."""
 import gc
 import os
+import signal
 import socket
+import subprocess
+import sys
+import textwrap
+import time
 
 import pytest
 
@@ -34,6 +39,55 @@ def test_a_refusal_carries_its_exception_code(start_sim, fault, call, code, logg
     assert refused.value.code == code
     assert "设备拒绝" in str(refused.value) and logged in str(refused.value)
     assert isinstance(refused.value, velmax.Error)
+
+
+def test_a_refusal_of_a_read_out_block_during_a_capture_is_a_refusal(start_sim):
+    # Refused while the engine reads the capture out: the engine goes on after it, and the
+    # capture's wait ends with no capture; what ended it is the refusal, not a silence.
+    sim = start_sim("--print-port", "0", "--fault", "exception:3@fn=03,reg=0x2000")
+    with velmax.connect(sim.url()) as dev:
+        with pytest.raises(velmax.Refused) as refused:
+            dev.capture(timeout_ms=20000)
+    assert refused.value.code == 3
+
+
+# A child interpreter waits in a capture that never completes (every read-out block of CH1 is
+# lost): Ctrl-C ends the wait at once, well before its timeout, and the link still works.
+INTERRUPTED_CAPTURE = textwrap.dedent("""
+    import sys, time
+    import velmax
+    with velmax.connect(sys.argv[1]) as dev:
+        print("capturing", flush=True)
+        start = time.monotonic()
+        try:
+            dev.capture(timeout_ms=60000)
+            print("finished", flush=True)
+        except KeyboardInterrupt:
+            print("interrupted after %.3f s" % (time.monotonic() - start), flush=True)
+        dev.status()
+        print("status answered", flush=True)
+""")
+
+
+def test_ctrl_c_ends_a_waiting_capture_and_leaves_the_link_usable(start_sim):
+    sim = start_sim("--print-port", "0", "--fault", "drop@fn=03,reg=0x2000")
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_CAPTURE, sim.url()],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        assert child.stdout.readline().strip() == "capturing"
+        time.sleep(0.5)  # into the capture's wait (a signal before it is taken all the same)
+        sent = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        output, _ = child.communicate(timeout=90)
+        taken = time.monotonic() - sent
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    assert "interrupted after" in output, output
+    assert "status answered" in output, output
+    # Generous for a loaded machine, far below the capture's 60 s timeout.
+    assert taken < 15, output
 
 
 def test_a_link_that_cannot_be_opened_or_was_closed(sim):
@@ -79,6 +133,11 @@ def test_a_bad_value_is_named_and_nothing_is_sent(name, call):
             peer.recv(4096)
     assert name in str(refused.value)
     assert isinstance(refused.value, ValueError)
+
+
+def test_a_bad_broadcast_is_named_as_the_argument():
+    with pytest.raises(velmax.BadValue, match="broadcast: 'nope' is not a valid IPv4 address"):
+        velmax.search(broadcast="nope")
 
 
 def test_a_bad_url_is_a_bad_value():

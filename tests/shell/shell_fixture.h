@@ -37,6 +37,10 @@ inline void EnsureApplication() {
 class RecordingDialogs : public Dialogs {
  public:
   void ShowMessage(QWidget*, const QString& text) override { messages << text; }
+  void ShowWarning(QWidget*, const QString& text) override {
+    messages << text;
+    warnings << text;
+  }
   void ShowException(QWidget*, const QString& text) override { exceptions << text; }
   bool AskYesNo(QWidget*, const QString& text) override {
     questions << text;
@@ -56,7 +60,8 @@ class RecordingDialogs : public Dialogs {
   }
   void OpenUrl(const QString& url) override { urls << url; }
 
-  QStringList messages;
+  QStringList messages;  // every box shown, warnings too
+  QStringList warnings;
   QStringList exceptions;
   QStringList questions;
   bool next_answer_yes = false;  // what the next question is answered

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <QWidget>
 #include <memory>
 
@@ -76,6 +77,32 @@ TEST_F(ReadoutLoggerTest, FileOfAKnownSeriesOfStatusReplies) {
   EXPECT_EQ(logger_->HistorySize(), 5);  // the chart keeps every reply, ticked or not
 }
 
+// At its size bound the file ends with a line that says so, within the bound, and logging
+// stops: the box unticked, the label saying why.
+TEST_F(ReadoutLoggerTest, TheFileEndsAtItsBoundWithALineSayingSo) {
+  EXPECT_EQ(logger_->LimitBox()->value(), 100);
+  constexpr qint64 kBound = 1000;
+  logger_->SetFileLimitBytes(kBound);
+  dialogs_.next_save_name = FilePath("bounded.csv");
+  logger_->LogToFileBox()->setChecked(true);
+  for (int i = 0; i < 40; ++i) {
+    now_ = now_.addSecs(1);
+    logger_->ShowStatus(Status(static_cast<float>(i)));
+  }
+  const QByteArray file = ReadFile("bounded.csv");
+  EXPECT_LE(file.size(), kBound);
+  const QList<QByteArray> lines = file.trimmed().split('\n');
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_EQ(QString::fromUtf8(lines.last()), ReadoutLogger::LimitLine(kBound));
+  EXPECT_TRUE(lines[lines.size() - 2].startsWith("2026-12-31 09:41:"));
+  EXPECT_FALSE(logger_->LogToFileBox()->isChecked());
+  EXPECT_TRUE(logger_->FileLabel()->text().endsWith("（已达文件上限，记录已停止）"));
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
+  now_ = now_.addSecs(1);
+  logger_->ShowStatus(Status(0.0f));
+  EXPECT_EQ(ReadFile("bounded.csv"), file);
+}
+
 TEST_F(ReadoutLoggerTest, KeepsTheLastHourInMemory) {
   const QDateTime start = now_;
   for (int minute = 0; minute <= 90; minute += 10) {
@@ -89,14 +116,31 @@ TEST_F(ReadoutLoggerTest, KeepsTheLastHourInMemory) {
   EXPECT_DOUBLE_EQ(logger_->Value(0, 6), 90.0);
 }
 
-TEST_F(ReadoutLoggerTest, ChartKeepsOneReplyPer100MsTheFileEvery) {
+// Replies every 30 ms for 1 s. The chart keeps one per 100 ms; the file one line per period
+// of the rate chosen (10 a second to begin with, each line the newest reply then), and every
+// reply at a rate above the replies' own.
+TEST_F(ReadoutLoggerTest, ChartAndFileKeepOneReplyPerTheirPeriod) {
+  EXPECT_EQ(logger_->RateBox()->value(), 10);
+  const QDateTime start = now_;
+  const auto replies = [&] {
+    now_ = start;
+    for (int i = 0; i <= 33; ++i) {
+      logger_->ShowStatus(Status(static_cast<float>(i)));
+      now_ = now_.addMSecs(30);
+    }
+  };
+  dialogs_.next_save_name = FilePath("calm.csv");
+  logger_->LogToFileBox()->setChecked(true);
+  replies();
+  logger_->LogToFileBox()->setChecked(false);
+  const QList<QByteArray> calm = ReadFile("calm.csv").split('\n');
+  ASSERT_EQ(calm.size(), 1 + 9 + 1);  // header, 0, 120, ... 960 ms, the empty rest
+  EXPECT_TRUE(calm[2].startsWith("2026-12-31 09:41:07.370,4,")) << calm[2].toStdString();
+
+  logger_->RateBox()->setValue(50);
   dialogs_.next_save_name = FilePath("fast.csv");
   logger_->LogToFileBox()->setChecked(true);
-  // Replies every 30 ms for 1 s: the chart keeps one per 100 ms, the file all 34.
-  for (int i = 0; i <= 33; ++i) {
-    logger_->ShowStatus(Status(static_cast<float>(i)));
-    now_ = now_.addMSecs(30);
-  }
+  replies();
   logger_->LogToFileBox()->setChecked(false);
   EXPECT_EQ(ReadFile("fast.csv").count('\n'), 35);
   // Kept: 0, 120, 240, ... 960 ms (each the first reply at least 100 ms after the last kept).
@@ -129,6 +173,8 @@ TEST_F(ReadoutLoggerTest, PlotBoxesChooseTheTraces) {
   EXPECT_FALSE(logger_->Chart()->graph(1)->visible());
   EXPECT_TRUE(logger_->Chart()->graph(7)->visible());
   EXPECT_EQ(logger_->LogToFileBox()->accessibleName(), "记录到文件");
+  EXPECT_EQ(logger_->RateBox()->accessibleName(), "每秒行数");
+  EXPECT_EQ(logger_->LimitBox()->accessibleName(), "文件上限（MB）");
   EXPECT_EQ(logger_->Panel()->title(), "测量记录");
 }
 
@@ -158,13 +204,11 @@ TEST_F(ReadoutLoggerTest, MainWindowLogsTheStatusRepliesOfTheLink) {
   dialogs_.next_save_name = FilePath("window.csv");
   logger.LogToFileBox()->setChecked(true);
   emit Link().StatusReceived(Status(1.5f));
-  emit Link().StatusReceived(Status(2.5f));
   logger.LogToFileBox()->setChecked(false);
   const QList<QByteArray> lines = ReadFile("window.csv").split('\n');
-  ASSERT_EQ(lines.size(), 4);  // header, two replies, the empty rest after the last line end
+  ASSERT_EQ(lines.size(), 3);  // header, the reply, the empty rest after the last line end
   EXPECT_TRUE(lines[1].endsWith(",1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5")) << lines[1].toStdString();
-  EXPECT_TRUE(lines[2].endsWith(",2.5,3.5,4.5,5.5,6.5,7.5,8.5,9.5")) << lines[2].toStdString();
-  EXPECT_GE(logger.HistorySize(), 1);  // on the real clock, both may fall into one 100 ms
+  EXPECT_EQ(logger.HistorySize(), 1);
   EXPECT_TRUE(form1.isAncestorOf(logger.Panel()));
 }
 

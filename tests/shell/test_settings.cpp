@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <ctime>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/ini_file.h"
 #include "platform/settings_file.h"
 #include "platform/text_lines.h"
+#include "readouts/readout_logger.h"
 #include "shell/main_window.h"
 #include "shell_fixture.h"
 #include "support/controls.h"
@@ -218,6 +220,29 @@ TEST_F(ShellSettings, ScanPortStartsWithUdpPortAndIsSavedThere) {
     form->close();
   }
   EXPECT_EQ(Saved(Folder()).ReadString("Main", "UDPPort", ""), "5555");
+}
+
+// The readout log's rate and bound: absent from a file that never changed them, kept in
+// [ReadoutLog] once changed, a value past a box's range taken at its end.
+TEST_F(ShellSettings, TheReadoutLogRateAndBoundAreKept) {
+  {
+    auto form = Start();
+    EXPECT_EQ(form->ReadoutLog().RateBox()->value(), 10);
+    EXPECT_EQ(form->ReadoutLog().LimitBox()->value(), 100);
+    form->close();
+  }
+  EXPECT_FALSE(Saved(Folder()).HasKey("ReadoutLog", "LinesPerSecond"));
+  WriteFile("app.ini", "[ReadoutLog]\nLinesPerSecond=25\nFileLimitMB=999999999\n");
+  {
+    auto form = Start();
+    EXPECT_EQ(form->ReadoutLog().RateBox()->value(), 25);
+    EXPECT_EQ(form->ReadoutLog().LimitBox()->value(), ReadoutLogger::kLargestFileMb);
+    form->ReadoutLog().RateBox()->setValue(2);
+    form->ReadoutLog().LimitBox()->setValue(50);
+    form->close();
+  }
+  EXPECT_EQ(Saved(Folder()).ReadString("ReadoutLog", "LinesPerSecond", ""), "2");
+  EXPECT_EQ(Saved(Folder()).ReadString("ReadoutLog", "FileLimitMB", ""), "50");
 }
 
 TEST_F(ShellSettings, ScriptFilesWinOverAppIniAndMultiLineTextComesBackWhole) {
