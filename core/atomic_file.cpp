@@ -172,10 +172,12 @@ std::string WriteFileAtomically(const std::string& requested, std::string_view b
   int fd = -1;
   bool named = false;
   std::string part;
-  if (temporary == Temporary::kUnnamedRefused) {
-    errno = EOPNOTSUPP;
-  } else if (temporary == Temporary::kUnnamedFirst) {
-    fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (temporary != Temporary::kNamedOnly) {
+    if (temporary == Temporary::kUnnamedRefused) {
+      errno = EOPNOTSUPP;  // as FAT or a network file system answers
+    } else {
+      fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    }
     // Refused by the file system (or by a kernel that does not know the flag): a named part.
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
       return SystemReason(errno);
