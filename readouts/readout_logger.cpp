@@ -93,17 +93,20 @@ ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now)
 
   auto* file_row = new QHBoxLayout;
   file_row->addWidget(log_to_file_);
-  file_row->addWidget(rate_label);
-  file_row->addWidget(rate_box_);
-  file_row->addWidget(limit_label);
-  file_row->addWidget(limit_box_);
   file_row->addWidget(file_label_, 1);
+  auto* rate_row = new QHBoxLayout;
+  rate_row->addWidget(rate_label);
+  rate_row->addWidget(rate_box_);
+  rate_row->addWidget(limit_label);
+  rate_row->addWidget(limit_box_);
+  rate_row->addStretch(1);
   auto* column = new QVBoxLayout(panel_);
   column->setContentsMargins(4, 2, 4, 2);
   column->setSpacing(2);
   column->addWidget(chart_, 1);
   column->addLayout(boxes);
   column->addLayout(file_row);
+  column->addLayout(rate_row);
 
   // Started by a new point only: nothing ticks while no readouts come.
   replot_timer_.setObjectName(QStringLiteral("TimerReadoutLog"));
