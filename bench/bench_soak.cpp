@@ -9,8 +9,8 @@
 // minutes too (fractions allowed, for short runs); the default is 60 minutes, both runs. Rows
 // carry the real minutes passed; a run whose time did not pass ends with FAILED on standard
 // error and exit status 1. With the accessibility bus:
-//   dbus-run-session -- sh -c '/usr/libexec/at-spi-bus-launcher --launch-immediately &
-//                              sleep 1; bench_soak 15 off bus'
+//   xvfb-run -a dbus-run-session -- sh -c '/usr/libexec/at-spi-bus-launcher
+//       --launch-immediately & sleep 1; QT_QPA_PLATFORM=xcb bench_soak 15 off bus'
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -148,13 +148,15 @@ bool Soak(double minutes, bool log_to_file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
   // "bus" as the third word: the window talks to the accessibility bus of the session, as on
-  // a desktop with a screen reader (run it inside dbus-run-session with at-spi-bus-launcher).
-  if (argc > 3 && std::string(argv[3]) == "bus") {
+  // a desktop with a screen reader (run it inside dbus-run-session with at-spi-bus-launcher,
+  // and on an X display, Xvfb will do: the offscreen platform has no accessibility bridge).
+  const bool bus = argc > 3 && std::string(argv[3]) == "bus";
+  if (bus) {
     qputenv("QT_ACCESSIBILITY", "1");
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
   }
+  if (!bus || !qEnvironmentVariableIsSet("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
   velmax::VelmaxApplication app(argc, argv);
   double minutes = 60;
   if (const char* env = std::getenv("VELMAX_SOAK_MINUTES")) minutes = std::atof(env);
