@@ -7,6 +7,7 @@
 // after the flood, and what was dropped; next to a bare receiver given the same flood in the
 // same run, which only counts what it reads.
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -265,6 +266,9 @@ int main(int argc, char** argv) {
   form.Scope().Acquisition().ButtonStopDSOClick();
   pump(2000);
   const long after_kib = velmax::ResidentKiB();
+  // What of it the allocator holds only as free pages it has not given back.
+  malloc_trim(0);
+  const long trimmed_kib = velmax::ResidentKiB();
   probing.store(false);
   prober.join();
   pass.stop();
@@ -278,6 +282,8 @@ int main(int argc, char** argv) {
       "  resident memory: before %.1f MB, highest during %.1f MB, after %.1f MB (%+.1f MB)\n",
       before_kib / 1024.0, std::max(peak_during_kib, before_kib) / 1024.0, after_kib / 1024.0,
       (after_kib - before_kib) / 1024.0);
+  std::printf("  after malloc_trim: %.1f MB (%+.1f MB)\n", trimmed_kib / 1024.0,
+              (trimmed_kib - before_kib) / 1024.0);
   std::printf(
       "  print port: %llu datagrams read, %llu dropped; link: %llu effects dropped; console %d "
       "lines, Memo1 %d lines\n",

@@ -91,7 +91,7 @@ bool Soak(double minutes, bool log_to_file) {
     const double elapsed =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double left = total_ms - elapsed;
-    if (left <= 0) break;
+    if (left < 1000.0) break;  // a sliver left over is no slice of its own
     const double asked = left < 60000.0 ? left : 60000.0;
     const auto slice_start = std::chrono::steady_clock::now();
     Pump(static_cast<int>(asked));
