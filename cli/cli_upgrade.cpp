@@ -78,7 +78,7 @@ int RunUpgrade(const CommandContext& context) {
   }
   if (context.line.json) {
     context.out << JsonObject()
-                       .Str("result", Tr("5.升级成功，已复位"))
+                       .Done(Tr("5.升级成功，已复位"))
                        .Int("bytes", static_cast<long long>(image.size()))
                        .Text()
                 << "\n";

@@ -148,7 +148,7 @@ CaptureRequest ReadCaptureOptions(const CallOptions& line) {
   s.trigger_mode = ItemOption(line, "--trigger-mode", scope::kTriggerModeItems, 0, &kModeAliases);
   s.trigger_channel = ItemOption(line, "--trigger-channel", scope::kTriggerChannelItems, 0);
   s.trigger_edge = ItemOption(line, "--trigger-edge", scope::kTriggerEdgeItems, 0, &kEdgeAliases);
-  s.measuring_mode = ItemOption(line, "--mode", items::kModeItems, 0);
+  s.measuring_mode = ItemOption(line, "--mode", items::kModeItems, 0, &kModeKeys);
   request.current_range = ItemOption(line, "--current-range", items::kCurrentRangeItems, 0);
   if (const auto level = line.Value("--trigger-level")) {
     s.trigger_level =
@@ -262,7 +262,7 @@ std::string DioText(const DeviceStatus& state) {
 std::string StatusText(const DeviceStatus& state) {
   std::string text;
   for (int i = 0; i < kReadoutCount; ++i) {
-    text += std::string(kReadoutRows[static_cast<std::size_t>(i)].caption) +
+    text += std::string(TrView(kReadoutRows[static_cast<std::size_t>(i)].caption)) +
             FormatReadout(i, state.Readings[static_cast<std::size_t>(i)]) + "\n";
   }
   return text + DioText(state);
