@@ -44,8 +44,14 @@ int ItemOption(const CallOptions& line, const std::string& option,
   for (std::size_t i = 0; i < N; ++i) {
     if (table[i] == *value || (aliases && (*aliases)[i] == *value)) return static_cast<int>(i);
   }
+  // In English the English words alone: the items are the window's Chinese.
+  const bool english_only = aliases && CurrentLanguage() == Language::kEnglish;
   std::string choices;
   for (std::size_t i = 0; i < N; ++i) {
+    if (english_only) {
+      choices += " " + std::string((*aliases)[i]);
+      continue;
+    }
     choices += " " + std::string(table[i]);
     if (aliases) choices += "|" + std::string((*aliases)[i]);
   }

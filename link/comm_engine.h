@@ -222,7 +222,7 @@ class CommEngine : public EngineCommands {
 
   std::uint16_t WaveBlock = 0;
 
-  std::vector<std::uint8_t> program_;  // kProgramCapacity bytes
+  std::vector<std::uint8_t> program_;  // kProgramCapacity bytes from the first download
   std::int32_t ProgramLength = 0;
   std::uint32_t ProgramOffset = 0;
   std::uint16_t ProgramBlock = 0;

@@ -1996,5 +1996,21 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <source>：系统错误 </source>
         <translation>: system error </translation>
     </message>
+    <message>
+        <source>，异常码 </source>
+        <translation>, exception code </translation>
+    </message>
+    <message>
+        <source> 未打开：</source>
+        <translation> not opened: </translation>
+    </message>
+    <message>
+        <source>已关闭 (closed)</source>
+        <translation>closed</translation>
+    </message>
+    <message>
+        <source>执行异常</source>
+        <translation>Refused, exception</translation>
+    </message>
 </context>
 </TS>

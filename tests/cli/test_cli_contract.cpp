@@ -179,9 +179,13 @@ TEST(CliContract, EveryCommandsKeysWhateverTheFlags) {
       const auto json = JsonReader::Parse(result.out);
       ASSERT_TRUE(json) << result.out.substr(0, 300);
       EXPECT_EQ(Keys(&*json), c.keys) << c.args[0] << " " << lang;
-      if (const JsonValue* code = json->Get("result")) EXPECT_EQ(code->text, "ok");
+      if (const JsonValue* code = json->Get("result")) {
+        EXPECT_EQ(code->text, "ok");
+      }
       for (const char* time : {"time", "clock"}) {
-        if (const JsonValue* t = json->Get(time)) EXPECT_TRUE(IsIsoTime(t->text)) << t->text;
+        if (const JsonValue* t = json->Get(time)) {
+          EXPECT_TRUE(IsIsoTime(t->text)) << t->text;
+        }
       }
     }
   }
