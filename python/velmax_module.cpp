@@ -620,12 +620,10 @@ void BindCapture(py::module_& m, DeviceClass& device) {
           "Writes the capture file to `path` (beside it first, then renamed "
           "over it); OSError when it cannot be written.")
       .def("__len__", [](const CaptureResult& c) { return c.info.sample_count; })
-      .def("__reduce__",
-           [](const CaptureResult& c) {
-             // Pickled as its capture file, which holds every sample as it was read.
-             return py::make_tuple(py::module_::import(kModuleName).attr("_capture_from_csv"),
-                                   py::make_tuple(CaptureCsvText(c.info, c.Channels())));
-           })
+      // Pickled as its capture file, which holds every sample as it was read.
+      .def(py::pickle(
+          [](const CaptureResult& c) { return CaptureCsvText(c.info, c.Channels()); },
+          [](const std::string& text) { return CaptureFromCsv(text, ""); }))
       .def("__repr__", [](const CaptureResult& c) {
         return "Capture(" + std::to_string(c.info.sample_count) + " samples at " +
                std::string(items::ItemText(items::kRateItems, c.info.sample_rate_index)) + ", " +

@@ -122,8 +122,10 @@ def _count_of(item, unit):
 
 
 def _item_of(value, items, unit, name):
-    if isinstance(value, bool) or not isinstance(value, (int, float)):
+    if isinstance(value, str):
         return value
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        raise BadValue("%s: %r is neither an item nor a number" % (name, value))
     for item in items:
         if _count_of(item, unit) == value:
             return item
