@@ -185,8 +185,10 @@ class CommEngine : public EngineCommands {
   // and taking swap buffers under capture_mutex_, so the engine never waits for the draw
   // and the display never sees a capture being filled.
   mutable std::mutex capture_mutex_;
-  Capture published_;                 // under capture_mutex_
-  Capture shown_;                     // UI thread, between two TakeCapture calls
+  // Both start without buffers: a link that never captures (a status, a write) never fills
+  // their megabytes. The first capture published sizes the one that goes back to DeviceState.
+  Capture published_{0};              // under capture_mutex_
+  Capture shown_{0};                  // UI thread, between two TakeCapture calls
   std::uint64_t taken_sequence_ = 0;  // under capture_mutex_: the capture last taken
   bool notice_sent_ = false;          // under capture_mutex_: CapturePublished waits for a take
   std::atomic<std::uint64_t> published_count_{0};

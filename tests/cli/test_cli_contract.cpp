@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -313,6 +314,41 @@ TEST(CliHabits, OptionsVersionsHostNamesAndStandardInput) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "42\n");
   std::remove(text.c_str());
+}
+
+// The manual page and the bash completion name every command and every option the help names.
+TEST(CliDocs, TheManualPageAndTheCompletionNameEveryOption) {
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string man = read(VELMAX_SOURCE_DIR "/data/man/velmax-cli.1");
+  const std::string completion = read(VELMAX_SOURCE_DIR "/data/completion/velmax-cli");
+  ASSERT_FALSE(man.empty() || completion.empty());
+  std::string helps = RunCliProcess({"--lang", "en", "--help"}).out;
+  const std::vector<std::string> commands = {"status", "capture", "spectrum", "dio",
+                                             "output", "tvcc",    "lua",      "search",
+                                             "clock",  "reset",   "upgrade"};
+  for (const std::string& command : commands) {
+    helps += RunCliProcess({"--lang", "en", command, "--help"}).out;
+    EXPECT_NE(man.find(".B " + command), std::string::npos) << command;
+    EXPECT_NE(completion.find(command), std::string::npos) << command;
+  }
+  const std::regex option(R"((^|[^\w-])(--?[a-zA-Z][a-zA-Z0-9-]*))");
+  std::set<std::string> options;
+  for (std::sregex_iterator it(helps.begin(), helps.end(), option), end; it != end; ++it) {
+    options.insert((*it)[2]);
+  }
+  EXPECT_GT(options.size(), 30u);
+  for (const std::string& name : options) {
+    std::string escaped;  // roff writes "-" as "\-"
+    for (const char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(man.find(escaped), std::string::npos) << name << " is not in the manual page";
+    EXPECT_NE(completion.find(name), std::string::npos) << name << " is not in the completion";
+  }
+  EXPECT_NE(man.find(".SH ENVIRONMENT"), std::string::npos);
+  EXPECT_NE(man.find("LANGUAGE"), std::string::npos);
+  EXPECT_NE(man.find(".SH EXAMPLES"), std::string::npos);
 }
 
 }  // namespace
