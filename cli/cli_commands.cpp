@@ -167,8 +167,8 @@ int RunDio(const CommandContext& context) {
   }
   if (context.line.json) {
     std::string text;
-    for (const DioSetting& s : settings) text += (text.empty() ? "" : " ") + s.Name() + "=" +
-                                               std::to_string(s.value);
+    for (const DioSetting& s : settings)
+      text += (text.empty() ? "" : " ") + s.Name() + "=" + std::to_string(s.value);
     context.out << JsonObject().Done(text).Text() << "\n";
   }
   return kExitDone;
@@ -275,7 +275,8 @@ namespace {
 
 // Bad usage of the program as a whole: one line, and where to read more.
 int BadUsage(std::ostream& err, const std::string& message) {
-  err << "velmax-cli: " << message << "\n" << "Try 'velmax-cli --help' for more information.\n";
+  err << "velmax-cli: " << message << "\n"
+      << "Try 'velmax-cli --help' for more information.\n";
   return kExitUsage;
 }
 

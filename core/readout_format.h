@@ -13,10 +13,10 @@
 namespace velmax {
 
 struct ReadoutRow {
-  std::string_view caption;  // "CH1电压："
-  std::string_view format;   // printf format of the label, unit included
-  std::string_view unit;     // the unit alone
-  std::string_view key;      // the command line's JSON key
+  std::string_view caption;     // "CH1电压："
+  std::string_view format;      // printf format of the label, unit included
+  std::string_view unit;        // the unit alone
+  std::string_view key;         // the command line's JSON key
   std::string_view ascii_unit;  // the unit in ASCII, as the readout log names it ("kOhm")
 };
 

@@ -297,7 +297,8 @@ class Device {
     py::gil_scoped_release release;
     std::lock_guard<std::mutex> lock(mutex_);
     if (!link_) {
-      throw CallError{CallError::Kind::kLinkNotOpened, url_ + Tr(" 未打开：") + Tr("已关闭 (closed)")};
+      throw CallError{CallError::Kind::kLinkNotOpened,
+                      url_ + Tr(" 未打开：") + Tr("已关闭 (closed)")};
     }
     return call(*link_);
   }
@@ -621,9 +622,8 @@ void BindCapture(py::module_& m, DeviceClass& device) {
           "over it); OSError when it cannot be written.")
       .def("__len__", [](const CaptureResult& c) { return c.info.sample_count; })
       // Pickled as its capture file, which holds every sample as it was read.
-      .def(py::pickle(
-          [](const CaptureResult& c) { return CaptureCsvText(c.info, c.Channels()); },
-          [](const std::string& text) { return CaptureFromCsv(text, ""); }))
+      .def(py::pickle([](const CaptureResult& c) { return CaptureCsvText(c.info, c.Channels()); },
+                      [](const std::string& text) { return CaptureFromCsv(text, ""); }))
       .def("__repr__", [](const CaptureResult& c) {
         return "Capture(" + std::to_string(c.info.sample_count) + " samples at " +
                std::string(items::ItemText(items::kRateItems, c.info.sample_rate_index)) + ", " +
@@ -749,7 +749,8 @@ void BindOutputs(DeviceClass& device) {
             const GeneratorBlock block =
                 Value([&] { return instrument::ReadGenerator(options.Line(), true); });
             self.Run([&](instrument::InstrumentLink& link) {
-              Check(link, instrument::SendGenerator(link, block), std::string("generator: ") + Tr("开始输出"));
+              Check(link, instrument::SendGenerator(link, block),
+                    std::string("generator: ") + Tr("开始输出"));
               return 0;
             });
           },
@@ -767,7 +768,8 @@ void BindOutputs(DeviceClass& device) {
             const GeneratorBlock block =
                 instrument::ReadGenerator(instrument::CallOptions{}, false);
             self.Run([&](instrument::InstrumentLink& link) {
-              Check(link, instrument::SendGenerator(link, block), std::string("generator: ") + Tr("停止输出"));
+              Check(link, instrument::SendGenerator(link, block),
+                    std::string("generator: ") + Tr("停止输出"));
               return 0;
             });
           },

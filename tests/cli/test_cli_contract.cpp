@@ -106,9 +106,9 @@ TEST(CliEnglish, EveryCommandAndEveryHelpWithoutChinese) {
 
   // The help of the program and of each command, and the messages of bad usage.
   const std::vector<std::vector<std::string>> helps = {
-      {"--help"},          {"status", "--help"}, {"capture", "--help"}, {"spectrum", "--help"},
-      {"dio", "--help"},   {"output", "--help"}, {"tvcc", "--help"},    {"lua", "--help"},
-      {"search", "--help"}, {"clock", "--help"}, {"reset", "--help"},   {"upgrade", "--help"},
+      {"--help"},           {"status", "--help"}, {"capture", "--help"}, {"spectrum", "--help"},
+      {"dio", "--help"},    {"output", "--help"}, {"tvcc", "--help"},    {"lua", "--help"},
+      {"search", "--help"}, {"clock", "--help"},  {"reset", "--help"},   {"upgrade", "--help"},
   };
   for (const std::vector<std::string>& help : helps) {
     std::vector<std::string> args = {"--lang", "en"};
@@ -147,7 +147,7 @@ TEST(CliContract, EveryCommandsKeysWhateverTheFlags) {
     std::vector<std::string> args;
     std::set<std::string> keys;
   };
-  const std::set<std::string> capture_keys = {"index", "time",    "rate",        "samples_per_second",
+  const std::set<std::string> capture_keys = {"index",   "time", "rate",    "samples_per_second",
                                               "samples", "file", "capture", "measurements"};
   const std::set<std::string> spectrum_keys = {"rate",   "samples", "time", "window", "averaged",
                                                "bin_hz", "file",    "ch1",  "ch2"};
