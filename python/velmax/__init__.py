@@ -69,6 +69,7 @@ __all__ = [
     "load",
     "search",
     "set_language",
+    "__version__",
 ]
 
 
@@ -173,6 +174,21 @@ _generator_call.__doc__ = (_generator.__doc__ or "") + (
     "to the whole mV, Hz and % the window's boxes hold (halves away from zero).")
 Device.capture = _capture_call
 Device.generator = _generator_call
+
+
+def _whole_unit(call, what):
+    def whole(self, *args, **kwargs):
+        return call(self, *[_whole(a) for a in args],
+                    **{key: _whole(value) for key, value in kwargs.items()})
+
+    whole.__doc__ = (call.__doc__ or "") + (
+        "\n\nA float is rounded to the whole %s the window's box holds (halves away from zero)."
+        % what)
+    return whole
+
+
+Device.dc_voltage_mv = _whole_unit(Device.dc_voltage_mv, "mV")
+Device.dc_current_ua = _whole_unit(Device.dc_current_ua, "uA")
 
 # A capture as numpy sees it: np.asarray(cap) is the 2 x N array of CH1 and CH2 (1 x N without
 # CH2); cap.t the sample times in seconds.

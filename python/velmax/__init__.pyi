@@ -2,7 +2,21 @@
 # Type stubs of the package velmax (the extension velmax._velmax), so that editors and type
 # checkers know the names, the keyword arguments and their defaults.
 from types import TracebackType
-from typing import Dict, Iterable, Iterator, List, Mapping, Optional, Tuple, Type, TypedDict, Union
+from typing import (
+    Dict,
+    ItemsView,
+    Iterable,
+    Iterator,
+    KeysView,
+    List,
+    Mapping,
+    Optional,
+    Tuple,
+    Type,
+    TypedDict,
+    Union,
+    ValuesView,
+)
 
 import numpy
 import numpy.typing
@@ -39,6 +53,10 @@ class Reading:
 class Status(Mapping[str, Reading]):
     def __iter__(self) -> Iterator[str]: ...
     def __len__(self) -> int: ...
+    def keys(self) -> KeysView[str]: ...
+    def values(self) -> ValuesView[Reading]: ...
+    def items(self) -> ItemsView[str, Reading]: ...
+    def get(self, key: str, default: Optional[Reading] = None) -> Optional[Reading]: ...
     @property
     def readings(self) -> Dict[str, Reading]: ...
     @property

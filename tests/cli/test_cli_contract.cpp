@@ -331,7 +331,9 @@ TEST(CliDocs, TheManualPageAndTheCompletionNameEveryOption) {
                                              "clock",  "reset",   "upgrade"};
   for (const std::string& command : commands) {
     helps += RunCliProcess({"--lang", "en", command, "--help"}).out;
-    EXPECT_NE(man.find(".B " + command), std::string::npos) << command;
+    // A command starts a line of the COMMANDS section: ".B status", ".BI tvcc", '.BR "lua run"'.
+    const std::regex entry("\n\\.B[IR]? \"?" + command + "[ \"\n]");
+    EXPECT_TRUE(std::regex_search(man, entry)) << command << " is not in the manual page";
     EXPECT_NE(completion.find(command), std::string::npos) << command;
   }
   const std::regex option(R"((^|[^\w-])(--?[a-zA-Z][a-zA-Z0-9-]*))");

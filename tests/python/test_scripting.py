@@ -82,6 +82,9 @@ def test_numbers_where_the_items_are_counts(sim):
         assert measured["frequency_hz"] == pytest.approx(1000, rel=0.01)
         assert measured["vpp"] == pytest.approx(3.0, rel=0.1)
         dev.stop_generator()
+        dev.dc_voltage_mv(1499.6)
+        assert dev.capture(rate="100K").measure()["ch1"]["mean"] == pytest.approx(1.5, abs=0.05)
+        dev.dc_voltage_mv(mv=0.0)
 
 
 def test_captures_as_arrays_that_pickle_and_load(sim):
