@@ -13,9 +13,9 @@ set(VELMAX_PACKAGE_MAINTAINER
     "Velmax maintainers <maintainers@users.noreply.c-seed-705057af.example>" CACHE STRING "The Debian packages' maintainer, \"Name <address>\"; a packager sets their own")
 
 # The distribution's hardening (dpkg-buildflags with every hardening feature) on the programs
-# the packages hold: fortified calls and the stack protector in their own code (and in the
-# command line's and the simulator's parts), and read-only relocations bound at start (relro,
-# now). The build type keeps its -O and -g.
+# the packages hold: fortified calls and the stack protector in their own code, in the command
+# line's and the simulator's parts and in the layers under them all (core, link, instrument),
+# and read-only relocations bound at start (relro, now). The build type keeps its -O and -g.
 find_program(VELMAX_DPKG_BUILDFLAGS dpkg-buildflags)
 if(VELMAX_DPKG_BUILDFLAGS)
   set(velmax_hardening_compile "")
@@ -33,7 +33,8 @@ if(VELMAX_DPKG_BUILDFLAGS)
       endif()
     endforeach()
   endforeach()
-  foreach(program velmax velmax-cli velmax_cli norvane-sim velmax_sim_server velmax_python)
+  foreach(program velmax velmax-cli velmax_cli norvane-sim velmax_sim_server velmax_python
+                  velmax_instrument velmax_link velmax_core)
     if(TARGET ${program})
       target_compile_options(${program} PRIVATE ${velmax_hardening_compile})
       target_link_options(${program} PRIVATE ${velmax_hardening_link})

@@ -15,7 +15,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 
 def missing():
-    if sys.executable != "/usr/bin/python3" and not os.path.exists("/usr/bin/python3"):
+    if not os.path.exists("/usr/bin/python3"):
         return "Debian's /usr/bin/python3 is not there"
     for module, package in [("mesonpy", "python3-mesonpy"), ("venv", "python3-venv"),
                             ("numpy", "python3-numpy")]:
