@@ -354,9 +354,6 @@ void CommEngine::PublishCapture() {
     std::lock_guard<std::mutex> lock(capture_mutex_);
     std::swap(state_.Ch1Wave, published_.ch1);
     std::swap(state_.Ch2Wave, published_.ch2);
-    // A buffer not sized yet comes back to be filled: it takes the whole size now, once.
-    if (state_.Ch1Wave.size() < published_.ch1.size()) state_.Ch1Wave.resize(published_.ch1.size());
-    if (state_.Ch2Wave.size() < published_.ch2.size()) state_.Ch2Wave.resize(published_.ch2.size());
     published_.sample_count = filling_blocks_ * reg::kSamplesPerBlock;
     published_.sample_rate_index = filling_rate_index_;
     published_.sequence = published_count_.load() + 1;
@@ -466,6 +463,14 @@ void CommEngine::StepWave(int step) {
         return;
       }
       filling_counts_ = captures_left_ != kNoCaptureLimit;
+      // A buffer handed back unsized by the last publish takes its whole size here, once:
+      // a link that ends after one capture never fills a second pair.
+      if (state_.Ch1Wave.size() < reg::kWaveBufferSamples) {
+        state_.Ch1Wave.resize(reg::kWaveBufferSamples);
+      }
+      if (state_.Ch2Wave.size() < reg::kWaveBufferSamples) {
+        state_.Ch2Wave.resize(reg::kWaveBufferSamples);
+      }
       // The capture is drawn with the depth and rate it was taken with.
       filling_blocks_ = CaptureBlocks();
       filling_rate_index_ = inputs_.SampleRateIndex();

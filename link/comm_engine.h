@@ -186,7 +186,8 @@ class CommEngine : public EngineCommands {
   // and the display never sees a capture being filled.
   mutable std::mutex capture_mutex_;
   // Both start without buffers: a link that never captures (a status, a write) never fills
-  // their megabytes. The first capture published sizes the one that goes back to DeviceState.
+  // their megabytes. A publish may hand DeviceState an unsized pair: the next read-out sizes
+  // it, and a pushed run grows it as far as it reaches.
   Capture published_{0};              // under capture_mutex_
   Capture shown_{0};                  // UI thread, between two TakeCapture calls
   std::uint64_t taken_sequence_ = 0;  // under capture_mutex_: the capture last taken
