@@ -4,7 +4,10 @@ same run: from Python through the module (the call alone, and with connect and c
 `velmax-cli capture` process (start to exit with the file written), and a bare client that
 reads the same 128 wave blocks with plain sockets and numpy (the floor: no engine, no
 acquisition start or stop). Median, minimum and maximum of the runs; the resident memory of
-this process after the captures. Run through build/bench/bench_python [RUNS]."""
+this process after the captures. Then the fixed cost of a command-line run: a 1K capture from
+the module next to `velmax-cli capture` of 1K (to standard output and into a file),
+`velmax-cli status`, `velmax-cli --version` and `/bin/true`, all started the same way.
+Run through build/bench/bench_python [RUNS]."""
 import os
 import subprocess
 import sys
@@ -70,6 +73,27 @@ def main():
             figures.append(("Python: connect, capture, close", timed(fresh)))
             figures.append(("velmax-cli capture -o FILE", timed(cli_capture)))
             figures.append(("bare client, blocks only", timed(lambda: bare_read(port))))
+
+            # The fixed cost of a run of the command line, against the same capture on an
+            # open link and against a process that does nothing.
+            udp = ["--udp", "127.0.0.1:%d" % port]
+
+            def run(*args):
+                return lambda: subprocess.run(list(args), check=True, stdout=subprocess.DEVNULL)
+
+            cli_path = os.environ["VELMAX_CLI"]
+            with velmax.connect(url) as dev:
+                dev.capture(depth="1K")
+                fixed = [("Python: dev.capture(depth=1K)",
+                          timed(lambda: dev.capture(depth="1K")))]
+            fixed += [
+                ("velmax-cli capture (1K, stdout)", timed(run(cli_path, *udp, "capture"))),
+                ("velmax-cli capture -o FILE (1K)",
+                 timed(run(cli_path, *udp, "capture", "-o", csv))),
+                ("velmax-cli status", timed(run(cli_path, *udp, "status"))),
+                ("velmax-cli --version", timed(run(cli_path, "--version"))),
+                ("/bin/true", timed(run("/bin/true"))),
+            ]
     finally:
         sim.stop()
     print("A %s capture of both channels against norvane-sim over loopback UDP, %d runs each"
@@ -78,6 +102,11 @@ def main():
     for name, (median, low, high) in figures:
         print("%-34s %10.1f %10.1f %10.1f" % (name, median, low, high))
     print("resident memory of this Python process: %d KiB" % resident_kib())
+    print()
+    print("Fixed cost: a 1K capture, each process started from here, %d runs each" % RUNS)
+    print("%-34s %10s %10s %10s" % ("", "median ms", "min ms", "max ms"))
+    for name, (median, low, high) in fixed:
+        print("%-34s %10.1f %10.1f %10.1f" % (name, median, low, high))
 
 
 if __name__ == "__main__":

@@ -29,7 +29,7 @@ std::string MeasurementsText(const char* name, const ChannelMeasurements& m,
   std::string text;
   for (int row = 0; row < kMeasurementRows; ++row) {
     text += std::string(name) + " " +
-            std::string(kMeasurementCaptions[static_cast<std::size_t>(row)]) + " " +
+            std::string(TrView(kMeasurementCaptions[static_cast<std::size_t>(row)])) + " " +
             MeasurementText(m, static_cast<MeasurementRow>(row), unit) + "\n";
   }
   return text;
@@ -89,7 +89,8 @@ namespace {
 
 // The capture file as one JSON object: what the comment lines say, then one list per column
 // of the CSV under the same names.
-std::string CaptureJson(const CaptureCsvInfo& info, const CaptureCsvChannels& channels) {
+std::string CaptureJson(const CaptureCsvInfo& info, const CaptureCsvChannels& channels,
+                        std::time_t taken) {
   auto list = [&](auto value_of) {
     std::string text = "[";
     for (std::uint32_t i = 0; i < info.sample_count; ++i) {
@@ -99,11 +100,11 @@ std::string CaptureJson(const CaptureCsvInfo& info, const CaptureCsvChannels& ch
     return text + "]";
   };
   JsonObject object;
-  object.Str("local_time", info.local_time)
+  object.Raw("time", JsonTime(taken))
       .Str("sample_rate", items::ItemText(items::kRateItems, info.sample_rate_index))
       .Num("samples_per_second", items::SamplesPerSecond(info.sample_rate_index))
       .Int("samples", info.sample_count)
-      .Str("mode", items::ItemText(items::kModeItems, info.measuring_mode))
+      .Str("mode", items::ItemText(kModeKeys, info.measuring_mode))
       .Str("ch1_range", items::ItemText(items::kRangeItems, info.ch1_range_index))
       .Str("ch2_range", items::ItemText(items::kRangeItems, info.ch2_range_index))
       .Str("current_range", items::ItemText(items::kCurrentRangeItems, info.current_range_index));
@@ -127,10 +128,37 @@ std::string CaptureJson(const CaptureCsvInfo& info, const CaptureCsvChannels& ch
   return object.Text();
 }
 
+// Several CSV captures on standard output read as one table: the first capture's comment
+// lines and one header with a "capture" column in front, then every capture's rows numbered
+// from 1 in that column.
+std::string NumberedCsvRows(const std::string& csv, int index) {
+  std::string text;
+  bool header_seen = false;
+  for (std::size_t start = 0; start < csv.size();) {
+    const std::size_t end = std::min(csv.find('\n', start), csv.size());
+    const std::string_view line(csv.data() + start, end - start);
+    start = end + 1;
+    if (!header_seen) {
+      if (!line.empty() && line[0] == '#') {
+        if (index == 1) text.append(line).append("\n");
+        continue;
+      }
+      header_seen = true;
+      if (index == 1) text.append("capture,").append(line).append("\n");
+      continue;
+    }
+    if (line.empty()) continue;
+    text.append(std::to_string(index)).append(",").append(line).append("\n");
+  }
+  return text;
+}
+
 // The results of one capture: the file on standard output unless it went into a file, the
-// measurements with --measure, or all of it as one JSON object (one line per capture).
+// measurements with --measure; with --json one object of the same keys whatever the other
+// options (one line per capture: JSON Lines).
 void Report(const CommandContext& context, const CaptureRequest& request, const Capture& capture,
-            const CaptureCsvInfo& info, const std::string& name, const std::string& file_text) {
+            int index, std::time_t taken, const CaptureCsvChannels& channels,
+            const std::string& name, const std::string& file_text) {
   const double rate = items::SamplesPerSecond(capture.sample_rate_index);
   const std::string_view ch1_unit = Ch1Unit(request);
   ChannelMeasurements ch1{};
@@ -148,28 +176,38 @@ void Report(const CommandContext& context, const CaptureRequest& request, const 
 
   if (context.line.json) {
     JsonObject result;
-    result.Str("rate", items::ItemText(items::kRateItems, capture.sample_rate_index))
-        .Int("samples", capture.sample_count)
-        .Str("local_time", info.local_time);
-    if (!name.empty()) {
-      result.Str("file", name);
-    } else if (request.json_file) {
-      result.Raw("capture", file_text);
+    result.Int("index", index)
+        .Raw("time", JsonTime(taken))
+        .Str("rate", items::ItemText(items::kRateItems, capture.sample_rate_index))
+        .Num("samples_per_second", rate)
+        .Int("samples", capture.sample_count);
+    if (name.empty()) {
+      result.Null("file");
+      // The capture itself whatever --format says: --format chooses the file's format.
+      const CaptureCsvInfo info = CaptureInfo(request, capture, taken);
+      result.Raw("capture", request.json_file ? file_text : CaptureJson(info, channels, taken));
     } else {
-      result.Str("csv", file_text);
+      result.Str("file", name).Null("capture");
     }
     if (request.measure) {
       JsonObject measured;
       measured.Raw("ch1", MeasurementsJson(ch1, ch1_unit));
-      if (request.write_ch2) measured.Raw("ch2", MeasurementsJson(ch2, "V"));
+      measured.Raw("ch2", request.write_ch2 ? MeasurementsJson(ch2, "V") : std::string("null"));
       result.Raw("measurements", measured.Text());
+    } else {
+      result.Null("measurements");
     }
     context.out << result.Text() << "\n";
     return;
   }
   if (name.empty()) {
-    context.out << file_text;
-    if (request.json_file) context.out << "\n";
+    if (request.json_file) {
+      context.out << file_text << "\n";
+    } else if (request.count > 1) {
+      context.out << NumberedCsvRows(file_text, index);
+    } else {
+      context.out << file_text;
+    }
   }
   if (request.measure) {
     // Beside the file on standard output; after the samples on standard error, so that the
@@ -190,10 +228,10 @@ int RunCapture(const CommandContext& context) {
     const CaptureCsvInfo info = CaptureInfo(request, capture, taken);
     const CaptureCsvChannels channels = CaptureChannels(request, capture);
     const std::string text =
-        request.json_file ? CaptureJson(info, channels) : CaptureCsvText(info, channels);
+        request.json_file ? CaptureJson(info, channels, taken) : CaptureCsvText(info, channels);
     const std::string name = FileName(request, ++index);
     if (const int code = WriteFile(context, name, text)) return code;
-    Report(context, request, capture, info, name, text);
+    Report(context, request, capture, index, taken, channels, name, text);
     return kExitDone;
   });
 }

@@ -87,7 +87,7 @@ int Written(const CommandContext& context, const Outcome& outcome, const std::st
             const std::string& done_text) {
   if (const int code = ReportOutcome(context, outcome, what)) return code;
   if (context.line.json) {
-    context.out << JsonObject().Str("result", done_text).Text() << "\n";
+    context.out << JsonObject().Done(done_text).Text() << "\n";
   } else {
     context.out << done_text << "\n";
   }
@@ -131,7 +131,7 @@ int RunStatus(const CommandContext& context) {
       const float value = state.Readings[static_cast<std::size_t>(i)];
       readings.Raw(row.key, JsonObject()
                                 .Num("value", value)
-                                .Str("unit", row.unit)
+                                .Str("unit", row.ascii_unit)
                                 .Str("text", Trimmed(FormatReadout(i, value)))
                                 .Text());
     }
@@ -165,7 +165,12 @@ int RunDio(const CommandContext& context) {
     }
     if (!context.line.json) context.out << name << "=" << s.value << "\n";
   }
-  if (context.line.json) context.out << JsonObject().Str("result", "ok").Text() << "\n";
+  if (context.line.json) {
+    std::string text;
+    for (const DioSetting& s : settings)
+      text += (text.empty() ? "" : " ") + s.Name() + "=" + std::to_string(s.value);
+    context.out << JsonObject().Done(text).Text() << "\n";
+  }
   return kExitDone;
 }
 
@@ -217,7 +222,7 @@ int RunClock(const CommandContext& context) {
                 words[3], words[4], words[5]);
   if (const int code = ReportOutcome(context, outcome, "clock")) return code;
   if (context.line.json) {
-    context.out << JsonObject().Str("result", Tr("写寄存器成功")).Str("clock", text).Text() << "\n";
+    context.out << JsonObject().Done(Tr("写寄存器成功")).Raw("clock", JsonTime(now)).Text() << "\n";
   } else {
     context.out << Tr("同步时钟 ") << text << Tr("\n写寄存器成功\n");
   }
@@ -268,6 +273,13 @@ int RunSearch(const CommandContext& context) {
 
 namespace {
 
+// Bad usage of the program as a whole: one line, and where to read more.
+int BadUsage(std::ostream& err, const std::string& message) {
+  err << "velmax-cli: " << message << "\n"
+      << "Try 'velmax-cli --help' for more information.\n";
+  return kExitUsage;
+}
+
 // The language chosen for one run, given back when it ends (tests run many in one process).
 class LanguageScope {
  public:
@@ -292,8 +304,7 @@ int RunCli(const std::vector<std::string>& all_args, std::ostream& out, std::ost
     std::string value;
     if (arg == "--lang") {
       if (i + 1 == all_args.size()) {
-        err << "velmax-cli: --lang needs a value (en or zh)\n";
-        return kExitUsage;
+        return BadUsage(err, "--lang needs a value (en or zh)");
       }
       value = all_args[++i];
     } else {
@@ -301,8 +312,7 @@ int RunCli(const std::vector<std::string>& all_args, std::ostream& out, std::ost
     }
     const std::optional<Language> language = ParseLanguage(value);
     if (!language) {
-      err << "velmax-cli: --lang: \"" << value << "\" is not a language (en or zh)\n";
-      return kExitUsage;
+      return BadUsage(err, "--lang: \"" + value + "\" is not a language (en or zh)");
     }
     SetLanguage(*language);
   }
@@ -310,8 +320,7 @@ int RunCli(const std::vector<std::string>& all_args, std::ostream& out, std::ost
   try {
     line = ParseCommandLine(args);
   } catch (const UsageError& error) {
-    err << "velmax-cli: " << error.what() << "\n" << ProgramUsage();
-    return kExitUsage;
+    return BadUsage(err, error.what());
   }
   if (line.version) {
     if (line.json) {
@@ -326,15 +335,13 @@ int RunCli(const std::vector<std::string>& all_args, std::ostream& out, std::ost
       out << ProgramUsage();
       return kExitDone;
     }
-    err << "velmax-cli: no command\n" << ProgramUsage();
-    return kExitUsage;
+    return BadUsage(err, "no command");
   }
   const std::string& command = line.words[0];
   const std::map<std::string, CommandEntry> commands = CommandTable();
   const auto entry = commands.find(command);
   if (entry == commands.end()) {
-    err << "velmax-cli: unknown command '" << command << "'\n" << ProgramUsage();
-    return kExitUsage;
+    return BadUsage(err, "unknown command '" + command + "'");
   }
   if (line.help) {
     out << CommandUsage(command);
@@ -344,7 +351,7 @@ int RunCli(const std::vector<std::string>& all_args, std::ostream& out, std::ost
     CheckOptions(line, command, entry->second.options);
     const LinkTarget target = ReadLinkTarget(line);
     if (command == "search" && target.serial) {
-      throw UsageError(std::string("search: ") + kSearchNeedsNetwork + " (--udp ADDR[:PORT])");
+      throw UsageError(std::string("search: ") + Tr(kSearchNeedsNetwork) + " (--udp ADDR[:PORT])");
     }
     std::unique_ptr<InstrumentLink> link;
     try {

@@ -5,12 +5,15 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "cli/cli_commands.h"
 #include "cli/json_text.h"
 #include "core/file_check.h"
+#include "core/language.h"
 #include "core/lua_texts.h"
 #include "core/register_map.h"
 #include "instrument/instrument_calls.h"
@@ -22,6 +25,15 @@ namespace {
 constexpr int kDefaultQuietMs = 1000;
 constexpr int kLongestRunMs = 600000;     // the longest --quiet
 constexpr int kDownloadGuardMs = 120000;  // 32 blocks, each within its own 500 ms limit
+
+// "-" names standard input, read to its end (at most `limit` + 1 bytes, so that a text too
+// long is told as such).
+std::string StandardInput(std::size_t limit) {
+  std::string text;
+  std::istreambuf_iterator<char> in(std::cin);
+  for (; in != std::istreambuf_iterator<char>() && text.size() <= limit; ++in) text += *in;
+  return text;
+}
 
 int RunLuaText(const CommandContext& context) {
   const auto& words = context.line.words;
@@ -35,12 +47,11 @@ int RunLuaText(const CommandContext& context) {
   // Over the network the instrument prints from its own address; only that is shown.
   std::optional<std::uint32_t> sender;
   std::uint32_t instrument = 0;
-  const auto udp = context.line.Value("--udp");
-  if (udp && UdpClient::ParseIPv4(udp->substr(0, udp->rfind(':')), &instrument)) {
-    sender = instrument;
-  }
+  const LinkTarget target = ReadLinkTarget(context.line);
+  if (!target.serial && UdpClient::ParseIPv4(target.address, &instrument)) sender = instrument;
+  const std::string text = words[2] == "-" ? StandardInput(kLuaProgramLimitBytes) : words[2];
   std::string printed;
-  const LuaRunResult run = RunLuaText(context.link, words[2], static_cast<std::uint16_t>(port),
+  const LuaRunResult run = RunLuaText(context.link, text, static_cast<std::uint16_t>(port),
                                       quiet_ms, sender, [&](const std::string& text) {
                                         if (context.line.json) {
                                           printed += text;
@@ -61,16 +72,21 @@ int RunLuaText(const CommandContext& context) {
 int RunLuaDownload(const CommandContext& context) {
   const auto& words = context.line.words;
   if (words.size() != 3) throw UsageError("usage: velmax-cli LINK lua download FILE");
-  if (const std::string reason = UnreadableFileReason(words[2]); !reason.empty()) {
-    throw UsageError(std::string(kLuaFileOpenFailed) + ": " + words[2] + ": " + reason);
+  std::string program;
+  if (words[2] == "-") {
+    program = StandardInput(kLuaProgramLimitBytes);
+  } else {
+    if (const std::string reason = UnreadableFileReason(words[2]); !reason.empty()) {
+      throw UsageError(std::string(Tr(kLuaFileOpenFailed)) + ": " + words[2] + ": " + reason);
+    }
+    std::ifstream file(words[2], std::ios::binary);
+    // One byte past the limit tells a file too large.
+    program.assign(kLuaProgramLimitBytes + 1, '\0');
+    file.read(program.data(), static_cast<std::streamsize>(program.size()));
+    program.resize(static_cast<std::size_t>(file.gcount()));
   }
-  std::ifstream file(words[2], std::ios::binary);
-  // One byte past the limit tells a file too large.
-  std::string program(kLuaProgramLimitBytes + 1, '\0');
-  file.read(program.data(), static_cast<std::streamsize>(program.size()));
-  program.resize(static_cast<std::size_t>(file.gcount()));
   if (program.size() > kLuaProgramLimitBytes)
-    throw UsageError(std::string(kLuaFileTooLarge) + ": " + words[2]);
+    throw UsageError(std::string(Tr(kLuaFileTooLarge)) + ": " + words[2]);
 
   InstrumentLink& link = context.link;
   const Outcome outcome = link.Posted(
@@ -91,12 +107,12 @@ int RunLuaDownload(const CommandContext& context) {
   for (const std::string& line : link.TakeSystemLines()) context.err << line << "\n";
   if (context.line.json) {
     context.out << JsonObject()
-                       .Str("result", kLuaDownloadDone)
+                       .Done(Tr(kLuaDownloadDone))
                        .Int("bytes", static_cast<long long>(program.size()))
                        .Text()
                 << "\n";
   } else {
-    context.out << kLuaDownloadDone << "\n";
+    context.out << Tr(kLuaDownloadDone) << "\n";
   }
   return kExitDone;
 }

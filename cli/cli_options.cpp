@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_options.h"
 
+#include <optional>
+
 #include "core/language.h"
 #include "core/register_map.h"
 
@@ -35,14 +37,15 @@ const std::set<std::string> kValueOptions = {"--udp",
                                              "--window",
                                              "--unit",
                                              "--quiet"};
-const std::set<std::string> kFlags = {"--json", "--measure", "--help", "-h", "--version"};
+const std::set<std::string> kFlags = {"--json", "--measure", "--help", "-h", "--version", "-V"};
 
 const char kProgramUsage[] =
-    "usage: velmax-cli (--udp ADDR[:PORT] | --serial PATH) [--json] COMMAND [OPTIONS]\n"
-    "       velmax-cli --version\n"
+    "usage: velmax-cli (--udp HOST[:PORT] | --serial PATH) [--json] COMMAND [OPTIONS]\n"
+    "       velmax-cli --version | -V\n"
     "\n"
     "The instrument's link, one of them required:\n"
-    "  --udp ADDR[:PORT]   the instrument's IPv4 address, port 30010 unless given\n"
+    "  --udp HOST[:PORT]   the instrument's IPv4 address or host name (resolved once),\n"
+    "                      port 30010 unless given\n"
     "  --serial PATH       the instrument's USB serial port (2,000,000 bit/s)\n"
     "\n"
     "Commands:\n"
@@ -53,18 +56,22 @@ const char kProgramUsage[] =
     "  dio [Dn=0|1 | Yn=0|1 ...]   show the digital lines, or set them\n"
     "  output generator|voltage MV|current UA|off   the DAC output\n"
     "  tvcc VOLTS          the target supply voltage\n"
-    "  lua run TEXT        run Lua text, print what the instrument prints\n"
-    "  lua download FILE   download a Lua program (at most 32768 bytes)\n"
+    "  lua run TEXT|-      run Lua text (- reads it from standard input), print what the\n"
+    "                      instrument prints\n"
+    "  lua download FILE|- download a Lua program (at most 32768 bytes)\n"
     "  search              find instruments on the network by broadcast\n"
     "  clock               set the instrument's clock to this computer's local time\n"
     "  reset               reset the instrument's processor\n"
     "  upgrade IMAGE       upgrade the firmware, progress on standard error\n"
     "\n"
-    "  --json              results as one JSON object on standard output\n"
+    "  --json              results as JSON on standard output: one object, or with\n"
+    "                      --count N JSON Lines (one object a line); keys and units never\n"
+    "                      change with the language\n"
     "  --lang en|zh        the language of the texts: Chinese unless English is chosen\n"
     "                      here or by LANGUAGE=en\n"
-    "  --version           the program's version\n"
-    "  COMMAND --help      the options of a command\n"
+    "  -V, --version       the program's version\n"
+    "  -h, --help          this text; COMMAND --help: the options of a command\n"
+    "Options take their value as the next word or after '=' (--rate=100K).\n"
     "\n"
     "Exit status: 0 done, 2 bad usage or value (a file that is not a readable file\n"
     "among them), 3 no answer in time (search: nobody answered), 4 refused by the\n"
@@ -95,13 +102,16 @@ const std::map<std::string, std::string> kCommandUsage = {
          "  --trigger-edge E     触发边沿: 下降沿|falling 上升沿|rising (falling)\n"
          "  --trigger-level N    触发电压 bar position 0-65535 (32767)\n"
          "  --trigger-position N 触发位置 0-100 % (50)\n"
-         "  --mode M             测量模式: 示波器 高侧电流 低速多通道 (示波器)\n"
+         "  --mode M             测量模式: 示波器|scope 高侧电流|current 低速多通道|multichannel "
+         "(示波器)\n"
          "  --current-range R    电流量程 of the high-side current mode: 120mA 1.2A (120mA)\n"
          "  -o FILE              write the file there (atomically); standard output without it;\n"
          "                       exit status 6 when it cannot be written\n"
          "  --count N            N captures in a row (1-10000, 1): with -o FILE each its own\n"
          "                       file, numbered before the suffix (run.csv: run-1.csv,\n"
-         "                       run-2.csv, ...); on standard output one after the other\n"
+         "                       run-2.csv, ...); on standard output CSV as one table (one\n"
+         "                       header, a first column \"capture\" numbered from 1), JSON\n"
+         "                       and --json as JSON Lines (one object a line)\n"
          "  --format F           csv or json (csv): JSON holds what the comment lines say and\n"
          "                       one list per CSV column, under the column's name\n"
          "  --measure            print the measurements of each written channel\n"
@@ -161,17 +171,24 @@ bool IsFlag(const std::string& option) { return kFlags.count(option) != 0; }
 CallOptions ParseCommandLine(const std::vector<std::string>& args) {
   CallOptions line;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    // A lone "-" or a negative number is a word (a DC voltage of -500 mV).
+    std::string arg = args[i];
+    // A lone "-" (standard input) or a negative number is a word (a DC voltage of -500 mV).
     const bool option = arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
     if (!option) {
       line.words.push_back(arg);
       continue;
     }
+    // "--rate=100K" is "--rate 100K".
+    std::optional<std::string> attached;
+    if (const std::size_t equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != arg.npos) {
+      attached = arg.substr(equals + 1);
+      arg.resize(equals);
+    }
     if (IsFlag(arg)) {
+      if (attached) throw UsageError("option '" + arg + "' takes no value");
       if (arg == "--help" || arg == "-h") {
         line.help = true;
-      } else if (arg == "--version") {
+      } else if (arg == "--version" || arg == "-V") {
         line.version = true;
       } else {
         line.flags.insert(arg);
@@ -179,10 +196,10 @@ CallOptions ParseCommandLine(const std::vector<std::string>& args) {
       }
       continue;
     }
-    if (!TakesValue(arg)) throw UsageError("unknown option " + arg);
-    if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-    if (line.options.count(arg)) throw UsageError(arg + " given twice");
-    line.options[arg] = args[++i];
+    if (!TakesValue(arg)) throw UsageError("unknown option '" + arg + "'");
+    if (!attached && i + 1 >= args.size()) throw UsageError("option '" + arg + "' needs a value");
+    if (line.options.count(arg)) throw UsageError("option '" + arg + "' given twice");
+    line.options[arg] = attached ? *attached : args[++i];
   }
   return line;
 }

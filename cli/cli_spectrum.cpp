@@ -95,8 +95,10 @@ int RunSpectrum(const CommandContext& context) {
   ChannelSpectrum ch1;
   ChannelSpectrum ch2;
   CaptureCsvInfo info;
+  std::time_t taken_last = 0;
   const int code = Acquire(context, request, [&](const Capture& capture, std::time_t taken) -> int {
     info = CaptureInfo(request, capture, taken);
+    taken_last = taken;
     const double rate = items::SamplesPerSecond(capture.sample_rate_index);
     ch1.Update(capture.ch1.data(), capture.sample_count, rate, settings);
     if (request.write_ch2) ch2.Update(capture.ch2.data(), capture.sample_count, rate, settings);
@@ -110,13 +112,18 @@ int RunSpectrum(const CommandContext& context) {
     JsonObject result;
     result.Str("rate", items::ItemText(items::kRateItems, info.sample_rate_index))
         .Int("samples", info.sample_count)
-        .Str("local_time", info.local_time)
+        .Raw("time", JsonTime(taken_last))
         .Str("window", kSpectrumWindowKeys[static_cast<std::size_t>(options.window)])
         .Int("averaged", ch1.Last().averaged)
         .Num("bin_hz", ch1.Last().bin_hz);
-    if (!request.file.empty()) result.Str("file", request.file);
+    if (request.file.empty()) {
+      result.Null("file");
+    } else {
+      result.Str("file", request.file);
+    }
     result.Raw("ch1", ChannelJson(ch1.Last(), options.unit, ch1_unit));
-    if (request.write_ch2) result.Raw("ch2", ChannelJson(ch2.Last(), options.unit, "V"));
+    result.Raw("ch2", request.write_ch2 ? ChannelJson(ch2.Last(), options.unit, "V")
+                                        : std::string("null"));
     context.out << result.Text() << "\n";
     return kExitDone;
   }

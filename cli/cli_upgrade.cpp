@@ -32,7 +32,7 @@ int RunUpgrade(const CommandContext& context) {
   const auto& words = context.line.words;
   if (words.size() != 2) throw UsageError("usage: velmax-cli --serial PATH upgrade IMAGE");
   // As in the window: the boot loader takes its image over USB only.
-  if (!context.line.Has("--serial")) throw UsageError(kUpgradeNeedsUsb);
+  if (!context.line.Has("--serial")) throw UsageError(Tr(kUpgradeNeedsUsb));
   if (const std::string reason = UnreadableFileReason(words[1]); !reason.empty()) {
     throw UsageError(std::string(kLuaFileOpenFailed) + ": " + words[1] + ": " + reason);
   }
@@ -78,7 +78,7 @@ int RunUpgrade(const CommandContext& context) {
   }
   if (context.line.json) {
     context.out << JsonObject()
-                       .Str("result", Tr("5.升级成功，已复位"))
+                       .Done(Tr("5.升级成功，已复位"))
                        .Int("bytes", static_cast<long long>(image.size()))
                        .Text()
                 << "\n";

@@ -12,6 +12,36 @@ set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/velmax)
 set(VELMAX_PACKAGE_MAINTAINER
     "Velmax maintainers <maintainers@users.noreply.c-seed-705057af.example>" CACHE STRING "The Debian packages' maintainer, \"Name <address>\"; a packager sets their own")
 
+# The distribution's hardening (dpkg-buildflags with every hardening feature) on the programs
+# the packages hold: fortified calls and the stack protector in their own code, in the command
+# line's and the simulator's parts and in the layers under them all (core, link, instrument),
+# and read-only relocations bound at start (relro, now). The build type keeps its -O and -g.
+find_program(VELMAX_DPKG_BUILDFLAGS dpkg-buildflags)
+if(VELMAX_DPKG_BUILDFLAGS)
+  set(velmax_hardening_compile "")
+  set(velmax_hardening_link "")
+  foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+                            ${VELMAX_DPKG_BUILDFLAGS} --get ${kind}
+                    OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    foreach(flag ${flags})
+      if(kind STREQUAL "LDFLAGS")
+        list(APPEND velmax_hardening_link ${flag})
+      elseif(flag MATCHES "^-D_FORTIFY_SOURCE|^-fstack-|^-fcf-protection")
+        list(APPEND velmax_hardening_compile ${flag})
+      endif()
+    endforeach()
+  endforeach()
+  foreach(program velmax velmax-cli velmax_cli norvane-sim velmax_sim_server velmax_python
+                  velmax_instrument velmax_link velmax_core)
+    if(TARGET ${program})
+      target_compile_options(${program} PRIVATE ${velmax_hardening_compile})
+      target_link_options(${program} PRIVATE ${velmax_hardening_link})
+    endif()
+  endforeach()
+endif()
+
 set(velmax_package_files ${CMAKE_BINARY_DIR}/package-files)
 set(VELMAX_VERSION ${PROJECT_VERSION})
 set(VELMAX_MAINTAINER ${VELMAX_PACKAGE_MAINTAINER})
@@ -26,6 +56,10 @@ foreach(page velmax velmax-cli norvane-sim)
   list(APPEND velmax_gzipped ${page}.1)
 endforeach()
 list(APPEND velmax_gzipped changelog)
+# The README and the JSON contract are documentation large enough to go compressed too.
+configure_file(README.md ${velmax_package_files}/README.md COPYONLY)
+configure_file(docs/json.md ${velmax_package_files}/json.md COPYONLY)
+list(APPEND velmax_gzipped README.md json.md)
 set(velmax_gzip_outputs "")
 foreach(file ${velmax_gzipped})
   add_custom_command(OUTPUT ${velmax_package_files}/${file}.gz
@@ -57,8 +91,16 @@ if(TARGET velmax)
           COMPONENT velmax)
   install(FILES data/velmax.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
           COMPONENT velmax)
+  install(FILES data/velmax.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+          COMPONENT velmax)
 endif()
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT velmax)
+install(FILES ${velmax_package_files}/README.md.gz ${velmax_package_files}/json.md.gz
+        ${CMAKE_CURRENT_SOURCE_DIR}/docs/registers.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT velmax)
+if(TARGET velmax-cli)
+  install(FILES data/completion/velmax-cli
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT velmax)
+endif()
 # The licence's full text beside them for an install under a prefix; a Debian package points to
 # the system's copy from its copyright file instead, so this component is not packaged.
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
@@ -70,6 +112,10 @@ set(velmax_components velmax)
 # such a prefix. Chosen when installing, since `cmake --install --prefix` may change it.
 if(TARGET velmax_python)
   set(velmax_python_dir ${CMAKE_BINARY_DIR}/python/velmax)
+  file(WRITE ${velmax_package_files}/METADATA
+       "Metadata-Version: 2.1\nName: velmax\nVersion: ${PROJECT_VERSION}\n"
+       "Summary: The Norvane bench instrument from Python, on the engine of the Velmax window\n"
+       "License: GPL-3.0-or-later\nRequires-Python: >=3.9\nRequires-Dist: numpy\n")
   install(CODE "
     set(velmax_prefix \"\${CMAKE_INSTALL_PREFIX}\")
     if(velmax_prefix MATCHES \"(^|/)usr/?$\")
@@ -85,6 +131,10 @@ if(TARGET velmax_python)
          \"${velmax_python_dir}/py.typed\")
     file(INSTALL DESTINATION \"\${velmax_to}\" TYPE SHARED_LIBRARY
          FILES \"$<TARGET_FILE:velmax_python>\")
+    # The distribution's record beside it, as pip writes one: importlib.metadata and pip show
+    # know the module and its version.
+    file(INSTALL DESTINATION \"\${velmax_prefix}/\${velmax_site}/velmax-${PROJECT_VERSION}.dist-info\"
+         TYPE FILE FILES \"${velmax_package_files}/METADATA\")
     if(CMAKE_INSTALL_DO_STRIP)
       execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
                       \"\$ENV{DESTDIR}\${velmax_to}/$<TARGET_FILE_NAME:velmax_python>\")
@@ -109,7 +159,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 
 set(CPACK_DEBIAN_VELMAX_PACKAGE_NAME velmax)
 set(CPACK_DEBIAN_VELMAX_PACKAGE_SECTION electronics)
-set(CPACK_DEBIAN_VELMAX_PACKAGE_DEPENDS "qt6-qpa-plugins, libfftw3-single3")
+# libfftw3-single3 comes from dpkg-shlibdeps, which finds the programs link it.
+set(CPACK_DEBIAN_VELMAX_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_VELMAX_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-cjk")
 set(CPACK_DEBIAN_VELMAX_DESCRIPTION
     "host program of the Norvane bench instrument

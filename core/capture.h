@@ -11,6 +11,8 @@ namespace velmax {
 
 struct Capture {
   Capture() : ch1(reg::kWaveBufferSamples, 0.0f), ch2(reg::kWaveBufferSamples, 0.0f) {}
+  // A capture with buffers of `samples` (0: none yet), for a holder that sizes them later.
+  explicit Capture(std::uint32_t samples) : ch1(samples, 0.0f), ch2(samples, 0.0f) {}
 
   std::vector<float> ch1;  // the first sample_count samples are this capture's
   std::vector<float> ch2;

@@ -13,22 +13,23 @@
 namespace velmax {
 
 struct ReadoutRow {
-  std::string_view caption;  // "CH1电压："
-  std::string_view format;   // printf format of the label, unit included
-  std::string_view unit;     // the unit alone
-  std::string_view key;      // the command line's JSON key
+  std::string_view caption;     // "CH1电压："
+  std::string_view format;      // printf format of the label, unit included
+  std::string_view unit;        // the unit alone
+  std::string_view key;         // the command line's JSON key
+  std::string_view ascii_unit;  // the unit in ASCII, as the readout log names it ("kOhm")
 };
 
 constexpr int kReadoutCount = 8;  // Readings[0..7]; Readings[8..9] are not shown
 constexpr std::array<ReadoutRow, kReadoutCount> kReadoutRows = {{
-    {VX_TEXT("CH1电压："), "%8.3fV", "V", "ch1_voltage"},
-    {VX_TEXT("CH2电压："), "%8.3fV", "V", "ch2_voltage"},
-    {VX_TEXT("负载电压："), "%8.2fV", "V", "load_voltage"},
-    {VX_TEXT("负载电流："), "%8.2fmA", "mA", "load_current"},
-    {VX_TEXT("TVCC电压："), "%8.3fV", "V", "tvcc_voltage"},
-    {VX_TEXT("TVCC电流："), "%8.3fmA", "mA", "tvcc_current"},
-    {VX_TEXT("NTC电阻："), "%8.3fKΩ", "KΩ", "ntc_resistance"},
-    {VX_TEXT("NTC温度："), "%8.2f℃", "℃", "ntc_temperature"},
+    {VX_TEXT("CH1电压："), "%8.3fV", "V", "ch1_voltage", "V"},
+    {VX_TEXT("CH2电压："), "%8.3fV", "V", "ch2_voltage", "V"},
+    {VX_TEXT("负载电压："), "%8.2fV", "V", "load_voltage", "V"},
+    {VX_TEXT("负载电流："), "%8.2fmA", "mA", "load_current", "mA"},
+    {VX_TEXT("TVCC电压："), "%8.3fV", "V", "tvcc_voltage", "V"},
+    {VX_TEXT("TVCC电流："), "%8.3fmA", "mA", "tvcc_current", "mA"},
+    {VX_TEXT("NTC电阻："), "%8.3fKΩ", "KΩ", "ntc_resistance", "kOhm"},
+    {VX_TEXT("NTC温度："), "%8.2f℃", "℃", "ntc_temperature", "degC"},
 }};
 
 // The label text of reading `index` (0-7) for `value`.

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "instrument/call_options.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -10,14 +15,32 @@
 namespace velmax::instrument {
 namespace {
 
-// "ADDR" or "ADDR:PORT".
+// The dotted IPv4 address of a host name, looked up once (the first IPv4 address the resolver
+// gives), so that every request of the run goes to the same address.
+std::string ResolvedAddress(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  const int failed = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (failed != 0 || found == nullptr) {
+    throw UsageError("--udp: '" + host + "' is neither an IPv4 address nor a host name known (" +
+                     ::gai_strerror(failed) + ")");
+  }
+  char text[INET_ADDRSTRLEN] = {};
+  const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+  ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
+  ::freeaddrinfo(found);
+  return text;
+}
+
+// "HOST" or "HOST:PORT"; HOST an IPv4 address or a host name.
 void ReadUdp(const std::string& text, LinkTarget* target) {
   const std::size_t colon = text.rfind(':');
-  const std::string address = colon == std::string::npos ? text : text.substr(0, colon);
+  const std::string host = colon == std::string::npos ? text : text.substr(0, colon);
   std::uint32_t parsed = 0;
-  if (!UdpClient::ParseIPv4(address, &parsed)) {
-    throw UsageError("--udp: '" + address + "' is not a valid IPv4 address");
-  }
+  if (host.empty()) throw UsageError("--udp: the address is empty");
+  const std::string address = UdpClient::ParseIPv4(host, &parsed) ? host : ResolvedAddress(host);
   target->address = address;
   target->port = std::to_string(reg::kDefaultUdpPort);
   if (colon != std::string::npos) {

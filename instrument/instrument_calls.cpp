@@ -44,8 +44,14 @@ int ItemOption(const CallOptions& line, const std::string& option,
   for (std::size_t i = 0; i < N; ++i) {
     if (table[i] == *value || (aliases && (*aliases)[i] == *value)) return static_cast<int>(i);
   }
+  // In English the English words alone: the items are the window's Chinese.
+  const bool english_only = aliases && CurrentLanguage() == Language::kEnglish;
   std::string choices;
   for (std::size_t i = 0; i < N; ++i) {
+    if (english_only) {
+      choices += " " + std::string((*aliases)[i]);
+      continue;
+    }
     choices += " " + std::string(table[i]);
     if (aliases) choices += "|" + std::string((*aliases)[i]);
   }
@@ -148,7 +154,7 @@ CaptureRequest ReadCaptureOptions(const CallOptions& line) {
   s.trigger_mode = ItemOption(line, "--trigger-mode", scope::kTriggerModeItems, 0, &kModeAliases);
   s.trigger_channel = ItemOption(line, "--trigger-channel", scope::kTriggerChannelItems, 0);
   s.trigger_edge = ItemOption(line, "--trigger-edge", scope::kTriggerEdgeItems, 0, &kEdgeAliases);
-  s.measuring_mode = ItemOption(line, "--mode", items::kModeItems, 0);
+  s.measuring_mode = ItemOption(line, "--mode", items::kModeItems, 0, &kModeKeys);
   request.current_range = ItemOption(line, "--current-range", items::kCurrentRangeItems, 0);
   if (const auto level = line.Value("--trigger-level")) {
     s.trigger_level =
@@ -273,7 +279,7 @@ std::string DioText(const DeviceStatus& state) {
 std::string StatusText(const DeviceStatus& state) {
   std::string text;
   for (int i = 0; i < kReadoutCount; ++i) {
-    text += std::string(kReadoutRows[static_cast<std::size_t>(i)].caption) +
+    text += std::string(TrView(kReadoutRows[static_cast<std::size_t>(i)].caption)) +
             FormatReadout(i, state.Readings[static_cast<std::size_t>(i)]) + "\n";
   }
   return text + DioText(state);

@@ -5,6 +5,7 @@
 // (an exit status and a message, or an exception); nothing here prints.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,6 +27,10 @@ namespace velmax::instrument {
 // What the window shows for an exchange that was not answered, and for a refusal.
 constexpr std::string_view kNoAnswerWords = VX_TEXT("设备无应答");
 constexpr std::string_view kRefusedWords = VX_TEXT("设备拒绝");
+
+// The measuring modes of "测量模式" in ASCII: --mode takes them beside the items, and JSON
+// names the mode by them.
+constexpr std::array<std::string_view, 3> kModeKeys = {"scope", "current", "multichannel"};
 
 // A capture as the options ask for it (the window's start values where an option is left out).
 struct CaptureRequest {

@@ -38,9 +38,7 @@ CommEngine::CommEngine(RequestBuilder& builder, ExchangeInFlight& in_flight, Eng
       clock_(clock),
       link_(link),
       state_(state),
-      staged_program_(kProgramCapacity),
-      immediates_(kImmediateQueueSize),
-      program_(kProgramCapacity) {}
+      immediates_(kImmediateQueueSize) {}
 
 // ---- posting (UI thread) ----
 
@@ -90,6 +88,9 @@ void CommEngine::PostLuaDownload(const std::uint8_t* program, std::uint32_t leng
   if (length > kProgramCapacity) return;
   {
     std::lock_guard<std::mutex> lock(pending_mutex_);
+    // The Lua buffers take their capacity with the first download, not at start-up: a
+    // program that never downloads Lua never touches their megabyte each.
+    if (staged_program_.size() < kProgramCapacity) staged_program_.resize(kProgramCapacity);
     if (length) std::memcpy(staged_program_.data(), program, length);
     staged_length_ = length;
     pending_.Step = kLuaStart;
@@ -407,6 +408,7 @@ void CommEngine::StepIdle() {
       const std::size_t words = std::min<std::size_t>(pending_.Count, kRequestDataWords);
       std::copy_n(pending_.Data.begin(), words, taken_.Data.begin());
       if (posted_step == kLuaStart) {
+        if (program_.size() < kProgramCapacity) program_.resize(kProgramCapacity);
         std::memcpy(program_.data(), staged_program_.data(), staged_length_);
         ProgramLength = static_cast<std::int32_t>(staged_length_);
       }
@@ -461,6 +463,14 @@ void CommEngine::StepWave(int step) {
         return;
       }
       filling_counts_ = captures_left_ != kNoCaptureLimit;
+      // A buffer handed back unsized by the last publish takes its whole size here, once:
+      // a link that ends after one capture never fills a second pair.
+      if (state_.Ch1Wave.size() < reg::kWaveBufferSamples) {
+        state_.Ch1Wave.resize(reg::kWaveBufferSamples);
+      }
+      if (state_.Ch2Wave.size() < reg::kWaveBufferSamples) {
+        state_.Ch2Wave.resize(reg::kWaveBufferSamples);
+      }
       // The capture is drawn with the depth and rate it was taken with.
       filling_blocks_ = CaptureBlocks();
       filling_rate_index_ = inputs_.SampleRateIndex();

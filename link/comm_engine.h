@@ -185,8 +185,11 @@ class CommEngine : public EngineCommands {
   // and taking swap buffers under capture_mutex_, so the engine never waits for the draw
   // and the display never sees a capture being filled.
   mutable std::mutex capture_mutex_;
-  Capture published_;                 // under capture_mutex_
-  Capture shown_;                     // UI thread, between two TakeCapture calls
+  // Both start without buffers: a link that never captures (a status, a write) never fills
+  // their megabytes. A publish may hand DeviceState an unsized pair: the next read-out sizes
+  // it, and a pushed run grows it as far as it reaches.
+  Capture published_{0};              // under capture_mutex_
+  Capture shown_{0};                  // UI thread, between two TakeCapture calls
   std::uint64_t taken_sequence_ = 0;  // under capture_mutex_: the capture last taken
   bool notice_sent_ = false;          // under capture_mutex_: CapturePublished waits for a take
   std::atomic<std::uint64_t> published_count_{0};
@@ -222,7 +225,7 @@ class CommEngine : public EngineCommands {
 
   std::uint16_t WaveBlock = 0;
 
-  std::vector<std::uint8_t> program_;  // kProgramCapacity bytes
+  std::vector<std::uint8_t> program_;  // kProgramCapacity bytes from the first download
   std::int32_t ProgramLength = 0;
   std::uint32_t ProgramOffset = 0;
   std::uint16_t ProgramBlock = 0;

@@ -257,9 +257,11 @@ void ReplyParser::StoreWavePush(const std::uint8_t* frame, std::size_t length) {
   if (!wave) return;
   const std::size_t start = ReadU32BE(frame + 3);
   const std::size_t count = ReadU16BE(frame + 7);
-  if (start >= wave->size()) return;
+  if (start >= reg::kWaveBufferSamples) return;
   const std::size_t held = (length - kPushHeaderBytes - kCrcBytes) / 4;
-  const std::size_t samples = std::min({count, held, wave->size() - start});
+  const std::size_t samples = std::min({count, held, reg::kWaveBufferSamples - start});
+  // A buffer handed back unsized after a capture takes the whole size with its first run.
+  if (wave->size() < start + samples) wave->resize(reg::kWaveBufferSamples);
   const std::uint8_t* data = frame + kPushHeaderBytes;
   for (std::size_t i = 0; i < samples; ++i) (*wave)[start + i] = ReadFloatBE(data + 4 * i);
 }

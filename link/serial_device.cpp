@@ -153,7 +153,14 @@ void ApplyFraming(int fd, std::uint32_t baud, SerialParity parity, const std::st
 
 }  // namespace
 
-SerialDevice::SerialDevice() : port_name_(PortPathFor(port_no_)) {}
+// The path of a port chosen by number is looked up when it is first needed: a program that
+// never opens the serial port (a UDP link) never reads the device folder.
+SerialDevice::SerialDevice() = default;
+
+std::string SerialDevice::NameLocked() const {
+  if (name_from_port_no_ && port_name_.empty()) return PortPathFor(port_no_, device_folder_);
+  return port_name_;
+}
 
 SerialDevice::~SerialDevice() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -251,7 +258,7 @@ void SerialDevice::SetPortNo(int port_no) {
 
 std::string SerialDevice::PortName() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return port_name_;
+  return NameLocked();
 }
 
 void SerialDevice::SetPortName(const std::string& path) {
@@ -275,7 +282,7 @@ void SerialDevice::SetBaud(std::uint32_t baud) {
   std::lock_guard<std::mutex> lock(mutex_);
   speed_t code = 0;
   if (!RateCodeFor(baud, &code)) {
-    throw SerialError(Tr("串口 ") + port_name_ + Tr(" 不支持波特率 ") + std::to_string(baud) +
+    throw SerialError(Tr("串口 ") + NameLocked() + Tr(" 不支持波特率 ") + std::to_string(baud) +
                       Tr("。"));
   }
   baud_ = baud;

@@ -119,6 +119,8 @@ class SerialDevice {
  private:
   void OpenLocked(const std::string& path);
   void CloseLocked();
+  // The path the port opens by: the chosen one, or the one of PortNo.
+  std::string NameLocked() const;
   // Closes the vanished port and returns the event to report.
   void MarkLostLocked();
   void Notify(SerialEvent event, const std::string& port);
@@ -126,7 +128,7 @@ class SerialDevice {
   mutable std::mutex mutex_;
   int fd_ = -1;
   int port_no_ = 2;
-  std::string port_name_;
+  std::string port_name_;          // empty until a port number's path is first looked up
   bool name_from_port_no_ = true;  // the path follows PortNo, resolved at every open
   std::uint32_t baud_ = 2000000;
   SerialParity parity_ = SerialParity::None;

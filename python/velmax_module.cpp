@@ -25,8 +25,10 @@
 #include "core/acquisition_items.h"
 #include "core/atomic_file.h"
 #include "core/capture_csv.h"
+#include "core/capture_file.h"
 #include "core/device_text.h"
 #include "core/dotted_quad.h"
+#include "core/language.h"
 #include "core/measurements.h"
 #include "core/output_words.h"
 #include "core/readout_format.h"
@@ -107,16 +109,18 @@ void Check(instrument::InstrumentLink& link, const instrument::Outcome& exchange
     case instrument::Outcome::Kind::kAnswered:
       return;
     case instrument::Outcome::Kind::kRefused: {
-      std::string message = what + ": " + std::string(instrument::kRefusedWords) + "，异常码 " +
-                            std::to_string(outcome.exception_code);
-      if (logged.rfind("执行异常", 0) == 0) message += "（" + logged + "）";
+      std::string message = what + ": " + std::string(TrView(instrument::kRefusedWords)) +
+                            Tr("，异常码 ") + std::to_string(outcome.exception_code);
+      if (logged.rfind("执行异常", 0) == 0 || logged.rfind(Tr("执行异常"), 0) == 0) {
+        message += Tr("（") + logged + Tr("）");
+      }
       throw CallError{CallError::Kind::kRefused, message, outcome.exception_code};
     }
     case instrument::Outcome::Kind::kNoAnswer:
       break;
   }
   throw CallError{CallError::Kind::kNoAnswer,
-                  what + ": " + std::string(instrument::kNoAnswerWords)};
+                  what + ": " + std::string(TrView(instrument::kNoAnswerWords))};
 }
 
 // Keyword values as the command line's options, for the shared readers.
@@ -170,7 +174,7 @@ std::unique_ptr<instrument::InstrumentLink> OpenLink(const instrument::LinkTarge
   try {
     return std::make_unique<instrument::InstrumentLink>(target);
   } catch (const instrument::LinkOpenError& error) {
-    throw CallError{CallError::Kind::kLinkNotOpened, url + " 未打开：" + error.what()};
+    throw CallError{CallError::Kind::kLinkNotOpened, url + Tr(" 未打开：") + error.what()};
   }
 }
 
@@ -303,7 +307,8 @@ class Device {
       py::gil_scoped_release release;
       std::lock_guard<std::mutex> lock(mutex_);
       if (!link_) {
-        throw CallError{CallError::Kind::kLinkNotOpened, url_ + " 未打开：已关闭 (closed)"};
+        throw CallError{CallError::Kind::kLinkNotOpened,
+                        url_ + Tr(" 未打开：") + Tr("已关闭 (closed)")};
       }
       return call(*link_);
     } catch (const instrument::Interrupted&) {
@@ -442,6 +447,39 @@ auto Value(Read&& read) {
   }
 }
 
+// A capture file read back (velmax.load, and pickling): what its comment lines say as the
+// request it was taken with, and its columns as the arrays.
+CaptureResult CaptureFromCsv(const std::string& text, const std::string& name) {
+  CaptureFile file;
+  if (const std::string failed = ReadCaptureFile(text, file); !failed.empty()) {
+    throw BadValue((name.empty() ? std::string() : name + ": ") + failed);
+  }
+  CaptureResult result;
+  result.info = file.info;
+  scope::AcquisitionSettings& s = result.request.settings;
+  s.rate_index = file.info.sample_rate_index;
+  s.ch1_range = file.info.ch1_range_index;
+  s.ch2_range = file.info.ch2_range_index;
+  s.measuring_mode = file.info.measuring_mode;
+  result.request.current_range = file.info.current_range_index;
+  result.request.write_ch2 = file.has_ch2;
+  const std::uint32_t n = file.info.sample_count;
+  py::array_t<double> time_us(n);
+  py::array_t<float> ch1(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    time_us.mutable_data()[i] = SampleTimeUs(i, file.info.sample_rate_index);
+    ch1.mutable_data()[i] = file.has_ch1 ? file.ch1[i] : 0.0f;
+  }
+  result.time_us = std::move(time_us);
+  result.ch1 = std::move(ch1);
+  if (file.has_ch2) {
+    py::array_t<float> ch2(n);
+    std::memcpy(ch2.mutable_data(), file.ch2.data(), n * sizeof(float));
+    result.ch2 = std::move(ch2);
+  }
+  return result;
+}
+
 using DeviceClass = py::class_<Device, std::shared_ptr<Device>>;
 
 // velmax.Error and one kind for each way a call fails, raised from CallError.
@@ -455,15 +493,17 @@ void BindErrors(py::module_& m) {
   };
   const py::object error = new_exception(
       "Error", "A call to the instrument failed; the message says why.", PyExc_RuntimeError);
-  new_exception("NoAnswer", "The instrument did not answer in time (设备无应答).", error);
+  new_exception("NoAnswer",
+                "The instrument did not answer in time (设备无应答). Also a TimeoutError.",
+                py::make_tuple(error, py::handle(PyExc_TimeoutError)));
   new_exception("Refused",
                 "The instrument refused the request with an exception reply (设备拒绝); "
                 "`code` holds the exception code.",
                 error);
   new_exception("LinkNotOpened",
                 "The link could not be opened (未打开), or was closed; the message gives the "
-                "reason.",
-                error);
+                "reason. Also a ConnectionError.",
+                py::make_tuple(error, py::handle(PyExc_ConnectionError)));
   new_exception("BadValue",
                 "A value that the instrument cannot take; the message names it. Nothing was "
                 "sent.",
@@ -594,6 +634,9 @@ void BindCapture(py::module_& m, DeviceClass& device) {
           "Writes the capture file to `path` (beside it first, then renamed "
           "over it); OSError when it cannot be written.")
       .def("__len__", [](const CaptureResult& c) { return c.info.sample_count; })
+      // Pickled as its capture file, which holds every sample as it was read.
+      .def(py::pickle([](const CaptureResult& c) { return CaptureCsvText(c.info, c.Channels()); },
+                      [](const std::string& text) { return CaptureFromCsv(text, ""); }))
       .def("__repr__", [](const CaptureResult& c) {
         return "Capture(" + std::to_string(c.info.sample_count) + " samples at " +
                std::string(items::ItemText(items::kRateItems, c.info.sample_rate_index)) + ", " +
@@ -719,7 +762,8 @@ void BindOutputs(DeviceClass& device) {
             const GeneratorBlock block =
                 Value([&] { return instrument::ReadGenerator(options.Line(), true); });
             self.Run([&](instrument::InstrumentLink& link) {
-              Check(link, instrument::SendGenerator(link, block), "generator: 开始输出");
+              Check(link, instrument::SendGenerator(link, block),
+                    std::string("generator: ") + Tr("开始输出"));
               return 0;
             });
           },
@@ -737,7 +781,8 @@ void BindOutputs(DeviceClass& device) {
             const GeneratorBlock block =
                 instrument::ReadGenerator(instrument::CallOptions{}, false);
             self.Run([&](instrument::InstrumentLink& link) {
-              Check(link, instrument::SendGenerator(link, block), "generator: 停止输出");
+              Check(link, instrument::SendGenerator(link, block),
+                    std::string("generator: ") + Tr("停止输出"));
               return 0;
             });
           },
@@ -808,7 +853,7 @@ void BindLua(DeviceClass& device) {
           if (!run.port_error.empty()) {
             throw CallError{
                 CallError::Kind::kLinkNotOpened,
-                "lua: UDP " + std::to_string(print_port) + " 未打开：" + run.port_error};
+                "lua: UDP " + std::to_string(print_port) + Tr(" 未打开：") + run.port_error};
           }
           Check(link, run.outcome, "lua");
           return printed;
@@ -879,6 +924,24 @@ PYBIND11_MODULE(_velmax, m) {
       "The Norvane instrument from Python, on the engine of the Velmax window and velmax-cli.\n\n"
       "    with velmax.connect(\"udp://127.0.0.1:30010\") as dev:\n"
       "        cap = dev.capture(rate=\"1M\", depth=\"16K\")\n";
+  m.attr("__version__") = VELMAX_VERSION;
+  // Messages in English when LANGUAGE names it first, as for the command line; set_language
+  // and connect(lang=...) choose later.
+  if (const char* list = std::getenv("LANGUAGE")) {
+    if (const auto language = velmax::LanguageFromList(list)) velmax::SetLanguage(*language);
+  }
+  m.def(
+      "set_language",
+      [](const std::string& key) {
+        const std::optional<velmax::Language> language = velmax::ParseLanguage(key);
+        if (!language) throw BadValue("language: '" + key + "' is not en or zh");
+        velmax::SetLanguage(*language);
+      },
+      py::arg("lang"),
+      "The language of the messages of every device: \"en\" or \"zh\" (Chinese, the default\n"
+      "unless LANGUAGE names English first).");
+  m.def("_capture_from_csv", &CaptureFromCsv, py::arg("text"), py::arg("name") = "",
+        "The Capture of a capture file's text; BadValue naming the line when it is none.");
   BindErrors(m);
   BindConstants(m);
   DeviceClass device = BindDevice(m);

@@ -4,6 +4,8 @@
 // and SIGHUP close the main window without waiting for anybody; the exit code is 1 when its
 // settings could not be saved then.
 #include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/close_on_signal.h"
 #include "platform/dialogs.h"
@@ -13,6 +15,13 @@
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
+  // --version prints and ends before any window or display is opened.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-V") == 0) {
+      std::printf("velmax %s\n", VELMAX_VERSION);
+      return 0;
+    }
+  }
   velmax::VelmaxApplication app(argc, argv);
   app.setApplicationName("Norvane");
   velmax::CloseOnSignal close_on_signal;  // a signal during start-up is handled in the loop

@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
     std::cout << norvane::kUsage;
     return 0;
   }
+  if (options.version) {
+    std::cout << "norvane-sim " << VELMAX_VERSION << "\n";
+    return 0;
+  }
   norvane::SteadySimClock clock;
   norvane::Server server(options, clock);
   if (!server.Open(&error)) {

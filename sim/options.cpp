@@ -10,6 +10,7 @@ const char kUsage[] =
     "usage: norvane-sim [--udp ADDR:PORT] [--pty PATH] [--print-port N]\n"
     "                   [--mac XX-XX-XX-XX-XX-XX] [--drop P] [--corrupt P] [--split P]\n"
     "                   [--delay MS] [--seed N] [--image-out FILE] [--state FILE] [-v]\n"
+    "       norvane-sim --version | -V\n"
     "                   [--rate BYTES_PER_S] [--piece N] [--gap MS[-MS]] [--fault SPEC]...\n"
     "                   [--unplug-after S] [--unplug-for S] [--unplug-after-upgrade]\n"
     "                   [--hw-version HEX] [--sw-version HEX] [--next-mac MAC]\n"
@@ -140,6 +141,10 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions* options, std
     }
     if (name == "-h" || name == "--help") {
       options->help = true;
+      continue;
+    }
+    if (name == "-V" || name == "--version") {
+      options->version = true;
       continue;
     }
     if (i + 1 >= args.size()) {

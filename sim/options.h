@@ -40,6 +40,7 @@ struct SimOptions {
   std::string state_path;  // empty: calibration and network settings start afresh each run
   bool verbose = false;
   bool help = false;
+  bool version = false;  // --version: print the version and exit
 };
 
 // Parses argv[1..]; on failure returns false with a message in *error.

@@ -486,13 +486,15 @@ Values are the window's items; the defaults are the window's start values.
   --trigger-edge E     触发边沿: 下降沿|falling 上升沿|rising (falling)
   --trigger-level N    触发电压 bar position 0-65535 (32767)
   --trigger-position N 触发位置 0-100 % (50)
-  --mode M             测量模式: 示波器 高侧电流 低速多通道 (示波器)
+  --mode M             测量模式: 示波器|scope 高侧电流|current 低速多通道|multichannel (示波器)
   --current-range R    电流量程 of the high-side current mode: 120mA 1.2A (120mA)
   -o FILE              write the file there (atomically); standard output without it;
                        exit status 6 when it cannot be written
   --count N            N captures in a row (1-10000, 1): with -o FILE each its own
                        file, numbered before the suffix (run.csv: run-1.csv,
-                       run-2.csv, ...); on standard output one after the other
+                       run-2.csv, ...); on standard output CSV as one table (one
+                       header, a first column &quot;capture&quot; numbered from 1), JSON
+                       and --json as JSON Lines (one object a line)
   --format F           csv or json (csv): JSON holds what the comment lines say and
                        one list per CSV column, under the column's name
   --measure            print the measurements of each written channel
@@ -514,13 +516,15 @@ Values are the window's items; the defaults are the window's start values.
   --trigger-edge E     trigger edge: falling rising (falling)
   --trigger-level N    trigger level, bar position 0-65535 (32767)
   --trigger-position N trigger position 0-100 % (50)
-  --mode M             measuring mode: 示波器 高侧电流 低速多通道 (示波器)
+  --mode M             measuring mode: scope current multichannel (scope)
   --current-range R    current range of the high-side current mode: 120mA 1.2A (120mA)
   -o FILE              write the file there (atomically); standard output without it;
                        exit status 6 when it cannot be written
   --count N            N captures in a row (1-10000, 1): with -o FILE each its own
                        file, numbered before the suffix (run.csv: run-1.csv,
-                       run-2.csv, ...); on standard output one after the other
+                       run-2.csv, ...); on standard output CSV as one table (one
+                       header, a first column &quot;capture&quot; numbered from 1), JSON
+                       and --json as JSON Lines (one object a line)
   --format F           csv or json (csv): JSON holds what the comment lines say and
                        one list per CSV column, under the column's name
   --measure            print the measurements of each written channel
@@ -2007,6 +2011,22 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>：系统错误 </source>
         <translation>: system error </translation>
+    </message>
+    <message>
+        <source>，异常码 </source>
+        <translation>, exception code </translation>
+    </message>
+    <message>
+        <source> 未打开：</source>
+        <translation> not opened: </translation>
+    </message>
+    <message>
+        <source>已关闭 (closed)</source>
+        <translation>closed</translation>
+    </message>
+    <message>
+        <source>执行异常</source>
+        <translation>Refused, exception</translation>
     </message>
 </context>
 </TS>

@@ -2,7 +2,21 @@
 # Type stubs of the package velmax (the extension velmax._velmax), so that editors and type
 # checkers know the names, the keyword arguments and their defaults.
 from types import TracebackType
-from typing import Dict, Iterable, List, Optional, Tuple, Type, Union
+from typing import (
+    Dict,
+    ItemsView,
+    Iterable,
+    Iterator,
+    KeysView,
+    List,
+    Mapping,
+    Optional,
+    Tuple,
+    Type,
+    TypedDict,
+    Union,
+    ValuesView,
+)
 
 import numpy
 import numpy.typing
@@ -13,14 +27,15 @@ RATES: List[str]
 DEPTHS: List[str]
 RANGES: List[str]
 TVCC_ITEMS: List[str]
+__version__: str
 
 class Error(RuntimeError): ...
-class NoAnswer(Error): ...
+class NoAnswer(Error, TimeoutError): ...
 
 class Refused(Error):
     code: int
 
-class LinkNotOpened(Error): ...
+class LinkNotOpened(Error, ConnectionError): ...
 class BadValue(Error, ValueError): ...
 
 class Reading:
@@ -35,7 +50,13 @@ class Reading:
     @property
     def text(self) -> str: ...
 
-class Status:
+class Status(Mapping[str, Reading]):
+    def __iter__(self) -> Iterator[str]: ...
+    def __len__(self) -> int: ...
+    def keys(self) -> KeysView[str]: ...
+    def values(self) -> ValuesView[Reading]: ...
+    def items(self) -> ItemsView[str, Reading]: ...
+    def get(self, key: str, default: Optional[Reading] = None) -> Optional[Reading]: ...
     @property
     def readings(self) -> Dict[str, Reading]: ...
     @property
@@ -64,7 +85,21 @@ class Instrument:
     @property
     def line(self) -> str: ...
 
-MeasurementValues = Dict[str, Union[Optional[float], str, Dict[str, str]]]
+class ChannelMeasurements(TypedDict):
+    unit: str
+    max: Optional[float]
+    min: Optional[float]
+    vpp: Optional[float]
+    mean: Optional[float]
+    rms: Optional[float]
+    frequency_hz: Optional[float]
+    period_us: Optional[float]
+    duty_percent: Optional[float]
+    texts: Dict[str, str]
+
+class Measurements(TypedDict, total=False):
+    ch1: ChannelMeasurements
+    ch2: ChannelMeasurements
 
 class Capture:
     @property
@@ -89,10 +124,13 @@ class Capture:
     def local_time(self) -> str: ...
     def measure(
         self, t1_us: Optional[float] = None, t2_us: Optional[float] = None
-    ) -> Dict[str, MeasurementValues]: ...
+    ) -> Measurements: ...
     def csv(self) -> str: ...
     def save(self, path: str) -> None: ...
     def __len__(self) -> int: ...
+    @property
+    def t(self) -> numpy.typing.NDArray[numpy.float64]: ...
+    def __array__(self, dtype: Optional[numpy.typing.DTypeLike] = None) -> numpy.ndarray: ...
 
 class DioLines:
     def __len__(self) -> int: ...
@@ -117,8 +155,8 @@ class Device:
     ) -> bool: ...
     def capture(
         self,
-        rate: str = "1M",
-        depth: str = "1K",
+        rate: Union[str, int, float] = "1M",
+        depth: Union[str, int] = "1K",
         channels: Iterable[int] = (1, 2),
         range1: str = "±13.8V",
         range2: str = "±13.8V",
@@ -135,10 +173,10 @@ class Device:
     def generator(
         self,
         wave: Union[str, int] = "sine",
-        vpp_mv: int = 10000,
-        offset_mv: int = 0,
-        freq_hz: int = 1000,
-        duty: int = 50,
+        vpp_mv: Union[int, float] = 10000,
+        offset_mv: Union[int, float] = 0,
+        freq_hz: Union[int, float] = 1000,
+        duty: Union[int, float] = 50,
     ) -> None: ...
     def stop_generator(self) -> None: ...
     def dc_voltage_mv(self, mv: int) -> None: ...
@@ -146,5 +184,9 @@ class Device:
     def tvcc(self, volts: Union[float, str]) -> None: ...
     def lua(self, text: str, print_port: int = 777, quiet_ms: int = 1000) -> str: ...
 
-def connect(url: str, broadcast: str = "255.255.255.255") -> Device: ...
+def connect(
+    url: str, broadcast: str = "255.255.255.255", lang: Optional[str] = None
+) -> Device: ...
+def set_language(lang: str) -> None: ...
+def load(path: str) -> Capture: ...
 def search(broadcast: str = "255.255.255.255", port: int = 30010) -> List[Instrument]: ...

@@ -29,9 +29,10 @@ constexpr int kProcessDeadlineMs = 60000;  // generous: the machine may be busy
 // a device that refuses every byte (`> /dev/full`).
 enum class Output { kPipe, kClosed, kFull };
 
-// Starts `args` with standard output and standard error on pipes; -1 as pid on failure.
+// Starts `args` with standard output (as `output` says) and standard error on pipes, standard
+// input from the file `input` when one is named; -1 as pid on failure.
 inline pid_t Spawn(const std::vector<std::string>& args, int* out, int* err,
-                   Output output = Output::kPipe) {
+                   const std::string& input = "", Output output = Output::kPipe) {
   int out_pipe[2];
   int err_pipe[2];
   if (pipe(out_pipe) != 0) return -1;
@@ -52,6 +53,7 @@ inline pid_t Spawn(const std::vector<std::string>& args, int* out, int* err,
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
   posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+  if (!input.empty()) posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   std::vector<std::string> copy = args;
   std::vector<char*> argv;
   for (std::string& arg : copy) argv.push_back(arg.data());
@@ -73,16 +75,17 @@ struct CliResult {
   double seconds = 0;  // from start to exit
 };
 
-// Runs velmax-cli with `args` to its end (killed at the deadline).
-inline CliResult RunCliProcess(const std::vector<std::string>& args,
-                               Output output = Output::kPipe) {
-  std::vector<std::string> full = {VELMAX_CLI_PATH};
+// Runs `program` with `args` to its end (killed at the deadline), standard input from the file
+// `input` when one is named.
+inline CliResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& input = "", Output output = Output::kPipe) {
+  std::vector<std::string> full = {program};
   full.insert(full.end(), args.begin(), args.end());
   CliResult result;
   const auto start = std::chrono::steady_clock::now();
   int out = -1;
   int err = -1;
-  const pid_t pid = Spawn(full, &out, &err, output);
+  const pid_t pid = Spawn(full, &out, &err, input, output);
   if (pid <= 0) return result;
   const auto end = start + std::chrono::milliseconds(kProcessDeadlineMs);
   bool out_open = true;
@@ -112,6 +115,17 @@ inline CliResult RunCliProcess(const std::vector<std::string>& args,
   close(err);
   if (WIFEXITED(status) && !(out_open || err_open)) result.exit_code = WEXITSTATUS(status);
   return result;
+}
+
+// Runs velmax-cli with `args` to its end.
+inline CliResult RunCliProcess(const std::vector<std::string>& args,
+                               const std::string& input = "") {
+  return RunProcess(VELMAX_CLI_PATH, args, input);
+}
+
+// Runs velmax-cli with `args` to its end, its standard output as `output` says.
+inline CliResult RunCliProcess(const std::vector<std::string>& args, Output output) {
+  return RunProcess(VELMAX_CLI_PATH, args, "", output);
 }
 
 // A UDP port on loopback that nobody holds at this moment (taken and released again).

@@ -413,7 +413,7 @@ TEST(CliExitCodes, EachFromARealCase) {
       {{"--udp", silent, "capture", "--measure", "--print-port", "9"}, "--print-port"},
       {{"status"}, "--udp"},
       {{"--udp", "127.0.0.1:99999", "status"}, "--udp port"},
-      {{"--udp", "localhost", "status"}, "--udp"},
+      {{"--udp", ":30010", "status"}, "--udp"},
       {{"--udp", silent, "output", "voltage", "40000"}, "直流电压（mV）"},
       {{"--udp", silent, "dio", "D10=1"}, "D10"},
       {{"--udp", silent, "tvcc", "3.4"}, "tvcc"},

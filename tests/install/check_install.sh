@@ -20,7 +20,8 @@ prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for file in bin/velmax bin/norvane-sim share/applications/velmax.desktop \
-  share/icons/hicolor/scalable/apps/velmax.svg share/doc/velmax/README.md \
+  share/icons/hicolor/scalable/apps/velmax.svg share/doc/velmax/README.md.gz \
+  share/doc/velmax/json.md.gz share/doc/velmax/registers.md share/metainfo/velmax.metainfo.xml \
   share/doc/velmax/LICENSE share/doc/velmax/copyright share/doc/velmax/changelog.gz share/man/man1/velmax.1.gz \
   share/man/man1/norvane-sim.1.gz; do
   [ -e "$prefix/$file" ] || fail "$file was not installed"
@@ -39,10 +40,28 @@ if [ -e "$build/python/velmax/__init__.py" ]; then
   (cd "$work" && PYTHONUSERBASE="$prefix" PYTHONPATH= "$python" -c \
     'import velmax, sys; assert velmax.__file__.startswith(sys.argv[1]), velmax.__file__' \
     "$prefix/") || fail "the installed module velmax is not found under the prefix"
+  # Its distribution record holds the version the module and the programs hold.
+  (cd "$work" && PYTHONUSERBASE="$prefix" PYTHONPATH= "$python" -c \
+    'import importlib.metadata as m, velmax, sys
+assert m.version("velmax") == velmax.__version__ == sys.argv[1], (m.version("velmax"), velmax.__version__)' \
+    "$("$prefix/bin/norvane-sim" --version | cut -d" " -f2)") ||
+    fail "the installed module's record and version differ from the programs'"
 else
   echo "Python module not built: its check skipped"
 fi
 desktop-file-validate "$prefix/share/applications/velmax.desktop" || fail "desktop entry"
+if command -v appstreamcli >/dev/null 2>&1; then
+  appstreamcli validate --no-net "$prefix/share/metainfo/velmax.metainfo.xml" >/dev/null ||
+    fail "AppStream metadata"
+fi
+# --version prints and ends, without a display or a window.
+for program in velmax velmax-cli norvane-sim; do
+  [ -e "$prefix/bin/$program" ] || continue
+  version="$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$prefix/bin/$program" --version)" ||
+    fail "$program --version"
+  [ "$version" = "$program $("$prefix/bin/norvane-sim" --version | cut -d" " -f2)" ] ||
+    fail "$program --version printed '$version'"
+done
 grep -q '^Name\[zh_CN\]=' "$prefix/share/applications/velmax.desktop" || fail "no Chinese name"
 grep -q '^Categories=.*Electronics;' "$prefix/share/applications/velmax.desktop" ||
   fail "not in Electronics"
@@ -50,6 +69,8 @@ grep -q '^Categories=.*Electronics;' "$prefix/share/applications/velmax.desktop"
 if [ -e "$build/cli/velmax-cli" ]; then
   [ -x "$prefix/bin/velmax-cli" ] || fail "velmax-cli was built but not installed"
   "$prefix/bin/velmax-cli" --help >/dev/null || fail "velmax-cli --help"
+  [ -e "$prefix/share/bash-completion/completions/velmax-cli" ] || fail "no bash completion"
+  bash -n "$prefix/share/bash-completion/completions/velmax-cli" || fail "bash completion"
 else
   echo "velmax-cli not built: its check skipped"
 fi

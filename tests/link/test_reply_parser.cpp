@@ -286,6 +286,11 @@ TEST_F(ReplyParserTest, AWavePushStaysInsideItsFrameAndItsBuffer) {
   EXPECT_EQ(state.Ch1Wave[0], 0.0f);
   EXPECT_EQ(in_flight.ReplyOk(), 0);  // a push is no answer
   EXPECT_EQ(rx.RxLength, 0);
+  // Into a buffer a capture's hand-over left unsized: it takes its whole size.
+  state.Ch2Wave.clear();
+  Receive(push(1, 300, 2, 2));
+  ASSERT_EQ(state.Ch2Wave.size(), reg::kWaveBufferSamples);
+  EXPECT_EQ(state.Ch2Wave[301], 8.0f);
 }
 
 // An exception answers its request at once: logged in both logs, the cause kept for the
