@@ -18,6 +18,9 @@ class Dialogs {
   virtual ~Dialogs() = default;
   // A plain message box with an OK button.
   virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
+  // A message box for something that went wrong (a file that cannot be read), with the
+  // warning icon; recorders that do not tell the two apart take it as a message.
+  virtual void ShowWarning(QWidget* owner, const QString& text) { ShowMessage(owner, text); }
   // The application's standard box for an error that no handler caught.
   virtual void ShowException(QWidget* owner, const QString& text) = 0;
   // A question with Yes and No, No the default; true only when the user chose Yes.
@@ -45,6 +48,7 @@ QString WithAllFiles(const QString& filter);
 class QtDialogs : public Dialogs {
  public:
   void ShowMessage(QWidget* owner, const QString& text) override;
+  void ShowWarning(QWidget* owner, const QString& text) override;
   void ShowException(QWidget* owner, const QString& text) override;
   bool AskYesNo(QWidget* owner, const QString& text) override;
   QString OpenFileName(QWidget* owner, const QString& filter) override;

@@ -16,6 +16,10 @@ void QtDialogs::ShowMessage(QWidget* owner, const QString& text) {
   QMessageBox::information(owner, QApplication::applicationName(), text);
 }
 
+void QtDialogs::ShowWarning(QWidget* owner, const QString& text) {
+  QMessageBox::warning(owner, QApplication::applicationName(), text);
+}
+
 void QtDialogs::ShowException(QWidget* owner, const QString& text) {
   QMessageBox::critical(owner, QApplication::applicationName(), text);
 }

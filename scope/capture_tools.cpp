@@ -63,7 +63,7 @@ void CaptureTools::OpenCapture() {
   const QString shown = QFileInfo(name).fileName();
   QFile source(name);
   if (!source.open(QIODevice::ReadOnly)) {
-    dialogs_.ShowMessage(owner, T("无法打开波形文件 %1：%2").arg(shown, source.errorString()));
+    dialogs_.ShowWarning(owner, T("无法打开波形文件 %1：%2").arg(shown, source.errorString()));
     return;
   }
   // One byte more than a capture file may hold tells a larger file apart without reading it.
@@ -72,11 +72,12 @@ void CaptureTools::OpenCapture() {
   const std::string wrong = ReadCaptureFile(
       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), file);
   if (!wrong.empty()) {
-    dialogs_.ShowMessage(owner,
+    dialogs_.ShowWarning(owner,
                          T("无法打开波形文件 %1：%2").arg(shown, QString::fromStdString(wrong)));
     return;
   }
   ShowOpened(file);
+  scope_.Chart1().SetNote(T("波形文件 %1（未读取仪器）").arg(shown));
 }
 
 void CaptureTools::ShowOpened(const CaptureFile& file) {

@@ -44,9 +44,27 @@ ChartView::ChartView(QWidget* parent) : QCustomPlot(parent) {
   setFocusPolicy(Qt::ClickFocus);
   zoom_band_ = new QRubberBand(QRubberBand::Rectangle, this);
   zoom_band_->hide();
+  note_ = new QCPItemText(this);
+  note_->setClipToAxisRect(true);
+  note_->position->setType(QCPItemPosition::ptAxisRectRatio);
+  note_->position->setCoords(0.5, 0.0);
+  note_->setPositionAlignment(Qt::AlignTop | Qt::AlignHCenter);
+  note_->setPadding(QMargins(6, 2, 6, 2));
+  note_->setColor(QColor(255, 200, 120));
+  note_->setBrush(QBrush(QColor(40, 40, 40, 200)));
+  note_->setVisible(false);
   // The axis rect has its final width once the layout of a replot has run.
   connect(this, &QCustomPlot::afterLayout, this, &ChartView::PlotEnvelopes);
 }
+
+void ChartView::SetNote(const QString& text) {
+  if (note_->text() == text && note_->visible() == !text.isEmpty()) return;
+  note_->setText(text);
+  note_->setVisible(!text.isEmpty());
+  Refresh();
+}
+
+QString ChartView::Note() const { return note_->visible() ? note_->text() : QString(); }
 
 QCPAxis* ChartView::AxisOf(ChartAxis axis) const {
   switch (axis) {
@@ -395,6 +413,15 @@ void ChartView::FollowData() {
 
 void ChartView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
+    for (std::size_t i = 0; i < drag_handles_.size(); ++i) {
+      if (!drag_handles_[i].grabs(event->pos())) continue;
+      dragged_handle_ = static_cast<int>(i);
+      emit mousePress(event);
+      event->accept();
+      return;
+    }
+  }
+  if (event->button() == Qt::LeftButton) {
     pan_pressed_ = true;
     pan_origin_ = xAxis->range();
   }
@@ -408,6 +435,11 @@ void ChartView::mousePressEvent(QMouseEvent* event) {
 }
 
 void ChartView::mouseMoveEvent(QMouseEvent* event) {
+  if (dragged_handle_ >= 0) {
+    drag_handles_[static_cast<std::size_t>(dragged_handle_)].moved(event->pos());
+    emit mouseMove(event);
+    return;
+  }
   if (zoom_dragging_) {
     const QRect plot = axisRect()->rect();
     const int x = event->pos().x();
@@ -424,6 +456,11 @@ void ChartView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ChartView::mouseReleaseEvent(QMouseEvent* event) {
+  if (dragged_handle_ >= 0 && event->button() == Qt::LeftButton) {
+    dragged_handle_ = -1;
+    emit mouseRelease(event);
+    return;
+  }
   if (event->button() == Qt::LeftButton) pan_pressed_ = false;
   if (zoom_dragging_ && event->button() == Qt::RightButton) {
     zoom_dragging_ = false;

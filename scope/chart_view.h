@@ -21,6 +21,7 @@
 #include <QString>
 #include <QVector>
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,21 @@ class ChartView : public QCustomPlot {
   bool AxisShown(ChartAxis axis) const;
   // Labels every whole unit, printed without decimals.
   void SetAxisIntegerLabels(ChartAxis axis);
+
+  // A line of text at the top of the plot that says what the traces are when they are not
+  // a live capture (an example, a file); empty hides it.
+  void SetNote(const QString& text);
+  QString Note() const;
+
+  // Something on the plot the left button drags (a marker): `grabs` says whether a press at a
+  // pixel takes it, `moved` gets each pixel of the drag. A grabbed press neither pans nor
+  // zooms; the press and move signals still go out for the cursors.
+  struct DragHandle {
+    std::function<bool(const QPoint&)> grabs;
+    std::function<void(const QPoint&)> moved;
+  };
+  void AddDragHandle(DragHandle handle) { drag_handles_.push_back(std::move(handle)); }
+  QCPAxis* Axis(ChartAxis axis) const { return AxisOf(axis); }
 
   // Widget pixel to axis value: the x pixel for the bottom axis, the y pixel for a level axis.
   double PixelToValue(ChartAxis axis, double pixel) const;
@@ -190,6 +206,9 @@ class ChartView : public QCustomPlot {
   QRubberBand* zoom_band_ = nullptr;
   // While a picture is drawn: its caption element and the series' own names.
   QCPTextElement* caption_ = nullptr;
+  QCPItemText* note_ = nullptr;
+  std::vector<DragHandle> drag_handles_;
+  int dragged_handle_ = -1;  // the handle the left button holds, -1 for none
   std::vector<std::pair<int, QString>> renamed_;
 };
 

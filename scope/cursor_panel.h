@@ -12,6 +12,8 @@
 
 #include "scope/cursor_text.h"
 
+class QCPItemText;
+
 class QLabel;
 class QMouseEvent;
 class QWidget;
@@ -40,6 +42,8 @@ class CursorPanel : public QObject {
   bool Placed(Cursor cursor) const { return placed_[cursor]; }
   CursorButton* Button(Cursor cursor) const { return buttons_[cursor]; }  // LabelT1 ... LabelY2
   int LineSeries(Cursor cursor) const { return lines_[cursor]; }          // series index on chart1
+  // The cursor's name drawn beside its line ("T1" ... "Y2"), shown with the line.
+  QCPItemText* LineName(Cursor cursor) const { return names_[cursor]; }
 
   void LabelT1Click() { Arm(kT1); }
   void LabelT2Click() { Arm(kT2); }
@@ -83,6 +87,7 @@ class CursorPanel : public QObject {
   std::array<bool, 4> armed_{};
   std::array<bool, 4> placed_{};
   std::array<int, 4> lines_{-1, -1, -1, -1};
+  std::array<QCPItemText*, 4> names_{};
   std::array<QPoint, 4> key_pixel_{};  // where each cursor's line is while armed
   std::array<CursorButton*, 4> buttons_{};
 };

@@ -61,9 +61,15 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
   for (std::string_view item : kSpectrumWindowItems) window_box_->addItem(Text(item));
   unit_box_ = LabelledComboBox("ComboBoxSpectrumUnit", T("幅度"), panel_, controls);
   for (std::string_view item : kSpectrumUnitItems) unit_box_->addItem(Text(item));
-  average_box_ = LabelledComboBox("ComboBoxSpectrumAverage", T("平均次数"), panel_, controls);
+  controls->addStretch(1);
+  column->addLayout(controls);
+  // The averaging and the peaks, and each cursor, take rows of their own, so that the panel
+  // stays narrow enough to stand beside the time chart.
+  auto* peaks = new QHBoxLayout;
+  peaks->setSpacing(6);
+  average_box_ = LabelledComboBox("ComboBoxSpectrumAverage", T("平均次数"), panel_, peaks);
   for (int n : kSpectrumAverageChoices) average_box_->addItem(QString::number(n));
-  controls->addSpacing(8);
+  peaks->addSpacing(8);
   const char* peak_names[2] = {"LabelSpectrumPeak1", "LabelSpectrumPeak2"};
   for (int c = 0; c < 2; ++c) {
     const QString caption = T("CH%1峰值").arg(c + 1);
@@ -72,13 +78,17 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
     peak_labels_[c]->setStyleSheet(
         QStringLiteral("color: %1; background: black; padding: 1px 3px;")
             .arg(c == 0 ? QStringLiteral("cyan") : QStringLiteral("yellow")));
-    controls->addWidget(peak_labels_[c]);
+    // A long reading takes the room there is (its tooltip holds it whole) and never widens
+    // the panel.
+    peak_labels_[c]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    peak_labels_[c]->setMinimumWidth(90);
+    peaks->addWidget(peak_labels_[c], 1);
   }
-  controls->addStretch(1);
-  column->addLayout(controls);
+  peaks->addStretch(1);
+  column->addLayout(peaks);
 
   chart_ = Named(new ChartView(panel_), "ChartSpectrum", T("频谱"));
-  chart_->setMinimumSize(300, 180);
+  chart_->setMinimumSize(240, 110);
   chart_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(Hz)"));
   chart_->SetAxisShown(ChartAxis::Right, false);
   for (int c = 0; c < 2; ++c) {
@@ -107,8 +117,7 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
   }
   column->addWidget(chart_, 1);
 
-  auto* cursors = new QHBoxLayout;
-  cursors->setSpacing(6);
+  QHBoxLayout* cursor_rows[2] = {new QHBoxLayout, new QHBoxLayout};
   const char* button_names[2] = {"ButtonSpectrumF1", "ButtonSpectrumF2"};
   const char* box_names[2] = {"SpinSpectrumF1", "SpinSpectrumF2"};
   const char* label_names[2] = {"LabelSpectrumF1", "LabelSpectrumF2"};
@@ -123,12 +132,14 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
     box->setDecimals(1);
     box->setRange(0, 0);
     box->setSuffix(QStringLiteral(" Hz"));
-    box->setMinimumWidth(110);
+    box->setMinimumWidth(100);
     cursor_boxes_[c] = box;
     auto* label = Named(new QLabel(QStringLiteral("--"), panel_), label_names[c],
                         T("频率光标%1读数").arg(name));
-    label->setMinimumWidth(150);
+    label->setMinimumWidth(120);
     cursor_labels_[c] = label;
+    QHBoxLayout* cursors = cursor_rows[c];
+    cursors->setSpacing(6);
     cursors->addWidget(button);
     cursors->addWidget(box);
     cursors->addWidget(label);
@@ -137,12 +148,14 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
       if (on) cursor_buttons_[1 - c]->setChecked(false);
     });
   }
-  cursors->addWidget(new QLabel(QStringLiteral("F2-F1"), panel_));
+  cursor_rows[1]->addWidget(new QLabel(QStringLiteral("F2-F1"), panel_));
   cursor_delta_ =
       Named(new QLabel(QStringLiteral("--"), panel_), "LabelSpectrumF2F1", QStringLiteral("F2-F1"));
-  cursors->addWidget(cursor_delta_);
-  cursors->addStretch(1);
-  column->addLayout(cursors);
+  cursor_rows[1]->addWidget(cursor_delta_);
+  for (QHBoxLayout* cursors : cursor_rows) {
+    cursors->addStretch(1);
+    column->addLayout(cursors);
+  }
 
   for (QComboBox* box : {window_box_, unit_box_, average_box_}) {
     connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,

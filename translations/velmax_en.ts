@@ -1381,6 +1381,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Waveform count:</translation>
     </message>
     <message>
+        <source>波形文件 %1（未读取仪器）</source>
+        <translation>Capture file %1 (the instrument is not being read)</translation>
+    </message>
+    <message>
         <source>波形类型：</source>
         <translation>Waveform type:</translation>
     </message>
@@ -1467,6 +1471,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>硬件版本：</source>
         <translation>Hardware version:</translation>
+    </message>
+    <message>
+        <source>示例波形：尚未收到采集</source>
+        <translation>Example traces: no capture received yet</translation>
     </message>
     <message>
         <source>示波器</source>

@@ -37,6 +37,11 @@ inline void EnsureApplication() {
 class RecordingDialogs : public Dialogs {
  public:
   void ShowMessage(QWidget*, const QString& text) override { messages << text; }
+  // A warning is a message too, and is kept apart as well.
+  void ShowWarning(QWidget* owner, const QString& text) override {
+    ShowMessage(owner, text);
+    warnings << text;
+  }
   void ShowException(QWidget*, const QString& text) override { exceptions << text; }
   bool AskYesNo(QWidget*, const QString& text) override {
     questions << text;
@@ -57,6 +62,7 @@ class RecordingDialogs : public Dialogs {
   void OpenUrl(const QString& url) override { urls << url; }
 
   QStringList messages;
+  QStringList warnings;
   QStringList exceptions;
   QStringList questions;
   bool next_answer_yes = false;  // what the next question is answered
