@@ -330,7 +330,8 @@ void ChartView::FitTime() {
 
 void ChartView::Refresh() { replot(QCustomPlot::rpQueuedReplot); }
 
-void ChartView::Decorate(const QString& caption, const std::vector<LegendEntry>& legend) {
+void ChartView::Decorate(const QString& caption, const std::vector<LegendEntry>& legend,
+                         const QStringList& lines) {
   const QColor text(220, 220, 220);
   if (!caption.isEmpty()) {
     plotLayout()->insertRow(0);
@@ -345,10 +346,30 @@ void ChartView::Decorate(const QString& caption, const std::vector<LegendEntry>&
     g->setName(entry.text);
     g->addToLegend();
   }
+  for (const QString& line : lines) {
+    auto* element = new QCPTextElement(this, line, QFont(font().family(), 8));
+    element->setTextColor(text);
+    element->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
+    this->legend->addElement(this->legend->rowCount(), 0, element);
+    legend_lines_.push_back(element);
+  }
   this->legend->setBrush(QBrush(QColor(0, 0, 0, 200)));
   this->legend->setBorderPen(QPen(QColor(160, 160, 160)));
   this->legend->setTextColor(text);
-  this->legend->setVisible(!legend.empty());
+  const bool shown = !legend.empty() || !lines.isEmpty();
+  this->legend->setVisible(shown);
+  if (shown) {
+    // Beside the axis rect, at its top: the legend covers no trace.
+    const int row = caption.isEmpty() ? 0 : 1;
+    axisRect()->insetLayout()->take(this->legend);
+    legend_column_ = new QCPLayoutGrid;
+    plotLayout()->addElement(row, 1, legend_column_);
+    legend_column_->addElement(0, 0, this->legend);
+    legend_column_->addElement(1, 0, new QCPLayoutElement(this));  // takes the height left
+    legend_column_->setRowStretchFactor(0, 0.01);
+    plotLayout()->setColumnStretchFactor(1, 0.01);
+    legend_column_->setMargins(QMargins(0, 10, 6, 10));
+  }
 }
 
 void ChartView::Undecorate() {
@@ -359,22 +380,33 @@ void ChartView::Undecorate() {
   }
   for (const auto& [series, name] : renamed_) GraphOf(series)->setName(name);
   renamed_.clear();
+  for (QCPTextElement* line : legend_lines_) legend->remove(line);  // deletes it
+  legend_lines_.clear();
   legend->clearItems();
+  legend->simplify();
   legend->setVisible(false);
+  if (legend_column_ != nullptr) {
+    legend_column_->take(legend);
+    axisRect()->insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
+    plotLayout()->remove(legend_column_);  // deletes it and the filler
+    plotLayout()->simplify();
+    legend_column_ = nullptr;
+  }
   Refresh();
 }
 
 QPixmap ChartView::Picture(const QString& caption, const std::vector<LegendEntry>& legend,
-                           int width, int height) {
-  Decorate(caption, legend);
-  const QPixmap picture = toPixmap(width, height);
+                           int width, int height, const QStringList& lines, double scale) {
+  Decorate(caption, legend, lines);
+  const QPixmap picture = toPixmap(width, height, scale);
   Undecorate();
   return picture;
 }
 
 bool ChartView::PicturePdf(const QString& path, const QString& caption,
-                           const std::vector<LegendEntry>& legend, int width, int height) {
-  Decorate(caption, legend);
+                           const std::vector<LegendEntry>& legend, int width, int height,
+                           const QStringList& lines) {
+  Decorate(caption, legend, lines);
   const bool saved = savePdf(path, width, height, QCP::epAllowCosmetic, QStringLiteral("Velmax"));
   Undecorate();
   return saved;

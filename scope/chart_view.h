@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <cstddef>
 #include <functional>
@@ -134,10 +135,14 @@ class ChartView : public QCustomPlot {
     int series;
     QString text;
   };
+  // `lines` follow the series in the legend (readings without a trace); the legend stands
+  // beside the plot, never over the traces. `scale` multiplies the pixels of a PNG (a picture
+  // of `width` x `height` logical pixels is `scale` times as large).
   QPixmap Picture(const QString& caption, const std::vector<LegendEntry>& legend, int width,
-                  int height);
+                  int height, const QStringList& lines = {}, double scale = 1.0);
   bool PicturePdf(const QString& path, const QString& caption,
-                  const std::vector<LegendEntry>& legend, int width, int height);
+                  const std::vector<LegendEntry>& legend, int width, int height,
+                  const QStringList& lines = {});
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -172,7 +177,8 @@ class ChartView : public QCustomPlot {
   };
 
   // The caption and legend of a picture, put on and taken off again.
-  void Decorate(const QString& caption, const std::vector<LegendEntry>& legend);
+  void Decorate(const QString& caption, const std::vector<LegendEntry>& legend,
+                const QStringList& lines);
   void Undecorate();
 
   QCPAxis* AxisOf(ChartAxis axis) const;
@@ -210,6 +216,8 @@ class ChartView : public QCustomPlot {
   std::vector<DragHandle> drag_handles_;
   int dragged_handle_ = -1;  // the handle the left button holds, -1 for none
   std::vector<std::pair<int, QString>> renamed_;
+  std::vector<QCPTextElement*> legend_lines_;
+  QCPLayoutGrid* legend_column_ = nullptr;  // beside the axis rect while a picture is drawn
 };
 
 }  // namespace velmax

@@ -119,6 +119,15 @@ CursorPanel::CursorPanel(ChartView& chart1, ChartView& chart2, const Acquisition
   }
 }
 
+QStringList CursorPanel::Readings() const {
+  if (std::none_of(placed_.begin(), placed_.end(), [](bool placed) { return placed; })) return {};
+  QStringList lines;
+  for (const ValueLabel* label : {ch1_diff_, ch2_diff_, time_diff_, frequency_}) {
+    lines << label->Caption() + QStringLiteral(" ") + label->text();
+  }
+  return lines;
+}
+
 CursorPanel::Pointer CursorPanel::PointerAt(const QPoint& pixel) const {
   return {chart1_.PixelToValue(ChartAxis::Bottom, pixel.x()),
           chart1_.PixelToValue(ChartAxis::Left, pixel.y()),

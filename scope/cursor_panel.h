@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QStringList>
 #include <array>
 
 #include "scope/cursor_text.h"
@@ -37,6 +38,9 @@ class CursorPanel : public QObject {
 
   QWidget* Panel() const { return panel_; }
   const scope::CursorState& State() const { return state_; }
+  // The panel's readings as it shows them ("△CH1 0.120V", ... "频率 1000.000Hz"), once a
+  // cursor has been placed; empty before.
+  QStringList Readings() const;
   bool Armed(Cursor cursor) const { return armed_[cursor]; }
   // Fixed at least once by a left click (not merely armed).
   bool Placed(Cursor cursor) const { return placed_[cursor]; }

@@ -46,6 +46,20 @@ QString Text(std::string_view item) {
   return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
+// Frequency labels in Hz, kHz or MHz.
+class FrequencyTicker : public QCPAxisTicker {
+ protected:
+  QString getTickLabel(double tick, const QLocale& locale, QChar format, int precision) override {
+    (void)locale;
+    (void)format;
+    (void)precision;
+    const double size = std::fabs(tick);
+    if (size >= 1e6) return QString::number(tick / 1e6, 'g', 4) + QStringLiteral(" MHz");
+    if (size >= 1e3) return QString::number(tick / 1e3, 'g', 4) + QStringLiteral(" kHz");
+    return QString::number(tick, 'g', 4) + QStringLiteral(" Hz");
+  }
+};
+
 }  // namespace
 
 SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
@@ -88,8 +102,11 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
   column->addLayout(peaks);
 
   chart_ = Named(new ChartView(panel_), "ChartSpectrum", T("频谱"));
-  chart_->setMinimumSize(240, 110);
+  chart_->setMinimumSize(200, 110);
   chart_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(Hz)"));
+  chart_->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new FrequencyTicker));
+  // A zoom or pan of the user's stands until the rate changes.
+  connect(chart_, &ChartView::TimeSpanChosen, this, [this] { span_chosen_ = true; });
   chart_->SetAxisShown(ChartAxis::Right, false);
   for (int c = 0; c < 2; ++c) {
     series_[c] = chart_->AddSeries(QStringLiteral("SpectrumCH%1").arg(c + 1), ChartAxis::Left,
@@ -107,11 +124,14 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
     marker->setPen(QPen(kTraceColours[c]));
     marker->setVisible(false);
     peak_markers_[c] = marker;
+    // The peak's reading in the plot's top right corner, above the noise, never cut.
     auto* text = new QCPItemText(chart_);
     text->setColor(kTraceColours[c]);
-    text->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    text->position->setParentAnchor(marker->position);
-    text->position->setCoords(6, -4 - 14 * c);
+    text->setBrush(QBrush(QColor(0, 0, 0, 200)));
+    text->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+    text->position->setType(QCPItemPosition::ptAxisRectRatio);
+    text->position->setCoords(0.99, 0.02);
+    text->setPadding(QMargins(3, 1 + 16 * c, 3, 1));
     text->setVisible(false);
     peak_texts_[c] = text;
   }
@@ -132,11 +152,11 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
     box->setDecimals(1);
     box->setRange(0, 0);
     box->setSuffix(QStringLiteral(" Hz"));
-    box->setMinimumWidth(100);
+    box->setMinimumWidth(90);
     cursor_boxes_[c] = box;
     auto* label = Named(new QLabel(QStringLiteral("--"), panel_), label_names[c],
                         T("频率光标%1读数").arg(name));
-    label->setMinimumWidth(120);
+    label->setMinimumWidth(80);
     cursor_labels_[c] = label;
     QHBoxLayout* cursors = cursor_rows[c];
     cursors->setSpacing(6);
@@ -235,10 +255,37 @@ void SpectrumView::Show(const DrawnCapture& capture) {
   }
   if (rate / 2 != half_rate_) {
     half_rate_ = rate / 2;
+    span_chosen_ = false;
     chart_->SetAxisRange(ChartAxis::Bottom, 0, half_rate_);
     for (QDoubleSpinBox* box : cursor_boxes_) box->setRange(0, half_rate_);
   }
   Redraw();
+  if (!span_chosen_) ShowSpanOfInterest();
+}
+
+void SpectrumView::ShowSpanOfInterest() {
+  // Up to ten times the highest peak shown, on a 1-2-5 step, and never under 32 bins: a
+  // 1 kHz tone at 1M reads in the middle of the plot, not as a line at its left edge.
+  double highest = 0;
+  double bin_hz = 0;
+  for (int c = 0; c < 2; ++c) {
+    const Spectrum& s = channels_[c].Last();
+    if (!drawn_[c] || s.Empty()) continue;
+    bin_hz = std::max(bin_hz, s.bin_hz);
+    if (const std::optional<SpectrumPeak> peak = FindSpectrumPeak(s)) {
+      highest = std::max(highest, peak->frequency_hz);
+    }
+  }
+  if (half_rate_ <= 0 || bin_hz <= 0) return;
+  const double wanted = std::max(10.0 * highest, 32.0 * bin_hz);
+  double upper = std::pow(10.0, std::floor(std::log10(wanted)));
+  for (double step : {1.0, 2.0, 5.0, 10.0}) {
+    if (upper * step >= wanted) {
+      upper *= step;
+      break;
+    }
+  }
+  chart_->SetAxisRange(ChartAxis::Bottom, 0, std::min(upper, half_rate_));
 }
 
 std::optional<SpectrumPeak> SpectrumView::Peak(int channel) const {

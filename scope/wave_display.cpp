@@ -52,7 +52,7 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   panel_->setObjectName(QStringLiteral("ScopeChartPanel"));
 
   chart1_ = Named(new ChartView(panel_), "Chart1", T("示波器"));
-  chart1_->setMinimumSize(320, 150);
+  chart1_->setMinimumSize(260, 150);
   chart1_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(us)"));
   chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(V)"));
   chart1_->SetAxisTitle(ChartAxis::Right, QStringLiteral("(V)"));

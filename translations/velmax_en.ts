@@ -985,6 +985,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Difference</translation>
     </message>
     <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
         <source>已扫描到: </source>
         <translation>Found: </translation>
     </message>
@@ -1133,6 +1137,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>hung up</translation>
     </message>
     <message>
+        <source>指针位置：</source>
+        <translation>Pointer:</translation>
+    </message>
+    <message>
         <source>按照理论计算值填充校准参数</source>
         <translation>Fill the calibration with the theoretical values</translation>
     </message>
@@ -1279,6 +1287,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>未选通信接口</source>
         <translation>No interface chosen</translation>
+    </message>
+    <message>
+        <source>未采集：链路未打开</source>
+        <translation>Not acquiring: the link is closed</translation>
     </message>
     <message>
         <source>本机IP地址格式错误</source>
@@ -1439,6 +1451,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>状态寄存器 0x000A 的位 n（红：1，灰：0）</source>
         <translation>Bit n of status register 0x000A (red: 1, grey: 0)</translation>
+    </message>
+    <message>
+        <source>电平(V)：</source>
+        <translation>Level (V):</translation>
     </message>
     <message>
         <source>电流量程：</source>
@@ -1897,12 +1913,24 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Sample rate (Hz):</translation>
     </message>
     <message>
+        <source>采集中（%1）</source>
+        <translation>Running (%1)</translation>
+    </message>
+    <message>
+        <source>采集状态</source>
+        <translation>Acquisition state</translation>
+    </message>
+    <message>
         <source>采集设置</source>
         <translation>Acquisition</translation>
     </message>
     <message>
         <source>采集：%1 次/秒</source>
         <translation>Captures: %1/s</translation>
+    </message>
+    <message>
+        <source>链路未打开，采集命令未发出：请在“系统设置”打开串口，或用 帮助 → 连接虚拟仪器</source>
+        <translation>The link is closed and the acquisition command was not sent: open the serial port under &quot;System settings&quot;, or use Help → Connect virtual instrument</translation>
     </message>
     <message>
         <source>频率</source>
