@@ -47,8 +47,9 @@ ChartView::ChartView(QWidget* parent) : QCustomPlot(parent) {
   note_ = new QCPItemText(this);
   note_->setClipToAxisRect(true);
   note_->position->setType(QCPItemPosition::ptAxisRectRatio);
-  note_->position->setCoords(0.5, 0.0);
-  note_->setPositionAlignment(Qt::AlignTop | Qt::AlignHCenter);
+  // From the plot's left edge: on a narrow chart the end is cut, never the beginning.
+  note_->position->setCoords(0.0, 0.0);
+  note_->setPositionAlignment(Qt::AlignTop | Qt::AlignLeft);
   note_->setPadding(QMargins(6, 2, 6, 2));
   note_->setColor(QColor(255, 200, 120));
   note_->setBrush(QBrush(QColor(40, 40, 40, 200)));

@@ -129,9 +129,15 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
     text->setColor(kTraceColours[c]);
     text->setBrush(QBrush(QColor(0, 0, 0, 200)));
     text->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
-    text->position->setType(QCPItemPosition::ptAxisRectRatio);
-    text->position->setCoords(0.99, 0.02);
-    text->setPadding(QMargins(3, 1 + 16 * c, 3, 1));
+    text->setPadding(QMargins(3, 1, 3, 1));
+    if (c == 0) {
+      text->position->setType(QCPItemPosition::ptAxisRectRatio);
+      text->position->setCoords(0.99, 0.02);
+    } else {
+      // Under CH1's reading.
+      text->position->setParentAnchor(peak_texts_[0]->bottomRight);
+      text->position->setCoords(0, 2);
+    }
     text->setVisible(false);
     peak_texts_[c] = text;
   }
@@ -331,6 +337,7 @@ void SpectrumView::Redraw() {
     peak_texts_[c]->setText(text);
     peak_texts_[c]->setVisible(true);
     peak_labels_[c]->setText(T("CH%1 峰值 ").arg(c + 1) + text);
+    peak_labels_[c]->setToolTip(peak_labels_[c]->text());
   }
   ShowCursors();
   chart_->Refresh();

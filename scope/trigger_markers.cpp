@@ -22,7 +22,7 @@ TriggerMarkers::TriggerMarkers(ChartView& chart, AcquisitionPanel& acquisition, 
     : QObject(parent), chart_(chart), acquisition_(acquisition) {
   level_line_ = new QCPItemStraightLine(&chart_);
   level_text_ = new QCPItemText(&chart_);
-  level_text_->setClipToAxisRect(false);
+  level_text_->setClipToAxisRect(true);
   level_text_->setPositionAlignment(Qt::AlignRight | Qt::AlignVCenter);
   level_text_->setBrush(QBrush(Qt::black));
   level_text_->setPadding(QMargins(2, 0, 2, 0));
@@ -80,9 +80,10 @@ void TriggerMarkers::Follow() {
   level_line_->point1->setCoords(0, level_volts_);
   level_line_->point2->setCoords(1, level_volts_);
   level_text_->position->setAxes(chart_.xAxis, axis);
-  // At the trigger channel's own axis: the left edge for CH1, the right edge for CH2.
-  level_text_->setPositionAlignment((channel == 2 ? Qt::AlignLeft : Qt::AlignRight) |
-                                    Qt::AlignVCenter);
+  // Inside the plot at the trigger channel's own axis (the left edge for CH1, the right edge
+  // for CH2), clear of the axis' own labels.
+  level_text_->setPositionAlignment((channel == 2 ? Qt::AlignRight : Qt::AlignLeft) |
+                                    Qt::AlignBottom);
   level_text_->position->setCoords(channel == 2 ? 1.0 : 0.0, level_volts_);
   level_text_->setColor(colour);
   level_text_->setText(LevelText());
