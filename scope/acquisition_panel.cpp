@@ -356,8 +356,8 @@ void AcquisitionPanel::SetTriggerVolts(double volts) {
   int range = s.trigger_channel == 1 ? s.ch2_range : s.ch1_range;
   if (range < 0 || range >= scope::kRangeCount) range = 0;
   const double full_scale = scope::kFullScale[static_cast<std::size_t>(range)];
-  const double position = (std::clamp(volts / full_scale, -1.0, 1.0) + 1.0) / 2.0 *
-                          scope::kTriggerLevelMax;
+  const double position =
+      (std::clamp(volts / full_scale, -1.0, 1.0) + 1.0) / 2.0 * scope::kTriggerLevelMax;
   trig_level_->setValue(static_cast<int>(std::lround(position)));
   ShowTriggerVolts();  // the box shows the level the bar can hold
 }

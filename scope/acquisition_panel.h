@@ -58,7 +58,7 @@ class AcquisitionPanel : public QObject {
   void SetTriggerPositionPercent(int percent);
   double TriggerVolts() const;
   int TriggerPositionPercent() const;
-  int TriggerChannel() const;  // 1 or 2
+  int TriggerChannel() const;                                // 1 or 2
   QComboBox* SampleSizeBox() const { return sample_size_; }  // ComboBoxSampleSize
 
   // The controls as the acquisition block reads them.
@@ -128,7 +128,7 @@ class AcquisitionPanel : public QObject {
   void FinishModeChange();
   void ShowTriggerVolts();
   void ShowState();
-  void TypedTriggerVolts();  // SpinTrigVolts: its value to the bar
+  void TypedTriggerVolts();                      // SpinTrigVolts: its value to the bar
   void ShowCoupling(int channel, int coupling);  // the buttons: 0 AC, 1 DC held
   void Couple(int channel, int dc);              // the coupling register of `channel`: 0 AC, 1 DC
 

@@ -143,8 +143,8 @@ QByteArray CaptureExport::ChartPng() const {
   std::vector<ChartView::LegendEntry> legend = Legend();
   QStringList lines;
   if (legend_extras_) legend_extras_(legend, lines);
-  const QPixmap picture = chart_.Picture(PictureCaption(), legend, geometry.width,
-                                         geometry.height, lines, geometry.scale);
+  const QPixmap picture = chart_.Picture(PictureCaption(), legend, geometry.width, geometry.height,
+                                         lines, geometry.scale);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -162,8 +162,7 @@ QByteArray CaptureExport::ChartPdf() const {
   std::vector<ChartView::LegendEntry> legend = Legend();
   QStringList lines;
   if (legend_extras_) legend_extras_(legend, lines);
-  if (!chart_.PicturePdf(path, PictureCaption(), legend, geometry.width, geometry.height,
-                         lines)) {
+  if (!chart_.PicturePdf(path, PictureCaption(), legend, geometry.width, geometry.height, lines)) {
     return {};
   }
   QFile file(path);

@@ -30,8 +30,9 @@ CaptureTools::CaptureTools(Dialogs& dialogs, ScopeModule& scope, QWidget* parent
   export_->SetLegendExtras([this](std::vector<ChartView::LegendEntry>& series, QStringList& lines) {
     ChartView& chart = scope_.Chart1();
     if (views_->MathSeries() >= 0 && chart.SeriesVisible(views_->MathSeries())) {
-      series.push_back({views_->MathSeries(),
-                        QStringLiteral("MATH (%1)").arg(QString::fromStdString(views_->MathUnitText()))});
+      series.push_back(
+          {views_->MathSeries(),
+           QStringLiteral("MATH (%1)").arg(QString::fromStdString(views_->MathUnitText()))});
     }
     lines << scope_.Cursors().Readings();
   });

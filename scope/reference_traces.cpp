@@ -89,8 +89,8 @@ QString ReferenceTraces::ShortCaption(int slot) const {
   if (r.Empty()) return name + T("：无");
   const QString time = QString::fromStdString(r.info.local_time).section(QLatin1Char(' '), -1);
   return name + T("：") + time + QStringLiteral(" ") +
-         Item(items::ItemText(items::kRateItems, r.info.sample_rate_index)) +
-         QStringLiteral(" ") + T(" %1点 ").arg(r.info.sample_count).trimmed();
+         Item(items::ItemText(items::kRateItems, r.info.sample_rate_index)) + QStringLiteral(" ") +
+         T(" %1点 ").arg(r.info.sample_count).trimmed();
 }
 
 QString ReferenceTraces::Caption(int slot) const {

@@ -40,11 +40,10 @@ TriggerMarkers::TriggerMarkers(ChartView& chart, AcquisitionPanel& acquisition, 
                                  std::abs(pixel.y() - LevelPixel().y()) <= kGrabPixels;
                         },
                         [this](const QPoint& pixel) { DragLevel(pixel); }});
-  chart_.AddDragHandle(
-      {[this](const QPoint& pixel) {
-         return std::abs(pixel.x() - PositionPixel().x()) <= kGrabPixels;
-       },
-       [this](const QPoint& pixel) { DragPosition(pixel); }});
+  chart_.AddDragHandle({[this](const QPoint& pixel) {
+                          return std::abs(pixel.x() - PositionPixel().x()) <= kGrabPixels;
+                        },
+                        [this](const QPoint& pixel) { DragPosition(pixel); }});
   connect(&acquisition_, &AcquisitionPanel::TriggerChanged, this, &TriggerMarkers::Follow);
   connect(&acquisition_, &AcquisitionPanel::SampleCountChanged, this, &TriggerMarkers::Follow);
   connect(&acquisition_, &AcquisitionPanel::SampleRateIndexChanged, this, &TriggerMarkers::Follow);
@@ -76,7 +75,8 @@ void TriggerMarkers::Follow() {
   const QColor colour = kChannelColours[channel == 2 ? 1 : 0];
   level_volts_ = acquisition_.TriggerVolts();
   level_line_->setPen(QPen(colour, 1, Qt::DashDotLine));
-  for (QCPItemPosition* p : {level_line_->point1, level_line_->point2}) p->setAxes(chart_.xAxis, axis);
+  for (QCPItemPosition* p : {level_line_->point1, level_line_->point2})
+    p->setAxes(chart_.xAxis, axis);
   level_line_->point1->setCoords(0, level_volts_);
   level_line_->point2->setCoords(1, level_volts_);
   level_text_->position->setAxes(chart_.xAxis, axis);
@@ -107,7 +107,8 @@ void TriggerMarkers::DragLevel(const QPoint& pixel) {
 }
 
 void TriggerMarkers::DragPosition(const QPoint& pixel) {
-  const double span = acquisition_.SampleCount() * scope::TimeStepUs(acquisition_.SampleRateIndex());
+  const double span =
+      acquisition_.SampleCount() * scope::TimeStepUs(acquisition_.SampleRateIndex());
   if (span <= 0) return;
   const double percent = chart_.xAxis->pixelToCoord(pixel.x()) / span * 100.0;
   acquisition_.SetTriggerPositionPercent(static_cast<int>(std::lround(percent)));

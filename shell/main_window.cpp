@@ -410,8 +410,9 @@ void TForm1::ConnectVirtualInstrument() { sim_->Start(lua_->PrintPort()); }
 
 void TForm1::PointLinkAtSim(std::uint16_t port) {
   if (!link_before_sim_) {
-    link_before_sim_ = LinkChoice{ComboItemIndex(system_->CommPort()),
-                                  system_->InstrumentAddress()->text(), system_->ScanPort()->text()};
+    link_before_sim_ =
+        LinkChoice{ComboItemIndex(system_->CommPort()), system_->InstrumentAddress()->text(),
+                   system_->ScanPort()->text()};
   }
   sim_port_ = QString::number(port);
   system_->CommPort()->setCurrentIndex(0);  // "0-以太网": UDP

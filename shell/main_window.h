@@ -177,7 +177,7 @@ class TForm1 : public QMainWindow {
     QString port;
   };
   std::optional<LinkChoice> link_before_sim_;
-  QString sim_port_;  // the virtual instrument's port as the port box shows it
+  QString sim_port_;                 // the virtual instrument's port as the port box shows it
   bool usb_serial_present_ = false;  // looked up once at start
   QLabel* link_state_ = nullptr;     // after "联机状态："
   WindowGeometry window_geometry_;

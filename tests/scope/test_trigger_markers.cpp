@@ -16,7 +16,7 @@
 namespace velmax {
 namespace {
 
-constexpr int kLevelWord = 9;     // 0x0208
+constexpr int kLevelWord = 9;      // 0x0208
 constexpr int kPositionWord = 10;  // 0x0209
 
 class TriggerMarkersTest : public testing::ScopeFixture {
