@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "core/acquisition_items.h"
@@ -52,6 +54,11 @@ QScrollBar* AddBar(QFormLayout* form, QWidget* parent, const char* name, const c
   bar->setRange(0, maximum);
   bar->setValue(start);
   bar->setMinimumWidth(120);
+  // In the Tab order, moved by the arrows (1 % of the bar) and the page keys (10 %).
+  bar->setFocusPolicy(Qt::StrongFocus);
+  bar->setInvertedControls(false);  // Right and Page Up raise the value, as on a slider
+  bar->setSingleStep(std::max(1, maximum / 100));
+  bar->setPageStep(std::max(10, maximum / 10));
   auto* value =
       Named(new ValueLabel(NameFromLabel(label), QString::number(start), parent), label_name);
   value->setMinimumWidth(40);
@@ -76,6 +83,26 @@ AcquisitionPanel::AcquisitionPanel(EngineCommands& engine, WaveDisplay& display,
   BuildPanel(parent);
   BuildModePanel(parent);
   ShowTriggerVolts();
+  ShowState();
+}
+
+void AcquisitionPanel::SetLinkOpen(bool open) {
+  if (link_open_ == open) return;
+  link_open_ = open;
+  ShowState();
+}
+
+QString AcquisitionPanel::StateText() const {
+  if (!auto_read_wave_->isChecked()) return T("已停止");
+  if (!link_open_) return T("未采集：链路未打开");
+  return T("采集中（%1）").arg(trig_mode_->currentText());
+}
+
+void AcquisitionPanel::ShowState() {
+  const bool running = auto_read_wave_->isChecked();
+  const char* colour = !running ? "#808080" : link_open_ ? "#1a9c3c" : "#d06000";
+  state_label_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour));
+  state_label_->SetValue(StateText());
 }
 
 void AcquisitionPanel::BuildPanel(QWidget* parent) {
@@ -103,8 +130,16 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
                        scope::kTriggerLevelMax, scope::kTriggerLevelStart, &trig_level_label_,
                        trig_volts_label_);
   trig_level_label_->setToolTip(T("触发电压的原始值（0 … 65535，32767 为量程中点）"));
+  // The level typed in volts of the trigger channel's range; it moves the bar, whose
+  // position is what the block sends.
+  trig_volts_box_ = Named(new QDoubleSpinBox(panel_), "SpinTrigVolts", T("触发电压 (V)"));
+  trig_volts_box_->setDecimals(3);
+  trig_volts_box_->setSuffix(QStringLiteral(" V"));
+  trig_volts_box_->setKeyboardTracking(false);
+  form->addRow(new QLabel(T("电平(V)："), panel_), trig_volts_box_);
   trig_pos_ = AddBar(form, panel_, "ScrollBarTrigPos", "LabelTrigPos", T("触发位置："),
                      scope::kTriggerPositionMax, scope::kTriggerPositionStart, &trig_pos_label_);
+  trig_pos_->setAccessibleDescription(QStringLiteral("%1%").arg(trig_pos_->value()));
 
   ch1_gain_ =
       Named(new RadioGroup(T("CH1量程"), Items(items::kRangeItems), 2, panel_), "Radio_CH1Gain");
@@ -156,6 +191,8 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   run->addWidget(start);
   run->addWidget(stop);
   auto_read_wave_ = Named(new QCheckBox(T("自动刷新波形"), panel_), "CheckBoxAutoReadWave");
+  state_label_ = Named(new ValueLabel(T("采集状态"), QString(), panel_), "LabelAcqState");
+  state_label_->setWordWrap(true);
 
   auto* column = new QVBoxLayout(panel_);
   column->setContentsMargins(0, 0, 0, 0);
@@ -164,6 +201,7 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   column->addLayout(ranges);
   column->addLayout(enables);
   column->addLayout(run);
+  column->addWidget(state_label_);
   column->addWidget(auto_read_wave_);
 
   connect(freq_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) {
@@ -184,6 +222,8 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
           Guarded(this, &AcquisitionPanel::ComboBoxTrigEdgeChange));
   connect(trig_level_, &QScrollBar::valueChanged, this,
           Guarded(this, &AcquisitionPanel::ScrollBarTrigLevelChange));
+  connect(trig_volts_box_, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+          [this, start = Guarded(this, &AcquisitionPanel::TypedTriggerVolts)] { start(); });
   connect(trig_pos_, &QScrollBar::valueChanged, this,
           Guarded(this, &AcquisitionPanel::ScrollBarTrigPosChange));
   connect(ch1_gain_, &RadioGroup::Click, this, &AcquisitionPanel::Radio_CH1GainClick);
@@ -196,6 +236,9 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
           Guarded(this, &AcquisitionPanel::ButtonStartDSOClick));
   connect(stop, &QPushButton::clicked, this, Guarded(this, &AcquisitionPanel::ButtonStopDSOClick));
   connect(auto_read_wave_, &QCheckBox::toggled, this, &AcquisitionPanel::AutoReadWaveChanged);
+  connect(auto_read_wave_, &QCheckBox::toggled, this, &AcquisitionPanel::ShowState);
+  connect(trig_mode_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          &AcquisitionPanel::ShowState);
   connect(en_ch1_, &QCheckBox::toggled, this, &AcquisitionPanel::ChannelsChanged);
   connect(en_ch2_, &QCheckBox::toggled, this, &AcquisitionPanel::ChannelsChanged);
 }
@@ -262,6 +305,7 @@ void AcquisitionPanel::ButtonStartDSOClick() {
   ShowCoupling(1, 1);
   ShowCoupling(2, 1);
   auto_read_wave_->setChecked(true);
+  if (!link_open_) emit StartedWithoutLink();
 }
 
 int AcquisitionPanel::Coupling(int channel) const {
@@ -287,6 +331,41 @@ void AcquisitionPanel::ShowTriggerVolts() {
   const double volts =
       scope::TriggerLevelVolts(s.trigger_level, scope::kFullScale[static_cast<std::size_t>(range)]);
   trig_volts_label_->SetValue(TriggerVoltsText(volts));
+  trig_level_->setAccessibleDescription(TriggerVoltsText(volts));
+  const double full_scale = scope::kFullScale[static_cast<std::size_t>(range)];
+  const QSignalBlocker quiet(trig_volts_box_);
+  trig_volts_box_->setRange(-full_scale, full_scale);
+  trig_volts_box_->setSingleStep(full_scale / 100);
+  trig_volts_box_->setValue(volts);
+  emit TriggerChanged();
+}
+
+double AcquisitionPanel::TriggerVolts() const {
+  const scope::AcquisitionSettings s = Settings();
+  int range = s.trigger_channel == 1 ? s.ch2_range : s.ch1_range;
+  if (range < 0 || range >= scope::kRangeCount) range = 0;
+  return scope::TriggerLevelVolts(s.trigger_level,
+                                  scope::kFullScale[static_cast<std::size_t>(range)]);
+}
+
+int AcquisitionPanel::TriggerPositionPercent() const { return trig_pos_->value(); }
+int AcquisitionPanel::TriggerChannel() const { return ComboItemIndex(trig_chan_) == 1 ? 2 : 1; }
+
+void AcquisitionPanel::SetTriggerVolts(double volts) {
+  const scope::AcquisitionSettings s = Settings();
+  int range = s.trigger_channel == 1 ? s.ch2_range : s.ch1_range;
+  if (range < 0 || range >= scope::kRangeCount) range = 0;
+  const double full_scale = scope::kFullScale[static_cast<std::size_t>(range)];
+  const double position =
+      (std::clamp(volts / full_scale, -1.0, 1.0) + 1.0) / 2.0 * scope::kTriggerLevelMax;
+  trig_level_->setValue(static_cast<int>(std::lround(position)));
+  ShowTriggerVolts();  // the box shows the level the bar can hold
+}
+
+void AcquisitionPanel::TypedTriggerVolts() { SetTriggerVolts(trig_volts_box_->value()); }
+
+void AcquisitionPanel::SetTriggerPositionPercent(int percent) {
+  trig_pos_->setValue(std::clamp(percent, 0, scope::kTriggerPositionMax));
 }
 
 void AcquisitionPanel::ButtonStopDSOClick() {
@@ -315,6 +394,7 @@ void AcquisitionPanel::RangeSelected(int channel) {
 void AcquisitionPanel::PlaceCurrentAxis() {
   const scope::AxisLimits limits = scope::CurrentModeCh1Axis(ComboItemIndex(curr_gain_));
   display_.Chart1().SetAxisRange(ChartAxis::Left, limits.minimum, limits.maximum);
+  display_.LeftAxisPlacedByRange();
 }
 
 void AcquisitionPanel::ComboBoxDSO_ModeChange() {
@@ -325,6 +405,7 @@ void AcquisitionPanel::ComboBoxDSO_ModeChange() {
     ch2_gain_->setEnabled(false);
     display_.ShowCurrentModeAxes(ComboItemIndex(curr_gain_));
     ButtonStartDSOClick();
+    emit TriggerChanged();  // no level line on the mA axis
     return;
   }
   ch1_gain_->setEnabled(true);
@@ -433,6 +514,8 @@ void AcquisitionPanel::ScrollBarTrigLevelChange() {
 
 void AcquisitionPanel::ScrollBarTrigPosChange() {
   trig_pos_label_->SetValue(QString::number(trig_pos_->value()));
+  trig_pos_->setAccessibleDescription(QStringLiteral("%1%").arg(trig_pos_->value()));
+  emit TriggerChanged();
   ButtonStartDSOClick();
 }
 

@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QFormLayout;
 class QLabel;
 class QPushButton;
@@ -45,9 +46,19 @@ class AcquisitionPanel : public QObject {
   QPushButton* StartButton() const { return start_button_; }           // ButtonStartDSO
   QPushButton* StopButton() const { return stop_button_; }             // ButtonStopDSO
   ValueLabel* TriggerVoltsLabel() const { return trig_volts_label_; }  // LabelTrigVolt
+  ValueLabel* StateLabel() const { return state_label_; }              // LabelAcqState
   // The coupling that holds on a channel, as its buttons show it: 0 AC, 1 DC.
   int Coupling(int channel) const;
   static QString TriggerVoltsText(double volts);
+  QDoubleSpinBox* TriggerVoltsBox() const { return trig_volts_box_; }  // SpinTrigVolts
+  // The trigger level in volts of the trigger channel's range (the bar moved to the nearest
+  // position), and the trigger position in percent of the capture; each moves its bar, whose
+  // handler sends the block. The chart's markers use them too.
+  void SetTriggerVolts(double volts);
+  void SetTriggerPositionPercent(int percent);
+  double TriggerVolts() const;
+  int TriggerPositionPercent() const;
+  int TriggerChannel() const;                                // 1 or 2
   QComboBox* SampleSizeBox() const { return sample_size_; }  // ComboBoxSampleSize
 
   // The controls as the acquisition block reads them.
@@ -67,6 +78,14 @@ class AcquisitionPanel : public QObject {
   std::vector<SetupStep> SetupSteps(const SetupValues& setup);
   // A mode change still has its CH2 range and start to send.
   bool ModeChangePending() const { return mode_step_timer_.isActive(); }
+
+  // Whether the link can carry the block now (a USB port open, or the network chosen): the
+  // acquisition state says so, and a start without it says so too (StartedWithoutLink).
+  void SetLinkOpen(bool open);
+  bool LinkOpen() const { return link_open_; }
+  // What the state beside "启动采集" shows: stopped, running in the trigger mode chosen, or
+  // the link closed while the refresh is ticked.
+  QString StateText() const;
 
   // Start-up: item 0 in both range groups; each selection runs its handler.
   void SelectFirstRanges();
@@ -96,6 +115,10 @@ class AcquisitionPanel : public QObject {
   void AutoReadWaveChanged(bool ticked);
   // CheckBoxEnCH1 or CheckBoxEnCH2 changed: the traces shown follow at once.
   void ChannelsChanged();
+  // The trigger level, position or channel changed (the markers follow).
+  void TriggerChanged();
+  // Acquisition was started while the link was closed: nothing reached the instrument.
+  void StartedWithoutLink();
 
  private:
   void BuildPanel(QWidget* parent);
@@ -104,6 +127,8 @@ class AcquisitionPanel : public QObject {
   void PlaceCurrentAxis();
   void FinishModeChange();
   void ShowTriggerVolts();
+  void ShowState();
+  void TypedTriggerVolts();                      // SpinTrigVolts: its value to the bar
   void ShowCoupling(int channel, int coupling);  // the buttons: 0 AC, 1 DC held
   void Couple(int channel, int dc);              // the coupling register of `channel`: 0 AC, 1 DC
 
@@ -121,6 +146,7 @@ class AcquisitionPanel : public QObject {
   QScrollBar* trig_level_ = nullptr;
   ValueLabel* trig_level_label_ = nullptr;
   ValueLabel* trig_volts_label_ = nullptr;  // LabelTrigVolt: the level in volts beside it
+  QDoubleSpinBox* trig_volts_box_ = nullptr;
   QScrollBar* trig_pos_ = nullptr;
   ValueLabel* trig_pos_label_ = nullptr;
   RadioGroup* ch1_gain_ = nullptr;
@@ -128,6 +154,8 @@ class AcquisitionPanel : public QObject {
   QCheckBox* en_ch1_ = nullptr;
   QCheckBox* en_ch2_ = nullptr;
   QCheckBox* auto_read_wave_ = nullptr;
+  ValueLabel* state_label_ = nullptr;
+  bool link_open_ = true;
 
   QWidget* mode_panel_ = nullptr;
   QFormLayout* mode_layout_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "core/atomic_file.h"
 #include "platform/dialogs.h"
@@ -124,9 +125,26 @@ std::vector<ChartView::LegendEntry> CaptureExport::Legend() const {
   return legend;
 }
 
+CaptureExport::PictureGeometry CaptureExport::Geometry() const {
+  const double ratio = chart_.devicePixelRatioF();
+  const int width = std::max(chart_.width(), 1);
+  const int height = std::max(chart_.height(), 1);
+  if (width * ratio >= kPictureWidth && height * ratio >= kPictureHeight) {
+    return {width, height, ratio};
+  }
+  // The chart's proportions of 1280 x 720 enlarged: the text keeps its size to the plot.
+  constexpr double kScale = 1.5;
+  return {static_cast<int>(kPictureWidth / kScale), static_cast<int>(kPictureHeight / kScale),
+          kScale};
+}
+
 QByteArray CaptureExport::ChartPng() const {
-  const QPixmap picture =
-      chart_.Picture(PictureCaption(), Legend(), chart_.width(), chart_.height());
+  const PictureGeometry geometry = Geometry();
+  std::vector<ChartView::LegendEntry> legend = Legend();
+  QStringList lines;
+  if (legend_extras_) legend_extras_(legend, lines);
+  const QPixmap picture = chart_.Picture(PictureCaption(), legend, geometry.width, geometry.height,
+                                         lines, geometry.scale);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -140,7 +158,11 @@ QByteArray CaptureExport::ChartPdf() const {
   QTemporaryDir folder;
   if (!folder.isValid()) return {};
   const QString path = folder.filePath(QStringLiteral("chart.pdf"));
-  if (!chart_.PicturePdf(path, PictureCaption(), Legend(), chart_.width(), chart_.height())) {
+  const PictureGeometry geometry = Geometry();
+  std::vector<ChartView::LegendEntry> legend = Legend();
+  QStringList lines;
+  if (legend_extras_) legend_extras_(legend, lines);
+  if (!chart_.PicturePdf(path, PictureCaption(), legend, geometry.width, geometry.height, lines)) {
     return {};
   }
   QFile file(path);

@@ -8,6 +8,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "core/capture_file.h"
@@ -44,8 +46,24 @@ class CaptureExport : public QObject {
   void ExportData();
   void SaveImage();
 
-  // The bytes of the chart as a PNG or PDF picture, at its size on screen, with the caption
-  // and legend.
+  // A picture is at least this many pixels, or the chart's size on screen times the screen's
+  // pixel ratio where that is larger.
+  static constexpr int kPictureWidth = 1920;
+  static constexpr int kPictureHeight = 1080;
+  // The picture's logical size and the scale of its pixels.
+  struct PictureGeometry {
+    int width;
+    int height;
+    double scale;
+  };
+  PictureGeometry Geometry() const;
+  // What the legend shows beyond CH1 and CH2: further traces (the math trace) and lines of
+  // readings (the cursors).
+  using LegendExtras =
+      std::function<void(std::vector<ChartView::LegendEntry>& series, QStringList& lines)>;
+  void SetLegendExtras(LegendExtras extras) { legend_extras_ = std::move(extras); }
+
+  // The bytes of the chart as a PNG or PDF picture (Geometry), with the caption and legend.
   QByteArray ChartPng() const;
   QByteArray ChartPdf() const;
   // The picture's caption line: the settings of the last capture, empty before the first.
@@ -70,6 +88,7 @@ class CaptureExport : public QObject {
   QPushButton* export_data_ = nullptr;
   QPushButton* save_image_ = nullptr;
   DrawnCapture last_;
+  LegendExtras legend_extras_;
 };
 
 }  // namespace velmax

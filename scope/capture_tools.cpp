@@ -27,6 +27,16 @@ CaptureTools::CaptureTools(Dialogs& dialogs, ScopeModule& scope, QWidget* parent
   // The views' bar between the cursor panel and the charts.
   scope.ChartColumn().insertWidget(1, views_->Bar());
   connect(views_, &ScopeViews::MathChanged, this, &CaptureTools::Remeasure);
+  // The picture's legend names the math trace and the cursors' readings too.
+  export_->SetLegendExtras([this](std::vector<ChartView::LegendEntry>& series, QStringList& lines) {
+    ChartView& chart = scope_.Chart1();
+    if (views_->MathSeries() >= 0 && chart.SeriesVisible(views_->MathSeries())) {
+      series.push_back(
+          {views_->MathSeries(),
+           QStringLiteral("MATH (%1)").arg(QString::fromStdString(views_->MathUnitText()))});
+    }
+    lines << scope_.Cursors().Readings();
+  });
 
   connect(&scope, &ScopeModule::CaptureShown, this, &CaptureTools::CaptureShown);
   connect(&scope, &ScopeModule::RateChanged, table_, &MeasurementTable::ShowRate);
@@ -84,6 +94,7 @@ void CaptureTools::OpenCapture() {
     return;
   }
   ShowOpened(file);
+  scope_.Chart1().SetNote(T("波形文件 %1（未读取仪器）").arg(shown));
 }
 
 void CaptureTools::ShowOpened(const CaptureFile& file) {

@@ -20,4 +20,12 @@ void StyleAxis(QCPAxis* axis) {
   axis->grid()->setZeroLinePen(QPen(QColor(110, 110, 110), 0, Qt::DotLine));
 }
 
+void ColourAxis(QCPAxis* axis, const QColor& colour) {
+  axis->setBasePen(QPen(colour));
+  axis->setTickPen(QPen(colour));
+  axis->setSubTickPen(QPen(colour));
+  axis->setTickLabelColor(colour);
+  axis->setLabelColor(colour);
+}
+
 }  // namespace velmax

@@ -9,5 +9,7 @@ namespace velmax {
 
 void StyleChartBackground(QCustomPlot* chart);
 void StyleAxis(QCPAxis* axis);
+// An axis that belongs to one trace: its line, ticks, labels and title in the trace's colour.
+void ColourAxis(QCPAxis* axis, const QColor& colour);
 
 }  // namespace velmax

@@ -44,9 +44,28 @@ ChartView::ChartView(QWidget* parent) : QCustomPlot(parent) {
   setFocusPolicy(Qt::ClickFocus);
   zoom_band_ = new QRubberBand(QRubberBand::Rectangle, this);
   zoom_band_->hide();
+  note_ = new QCPItemText(this);
+  note_->setClipToAxisRect(true);
+  note_->position->setType(QCPItemPosition::ptAxisRectRatio);
+  // From the plot's left edge: on a narrow chart the end is cut, never the beginning.
+  note_->position->setCoords(0.0, 0.0);
+  note_->setPositionAlignment(Qt::AlignTop | Qt::AlignLeft);
+  note_->setPadding(QMargins(6, 2, 6, 2));
+  note_->setColor(QColor(255, 200, 120));
+  note_->setBrush(QBrush(QColor(40, 40, 40, 200)));
+  note_->setVisible(false);
   // The axis rect has its final width once the layout of a replot has run.
   connect(this, &QCustomPlot::afterLayout, this, &ChartView::PlotEnvelopes);
 }
+
+void ChartView::SetNote(const QString& text) {
+  if (note_->text() == text && note_->visible() == !text.isEmpty()) return;
+  note_->setText(text);
+  note_->setVisible(!text.isEmpty());
+  Refresh();
+}
+
+QString ChartView::Note() const { return note_->visible() ? note_->text() : QString(); }
 
 QCPAxis* ChartView::AxisOf(ChartAxis axis) const {
   switch (axis) {
@@ -312,7 +331,8 @@ void ChartView::FitTime() {
 
 void ChartView::Refresh() { replot(QCustomPlot::rpQueuedReplot); }
 
-void ChartView::Decorate(const QString& caption, const std::vector<LegendEntry>& legend) {
+void ChartView::Decorate(const QString& caption, const std::vector<LegendEntry>& legend,
+                         const QStringList& lines) {
   const QColor text(220, 220, 220);
   if (!caption.isEmpty()) {
     plotLayout()->insertRow(0);
@@ -327,10 +347,30 @@ void ChartView::Decorate(const QString& caption, const std::vector<LegendEntry>&
     g->setName(entry.text);
     g->addToLegend();
   }
+  for (const QString& line : lines) {
+    auto* element = new QCPTextElement(this, line, QFont(font().family(), 8));
+    element->setTextColor(text);
+    element->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
+    this->legend->addElement(this->legend->rowCount(), 0, element);
+    legend_lines_.push_back(element);
+  }
   this->legend->setBrush(QBrush(QColor(0, 0, 0, 200)));
   this->legend->setBorderPen(QPen(QColor(160, 160, 160)));
   this->legend->setTextColor(text);
-  this->legend->setVisible(!legend.empty());
+  const bool shown = !legend.empty() || !lines.isEmpty();
+  this->legend->setVisible(shown);
+  if (shown) {
+    // Beside the axis rect, at its top: the legend covers no trace.
+    const int row = caption.isEmpty() ? 0 : 1;
+    axisRect()->insetLayout()->take(this->legend);
+    legend_column_ = new QCPLayoutGrid;
+    plotLayout()->addElement(row, 1, legend_column_);
+    legend_column_->addElement(0, 0, this->legend);
+    legend_column_->addElement(1, 0, new QCPLayoutElement(this));  // takes the height left
+    legend_column_->setRowStretchFactor(0, 0.01);
+    plotLayout()->setColumnStretchFactor(1, 0.01);
+    legend_column_->setMargins(QMargins(0, 10, 6, 10));
+  }
 }
 
 void ChartView::Undecorate() {
@@ -341,22 +381,33 @@ void ChartView::Undecorate() {
   }
   for (const auto& [series, name] : renamed_) GraphOf(series)->setName(name);
   renamed_.clear();
+  for (QCPTextElement* line : legend_lines_) legend->remove(line);  // deletes it
+  legend_lines_.clear();
   legend->clearItems();
+  legend->simplify();
   legend->setVisible(false);
+  if (legend_column_ != nullptr) {
+    legend_column_->take(legend);
+    axisRect()->insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
+    plotLayout()->remove(legend_column_);  // deletes it and the filler
+    plotLayout()->simplify();
+    legend_column_ = nullptr;
+  }
   Refresh();
 }
 
 QPixmap ChartView::Picture(const QString& caption, const std::vector<LegendEntry>& legend,
-                           int width, int height) {
-  Decorate(caption, legend);
-  const QPixmap picture = toPixmap(width, height);
+                           int width, int height, const QStringList& lines, double scale) {
+  Decorate(caption, legend, lines);
+  const QPixmap picture = toPixmap(width, height, scale);
   Undecorate();
   return picture;
 }
 
 bool ChartView::PicturePdf(const QString& path, const QString& caption,
-                           const std::vector<LegendEntry>& legend, int width, int height) {
-  Decorate(caption, legend);
+                           const std::vector<LegendEntry>& legend, int width, int height,
+                           const QStringList& lines) {
+  Decorate(caption, legend, lines);
   const bool saved = savePdf(path, width, height, QCP::epAllowCosmetic, QStringLiteral("Velmax"));
   Undecorate();
   return saved;
@@ -395,6 +446,15 @@ void ChartView::FollowData() {
 
 void ChartView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
+    for (std::size_t i = 0; i < drag_handles_.size(); ++i) {
+      if (!drag_handles_[i].grabs(event->pos())) continue;
+      dragged_handle_ = static_cast<int>(i);
+      emit mousePress(event);
+      event->accept();
+      return;
+    }
+  }
+  if (event->button() == Qt::LeftButton) {
     pan_pressed_ = true;
     pan_origin_ = xAxis->range();
   }
@@ -408,6 +468,11 @@ void ChartView::mousePressEvent(QMouseEvent* event) {
 }
 
 void ChartView::mouseMoveEvent(QMouseEvent* event) {
+  if (dragged_handle_ >= 0) {
+    drag_handles_[static_cast<std::size_t>(dragged_handle_)].moved(event->pos());
+    emit mouseMove(event);
+    return;
+  }
   if (zoom_dragging_) {
     const QRect plot = axisRect()->rect();
     const int x = event->pos().x();
@@ -424,6 +489,11 @@ void ChartView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ChartView::mouseReleaseEvent(QMouseEvent* event) {
+  if (dragged_handle_ >= 0 && event->button() == Qt::LeftButton) {
+    dragged_handle_ = -1;
+    emit mouseRelease(event);
+    return;
+  }
   if (event->button() == Qt::LeftButton) pan_pressed_ = false;
   if (zoom_dragging_ && event->button() == Qt::RightButton) {
     zoom_dragging_ = false;

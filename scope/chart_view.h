@@ -19,8 +19,10 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -89,6 +91,21 @@ class ChartView : public QCustomPlot {
   // Labels every whole unit, printed without decimals.
   void SetAxisIntegerLabels(ChartAxis axis);
 
+  // A line of text at the top of the plot that says what the traces are when they are not
+  // a live capture (an example, a file); empty hides it.
+  void SetNote(const QString& text);
+  QString Note() const;
+
+  // Something on the plot the left button drags (a marker): `grabs` says whether a press at a
+  // pixel takes it, `moved` gets each pixel of the drag. A grabbed press neither pans nor
+  // zooms; the press and move signals still go out for the cursors.
+  struct DragHandle {
+    std::function<bool(const QPoint&)> grabs;
+    std::function<void(const QPoint&)> moved;
+  };
+  void AddDragHandle(DragHandle handle) { drag_handles_.push_back(std::move(handle)); }
+  QCPAxis* Axis(ChartAxis axis) const { return AxisOf(axis); }
+
   // Widget pixel to axis value: the x pixel for the bottom axis, the y pixel for a level axis.
   double PixelToValue(ChartAxis axis, double pixel) const;
   QPointF PixelToTimeLevel(const QPoint& pixel, ChartAxis level_axis) const;
@@ -118,10 +135,14 @@ class ChartView : public QCustomPlot {
     int series;
     QString text;
   };
+  // `lines` follow the series in the legend (readings without a trace); the legend stands
+  // beside the plot, never over the traces. `scale` multiplies the pixels of a PNG (a picture
+  // of `width` x `height` logical pixels is `scale` times as large).
   QPixmap Picture(const QString& caption, const std::vector<LegendEntry>& legend, int width,
-                  int height);
+                  int height, const QStringList& lines = {}, double scale = 1.0);
   bool PicturePdf(const QString& path, const QString& caption,
-                  const std::vector<LegendEntry>& legend, int width, int height);
+                  const std::vector<LegendEntry>& legend, int width, int height,
+                  const QStringList& lines = {});
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -156,7 +177,8 @@ class ChartView : public QCustomPlot {
   };
 
   // The caption and legend of a picture, put on and taken off again.
-  void Decorate(const QString& caption, const std::vector<LegendEntry>& legend);
+  void Decorate(const QString& caption, const std::vector<LegendEntry>& legend,
+                const QStringList& lines);
   void Undecorate();
 
   QCPAxis* AxisOf(ChartAxis axis) const;
@@ -190,7 +212,12 @@ class ChartView : public QCustomPlot {
   QRubberBand* zoom_band_ = nullptr;
   // While a picture is drawn: its caption element and the series' own names.
   QCPTextElement* caption_ = nullptr;
+  QCPItemText* note_ = nullptr;
+  std::vector<DragHandle> drag_handles_;
+  int dragged_handle_ = -1;  // the handle the left button holds, -1 for none
   std::vector<std::pair<int, QString>> renamed_;
+  std::vector<QCPTextElement*> legend_lines_;
+  QCPLayoutGrid* legend_column_ = nullptr;  // beside the axis rect while a picture is drawn
 };
 
 }  // namespace velmax

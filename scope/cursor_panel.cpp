@@ -76,6 +76,9 @@ CursorPanel::CursorPanel(ChartView& chart1, ChartView& chart2, const Acquisition
   ch2_diff_ = value(row, "△CH2", "LabelCh2Diff", "0.00V");
   time_diff_ = value(row, "T2-T1", "LabelT2T1Diff", "0us");
   frequency_ = value(second_row, VX_TEXT("频率"), "LabelT2T1Freq", "0Hz");
+  // The second row's CH1 and CH2 read the level under the pointer.
+  second_row->addSpacing(8);
+  second_row->addWidget(new QLabel(T("指针位置："), panel_));
   now1_ = value(second_row, "CH1", "LabelNow1", "0.000V");
   now2_ = value(second_row, "CH2", "LabelNow2", "10.000V");
   row->addStretch(1);
@@ -90,6 +93,22 @@ CursorPanel::CursorPanel(ChartView& chart1, ChartView& chart2, const Acquisition
     lines_[c] = chart1_.AddSeries(QString::fromLatin1(line_names[c]), ChartAxis::Left, colours[c]);
     chart1_.SetSeriesScaled(lines_[c], false);
     chart1_.SetSeriesVisible(lines_[c], false);
+    // The cursor's name on the plot: at the top of a time line, at the right of a level line.
+    auto* name = new QCPItemText(&chart1_);
+    name->setText(QString::fromLatin1(line_names[c]).mid(6));
+    name->setColor(colours[c]);
+    name->setClipToAxisRect(true);
+    if (c == kT1 || c == kT2) {
+      name->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+      name->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+      name->setPadding(QMargins(3, 14 * (c - kT1), 0, 0));
+    } else {
+      name->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+      name->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
+      name->setPadding(QMargins(0, 0, 3 + 24 * (c - kY1), 1));
+    }
+    name->setVisible(false);
+    names_[c] = name;
   }
 
   for (ChartView* chart : {&chart1, &chart2}) {
@@ -98,6 +117,15 @@ CursorPanel::CursorPanel(ChartView& chart1, ChartView& chart2, const Acquisition
     connect(chart, &QCustomPlot::mousePress, this,
             [this](QMouseEvent* event) { Chart1MouseDown(event->button(), event->pos()); });
   }
+}
+
+QStringList CursorPanel::Readings() const {
+  if (std::none_of(placed_.begin(), placed_.end(), [](bool placed) { return placed; })) return {};
+  QStringList lines;
+  for (const ValueLabel* label : {ch1_diff_, ch2_diff_, time_diff_, frequency_}) {
+    lines << label->Caption() + QStringLiteral(" ") + label->text();
+  }
+  return lines;
 }
 
 CursorPanel::Pointer CursorPanel::PointerAt(const QPoint& pixel) const {
@@ -119,6 +147,11 @@ void CursorPanel::PlaceLine(Cursor cursor, const Pointer& at) {
     levels[0] = levels[1] = at.ch1;
   }
   chart1_.LoadSeries(lines_[cursor], times, levels, 2);
+  if (cursor == kT1 || cursor == kT2) {
+    names_[cursor]->position->setCoords(at.time, 0.0);
+  } else {
+    names_[cursor]->position->setCoords(1.0, at.ch1);
+  }
 }
 
 void CursorPanel::Arm(Cursor cursor) { ArmAt(cursor, chart1_.mapFromGlobal(QCursor::pos())); }
@@ -127,6 +160,7 @@ void CursorPanel::ArmAt(Cursor cursor, const QPoint& pixel) {
   key_pixel_[cursor] = pixel;
   PlaceLine(cursor, PointerAt(pixel));
   chart1_.SetSeriesVisible(lines_[cursor], true);
+  names_[cursor]->setVisible(true);
   armed_[cursor] = true;
   buttons_[cursor]->setDown(true);  // shown (and read) pressed while armed
 }

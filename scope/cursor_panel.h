@@ -8,9 +8,12 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QStringList>
 #include <array>
 
 #include "scope/cursor_text.h"
+
+class QCPItemText;
 
 class QLabel;
 class QMouseEvent;
@@ -35,11 +38,16 @@ class CursorPanel : public QObject {
 
   QWidget* Panel() const { return panel_; }
   const scope::CursorState& State() const { return state_; }
+  // The panel's readings as it shows them ("△CH1 0.120V", ... "频率 1000.000Hz"), once a
+  // cursor has been placed; empty before.
+  QStringList Readings() const;
   bool Armed(Cursor cursor) const { return armed_[cursor]; }
   // Fixed at least once by a left click (not merely armed).
   bool Placed(Cursor cursor) const { return placed_[cursor]; }
   CursorButton* Button(Cursor cursor) const { return buttons_[cursor]; }  // LabelT1 ... LabelY2
   int LineSeries(Cursor cursor) const { return lines_[cursor]; }          // series index on chart1
+  // The cursor's name drawn beside its line ("T1" ... "Y2"), shown with the line.
+  QCPItemText* LineName(Cursor cursor) const { return names_[cursor]; }
 
   void LabelT1Click() { Arm(kT1); }
   void LabelT2Click() { Arm(kT2); }
@@ -83,6 +91,7 @@ class CursorPanel : public QObject {
   std::array<bool, 4> armed_{};
   std::array<bool, 4> placed_{};
   std::array<int, 4> lines_{-1, -1, -1, -1};
+  std::array<QCPItemText*, 4> names_{};
   std::array<QPoint, 4> key_pixel_{};  // where each cursor's line is while armed
   std::array<CursorButton*, 4> buttons_{};
 };

@@ -57,7 +57,7 @@ ReferenceTraces::ReferenceTraces(Dialogs& dialogs, ChartView& chart1, const Draw
 
   const char* names[kSlots] = {"LabelReference1", "LabelReference2"};
   for (int slot = 0; slot < kSlots; ++slot) {
-    captions_[slot] = Named(new QLabel(Caption(slot), panel_), names[slot],
+    captions_[slot] = Named(new QLabel(ShortCaption(slot), panel_), names[slot],
                             QStringLiteral("REF%1").arg(slot + 1));
     captions_[slot]->setStyleSheet(QStringLiteral("color: %1;").arg(kDimmed[slot][0].name()));
     // Beside the buttons, sharing what room the row has: a long caption is cut on the screen
@@ -66,6 +66,7 @@ ReferenceTraces::ReferenceTraces(Dialogs& dialogs, ChartView& chart1, const Draw
     captions_[slot]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     captions_[slot]->setMinimumWidth(40);
     captions_[slot]->setToolTip(Caption(slot));
+    row->addSpacing(8);  // the two captions never run into each other
     row->addWidget(captions_[slot], 1);
     for (int c = 0; c < 2; ++c) {
       const int series =
@@ -80,6 +81,18 @@ ReferenceTraces::ReferenceTraces(Dialogs& dialogs, ChartView& chart1, const Draw
 }
 
 QWidget* ReferenceTraces::Owner() const { return panel_->window(); }
+
+QString ReferenceTraces::ShortCaption(int slot) const {
+  // On the screen the slot, the time of day, the rate and the samples: short enough for
+  // both captions to stand side by side; the tooltip and the accessible name hold the rest.
+  const QString name = QStringLiteral("REF%1").arg(slot + 1);
+  const DrawnCapture& r = references_[slot];
+  if (r.Empty()) return name + T("：无");
+  const QString time = QString::fromStdString(r.info.local_time).section(QLatin1Char(' '), -1);
+  return name + T("：") + time + QStringLiteral(" ") +
+         Item(items::ItemText(items::kRateItems, r.info.sample_rate_index)) + QStringLiteral(" ") +
+         T(" %1点 ").arg(r.info.sample_count).trimmed();
+}
 
 QString ReferenceTraces::Caption(int slot) const {
   const QString name = QStringLiteral("REF%1").arg(slot + 1);
@@ -183,7 +196,7 @@ void ReferenceTraces::Draw(int slot) {
     });
     chart1_.SetSeriesVisible(series, true);
   }
-  captions_[slot]->setText(Caption(slot));
+  captions_[slot]->setText(ShortCaption(slot));
   captions_[slot]->setAccessibleName(Caption(slot));
   captions_[slot]->setToolTip(Caption(slot));
 }

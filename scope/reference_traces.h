@@ -42,6 +42,7 @@ class ReferenceTraces : public QObject {
   bool Used(int slot) const { return !references_[slot].Empty(); }
   const DrawnCapture& Reference(int slot) const { return references_[slot]; }
   QString Caption(int slot) const;
+  QString ShortCaption(int slot) const;  // what the label shows
 
   void SaveReference();
   void LoadReference();

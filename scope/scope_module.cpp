@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scope/scope_module.h"
 
+#include <QHBoxLayout>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include "scope/capture_export.h"
 #include "scope/capture_tools.h"
 #include "scope/scope_views.h"
+#include "scope/trigger_markers.h"
 #include "widgets/named.h"
 
 namespace velmax {
@@ -29,13 +31,18 @@ ScopeModule::ScopeModule(EngineCommands& engine, QWidget* parent, Now now)
   BuildLogicChart(parent);
   acquisition_ = new AcquisitionPanel(engine, *display_, parent);
   cursors_ = new CursorPanel(display_->Chart1(), *chart2_, *acquisition_, chart_area_);
+  trigger_markers_ = new TriggerMarkers(display_->Chart1(), *acquisition_, this);
 
   view_splitter_->addWidget(display_->Panel());
   chart_column_ = new QVBoxLayout(chart_area_);
   chart_column_->setContentsMargins(0, 0, 0, 0);
   chart_column_->setSpacing(2);
   chart_column_->addWidget(cursors_->Panel());
-  chart_column_->addWidget(view_splitter_, 1);
+  auto* views_row = new QHBoxLayout;
+  views_row->setSpacing(2);
+  views_row->addWidget(view_splitter_, 1);
+  views_row->addWidget(display_->ButtonColumn());
+  chart_column_->addLayout(views_row, 1);
 
   connect(acquisition_, &AcquisitionPanel::SampleCountChanged, this,
           &ScopeModule::SampleCountChanged);
@@ -119,6 +126,7 @@ void ScopeModule::TimerTCPTimer() {
     rate_index = acquisition_->SampleRateIndex();
   }
   count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(capture.ch1.size()));
+  display_->Chart1().SetNote(QString());  // a live capture: neither the example nor a file
   if (ch1) display_->DrawChannel(1, capture.ch1.data(), count, rate_index);
   if (ch2) display_->DrawChannel(2, capture.ch2.data(), count, rate_index);
   emit CaptureShown(capture, count, rate_index, ch1, ch2);

@@ -30,6 +30,7 @@ class CaptureTools;
 class Dialogs;
 class EngineCommands;
 class SetupValues;
+class TriggerMarkers;
 
 class ScopeModule : public QObject {
   Q_OBJECT
@@ -57,6 +58,7 @@ class ScopeModule : public QObject {
   AcquisitionPanel& Acquisition() const { return *acquisition_; }
   WaveDisplay& Display() const { return *display_; }
   CursorPanel& Cursors() const { return *cursors_; }
+  TriggerMarkers& Trigger() const { return *trigger_markers_; }
   ChartView& Chart1() const { return display_->Chart1(); }
   ChartView& Chart2() const { return *chart2_; }
   int WaveCH1() const { return display_->WaveCH1(); }
@@ -129,6 +131,7 @@ class ScopeModule : public QObject {
   WaveDisplay* display_ = nullptr;
   AcquisitionPanel* acquisition_ = nullptr;
   CursorPanel* cursors_ = nullptr;
+  TriggerMarkers* trigger_markers_ = nullptr;
   ChartView* chart2_ = nullptr;
   // TimerTCP keeps its old name but has nothing to do with TCP: it is the wave refresh
   // tick, single shot, started only while a capture waits.

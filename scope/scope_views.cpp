@@ -11,6 +11,7 @@
 
 #include "core/scope_tables.h"
 #include "platform/translation.h"
+#include "scope/chart_style.h"
 #include "scope/chart_view.h"
 #include "scope/drawn_capture.h"
 #include "scope/reference_traces.h"
@@ -26,7 +27,8 @@ namespace {
 constexpr const char* kViewItems[kScopeViewCount] = {
     VX_TEXT("波形"), VX_TEXT("波形 + 频谱（下方）"), VX_TEXT("波形 + 频谱（右侧）"),
     VX_TEXT("波形 + XY")};
-const QColor kMathColour(255, 80, 200);
+// Apart from both channels and from every cursor (orange T, magenta Y).
+const QColor kMathColour(120, 230, 120);
 // The high-side current ranges in mA, by the current-range item.
 constexpr double kCurrentFullScaleMa[2] = {120.0, 1200.0};
 
@@ -73,6 +75,7 @@ ScopeViews::ScopeViews(Dialogs& dialogs, ScopeModule& scope, const DrawnCapture&
   math_series_ = chart.AddSeries(QStringLiteral("WaveMath"), ChartAxis::Math, kMathColour);
   chart.ReserveSeries(math_series_, WaveDisplay::kMaxTracePoints);
   chart.SetSeriesVisible(math_series_, false);
+  ColourAxis(chart.Axis(ChartAxis::Math), kMathColour);
 
   connect(view_box_, qOverload<int>(&QComboBox::currentIndexChanged), this,
           &ScopeViews::ViewChanged);

@@ -46,6 +46,20 @@ QString Text(std::string_view item) {
   return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
+// Frequency labels in Hz, kHz or MHz.
+class FrequencyTicker : public QCPAxisTicker {
+ protected:
+  QString getTickLabel(double tick, const QLocale& locale, QChar format, int precision) override {
+    (void)locale;
+    (void)format;
+    (void)precision;
+    const double size = std::fabs(tick);
+    if (size >= 1e6) return QString::number(tick / 1e6, 'g', 4) + QStringLiteral(" MHz");
+    if (size >= 1e3) return QString::number(tick / 1e3, 'g', 4) + QStringLiteral(" kHz");
+    return QString::number(tick, 'g', 4) + QStringLiteral(" Hz");
+  }
+};
+
 }  // namespace
 
 SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
@@ -61,9 +75,15 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
   for (std::string_view item : kSpectrumWindowItems) window_box_->addItem(Text(item));
   unit_box_ = LabelledComboBox("ComboBoxSpectrumUnit", T("幅度"), panel_, controls);
   for (std::string_view item : kSpectrumUnitItems) unit_box_->addItem(Text(item));
-  average_box_ = LabelledComboBox("ComboBoxSpectrumAverage", T("平均次数"), panel_, controls);
+  controls->addStretch(1);
+  column->addLayout(controls);
+  // The averaging and the peaks, and each cursor, take rows of their own, so that the panel
+  // stays narrow enough to stand beside the time chart.
+  auto* peaks = new QHBoxLayout;
+  peaks->setSpacing(6);
+  average_box_ = LabelledComboBox("ComboBoxSpectrumAverage", T("平均次数"), panel_, peaks);
   for (int n : kSpectrumAverageChoices) average_box_->addItem(QString::number(n));
-  controls->addSpacing(8);
+  peaks->addSpacing(8);
   const char* peak_names[2] = {"LabelSpectrumPeak1", "LabelSpectrumPeak2"};
   for (int c = 0; c < 2; ++c) {
     const QString caption = T("CH%1峰值").arg(c + 1);
@@ -72,14 +92,21 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
     peak_labels_[c]->setStyleSheet(
         QStringLiteral("color: %1; background: black; padding: 1px 3px;")
             .arg(c == 0 ? QStringLiteral("cyan") : QStringLiteral("yellow")));
-    controls->addWidget(peak_labels_[c]);
+    // A long reading takes the room there is (its tooltip holds it whole) and never widens
+    // the panel.
+    peak_labels_[c]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    peak_labels_[c]->setMinimumWidth(90);
+    peaks->addWidget(peak_labels_[c], 1);
   }
-  controls->addStretch(1);
-  column->addLayout(controls);
+  peaks->addStretch(1);
+  column->addLayout(peaks);
 
   chart_ = Named(new ChartView(panel_), "ChartSpectrum", T("频谱"));
-  chart_->setMinimumSize(300, 180);
+  chart_->setMinimumSize(200, 110);
   chart_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(Hz)"));
+  chart_->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new FrequencyTicker));
+  // A zoom or pan of the user's stands until the rate changes.
+  connect(chart_, &ChartView::TimeSpanChosen, this, [this] { span_chosen_ = true; });
   chart_->SetAxisShown(ChartAxis::Right, false);
   for (int c = 0; c < 2; ++c) {
     series_[c] = chart_->AddSeries(QStringLiteral("SpectrumCH%1").arg(c + 1), ChartAxis::Left,
@@ -97,18 +124,26 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
     marker->setPen(QPen(kTraceColours[c]));
     marker->setVisible(false);
     peak_markers_[c] = marker;
+    // The peak's reading in the plot's top right corner, above the noise, never cut.
     auto* text = new QCPItemText(chart_);
     text->setColor(kTraceColours[c]);
-    text->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    text->position->setParentAnchor(marker->position);
-    text->position->setCoords(6, -4 - 14 * c);
+    text->setBrush(QBrush(QColor(0, 0, 0, 200)));
+    text->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+    text->setPadding(QMargins(3, 1, 3, 1));
+    if (c == 0) {
+      text->position->setType(QCPItemPosition::ptAxisRectRatio);
+      text->position->setCoords(0.99, 0.02);
+    } else {
+      // Under CH1's reading.
+      text->position->setParentAnchor(peak_texts_[0]->bottomRight);
+      text->position->setCoords(0, 2);
+    }
     text->setVisible(false);
     peak_texts_[c] = text;
   }
   column->addWidget(chart_, 1);
 
-  auto* cursors = new QHBoxLayout;
-  cursors->setSpacing(6);
+  QHBoxLayout* cursor_rows[2] = {new QHBoxLayout, new QHBoxLayout};
   const char* button_names[2] = {"ButtonSpectrumF1", "ButtonSpectrumF2"};
   const char* box_names[2] = {"SpinSpectrumF1", "SpinSpectrumF2"};
   const char* label_names[2] = {"LabelSpectrumF1", "LabelSpectrumF2"};
@@ -123,12 +158,14 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
     box->setDecimals(1);
     box->setRange(0, 0);
     box->setSuffix(QStringLiteral(" Hz"));
-    box->setMinimumWidth(110);
+    box->setMinimumWidth(90);
     cursor_boxes_[c] = box;
     auto* label = Named(new QLabel(QStringLiteral("--"), panel_), label_names[c],
                         T("频率光标%1读数").arg(name));
-    label->setMinimumWidth(150);
+    label->setMinimumWidth(80);
     cursor_labels_[c] = label;
+    QHBoxLayout* cursors = cursor_rows[c];
+    cursors->setSpacing(6);
     cursors->addWidget(button);
     cursors->addWidget(box);
     cursors->addWidget(label);
@@ -137,12 +174,14 @@ SpectrumView::SpectrumView(QWidget* parent) : QObject(parent) {
       if (on) cursor_buttons_[1 - c]->setChecked(false);
     });
   }
-  cursors->addWidget(new QLabel(QStringLiteral("F2-F1"), panel_));
+  cursor_rows[1]->addWidget(new QLabel(QStringLiteral("F2-F1"), panel_));
   cursor_delta_ =
       Named(new QLabel(QStringLiteral("--"), panel_), "LabelSpectrumF2F1", QStringLiteral("F2-F1"));
-  cursors->addWidget(cursor_delta_);
-  cursors->addStretch(1);
-  column->addLayout(cursors);
+  cursor_rows[1]->addWidget(cursor_delta_);
+  for (QHBoxLayout* cursors : cursor_rows) {
+    cursors->addStretch(1);
+    column->addLayout(cursors);
+  }
 
   for (QComboBox* box : {window_box_, unit_box_, average_box_}) {
     connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -222,10 +261,37 @@ void SpectrumView::Show(const DrawnCapture& capture) {
   }
   if (rate / 2 != half_rate_) {
     half_rate_ = rate / 2;
+    span_chosen_ = false;
     chart_->SetAxisRange(ChartAxis::Bottom, 0, half_rate_);
     for (QDoubleSpinBox* box : cursor_boxes_) box->setRange(0, half_rate_);
   }
   Redraw();
+  if (!span_chosen_) ShowSpanOfInterest();
+}
+
+void SpectrumView::ShowSpanOfInterest() {
+  // Up to ten times the highest peak shown, on a 1-2-5 step, and never under 32 bins: a
+  // 1 kHz tone at 1M reads in the middle of the plot, not as a line at its left edge.
+  double highest = 0;
+  double bin_hz = 0;
+  for (int c = 0; c < 2; ++c) {
+    const Spectrum& s = channels_[c].Last();
+    if (!drawn_[c] || s.Empty()) continue;
+    bin_hz = std::max(bin_hz, s.bin_hz);
+    if (const std::optional<SpectrumPeak> peak = FindSpectrumPeak(s)) {
+      highest = std::max(highest, peak->frequency_hz);
+    }
+  }
+  if (half_rate_ <= 0 || bin_hz <= 0) return;
+  const double wanted = std::max(10.0 * highest, 32.0 * bin_hz);
+  double upper = std::pow(10.0, std::floor(std::log10(wanted)));
+  for (double step : {1.0, 2.0, 5.0, 10.0}) {
+    if (upper * step >= wanted) {
+      upper *= step;
+      break;
+    }
+  }
+  chart_->SetAxisRange(ChartAxis::Bottom, 0, std::min(upper, half_rate_));
 }
 
 std::optional<SpectrumPeak> SpectrumView::Peak(int channel) const {
@@ -271,6 +337,7 @@ void SpectrumView::Redraw() {
     peak_texts_[c]->setText(text);
     peak_texts_[c]->setVisible(true);
     peak_labels_[c]->setText(T("CH%1 峰值 ").arg(c + 1) + text);
+    peak_labels_[c]->setToolTip(peak_labels_[c]->text());
   }
   ShowCursors();
   chart_->Refresh();

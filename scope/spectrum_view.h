@@ -65,6 +65,7 @@ class SpectrumView : public QObject {
  private:
   void SettingsChanged();
   void Redraw();
+  void ShowSpanOfInterest();
   void ShowCursors();
   QString LevelText(double rms, int channel) const;
 
@@ -89,6 +90,7 @@ class SpectrumView : public QObject {
   std::array<SpectrumUnit, 2> levels_unit_{SpectrumUnit::Dbv, SpectrumUnit::Dbv};
   std::array<const char*, 2> units_{"V", "V"};
   double half_rate_ = 0;
+  bool span_chosen_ = false;  // the user zoomed or panned the frequency axis
   bool active_ = false;
 };
 

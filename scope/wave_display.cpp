@@ -16,6 +16,7 @@
 #include "core/scope_tables.h"
 #include "core/setup_file.h"
 #include "platform/translation.h"
+#include "scope/chart_style.h"
 #include "widgets/named.h"
 #include "widgets/value_label.h"
 
@@ -23,10 +24,22 @@ namespace velmax {
 
 namespace {
 
+// The offset of a bar as assistive technology reads it beside the bar's name: the shift of the
+// axis in percent of its span.
+void DescribeOffsetBar(QScrollBar* bar) {
+  bar->setAccessibleDescription(QStringLiteral("%1%").arg(bar->value() - scope::kOffsetMiddle));
+}
+
 QScrollBar* MakeOffsetBar(const char* name, const QString& label, QWidget* parent) {
   auto* bar = Named(new QScrollBar(Qt::Vertical, parent), name, label);
   bar->setRange(0, 100);
   bar->setValue(scope::kOffsetMiddle);
+  // In the Tab order; the arrows move 1 %, Page Up/Down 10 %.
+  bar->setFocusPolicy(Qt::StrongFocus);
+  bar->setSingleStep(1);
+  bar->setPageStep(10);
+  DescribeOffsetBar(bar);
+  QObject::connect(bar, &QScrollBar::valueChanged, bar, [bar] { DescribeOffsetBar(bar); });
   return bar;
 }
 
@@ -39,12 +52,15 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   panel_->setObjectName(QStringLiteral("ScopeChartPanel"));
 
   chart1_ = Named(new ChartView(panel_), "Chart1", T("示波器"));
-  chart1_->setMinimumSize(320, 150);
+  chart1_->setMinimumSize(260, 150);
   chart1_->SetAxisTitle(ChartAxis::Bottom, QStringLiteral("(us)"));
   chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(V)"));
   chart1_->SetAxisTitle(ChartAxis::Right, QStringLiteral("(V)"));
   wave_ch1_ = chart1_->AddSeries(QStringLiteral("WaveCH1"), ChartAxis::Left, Qt::cyan);
   wave_ch2_ = chart1_->AddSeries(QStringLiteral("WaveCH2"), ChartAxis::Right, Qt::yellow);
+  // Each level axis in its trace's colour, so that a level is read on the right one.
+  ColourAxis(chart1_->Axis(ChartAxis::Left), Qt::cyan);
+  ColourAxis(chart1_->Axis(ChartAxis::Right), Qt::yellow);
   // The points go straight into the traces' own storage, allocated here once.
   chart1_->ReserveSeries(wave_ch1_, kMaxTracePoints);
   chart1_->ReserveSeries(wave_ch2_, kMaxTracePoints);
@@ -81,9 +97,10 @@ WaveDisplay::WaveDisplay(QWidget* parent) : QObject(parent) {
   row->addWidget(ch1_offset_);
   row->addWidget(chart1_, 1);
   row->addWidget(ch2_offset_);
-  row->addWidget(scroll);
   FitButtonColumn();
 }
+
+QWidget* WaveDisplay::ButtonColumn() const { return buttons_scroll_; }
 
 void WaveDisplay::FitButtonColumn() {
   buttons_scroll_->setFixedWidth(buttons_scroll_->widget()->minimumSizeHint().width() +
@@ -183,6 +200,8 @@ void WaveDisplay::LoadStartupTraces() {
   });
   chart1_->SetAxisRange(ChartAxis::Bottom, -100, 1200);
   startup_time_span_ = true;
+  // The start traces look like a capture: the chart says they are not one.
+  chart1_->SetNote(T("示例波形：尚未收到采集"));
 }
 
 void WaveDisplay::DrawChannel(int channel, const float* samples, std::uint32_t count,
@@ -215,12 +234,14 @@ void WaveDisplay::DrawChannel(int channel, const float* samples, std::uint32_t c
 
 void WaveDisplay::PlaceRangeAxis(int channel, double full_scale) {
   const scope::AxisLimits limits = scope::PlaceSpan(2.0 * full_scale, Offset(channel)->value());
+  if (channel == 1) height_holds_axis_ = false;
   chart1_->SetAxisRange(channel == 1 ? ChartAxis::Left : ChartAxis::Right, limits.minimum,
                         limits.maximum);
 }
 
 void WaveDisplay::ShowCurrentModeAxes(int current_range) {
   const scope::AxisLimits ch1 = scope::CurrentModeCh1Axis(current_range);
+  height_holds_axis_ = false;
   chart1_->SetAxisRange(ChartAxis::Left, ch1.minimum, ch1.maximum);
   chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(mA)"));
   chart1_->SetAxisRange(ChartAxis::Right, scope::kCurrentModeCh2Axis.minimum,
@@ -234,6 +255,7 @@ void WaveDisplay::ShowVoltageModeAxes(double ch1_full_scale, double ch2_full_sca
 }
 
 void WaveDisplay::ApplyHeight() {
+  height_holds_axis_ = true;
   chart1_->SetAxisRange(ChartAxis::Left, height_centre_ - height_half_span_,
                         height_centre_ + height_half_span_);
 }
@@ -251,6 +273,7 @@ void WaveDisplay::Button31Click() {
 void WaveDisplay::Button6Click() {
   height_centre_ = 0.0f;
   height_half_span_ = 10.0f;
+  height_holds_axis_ = true;
   chart1_->SetAxisRange(ChartAxis::Left, -10, 10);
 }
 
@@ -281,7 +304,7 @@ void WaveDisplay::SaveSetup(SetupValues& setup) const {
   constexpr int kMostPresses = 60;
   float narrower = 10.0f;
   float wider = 10.0f;
-  for (int presses = 0; presses <= kMostPresses; ++presses) {
+  for (int presses = 0; height_holds_axis_ && presses <= kMostPresses; ++presses) {
     if (narrower == height_half_span_) {
       setup.Set("display_height_steps", -presses);
       break;

@@ -38,6 +38,9 @@ class WaveDisplay : public QObject {
   ChartView& Chart1() const { return *chart1_; }
   int WaveCH1() const { return wave_ch1_; }  // series indices on Chart1
   int WaveCH2() const { return wave_ch2_; }
+  // The display buttons and the min/max labels, in a column that scrolls on its own; the
+  // module places it beside every view, so that a view under the chart never halves it.
+  QWidget* ButtonColumn() const;
   QScrollBar* Offset(int channel) const { return channel == 1 ? ch1_offset_ : ch2_offset_; }
 
   // Start-up (the main window's order): height state, then the start-up traces of Chart1.
@@ -54,9 +57,13 @@ class WaveDisplay : public QObject {
   // The left (CH1) or right (CH2) axis placed by the range rule: span 2 x full scale, moved by
   // the channel's offset bar.
   void PlaceRangeAxis(int channel, double full_scale);
+  // The CH1 axis was placed by another rule (the current range): the height no longer holds it.
+  void LeftAxisPlacedByRange() { height_holds_axis_ = false; }
 
-  // The height as presses of "高度+" (negative) or "高度-" from "原始大小", and both offsets;
-  // applied as "原始大小" and those presses, and the bars moved.
+  // The height as presses of "高度+" (negative) or "高度-" from "原始大小", kept only while the
+  // height buttons placed the CH1 axis last (otherwise the range did, and applying the height
+  // would undo it), and both offsets; applied as "原始大小" and those presses, and the bars
+  // moved.
   void SaveSetup(SetupValues& setup) const;
   std::vector<SetupStep> SetupSteps(const SetupValues& setup);
 
@@ -104,6 +111,8 @@ class WaveDisplay : public QObject {
   bool startup_time_span_ = false;
   float height_half_span_ = 10.0f;
   float height_centre_ = 0.0f;
+  // The height buttons placed the CH1 axis since the range or mode rule last did.
+  bool height_holds_axis_ = false;
 };
 
 }  // namespace velmax

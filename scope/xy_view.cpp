@@ -23,7 +23,7 @@ XyView::XyView(QWidget* parent) : QObject(parent) {
   column->setSpacing(2);
 
   chart_ = Named(new QCustomPlot(panel_), "ChartXY", QStringLiteral("XY"));
-  chart_->setMinimumSize(250, 250);
+  chart_->setMinimumSize(150, 120);
   StyleChartBackground(chart_);
   for (QCPAxis* axis : {chart_->xAxis, chart_->yAxis}) StyleAxis(axis);
   chart_->xAxis->setLabel(QStringLiteral("CH1 (V)"));

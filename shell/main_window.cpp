@@ -101,6 +101,8 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   });
   connect(&scope_->Captures().Export(), &CaptureExport::Notice, notice_, &StatusNotice::Show);
   connect(maintenance_, &MaintenanceModule::Notice, notice_, &StatusNotice::Show);
+  connect(&scope_->Acquisition(), &AcquisitionPanel::StartedWithoutLink, notice_,
+          [this] { notice_->Show(LinkClosedAtStartText()); });
 
   WireEngineOutputs();
   WireFileMenu();
@@ -239,14 +241,15 @@ void TForm1::BuildMenuAndBars() {
   link_row->addWidget(link_state_, 1);
   auto* version_panel = new QLabel(T("版本：V0.4 ,  2020-05-17"));
   version_panel->setObjectName("StatusPanel1");
-  // Never squeezed by the notice at the right.
   version_panel->setMinimumWidth(std::max(100, version_panel->sizeHint().width()));
   statusBar()->setObjectName("StatusBar1");
   statusBar()->setSizeGripEnabled(false);
   statusBar()->addWidget(link_panel);
-  statusBar()->addWidget(version_panel, 1);
+  // The notice takes the room between the link and the version, which keeps its own width
+  // at the right edge: a notice is never squeezed out by a label that does not change.
   notice_ = new StatusNotice;
-  statusBar()->addPermanentWidget(notice_);
+  statusBar()->addWidget(notice_, 1);
+  statusBar()->addPermanentWidget(version_panel);
 }
 
 // The menu's file actions and the tool bar's two buttons; each menu action has a shortcut,
@@ -387,6 +390,8 @@ void TForm1::ShowLinkState() {
   view.serial_path = QString::fromStdString(link_.Serial().PortName());
   view.serial_open = link_.Serial().Active();
   view.last_exchange = link_.Commands().LastExchange();
+  scope_->Acquisition().SetLinkOpen(view.interface_index != DeviceLink::kUsbIndex ||
+                                    view.serial_open);
   const QString text = LinkStateText(view);
   if (link_state_->text() != text) {
     link_state_->setText(text);
@@ -404,6 +409,12 @@ void TForm1::ShowNoUsbHint() {
 void TForm1::ConnectVirtualInstrument() { sim_->Start(lua_->PrintPort()); }
 
 void TForm1::PointLinkAtSim(std::uint16_t port) {
+  if (!link_before_sim_) {
+    link_before_sim_ =
+        LinkChoice{ComboItemIndex(system_->CommPort()), system_->InstrumentAddress()->text(),
+                   system_->ScanPort()->text()};
+  }
+  sim_port_ = QString::number(port);
   system_->CommPort()->setCurrentIndex(0);  // "0-以太网": UDP
   system_->InstrumentAddress()->setText(QString::fromLatin1(VirtualInstrument::kAddress));
   system_->ScanPort()->setText(QString::number(port));

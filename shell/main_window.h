@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "platform/settings_file.h"
 #include "platform/translation.h"
@@ -85,6 +86,10 @@ class TForm1 : public QMainWindow {
     return T("已连接虚拟仪器 127.0.0.1:%1 (UDP)").arg(port);
   }
   static QString NoUsbHintText() { return T("未找到USB串口：可用 帮助 → 连接虚拟仪器"); }
+  // Acquisition started while the USB port is closed: the block went nowhere.
+  static QString LinkClosedAtStartText() {
+    return T("链路未打开，采集命令未发出：请在“系统设置”打开串口，或用 帮助 → 连接虚拟仪器");
+  }
 
   // TimerUpgrade: counts seconds while enabled (its Tag), enabled from the start. The count
   // is read off a monotonic clock, so nothing ticks while no upgrade runs.
@@ -165,6 +170,16 @@ class TForm1 : public QMainWindow {
   QAction* help_sim_ = nullptr;       // NConnectSim
   StatusNotice* notice_ = nullptr;    // StatusNotice, at the right of the status bar
   VirtualInstrument* sim_ = nullptr;
+  // The link the user had chosen before "连接虚拟仪器" pointed it at the virtual instrument's
+  // port, which dies with this run: saved in its place at close while the link still points
+  // there, so that the next start finds the user's own link again.
+  struct LinkChoice {
+    int interface_index = 0;
+    QString address;
+    QString port;
+  };
+  std::optional<LinkChoice> link_before_sim_;
+  QString sim_port_;                 // the virtual instrument's port as the port box shows it
   bool usb_serial_present_ = false;  // looked up once at start
   QLabel* link_state_ = nullptr;     // after "联机状态："
   WindowGeometry window_geometry_;

@@ -18,6 +18,7 @@
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/ini_file.h"
+#include "platform/virtual_instrument.h"
 #include "readouts/readout_logger.h"
 #include "scope/scope_module.h"
 #include "shell/engine_bridge.h"
@@ -159,11 +160,19 @@ void TForm1::KeepLastSetup(IniFile& ini) {
 
 void TForm1::FormClose() {
   IniFile ini = settings_.LoadIni();
-  ini_param_.CommInterface = ComboItemIndex(system_->CommPort());
+  LinkChoice link{ComboItemIndex(system_->CommPort()), system_->InstrumentAddress()->text(),
+                  system_->ScanPort()->text()};
+  // Still on the virtual instrument of this run, whose port closes with it: the user's own
+  // link is kept instead.
+  if (link_before_sim_ && link.interface_index == 0 &&
+      link.address == QLatin1String(VirtualInstrument::kAddress) && link.port == sim_port_) {
+    link = *link_before_sim_;
+  }
+  ini_param_.CommInterface = link.interface_index;
   ini_param_.SerialPortNo = SerialPortNo();
-  ini_param_.IPAddr = system_->InstrumentAddress()->text();
+  ini_param_.IPAddr = link.address;
   try {
-    ini_param_.UDPPort = StrToInt(system_->ScanPort()->text());
+    ini_param_.UDPPort = StrToInt(link.port);
   } catch (const ConversionError&) {
     // Not a port: the stored one stays.
   }

@@ -989,6 +989,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Difference</translation>
     </message>
     <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
         <source>已扫描到: </source>
         <translation>Found: </translation>
     </message>
@@ -1135,6 +1139,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>挂断</source>
         <translation>hung up</translation>
+    </message>
+    <message>
+        <source>指针位置：</source>
+        <translation>Pointer:</translation>
     </message>
     <message>
         <source>按照理论计算值填充校准参数</source>
@@ -1285,6 +1293,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>No interface chosen</translation>
     </message>
     <message>
+        <source>未采集：链路未打开</source>
+        <translation>Not acquiring: the link is closed</translation>
+    </message>
+    <message>
         <source>本机IP地址格式错误</source>
         <translation>Invalid local IP address</translation>
     </message>
@@ -1385,6 +1397,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Waveform count:</translation>
     </message>
     <message>
+        <source>波形文件 %1（未读取仪器）</source>
+        <translation>Capture file %1 (the instrument is not being read)</translation>
+    </message>
+    <message>
         <source>波形类型：</source>
         <translation>Waveform type:</translation>
     </message>
@@ -1441,6 +1457,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Bit n of status register 0x000A (red: 1, grey: 0)</translation>
     </message>
     <message>
+        <source>电平(V)：</source>
+        <translation>Level (V):</translation>
+    </message>
+    <message>
         <source>电流量程：</source>
         <translation>Current range:</translation>
     </message>
@@ -1471,6 +1491,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>硬件版本：</source>
         <translation>Hardware version:</translation>
+    </message>
+    <message>
+        <source>示例波形：尚未收到采集</source>
+        <translation>Example traces: no capture received yet</translation>
     </message>
     <message>
         <source>示波器</source>
@@ -1909,12 +1933,24 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>Sample rate (Hz):</translation>
     </message>
     <message>
+        <source>采集中（%1）</source>
+        <translation>Running (%1)</translation>
+    </message>
+    <message>
+        <source>采集状态</source>
+        <translation>Acquisition state</translation>
+    </message>
+    <message>
         <source>采集设置</source>
         <translation>Acquisition</translation>
     </message>
     <message>
         <source>采集：%1 次/秒</source>
         <translation>Captures: %1/s</translation>
+    </message>
+    <message>
+        <source>链路未打开，采集命令未发出：请在“系统设置”打开串口，或用 帮助 → 连接虚拟仪器</source>
+        <translation>The link is closed and the acquisition command was not sent: open the serial port under &quot;System settings&quot;, or use Help → Connect virtual instrument</translation>
     </message>
     <message>
         <source>频率</source>

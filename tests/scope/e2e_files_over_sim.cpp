@@ -72,11 +72,14 @@ TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgai
   ScopeModule& scope = form1_->Scope();
   int drawn = 0;
   QObject::connect(&scope, &ScopeModule::CaptureDrawn, [&] { ++drawn; });
+  // The start traces are marked as an example until the first capture.
+  EXPECT_EQ(scope.Chart1().Note(), "示例波形：尚未收到采集");
   Scope().SetRate("1M");
   Scope().SetDepth("4K");
   Scope().StartAcquisition();
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 1; }, 30000));
   Scope().Stop();
+  EXPECT_EQ(scope.Chart1().Note(), "");
   dialogs_.next_save_name = FilePath("first.csv");
   Scope().ExportData();
   const QByteArray first = ReadFile("first.csv");
@@ -89,6 +92,8 @@ TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgai
   dialogs_.next_file_name = FilePath("first.csv");
   Window().OpenCaptureAction()->trigger();
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
+  // The chart says which file it shows, and that no instrument is read.
+  EXPECT_EQ(offline.Chart1().Note(), "波形文件 first.csv（未读取仪器）");
   CaptureFile file;
   ASSERT_EQ(ReadCaptureFile(std::string_view(first.constData(), first.size()), file), "");
   EXPECT_EQ(Trace(offline.WaveCH1()), file.ch1);
@@ -110,6 +115,7 @@ TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgai
   ASSERT_EQ(dialogs_.messages.size(), 1);
   EXPECT_EQ(dialogs_.messages[0].toStdString(),
             "无法打开波形文件 other.csv：line 2: local_time is not a time");
+  EXPECT_EQ(dialogs_.warnings, dialogs_.messages);  // the warning's box, not a plain message
   EXPECT_EQ(Trace(offline.WaveCH1()), file.ch1);
   dialogs_.next_save_name = FilePath("third.csv");
   Scope().ExportData();
@@ -124,6 +130,21 @@ TEST_F(FilesOverSim, ACaptureExportedReopenedWithoutTheInstrumentAndExportedAgai
   EXPECT_EQ(Outputs().TvccBox()->currentText(), "2.8");
   EXPECT_EQ(Scope().OffsetBar(1)->value(), 20);
   EXPECT_EQ(dialogs_.messages.size(), 1);
+
+  // A setup saved while the range placed CH1's axis brings the range's axis back, not the
+  // height of "原始大小": the axis and the range buttons agree.
+  Scope().OffsetBar(1)->setValue(50);
+  ChartView& chart = offline.Chart1();
+  ASSERT_EQ(chart.AxisMaximum(ChartAxis::Left), 14.0);
+  dialogs_.next_save_name = FilePath("ranges");
+  Window().SaveSetupAction()->trigger();
+  EXPECT_FALSE(ReadFile("ranges.vsetup").contains("display_height_steps"));
+  dialogs_.next_file_name = FilePath("ranges.vsetup");
+  Window().OpenSetupAction()->trigger();
+  ASSERT_TRUE(testing::PumpUntil([&] { return !form1_->Setups().Applying(); }, 30000));
+  EXPECT_EQ(chart.AxisMinimum(ChartAxis::Left), -14.0);
+  EXPECT_EQ(chart.AxisMaximum(ChartAxis::Left), 14.0);
+  EXPECT_EQ(Scope().RangeGroup(1)->ItemIndex(), 0);
 }
 
 TEST_F(FilesOverSim, AnOpenedSetupSendsWhatSettingTheControlsByHandSent) {

@@ -94,7 +94,7 @@ TEST_F(ViewsOverSim, SpectrumPeaksCursorsAndAveraging) {
     EXPECT_EQ(spectrum.PeakLabel(e.channel)->text().toStdString(),
               "CH" + std::to_string(e.channel) + " 峰值 " + FrequencyText(peak->frequency_hz) +
                   " " + SpectrumLevelText(peak->rms, SpectrumUnit::Dbv));
-    // The frequency axis: 0 to half the capture's rate, every bin drawn in dBV.
+    // The bins: 0 to half the capture's rate, every one drawn in dBV.
     ChartView& chart = spectrum.Chart();
     const int series = spectrum.Series(e.channel);
     ASSERT_EQ(chart.PointCount(series), 8193);
@@ -102,7 +102,11 @@ TEST_F(ViewsOverSim, SpectrumPeaksCursorsAndAveraging) {
     EXPECT_DOUBLE_EQ(chart.Point(series, peak->bin).y(),
                      SpectrumLevel(shown.rms[peak->bin], SpectrumUnit::Dbv));
   }
-  EXPECT_EQ(spectrum.Chart().AxisMaximum(ChartAxis::Bottom), 500000.0);
+  // The axis shows the span of interest: the 1 kHz tone stands clear of the left edge.
+  const double span = spectrum.Chart().AxisMaximum(ChartAxis::Bottom);
+  EXPECT_EQ(spectrum.Chart().AxisMinimum(ChartAxis::Bottom), 0.0);
+  EXPECT_GE(spectrum.Peak(2)->frequency_hz / span, 0.04) << span;
+  EXPECT_LE(span, 500000.0);
 
   // F1 placed by a click once armed, F2 by its box: both read each channel at their bin.
   ChartView& chart = spectrum.Chart();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -140,6 +141,10 @@ TEST_F(CaptureToolsTest, SavesTheChartAsPngOrPdf) {
   exporter_->SaveImageButton()->click();
   EXPECT_EQ(dialogs_.save_filters, QStringList{"*.png;;*.pdf"});
   EXPECT_TRUE(ReadFile("chart.png").startsWith("\x89PNG"));
+  // Larger than the small chart on screen: the picture's own size.
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(ReadFile("chart.png")));
+  EXPECT_EQ(image.size(), QSize(CaptureExport::kPictureWidth, CaptureExport::kPictureHeight));
   dialogs_.next_save_name = FilePath("chart.pdf");
   exporter_->SaveImageButton()->click();
   EXPECT_TRUE(ReadFile("chart.pdf").startsWith("%PDF"));

@@ -43,7 +43,7 @@ TEST_F(CaptureToolsScope, ButtonsFollowTheDisplayButtons) {
   QPushButton* image = Scope().SaveImageButton();
   ASSERT_NE(clear->parentWidget(), nullptr);
   EXPECT_EQ(data->parentWidget(), clear->parentWidget());
-  EXPECT_TRUE(scope.Display().Panel()->isAncestorOf(image));
+  EXPECT_TRUE(scope.Display().ButtonColumn()->isAncestorOf(image));
   tab.show();
   EXPECT_LT(clear->y(), data->y());
   EXPECT_LT(data->y(), image->y());

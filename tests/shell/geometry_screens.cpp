@@ -86,8 +86,9 @@ TEST_F(ScreenGeometry, OpensOnTheScreenAndNoPanelSqueezesItsRows) {
   EXPECT_TRUE(available.contains(frame))
       << "window " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
       << " on " << available.width() << "x" << available.height();
-  EXPECT_LE(form1_->width(), kMainWindowSize.width());
-  EXPECT_LE(form1_->height(), kMainWindowSize.height());
+  const QSize wanted = MainWindowSizeFor(available);
+  EXPECT_LE(form1_->width(), wanted.width());
+  EXPECT_LE(form1_->height(), wanted.height());
   // Centred where the screen is smaller than the wanted size in a direction.
   EXPECT_LE(std::abs(frame.center().x() - available.center().x()), 2);
   EXPECT_LE(std::abs(frame.center().y() - available.center().y()), 2);
@@ -174,47 +175,70 @@ QStringList NestedVerticalScrolling(QWidget* root) {
 TEST_F(ScreenGeometry, TheChartHasTheRoomAndTheScopeTabShowsEveryControl) {
   CreateWindows(30010);
   ShowAndSettle();
-  QTabWidget* tabs = form1_->PageControl();
   Window().ShowScopePage();
   QWidget* page = Window().ScopePage();
   auto* side = Window().SideTabs();
   ChartView& chart = form1_->Scope().Chart1();
   QWidget* cursor_bar = form1_->Scope().Cursors().Panel();
+  QComboBox* views = Scope().ViewBox();
   ASSERT_NE(page, nullptr);
   ASSERT_NE(side, nullptr);
   // 1280 x 720 logical: a screen of that size, or 1920 x 1080 at 150 %.
   const bool hd = Available().width() >= 1280 && Available().height() >= 720;
   QCoreApplication::processEvents();
 
-  for (int s = 0; s < side->count(); ++s) {
-    side->setCurrentIndex(s);
-    QCoreApplication::processEvents();
-    const std::string where = side->tabText(s).toStdString();
-    EXPECT_TRUE(NestedVerticalScrolling(form1_).isEmpty())
-        << where << ": " << NestedVerticalScrolling(form1_).join(", ").toStdString();
-    // The cursor bar and the chart are never scrolled away.
-    EXPECT_EQ(ShownPart(cursor_bar, form1_).size(), cursor_bar->size()) << where;
-    if (!hd) continue;
-    EXPECT_GE(chart.width() * 2, page->width()) << where << ": chart " << chart.width();
-    EXPECT_GE(chart.height() * 2, page->height()) << where << ": chart " << chart.height();
-    QStringList cut;
-    for (QWidget* w : page->findChildren<QWidget*>()) {
-      const bool control =
-          IsControlOrLabel(w) || qobject_cast<QAbstractSlider*>(w) || qobject_cast<QTabBar*>(w);
-      if (!control || !w->isVisible() || w->objectName().startsWith("qt_")) continue;
-      // Parts of a table or list (its corner button) are shown as it scrolls them.
-      bool part = false;
-      for (QWidget* p = w->parentWidget(); p != page && p != nullptr; p = p->parentWidget()) {
-        part = part || qobject_cast<QAbstractItemView*>(p) != nullptr;
-      }
-      if (part) continue;
-      if (ShownPart(w, form1_).size() != w->size()) {
-        cut << (w->objectName().isEmpty() ? QString(w->metaObject()->className())
-                                          : w->objectName());
-      }
-    }
-    EXPECT_TRUE(cut.isEmpty()) << where << ": cut off: " << cut.join(", ").toStdString();
+  // The status bar's notice has room for a sentence, wholly in the window.
+  QLabel* notice = Window().Notice();
+  notice->setText(T("图片已保存到 ") + "/home/user/scope-20260101-120000.png");
+  QCoreApplication::processEvents();
+  if (hd) {
+    EXPECT_GE(notice->width(), 300);
+    EXPECT_EQ(ShownPart(notice, form1_).size(), notice->size());
   }
+
+  // Every view, every side page: nothing cut, nothing scrolled sideways.
+  for (int v = 0; v < views->count(); ++v) {
+    views->setCurrentIndex(v);
+    for (int s = 0; s < side->count(); ++s) {
+      side->setCurrentIndex(s);
+      // A view shown or hidden relays out the splitter, then the page, then its scroll area.
+      for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+      const std::string where =
+          views->itemText(v).toStdString() + ", " + side->tabText(s).toStdString();
+      // Below 1280 x 720 only the time view fits without the page scrolling as well; the
+      // views beside or under it are checked where the window has that room.
+      if (!hd && v != 0) continue;
+      EXPECT_TRUE(NestedVerticalScrolling(form1_).isEmpty())
+          << where << ": " << NestedVerticalScrolling(form1_).join(", ").toStdString();
+      // The cursor bar and the chart are never scrolled away.
+      EXPECT_EQ(ShownPart(cursor_bar, form1_).size(), cursor_bar->size()) << where;
+      if (!hd) continue;
+      EXPECT_EQ(ShownPart(side, form1_).size(), side->size()) << where;
+      if (v == 0) {
+        EXPECT_GE(chart.width() * 2, page->width()) << where << ": chart " << chart.width();
+        EXPECT_GE(chart.height() * 2, page->height()) << where << ": chart " << chart.height();
+      }
+      QStringList cut;
+      for (QWidget* w : page->findChildren<QWidget*>()) {
+        const bool control =
+            IsControlOrLabel(w) || qobject_cast<QAbstractSlider*>(w) || qobject_cast<QTabBar*>(w);
+        if (!control || !w->isVisible() || w->objectName().startsWith("qt_")) continue;
+        // Parts of a table or list (its corner button) are shown as it scrolls them.
+        bool part = false;
+        for (QWidget* p = w->parentWidget(); p != page && p != nullptr; p = p->parentWidget()) {
+          part = part || qobject_cast<QAbstractItemView*>(p) != nullptr;
+        }
+        if (part) continue;
+        if (ShownPart(w, form1_).size() != w->size()) {
+          cut << (w->objectName().isEmpty() ? QString(w->metaObject()->className())
+                                            : w->objectName());
+        }
+      }
+      EXPECT_TRUE(cut.isEmpty()) << where << ": cut off: " << cut.join(", ").toStdString();
+    }
+  }
+  views->setCurrentIndex(0);
+  QCoreApplication::processEvents();
 
   // The chart grows with the window.
   if (!hd) return;

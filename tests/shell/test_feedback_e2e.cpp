@@ -3,7 +3,8 @@
 // starts the built norvane-sim on loopback and points the link at it; captures of 16K at 1M
 // then fill the time axis (16.4 ms), the steady CH1 level reads no frequency while the 1 kHz
 // test square on CH2 reads its period in the unit of the rate; the exports, the clock and the
-// refused search say what happened where the user looks; closing the window stops the program.
+// refused search say what happened where the user looks; closing the window stops the program
+// and keeps the user's own link for the next start.
 #include <signal.h>
 #include <sys/types.h>
 
@@ -50,6 +51,14 @@ TEST_F(FeedbackOverSim, VirtualInstrumentCapturesAndFeedback) {
     EXPECT_EQ(form1_->Notice().Standing(), TForm1::NoUsbHintText());
   }
 
+  // A start on the closed USB port says where the user looks that nothing went out.
+  EXPECT_EQ(Scope().StateLabel()->text(), "已停止");
+  Scope().StartAcquisition();
+  EXPECT_EQ(Scope().StateLabel()->text(), "未采集：链路未打开");
+  EXPECT_EQ(Notice(), TForm1::LinkClosedAtStartText());
+  Scope().Stop();
+  EXPECT_EQ(Scope().StateLabel()->text(), "已停止");
+
   form1_->Sim().SetProgram(QString::fromUtf8(NORVANE_SIM_PATH));
   form1_->ConnectSimAction()->trigger();
   ASSERT_TRUE(testing::PumpUntil([&] { return form1_->Sim().Port() != 0; }, kDeadlineMs));
@@ -70,6 +79,7 @@ TEST_F(FeedbackOverSim, VirtualInstrumentCapturesAndFeedback) {
   Scope().SetDepth("16K");
   EXPECT_EQ(Scope().TriggerVoltsLabel()->text(), "0.000V");
   Scope().StartAcquisition();
+  EXPECT_EQ(Scope().StateLabel()->text(), "采集中（自动触发）");
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn >= 2; }, kDeadlineMs));
   ChartView& chart = scope.Chart1();
   EXPECT_NEAR(chart.AxisMinimum(ChartAxis::Bottom), 0, 1e-9);
@@ -111,11 +121,15 @@ TEST_F(FeedbackOverSim, VirtualInstrumentCapturesAndFeedback) {
   EXPECT_TRUE(form1_->Lua().Console()->toPlainText().contains("写寄存器成功"));
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
 
-  // Closing Velmax stops the virtual instrument.
+  // Closing Velmax stops the virtual instrument, and keeps the link the user had before it
+  // (USB here), not the port that closed with it.
   form1_->close();
   program_.reset();
   form1_ = nullptr;
   EXPECT_NE(kill(static_cast<pid_t>(sim_pid), 0), 0) << "norvane-sim still runs";
+  const QByteArray ini = ReadFile("app.ini");
+  EXPECT_TRUE(ini.contains("CommInterface=2")) << ini.toStdString();
+  EXPECT_TRUE(ini.contains("UDPPort=" + QByteArray::number(nobody.Port()))) << ini.toStdString();
 #endif
 }
 

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -41,10 +42,12 @@ class ScopeDriver : public Driver {
   QLabel* TriggerLevelLabel() const { return Get<QLabel>("LabelTrigLevel"); }
   QLabel* TriggerPositionLabel() const { return Get<QLabel>("LabelTrigPos"); }
   QLabel* TriggerVoltsLabel() const { return Get<QLabel>("LabelTrigVolt"); }
+  QDoubleSpinBox* TriggerVoltsBox() const { return Get<QDoubleSpinBox>("SpinTrigVolts"); }
 
   QPushButton* StartButton() const { return Get<QPushButton>("ButtonStartDSO"); }
   QPushButton* StopButton() const { return Get<QPushButton>("ButtonStopDSO"); }
   QCheckBox* AutoReadBox() const { return Get<QCheckBox>("CheckBoxAutoReadWave"); }
+  QLabel* StateLabel() const { return Get<QLabel>("LabelAcqState"); }  // beside the buttons
   void StartAcquisition() const { StartButton()->click(); }
   void Stop() const { StopButton()->click(); }
 

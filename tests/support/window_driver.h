@@ -27,10 +27,12 @@ class WindowDriver : public Driver {
   void ShowLuaPage() const { ShowPageOf(Pages(), LuaPage()); }
   void ShowSystemPage() const { ShowPageOf(Pages(), SystemPage()); }
 
-  // The status bar: the link's caption and state, the version; the scope tab's "模拟量校准".
+  // The status bar: the link's caption and state, the notice, the version; the scope tab's
+  // "模拟量校准".
   QLabel* LinkCaption() const { return Get<QLabel>("StatusPanel0"); }
   QLabel* LinkState() const { return Get<QLabel>("StatusLinkState"); }
   QLabel* VersionPanel() const { return Get<QLabel>("StatusPanel1"); }
+  QLabel* Notice() const { return Get<QLabel>("StatusNotice"); }  // what just happened
   QPushButton* CalibrationButton() const { return Get<QPushButton>("Button20"); }
 
   // The scope tab's side column: acquisition, outputs (with the D-lines), readings.
