@@ -113,8 +113,9 @@ QLineEdit* TFormCalib::AddEdit(QWidget* parent, const char* name, const char* te
 template <typename Slot>
 QPushButton* TFormCalib::AddButton(QWidget* parent, const char* name, const char* caption,
                                    const QString& row_label, Slot on_click) {
-  auto* button = Named(new QPushButton(T(caption), parent), name);
-  // Several buttons share a caption ("校准点1"); the row tells them apart.
+  // Several buttons share a caption ("校准点1"); the row in the name tells them apart.
+  auto* button = Named(new QPushButton(T(caption), parent), name,
+                       row_label.isEmpty() ? QString() : row_label + " " + T(caption));
   if (!row_label.isEmpty()) button->setAccessibleDescription(row_label);
   connect(button, &QPushButton::clicked, this, on_click);
   return button;

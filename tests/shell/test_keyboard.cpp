@@ -216,7 +216,7 @@ TEST_F(Keyboard, TabReachesTheControlsOfEveryView) {
   }
 }
 
-TEST_F(Keyboard, TabLeavesMultiLineBoxesButTheLuaConsoleTakesItAsText) {
+TEST_F(Keyboard, TabLeavesMultiLineBoxesAndTheLuaConsoleTakesNoTyping) {
   ShowActive();
   Window().ShowLuaPage();
   QPlainTextEdit* console = form1_->Lua().Console();
@@ -227,15 +227,17 @@ TEST_F(Keyboard, TabLeavesMultiLineBoxesButTheLuaConsoleTakesItAsText) {
   EXPECT_NE(QApplication::focusWidget(), script) << "Tab stayed in MemoLuaTemp1";
   EXPECT_EQ(script->toPlainText(), before);
 
+  form1_->Lua().AddLine("print line");
   console->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(console, "typed");
+  QTest::keyClick(console, Qt::Key_Return);
+  EXPECT_EQ(console->toPlainText(), "print line");
   QTest::keyClick(console, Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), console);
-  EXPECT_TRUE(console->toPlainText().contains('\t'));
-  QTest::keyClick(console, Qt::Key_Tab, Qt::ControlModifier);
-  EXPECT_NE(QApplication::focusWidget(), console) << "Ctrl+Tab stayed in MemoLuaOut";
+  EXPECT_NE(QApplication::focusWidget(), console) << "Tab stayed in MemoLuaOut";
+  EXPECT_FALSE(console->toPlainText().contains('\t'));
   console->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(console, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_NE(QApplication::focusWidget(), console) << "Ctrl+Shift+Tab stayed in MemoLuaOut";
+  QTest::keyClick(console, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_NE(QApplication::focusWidget(), console) << "Shift+Tab stayed in MemoLuaOut";
 }
 
 // What Tab must stop at in `window` now: every shown, enabled control that takes the focus by
