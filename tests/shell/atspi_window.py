@@ -63,7 +63,10 @@ def rerun_on_private_bus():
     runner = shutil.which("dbus-run-session")
     if runner is None:
         skip("dbus-run-session is not installed (package dbus)")
-    environment = dict(os.environ, **{PRIVATE_BUS_MARK: "1"})
+    # A runtime folder of its own: the accessibility bus's socket lives there, apart from
+    # any other run's.
+    runtime = tempfile.mkdtemp(prefix="velmax-atspi-run-")
+    environment = dict(os.environ, XDG_RUNTIME_DIR=runtime, **{PRIVATE_BUS_MARK: "1"})
     os.execve(runner, [runner, "--", sys.executable] + sys.argv, environment)
 
 
@@ -120,11 +123,9 @@ def start_velmax(velmax_path, folder, display, port):
     with open(os.path.join(folder, "app.ini"), "w", encoding="utf-8") as ini:
         ini.write("[Main]\r\nCommInterface=0\r\nIPAddr=127.0.0.1\r\nUDPPort=%d\r\n"
                   "SerialPortNo=1\r\nBroadcastAddr=127.255.255.255\r\n" % port)
-    runtime = os.path.join(folder, "runtime")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
     environment = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
-                       XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(folder, "config"))
+                       XDG_CONFIG_HOME=os.path.join(folder, "config"))
     return subprocess.Popen([program], env=environment, cwd=folder,
                             stdout=open(os.path.join(folder, "velmax.log"), "w"),
                             stderr=subprocess.STDOUT)
@@ -231,6 +232,9 @@ def main():
                     child.kill()
         if os.environ.get("VELMAX_KEEP_ATSPI_FOLDER") != "1":
             shutil.rmtree(folder, ignore_errors=True)
+        runtime = os.environ.get("XDG_RUNTIME_DIR", "")
+        if os.path.basename(runtime).startswith("velmax-atspi-run-"):
+            shutil.rmtree(runtime, ignore_errors=True)
 
 
 def check_window(pyatspi, program):
@@ -268,8 +272,23 @@ def check_window(pyatspi, program):
             problems.append("no combo box named %s…" % prefix)
             continue
         for box in matching:
-            if not text_of(box):
+            # An editable box shows its item in its text part, a child of its own.
+            parts = [box.getChildAtIndex(i) for i in range(box.childCount)]
+            if not text_of(box) and not any(text_of(part) for part in parts):
                 problems.append("combo box %s shows no item on the bus" % name_of(box))
+
+    # The chart's description follows the captures of the virtual instrument.
+    def described_chart():
+        return [n for n in named("示波器") if role_of(n) != "page tab" and
+                "CH1" in (fresh(n).description or "")]
+
+    chart = wait_for("chart named 示波器 with a description of its traces", described_chart)[0]
+    first = chart.description
+    # Acquisition as the user starts it: the status (the D-lines' bits) is read after each
+    # capture.
+    press(pyatspi, named("启动采集", ("push button",))[0])
+    wait_for("chart description with the values of a capture",
+             lambda: fresh(chart).description != first and "最大" in chart.description)
 
     # The D-line indicators say their state once the first status has come.
     def line_states():
@@ -277,15 +296,12 @@ def check_window(pyatspi, program):
                   if re.fullmatch(r"D\d (输入|线圈状态) [01]", name_of(n))]
         return states if len(states) == 20 else None
 
+    if os.environ.get("VELMAX_ATSPI_DUMP"):
+        with open(os.environ["VELMAX_ATSPI_DUMP"], "w", encoding="utf-8") as dump:
+            for n in everything():
+                dump.write("%s\t%s\t%s\t%s\n" % (role_of(n), name_of(n), text_of(n),
+                                                  fresh(n).description))
     wait_for("twenty D-line indicators with a state as text (\"D0 输入 0\")", line_states)
-
-    # The chart's description follows the captures of the virtual instrument.
-    chart = wait_for("chart named 示波器", lambda: named("示波器", None))[0]
-    first = wait_for("description of the chart",
-                     lambda: "CH1" in fresh(chart).description and fresh(chart).description)
-    press(pyatspi, named("启动采集", ("push button",))[0])
-    wait_for("chart description with the values of a capture",
-             lambda: fresh(chart).description != first and "最大" in chart.description)
 
     # The calibration window: a window, its buttons named with their row.
     press(pyatspi, named("模拟量校准", ("push button",))[0])
