@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the virtual instrument (norvane-sim, from VELMAX_SIM_PROGRAM, beside this tool or on
-// PATH) on 127.0.0.1, opens the real main window pointed at it, starts acquisition and, once
+// PATH) on 127.0.0.1, opens the real main window pointed at it, starts the generator and
+// acquisition and, once
 // captures from the instrument have been drawn and its readings shown, saves each tab as a PNG
 // in the folder given as the first argument, then the oscilloscope tab with the spectrum view
-// and with the XY view of the live captures. Prints the start-up time and the resident memory.
-// Without the virtual instrument it saves nothing and fails.
+// and with the XY view of the live captures, and the calibration window. Prints the start-up time
+// and the resident memory. Without the virtual instrument it saves nothing and fails.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -130,6 +131,8 @@ int main(int argc, char** argv) {
   velmax::ScopeModule& scope = form.Scope();
   int drawn = 0;
   QObject::connect(&scope, &velmax::ScopeModule::CaptureDrawn, &app, [&drawn] { ++drawn; });
+  // The generator's sine on CH1 (the instrument plays its output there), then acquisition.
+  if (auto* generator = form.findChild<QPushButton*>("ButtonSqrStart")) generator->click();
   auto* start = form.findChild<QPushButton*>("ButtonStartDSO");
   if (start == nullptr) return 1;
   start->click();
@@ -177,6 +180,15 @@ int main(int argc, char** argv) {
     settle_and_save(v.name);
   }
   views.SetView(velmax::ScopeView::Time);
+  // The calibration window, as "模拟量校准" opens it.
+  form.Button20Click();
+  if (auto* calib = form.findChild<QWidget*>("FormCalib")) {
+    RunUntil(
+        app, [&] { return calib->windowHandle() && calib->windowHandle()->isExposed(); }, 20000);
+    Settle(app);
+    calib->grab().save(out + '/' + prefix + "calibration.png");
+    calib->close();
+  }
   if (auto* stop = form.findChild<QPushButton*>("ButtonStopDSO")) stop->click();
   std::printf(
       "main_to_shown_ms %lld\nexec_to_shown_ms %ld\nrss_after_start_kib %ld\n"
