@@ -216,6 +216,31 @@ TEST_F(Keyboard, TabReachesTheControlsOfEveryView) {
   }
 }
 
+// The menus' captions carry no mnemonic: Alt+F and Alt+H open them all the same, and Ctrl+Q
+// ends the program as closing the window does.
+TEST_F(Keyboard, AltFAndAltHOpenTheMenusAndCtrlQQuits) {
+  ShowActive();
+  const struct {
+    Qt::Key key;
+    QMenu* menu;
+  } menus[] = {{Qt::Key_F, Window().FileMenu()}, {Qt::Key_H, Window().HelpMenu()}};
+  for (const auto& m : menus) {
+    QTest::keyClick(form1_, m.key, Qt::AltModifier);
+    EXPECT_TRUE(testing::PumpUntil([&] { return m.menu->isVisible(); }))
+        << m.menu->title().toStdString();
+    m.menu->hide();
+    testing::PumpUntil([&] { return !m.menu->isVisible(); });
+  }
+  EXPECT_EQ(Window().FileMenu()->title(), "文件");
+  EXPECT_EQ(Window().HelpMenu()->title(), "帮助");
+  QAction* quit = Window().QuitAction();
+  EXPECT_EQ(quit->text(), "退出");
+  EXPECT_TRUE(Window().FileMenu()->actions().contains(quit));
+  EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QTest::keyClick(form1_, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_TRUE(testing::PumpUntil([&] { return !form1_->isVisible(); }));
+}
+
 TEST_F(Keyboard, TabLeavesMultiLineBoxesAndTheLuaConsoleTakesNoTyping) {
   ShowActive();
   Window().ShowLuaPage();
