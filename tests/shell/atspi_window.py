@@ -15,6 +15,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -92,7 +93,24 @@ def start_x_server(folder):
     if not number.strip().isdigit():
         server.kill()
         skip("Xvfb did not start")
-    return server, ":" + number.strip().decode()
+    display = number.strip().decode()
+    # The server is there once its socket takes a connection.
+    path = "/tmp/.X11-unix/X" + display
+
+    def accepts():
+        if server.poll() is not None:
+            fail("Xvfb ended on display :" + display)
+        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            probe.connect(path)
+            return True
+        except OSError:
+            return False
+        finally:
+            probe.close()
+
+    wait_for("X server accepting connections on :" + display, accepts)
+    return server, ":" + display
 
 
 def start_sim(sim_path):
