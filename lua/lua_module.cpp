@@ -148,11 +148,10 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
   right_layout->addLayout(console_row);
   console_ = Named(new QPlainTextEdit(right), "MemoLuaOut", T("Lua打印输出"));
   console_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // An append-only log: the keyboard reads and selects it, types nothing into it, and Tab
-  // moves on.
+  // An append-only log: the keyboard reads and selects it and types nothing into it, so Tab
+  // (and Ctrl+Tab) move on.
   console_->setReadOnly(true);
   console_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  console_->setTabChangesFocus(true);
   console_->setMaximumBlockCount(kConsoleLines);
   right_layout->addWidget(console_, 1);
 

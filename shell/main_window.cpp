@@ -110,7 +110,7 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   BuildShortcuts();
   StartLinkStateLine();
   // Once every module has built its controls: names, Tab's way through the tabs.
-  LetTabLeaveMultiLineBoxes(this, {});  // MemoLuaOut is a read-only log: Tab leaves it too
+  LetTabLeaveMultiLineBoxes(this, {lua_->Console()});
   NameControlsFromCaptions(this);
   OrderTabsAsShown(this);
   PlaceWindow();
