@@ -236,9 +236,14 @@ def main():
             skip("the accessibility bus did not start: " + bus_up.stderr.decode(errors="replace"))
         sim, port = start_sim(sim_path)
         children.append(sim)
-        program = start_velmax(velmax_path, folder, display, port)
-        children.append(program)
-        check_window(pyatspi, program)
+        # A display that refuses the window's first connection (seen on a loaded machine just
+        # after the server came up) gets two more tries; any other end of the program fails.
+        for attempt in range(3):
+            program = start_velmax(velmax_path, folder, display, port)
+            children.append(program)
+            if wait_for_application(pyatspi, program, folder, attempt < 2) is not None:
+                break
+        check_window(pyatspi, program, folder)
         print("PASS", flush=True)
     finally:
         for child in reversed(children):
@@ -255,19 +260,39 @@ def main():
             shutil.rmtree(runtime, ignore_errors=True)
 
 
-def check_window(pyatspi, program):
+def program_output(folder):
+    try:
+        with open(os.path.join(folder, "velmax.log"), encoding="utf-8", errors="replace") as log:
+            return log.read()
+    except OSError:
+        return ""
+
+
+def wait_for_application(pyatspi, program, folder, may_retry):
+    """The program's application on the bus; None when it could not reach the display and
+    `may_retry` holds."""
     desktop = pyatspi.Registry.getDesktop(0)
-
-    def application():
+    end = time.monotonic() + DEADLINE_S
+    while time.monotonic() < end:
         if program.poll() is not None:
-            fail("velmax ended with %s" % program.returncode)
-        for index in range(fresh(desktop).childCount):
-            app = desktop.getChildAtIndex(index)
-            if app is not None and app.get_process_id() == program.pid and app.childCount > 0:
-                return app
-        return None
+            output = program_output(folder)
+            if may_retry and "platform plugin" in output:
+                print("velmax did not reach the display; starting it again", flush=True)
+                return None
+            fail("velmax ended with %s:\n%s" % (program.returncode, output[-2000:]))
+        try:
+            for index in range(fresh(desktop).childCount):
+                app = desktop.getChildAtIndex(index)
+                if app is not None and app.get_process_id() == program.pid and app.childCount > 0:
+                    return app
+        except Exception:
+            pass
+        time.sleep(0.2)
+    fail("velmax did not appear on the accessibility bus within %d s" % DEADLINE_S)
 
-    app = wait_for("application of velmax on the accessibility bus", application)
+
+def check_window(pyatspi, program, folder):
+    app = wait_for_application(pyatspi, program, folder, False)
     nodes = []
 
     def everything():
