@@ -5,7 +5,8 @@
 // of squeezing), no scroll bar scrolls inside another, the chart has at least half the scope
 // tab at 1280 x 720 logical with every control of the tab in view, the size and place of the
 // last close come back only where they fit, and the calibration window opens on the screen
-// and, at 1280 x 720 logical, shows every caption and value whole without scrolling sideways.
+// and, at 1280 x 720 logical, shows every caption and value whole without scrolling sideways;
+// in English no caption is left in Chinese.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -13,6 +14,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -293,6 +295,37 @@ TEST_F(ScreenGeometry, TheCalibrationWindowFitsAndCutsNoText) {
     const QStringList cut = CutTexts(tabs->currentWidget());
     EXPECT_TRUE(cut.isEmpty()) << where << ": cut: " << cut.join("; ").toStdString();
   }
+}
+
+// In English no caption of the windows is left in Chinese: the labels (the live readings'
+// among them), buttons, group titles and tab captions of every page and of the calibration
+// window.
+TEST_F(ScreenGeometry, InEnglishNoCaptionIsLeftInChinese) {
+  if (CurrentLanguage() != Language::kEnglish) GTEST_SKIP() << "the Chinese window";
+  CreateWindows(30010);
+  ShowAndSettle();
+  const auto chinese = [](const QString& text) {
+    for (const QChar c : text) {
+      if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) return true;
+    }
+    return false;
+  };
+  QStringList left;
+  for (QWidget* root : {static_cast<QWidget*>(form1_), static_cast<QWidget*>(calib_)}) {
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+      QStringList texts;
+      if (auto* label = qobject_cast<QLabel*>(w)) texts << label->text();
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) texts << button->text();
+      if (auto* group = qobject_cast<QGroupBox*>(w)) texts << group->title();
+      if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+        for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+      }
+      for (const QString& text : texts) {
+        if (chinese(text)) left << w->objectName() + " \"" + text + "\"";
+      }
+    }
+  }
+  EXPECT_TRUE(left.isEmpty()) << left.join("; ").toStdString();
 }
 
 }  // namespace
