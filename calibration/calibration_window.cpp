@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "calibration/calibration_tables.h"
 #include "platform/tab_order.h"
@@ -106,15 +107,19 @@ TFormCalib::TFormCalib(EngineCommands& engine, Dialogs& dialogs, DeviceStatus& s
 QLineEdit* TFormCalib::AddEdit(QWidget* parent, const char* name, const char* text,
                                const QString& accessible_name) {
   auto* edit = Named(new QLineEdit(QString::fromUtf8(text), parent), name, accessible_name);
-  edit->setMaximumWidth(90);
+  // Room for a value such as "1000.000" whatever the font, never squeezed below it.
+  const int value_width = edit->fontMetrics().horizontalAdvance(QStringLiteral("1000.000")) + 14;
+  edit->setMinimumWidth(value_width);
+  edit->setMaximumWidth(std::max(90, value_width));
   return edit;
 }
 
 template <typename Slot>
 QPushButton* TFormCalib::AddButton(QWidget* parent, const char* name, const char* caption,
                                    const QString& row_label, Slot on_click) {
-  auto* button = Named(new QPushButton(T(caption), parent), name);
-  // Several buttons share a caption ("校准点1"); the row tells them apart.
+  // Several buttons share a caption ("校准点1"); the row in the name tells them apart.
+  auto* button = Named(new QPushButton(T(caption), parent), name,
+                       row_label.isEmpty() ? QString() : row_label + " " + T(caption));
   if (!row_label.isEmpty()) button->setAccessibleDescription(row_label);
   connect(button, &QPushButton::clicked, this, on_click);
   return button;
@@ -124,9 +129,13 @@ QWidget* TFormCalib::BuildInputTab() {
   auto* tab = new QWidget;
   tab->setObjectName("TabSheetDC");
   auto* grid = new QGridLayout(tab);
+  // Two points to a line: a quantity with four takes two lines, so that the window fits a
+  // screen of 1280 in either language.
+  constexpr int kPointsPerLine = 2;
   int row = -1;
   const char* row_label = nullptr;
   int column = 1;
+  int point_in_row = 0;
   for (int i = 0; i < 24; ++i) {
     const CalibInputPoint& p = kInputPoints[i];
     if (row_label == nullptr || QString::fromUtf8(row_label) != QString::fromUtf8(p.row_label)) {
@@ -134,7 +143,12 @@ QWidget* TFormCalib::BuildInputTab() {
       ++row;
       grid->addWidget(AddLabel(tab, T(p.row_label)), row, 0);
       column = 1;
+      point_in_row = 0;
+    } else if (point_in_row % kPointsPerLine == 0) {
+      ++row;
+      column = 1;
     }
+    ++point_in_row;
     const QString label = T(p.row_label);
     QLineEdit* box = AddEdit(tab, p.box, p.default_text, label + " " + T(p.caption));
     input_boxes_[static_cast<std::size_t>(i)] = box;
@@ -149,7 +163,7 @@ QWidget* TFormCalib::BuildInputTab() {
     }
   }
   grid->setRowStretch(row + 1, 1);
-  grid->setColumnStretch(9, 1);
+  grid->setColumnStretch(1 + 2 * kPointsPerLine, 1);
   return tab;
 }
 

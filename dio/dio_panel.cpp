@@ -57,9 +57,9 @@ DioPanel::DioPanel(EngineCommands& commands, QWidget* parent_widget)
 
     auto* caption = new QLabel("D" + n, panel_);
     caption->setAlignment(Qt::AlignCenter);
-    shape_x_[line] = Named(new ShapeIndicator(panel_), "ShapeX" + n, "D" + n + T(" 状态"));
+    shape_x_[line] = Named(new ShapeIndicator(panel_), "ShapeX" + n, T("D%1 输入 -").arg(line));
     check_d_[line] = Named(new QCheckBox(panel_), "CheckBoxD" + n, "D" + n + T(" 输出"));
-    shape_y_[line] = Named(new ShapeIndicator(panel_), "ShapeY" + n, "D" + n + T(" 线圈状态"));
+    shape_y_[line] = Named(new ShapeIndicator(panel_), "ShapeY" + n, T("D%1 线圈状态 -").arg(line));
     button_y_[line] = Named(new QToolButton(panel_), kButtonPrefix + n, "D" + n + T(" 线圈"));
     button_y_[line]->setFixedSize(22, 18);
 
@@ -76,10 +76,19 @@ DioPanel::DioPanel(EngineCommands& commands, QWidget* parent_widget)
   }
 }
 
+// The colour for the eye, the bit in the name for a screen reader ("D0 输入 1"); "-" before
+// the first reply.
 void DioPanel::ShowStatus(const DeviceStatus& state) {
   for (int line = 0; line < kLines; ++line) {
-    shape_x_[line]->SetBrushColor((state.DioWords[0] >> line) & 1 ? kBitOn : kBitOff);
-    shape_y_[line]->SetBrushColor((state.DioWords[2] >> line) & 1 ? kBitOn : kBitOff);
+    const int input = (state.DioWords[0] >> line) & 1;
+    const int coil = (state.DioWords[2] >> line) & 1;
+    shape_x_[line]->SetBrushColor(input ? kBitOn : kBitOff);
+    shape_y_[line]->SetBrushColor(coil ? kBitOn : kBitOff);
+    const QString input_name = T("D%1 输入 %2").arg(line).arg(input);
+    const QString coil_name = T("D%1 线圈状态 %2").arg(line).arg(coil);
+    if (shape_x_[line]->accessibleName() != input_name)
+      shape_x_[line]->setAccessibleName(input_name);
+    if (shape_y_[line]->accessibleName() != coil_name) shape_y_[line]->setAccessibleName(coil_name);
   }
 }
 

@@ -148,7 +148,10 @@ LuaModule::LuaModule(EngineCommands& engine, Dialogs& dialogs, QWidget* tab)
   right_layout->addLayout(console_row);
   console_ = Named(new QPlainTextEdit(right), "MemoLuaOut", T("Lua打印输出"));
   console_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  console_->setTabChangesFocus(false);
+  // An append-only log: the keyboard reads and selects it and types nothing into it, so Tab
+  // (and Ctrl+Tab) move on.
+  console_->setReadOnly(true);
+  console_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   console_->setMaximumBlockCount(kConsoleLines);
   right_layout->addWidget(console_, 1);
 
@@ -285,6 +288,12 @@ void LuaModule::RunLuaText(const QString& text) {
   }
   engine_.Immediate65H(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                        static_cast<std::uint32_t>(bytes.size()));
+  // What the command prints comes back through the listener only: without it nothing would
+  // ever appear, so the console says why, once until the listener has been opened.
+  if (!udp777_->isChecked() && !said_listener_closed_) {
+    AddLine(T("UDP 监听端口未打开，Lua 打印的内容不会显示：勾选“%1”").arg(udp777_->text()));
+    said_listener_closed_ = true;
+  }
 }
 
 // ---- console and listener ----
@@ -338,6 +347,7 @@ void LuaModule::CheckBoxUDP777Click() {
     AddLine(T("UDP 777监听端口已关闭"));
     return;
   }
+  said_listener_closed_ = false;
   int error_number = 0;
   if (!listener_->Open(print_port_, &error_number)) {
     // The box shows what the listener does: it is not listening.

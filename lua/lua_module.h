@@ -143,7 +143,8 @@ class LuaModule : public QObject {
   PrintListener* listener_;  // IdUDPServer1
   PrintLineState print_state_;
   std::deque<QByteArray> waiting_;
-  std::uint64_t reported_drops_ = 0;  // the listener's drops already said in the console
+  bool said_listener_closed_ = false;  // the console said a command's prints cannot show
+  std::uint64_t reported_drops_ = 0;   // the listener's drops already said in the console
   QTimer* next_pass_;
   std::uint16_t print_port_ = kDefaultPrintPort;
 };

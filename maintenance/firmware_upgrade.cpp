@@ -52,6 +52,12 @@ FirmwareUpgrade::FirmwareUpgrade(EngineCommands& engine, Dialogs& dialogs,
       Named(new ValueLabel(T("升级状态"), "------------------------------------", group_),
             "LabelUpgrade");
   label_upd_time_ = Named(new ValueLabel(T("升级耗时"), "-------", group_), "LabelUPDTime");
+  // The dashes of the start say nothing by themselves: what comes in their place does.
+  label_upgrade_->setToolTip(T("升级开始后，这里显示每一步和进度"));
+  label_upd_time_->setToolTip(T("升级开始后，这里显示传送的耗时"));
+  for (QLabel* label :
+       {static_cast<QLabel*>(label_upgrade_), static_cast<QLabel*>(label_upd_time_)})
+    label->setAccessibleDescription(label->toolTip());
   progress_ = Named(new QProgressBar(group_), "ProgressBarUpgrade", T("升级进度"));
   progress_->setRange(0, 100);
   progress_->setValue(0);

@@ -48,6 +48,7 @@ void Fill(QComboBox* box, const QStringList& items, const QString& chosen) {
 
 struct OutputsModule::DcTab {
   QString caption;  // tab caption, also the edit's accessible name
+  QString unit;     // of the presets, for their accessible names ("-12000 mV")
   const char* tab_name;
   const char* edit_name;
   const char* out_name;
@@ -59,14 +60,16 @@ struct OutputsModule::DcTab {
 
 OutputsModule::OutputsModule(EngineCommands& engine, Dialogs& dialogs, QWidget* parent)
     : QObject(parent), engine_(engine), dialogs_(dialogs) {
-  panel_ = Named(new QTabWidget(parent), "OutputsPanel", T("输出"));
+  // Not "输出": that is the caption of the DC tabs' buttons.
+  panel_ = Named(new QTabWidget(parent), "OutputsPanel", T("信号与直流输出"));
   BuildGeneratorTab();
-  dac_input_ = BuildDcTab({T("直流电压（mV）"), "TabDacVolt", "EditDacInput", "ButtonDACOut",
-                           "ButtonDacVolt", kDcVoltagePresets, &OutputsModule::ButtonDacVoltClick,
-                           &OutputsModule::ButtonDACOutClick});
-  dac_curr_ = BuildDcTab({T("直流电流（uA）"), "TabDacCurr", "EditDacCurr", "ButtonDacCurrOut",
-                          "ButtonDacCurr", kDcCurrentPresets, &OutputsModule::ButtonDacCurrClick,
-                          &OutputsModule::ButtonDacCurrOutClick});
+  dac_input_ = BuildDcTab({T("直流电压（mV）"), QStringLiteral("mV"), "TabDacVolt", "EditDacInput",
+                           "ButtonDACOut", "ButtonDacVolt", kDcVoltagePresets,
+                           &OutputsModule::ButtonDacVoltClick, &OutputsModule::ButtonDACOutClick});
+  dac_curr_ =
+      BuildDcTab({T("直流电流（uA）"), QStringLiteral("uA"), "TabDacCurr", "EditDacCurr",
+                  "ButtonDacCurrOut", "ButtonDacCurr", kDcCurrentPresets,
+                  &OutputsModule::ButtonDacCurrClick, &OutputsModule::ButtonDacCurrOutClick});
   BuildTvcc(parent);
 }
 
@@ -133,7 +136,8 @@ QLineEdit* OutputsModule::BuildDcTab(const DcTab& spec) {
   for (int i = 0; i < static_cast<int>(spec.presets.size()); ++i) {
     const QString caption = QString::number(spec.presets[i]);
     auto* preset = Named(new QPushButton(caption, tab),
-                         QString::fromLatin1(spec.preset_prefix) + QString::number(i));
+                         QString::fromLatin1(spec.preset_prefix) + QString::number(i),
+                         caption + " " + spec.unit);
     preset->setMinimumWidth(0);
     connect(preset, &QPushButton::clicked, this,
             [this, preset, click = spec.preset_click] { (this->*click)(preset); });

@@ -14,7 +14,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTextEdit>
+
+#include "platform/translation.h"
 
 namespace velmax {
 
@@ -71,10 +76,43 @@ void PairInLayout(QLayout* layout) {
 // A combo box as assistive technology sees it, named by its caption: Qt's own interface on
 // Linux gives the current item as the name, so that a screen reader says "1M" where the user
 // needs "采样频率(Hz）". The item is the value; the text part of an editable box is its child;
-// the box opens its list as its action.
-class CaptionedComboBox : public QAccessibleWidget {
+// the box opens its list as its action. A box without a text part gives its item as read-only
+// text too: the accessibility bus carries no value text of its own for a combo box, so the
+// text is where a screen reader finds the item.
+class CaptionedComboBox : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit CaptionedComboBox(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TextInterface && Box()->lineEdit() == nullptr) {
+      return static_cast<QAccessibleTextInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(t);
+  }
+
+  // The read-only text: the current item.
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int start, int end) const override {
+    const QString item = Box()->currentText();
+    start = qBound(0, start, item.size());
+    end = end < 0 ? item.size() : qBound(start, end, item.size());
+    return item.mid(start, end - start);
+  }
+  int characterCount() const override { return Box()->currentText().size(); }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return {};
+  }
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name && !Box()->accessibleName().isEmpty()) {
@@ -116,9 +154,32 @@ class CaptionedComboBox : public QAccessibleWidget {
 };
 
 QAccessibleInterface* CaptionedBoxFactory(const QString& class_name, QObject* object) {
-  if (class_name != QLatin1String("QComboBox")) return nullptr;
-  auto* box = qobject_cast<QComboBox*>(object);
-  return box != nullptr ? new CaptionedComboBox(box) : nullptr;
+  if (class_name == QLatin1String("QComboBox")) {
+    auto* box = qobject_cast<QComboBox*>(object);
+    return box != nullptr ? new CaptionedComboBox(box) : nullptr;
+  }
+  // A window of its own built on a plain widget (the calibration window): Qt would expose it
+  // as a filler, which screen readers do not announce as a window.
+  if (class_name == QLatin1String("QWidget")) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget != nullptr && widget->isWindow() && !(widget->windowType() == Qt::Popup) &&
+        !(widget->windowType() == Qt::ToolTip)) {
+      return new QAccessibleWidget(widget, QAccessible::Window);
+    }
+  }
+  return nullptr;
+}
+
+// The scroll bars of a text box or list, named after it: the bus lists them as controls of
+// their own.
+void NameScrollBars(QAbstractScrollArea* area) {
+  const QString name = area->accessibleName();
+  if (name.isEmpty()) return;
+  const std::pair<QScrollBar*, QString> bars[] = {{area->horizontalScrollBar(), T("%1 水平滚动条")},
+                                                  {area->verticalScrollBar(), T("%1 垂直滚动条")}};
+  for (const auto& [bar, text] : bars) {
+    if (bar != nullptr && bar->accessibleName().isEmpty()) bar->setAccessibleName(text.arg(name));
+  }
 }
 
 }  // namespace
@@ -143,6 +204,15 @@ void NameControlsFromCaptions(QWidget* root) {
         button->setAccessibleName(caption);
     }
     PairInLayout(w->layout());
+  }
+  for (QAbstractScrollArea* area : root->findChildren<QAbstractScrollArea*>()) {
+    NameScrollBars(area);
+  }
+  // A tab widget's page stack is a pane of its own on the bus: named like its tab widget.
+  for (QTabWidget* tabs : root->findChildren<QTabWidget*>()) {
+    auto* stack = tabs->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    if (stack != nullptr && stack->accessibleName().isEmpty() && !tabs->accessibleName().isEmpty())
+      stack->setAccessibleName(tabs->accessibleName());
   }
   // The text part of an editable box is read on its own by screen readers: it carries the
   // box's name too.

@@ -5,10 +5,13 @@
 #include <iostream>
 
 #include "platform/dialogs.h"
+#include "platform/focus_ring_style.h"
 
 namespace velmax {
 
-VelmaxApplication::VelmaxApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+VelmaxApplication::VelmaxApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setStyle(new FocusRingStyle);  // the platform's style, with a focus ring that can be seen
+}
 
 QString CurrentExceptionText() {
   try {

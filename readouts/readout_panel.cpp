@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <string>
 
 #include "core/readout_format.h"
 #include "link/device_state.h"
@@ -55,8 +56,7 @@ ReadoutPanel::ReadoutPanel(QWidget* parent_widget) : QObject(parent_widget) {
     const int grid_row = i + 1;
     const ReadingRow& row = kRows[i];
     const std::string_view caption = kReadoutRows[static_cast<std::size_t>(i)].caption;
-    const QString caption_text =
-        QString::fromUtf8(caption.data(), static_cast<int>(caption.size()));
+    const QString caption_text = T(std::string(caption).c_str());
     auto* caption_label = new QLabel(caption_text, panel_);
     grid->addWidget(caption_label, grid_row, 0);
     const QString name = NameFromLabel(caption_text);

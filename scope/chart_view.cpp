@@ -9,6 +9,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/focus_ring_style.h"
+#include "scope/chart_description.h"
 #include "scope/chart_style.h"
 #include "scope/trace_envelope.h"
 
@@ -56,6 +58,8 @@ ChartView::ChartView(QWidget* parent) : QCustomPlot(parent) {
   note_->setVisible(false);
   // The axis rect has its final width once the layout of a replot has run.
   connect(this, &QCustomPlot::afterLayout, this, &ChartView::PlotEnvelopes);
+  new ChartDescription(this);
+  AddFocusRing(this);  // the style's ring would not show on the dark plot
 }
 
 void ChartView::SetNote(const QString& text) {

@@ -60,6 +60,7 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
 
   page_control_ = new QTabWidget(this);
   page_control_->setObjectName("PageControl1");
+  page_control_->setAccessibleName(T("功能页"));
   setCentralWidget(page_control_);
 
   QWidget* scope_tab = AddTab("TabSheetScope", T("示波器"));
@@ -205,8 +206,22 @@ void TForm1::BuildMenuAndBars() {
   restore_setup_ = file_menu->addAction(T("启动时恢复上次的设置"));
   restore_setup_->setObjectName("N5");
   restore_setup_->setCheckable(true);
+  file_menu->addSeparator();
+  QAction* quit = file_menu->addAction(T("退出"));
+  quit->setObjectName("NQuit");
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quit, &QAction::triggered, this, &QWidget::close);
   QMenu* help_menu = menuBar()->addMenu(T("帮助"));
   help_menu->setObjectName("N8");
+  // The captions carry no mnemonic of their own: Alt+F and Alt+H open the two menus.
+  const std::pair<QKeySequence, QMenu*> menu_keys[] = {
+      {QKeySequence(Qt::ALT | Qt::Key_F), file_menu},
+      {QKeySequence(Qt::ALT | Qt::Key_H), help_menu}};
+  for (const auto& [keys, menu] : menu_keys) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this,
+            [this, menu = menu] { menuBar()->setActiveAction(menu->menuAction()); });
+  }
   help_manual_ = help_menu->addAction(T("操作说明"));
   help_manual_->setObjectName("N9");
   help_source_ = help_menu->addAction(T("开源网址"));

@@ -45,6 +45,9 @@ SerialGroup::SerialGroup(Dialogs& dialogs, QWidget* parent_widget)
   auto* close = Named(new QPushButton(T("关闭串口"), group_), "Button102");
   label_port_ = Named(new ValueLabel(T("串口状态"), "------", group_), "LabelPort");
   label_port_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // The dashes of the start say nothing by themselves: what comes in their place does.
+  label_port_->setToolTip(T("打开或关闭串口后，这里显示串口、波特率和校验"));
+  label_port_->setAccessibleDescription(label_port_->toolTip());
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(settings);

@@ -1618,7 +1618,7 @@ If no other Velmax is running, delete %3 and start again.</translation>
     </message>
     <message>
         <source>联机状态：</source>
-        <translation>Link status:</translation>
+        <translation>Link status: </translation>
     </message>
     <message>
         <source>自动刷新波形</source>
@@ -2063,6 +2063,72 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>执行异常</source>
         <translation>Refused, exception</translation>
+        <source>%1 水平滚动条</source>
+        <translation>%1 horizontal scroll bar</translation>
+    </message>
+    <message>
+        <source>%1 垂直滚动条</source>
+        <translation>%1 vertical scroll bar</translation>
+    </message>
+    <message>
+        <source>D%1 输入 -</source>
+        <translation>D%1 input -</translation>
+    </message>
+    <message>
+        <source>D%1 线圈状态 -</source>
+        <translation>D%1 coil state -</translation>
+    </message>
+    <message>
+        <source>D%1 输入 %2</source>
+        <translation>D%1 input %2</translation>
+    </message>
+    <message>
+        <source>D%1 线圈状态 %2</source>
+        <translation>D%1 coil state %2</translation>
+    </message>
+    <message>
+        <source>信号与直流输出</source>
+        <translation>Generator and DC outputs</translation>
+    </message>
+    <message>
+        <source>功能页</source>
+        <translation>Pages</translation>
+    </message>
+    <message>
+        <source>横轴</source>
+        <translation>Horizontal axis</translation>
+    </message>
+    <message>
+        <source>%1：轴 %2 ~ %3 %4，%5 点，最小 %6，最大 %7，最后 %8</source>
+        <translation>%1: axis %2 to %3 %4, %5 points, least %6, greatest %7, last %8</translation>
+    </message>
+    <message>
+        <source>无波形</source>
+        <translation>No trace</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>UDP 监听端口未打开，Lua 打印的内容不会显示：勾选“%1”</source>
+        <translation>The UDP listening port is closed, so what Lua prints is not shown: tick "%1"</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>打开或关闭串口后，这里显示串口、波特率和校验</source>
+        <translation>Once the serial port is opened or closed, its name, baud rate and parity show here</translation>
+    </message>
+    <message>
+        <source>升级开始后，这里显示每一步和进度</source>
+        <translation>Once an upgrade starts, each stage and the progress show here</translation>
+    </message>
+    <message>
+        <source>升级开始后，这里显示传送的耗时</source>
+        <translation>Once an upgrade starts, the time of the transfer shows here</translation>
     </message>
 </context>
 </TS>

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Settings of a program window that is only looked at (screenshots, the start-up benchmark):
-// a throwaway folder with USB selected and the port closed, the address 127.0.0.1 and the
-// broadcast on loopback, so that nothing is ever sent off this machine; and the program
-// started on them.
+// a throwaway folder with USB selected and the port closed (or the network link to a virtual
+// instrument on 127.0.0.1), the address 127.0.0.1 and the broadcast on loopback, so that
+// nothing is ever sent off this machine; and the program started on them.
 #pragma once
 
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <optional>
 
 #include "platform/dialogs.h"
@@ -17,10 +18,18 @@
 namespace velmax {
 
 // Writes app.ini into `folder` and points `options` at it; false when the file cannot be written.
-inline bool UseDemoSettings(const QString& folder, ProgramOptions& options) {
+// A `sim_port` other than 0 selects the network link to the virtual instrument on that port of
+// 127.0.0.1 instead of the closed USB port.
+inline bool UseDemoSettings(const QString& folder, ProgramOptions& options,
+                            std::uint16_t sim_port = 0) {
   QFile ini(folder + "/app.ini");
   if (!ini.open(QIODevice::WriteOnly)) return false;
-  ini.write("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\n");
+  if (sim_port != 0) {
+    ini.write("[Main]\nCommInterface=0\nIPAddr=127.0.0.1\nUDPPort=" + QByteArray::number(sim_port) +
+              "\n");
+  } else {
+    ini.write("[Main]\nCommInterface=2\nIPAddr=127.0.0.1\n");
+  }
   ini.close();
   options.form1.folders.preferred = folder;
   options.form1.folders.fallback = folder;
@@ -32,8 +41,8 @@ inline bool UseDemoSettings(const QString& folder, ProgramOptions& options) {
 // dialogs. Nothing starts when the settings cannot be written: Started() is false then.
 class DemoProgram {
  public:
-  explicit DemoProgram(VelmaxApplication& app) {
-    if (!UseDemoSettings(settings_.path(), options_)) return;
+  explicit DemoProgram(VelmaxApplication& app, std::uint16_t sim_port = 0) {
+    if (!UseDemoSettings(settings_.path(), options_, sim_port)) return;
     app.SetDialogs(&dialogs_);
     program_.emplace(dialogs_, options_);
     program_->Start();

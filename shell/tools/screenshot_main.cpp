@@ -1,21 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Opens the real main window with settings of its own (USB link, port closed, address
-// 127.0.0.1: nothing is sent anywhere), saves each tab as a PNG in the folder given as the
-// first argument, then the oscilloscope tab with the spectrum view and with the XY view of a
-// demonstration capture (the signals the virtual instrument plays: the generator's 1 kHz sine
-// of 4 Vpp on CH1 and the 1 kHz square of 0 to 2 V on CH2, with a little noise), and prints the
-// start-up time and the resident memory.
+// Starts the virtual instrument (norvane-sim, from VELMAX_SIM_PROGRAM, beside this tool or on
+// PATH) on 127.0.0.1, opens the real main window pointed at it, starts the generator and
+// acquisition and, once
+// captures from the instrument have been drawn and its readings shown, saves each tab as a PNG
+// in the folder given as the first argument, then the oscilloscope tab with the spectrum view
+// and with the XY view of the live captures, and the calibration window. Prints the start-up time
+// and the resident memory. Without the virtual instrument it saves nothing and fails.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTabWidget>
-#include <QTextStream>
 #include <QWindow>
-#include <cmath>
 #include <cstdio>
-#include <random>
-#include <vector>
+#include <functional>
 
 #include "platform/translation.h"
 #include "platform/velmax_application.h"
@@ -48,29 +51,47 @@ void Settle(velmax::VelmaxApplication& app) {
   while (settle.elapsed() < 300) app.processEvents(QEventLoop::AllEvents, 20);
 }
 
-// 16K samples at 1M of the virtual instrument's two signals, drawn as a capture is drawn.
-void ShowDemoCapture(velmax::TForm1& form) {
-  constexpr std::uint32_t kSamples = 16384;
-  constexpr int kRate1M = 12;
-  std::mt19937 random(1);
-  std::normal_distribution<double> noise(0.0, 0.01);
-  std::vector<float> ch1(kSamples), ch2(kSamples);
-  for (std::uint32_t i = 0; i < kSamples; ++i) {
-    const double phase = std::fmod(i / 1000.0, 1.0);
-    ch1[i] = static_cast<float>(2.0 * std::sin(2 * 3.14159265358979 * phase) + noise(random));
-    ch2[i] = static_cast<float>((phase < 0.5 ? 2.0 : 0.0) + noise(random));
+// Runs the event loop until `done` holds or `limit_ms` has passed; false at the limit.
+bool RunUntil(velmax::VelmaxApplication& app, const std::function<bool()>& done, int limit_ms) {
+  QElapsedTimer wait;
+  wait.start();
+  while (!done()) {
+    if (wait.elapsed() > limit_ms) return false;
+    app.processEvents(QEventLoop::AllEvents, 50);
   }
-  velmax::ScopeModule& scope = form.Scope();
-  scope.Display().DrawChannel(1, ch1.data(), kSamples, kRate1M);
-  scope.Display().DrawChannel(2, ch2.data(), kSamples, kRate1M);
-  scope.Chart1().SetAxisRange(velmax::ChartAxis::Bottom, 0, kSamples);
-  velmax::CaptureCsvInfo info;
-  info.sample_rate_index = kRate1M;
-  info.sample_count = kSamples;
-  info.ch1_range_index = 2;  // "±3.2V": the XY view over the signals' own size
-  info.ch2_range_index = 2;
-  form.Captures().Export().KeepCapture(info, ch1.data(), ch2.data());
-  form.Captures().Views().Show();
+  return true;
+}
+
+QString SimProgram() {
+  const QString given = qEnvironmentVariable("VELMAX_SIM_PROGRAM");
+  if (!given.isEmpty()) return given;
+  const QString beside = QCoreApplication::applicationDirPath() + "/norvane-sim";
+  if (QFileInfo(beside).isExecutable()) return beside;
+  return QStandardPaths::findExecutable("norvane-sim");
+}
+
+// The virtual instrument on a port of its own choice on 127.0.0.1; its port, 0 when it did
+// not get ready.
+std::uint16_t StartSim(velmax::VelmaxApplication& app, QProcess& sim) {
+  const QString program = SimProgram();
+  if (program.isEmpty()) return 0;
+  sim.setProgram(program);
+  sim.setArguments({"--udp", "127.0.0.1:0", "--print-port", "0"});
+  sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  sim.start();
+  QByteArray said;
+  RunUntil(
+      app,
+      [&] {
+        said += sim.readAllStandardOutput();
+        return said.contains("norvane-sim: ready") || sim.state() == QProcess::NotRunning;
+      },
+      30000);
+  const QRegularExpressionMatch port =
+      QRegularExpression("norvane-sim: udp 127\\.0\\.0\\.1:(\\d+)").match(QString::fromUtf8(said));
+  return said.contains("norvane-sim: ready") && port.hasMatch()
+             ? static_cast<std::uint16_t>(port.captured(1).toUInt())
+             : 0;
 }
 
 }  // namespace
@@ -89,18 +110,42 @@ int main(int argc, char** argv) {
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("docs");
   QDir().mkpath(out);
 
-  velmax::DemoProgram program(app);
+  QProcess sim;
+  const std::uint16_t sim_port = StartSim(app, sim);
+  if (sim_port == 0) {
+    std::fprintf(stderr, "norvane-sim did not start (set VELMAX_SIM_PROGRAM)\n");
+    return 1;
+  }
+  velmax::DemoProgram program(app, sim_port);
   if (!program.Started()) return 1;
   velmax::TForm1& form = program.Form1();
   form.show();
-  QElapsedTimer wait;
-  wait.start();
-  while (!(form.windowHandle() && form.windowHandle()->isExposed()) && wait.elapsed() < 20000) {
-    app.processEvents(QEventLoop::AllEvents, 50);
-  }
+  RunUntil(
+      app, [&] { return form.windowHandle() && form.windowHandle()->isExposed(); }, 20000);
   const qint64 shown_ms = since_start.elapsed();
   const long shown_since_exec_ms = MsSinceProcessStart();
   const long rss_after_start = velmax::ResidentKiB();
+
+  // Real captures: acquisition started as the user starts it, the pictures taken once the
+  // instrument's captures have been drawn and its readings have come.
+  velmax::ScopeModule& scope = form.Scope();
+  int drawn = 0;
+  QObject::connect(&scope, &velmax::ScopeModule::CaptureDrawn, &app, [&drawn] { ++drawn; });
+  // The generator's sine on CH1 (the instrument plays its output there), then acquisition.
+  if (auto* generator = form.findChild<QPushButton*>("ButtonSqrStart")) generator->click();
+  auto* start = form.findChild<QPushButton*>("ButtonStartDSO");
+  if (start == nullptr) return 1;
+  start->click();
+  auto wait_for_captures = [&](int more) {
+    const int until = drawn + more;
+    if (!RunUntil(
+            app, [&] { return drawn >= until; }, 60000)) {
+      std::fprintf(stderr, "no capture drawn from the virtual instrument\n");
+      return false;
+    }
+    return true;
+  };
+  if (!wait_for_captures(3)) return 1;
 
   auto settle_and_save = [&](const QString& name) {
     Settle(app);
@@ -131,14 +176,27 @@ int main(int argc, char** argv) {
   for (const auto& v : views_shown) {
     views.SetView(v.view);
     views.Xy().SetEqualScales(v.view == velmax::ScopeView::Xy);
-    ShowDemoCapture(form);
+    if (!wait_for_captures(2)) return 1;
     settle_and_save(v.name);
   }
+  views.SetView(velmax::ScopeView::Time);
+  // The calibration window, as "模拟量校准" opens it.
+  form.Button20Click();
+  if (auto* calib = form.findChild<QWidget*>("FormCalib")) {
+    RunUntil(
+        app, [&] { return calib->windowHandle() && calib->windowHandle()->isExposed(); }, 20000);
+    Settle(app);
+    calib->grab().save(out + '/' + prefix + "calibration.png");
+    calib->close();
+  }
+  if (auto* stop = form.findChild<QPushButton*>("ButtonStopDSO")) stop->click();
   std::printf(
       "main_to_shown_ms %lld\nexec_to_shown_ms %ld\nrss_after_start_kib %ld\n"
       "rss_after_tabs_kib %ld\n",
       static_cast<long long>(shown_ms), shown_since_exec_ms, rss_after_start,
       velmax::ResidentKiB());
   form.close();
+  sim.terminate();
+  sim.waitForFinished(10000);
   return 0;
 }

@@ -115,33 +115,45 @@ TEST_F(CalibrationWindow, TabsBoxesAndButtonsAreThoseOfTheLayoutAndEachBoxHasIts
   }
   EXPECT_EQ(names.size(), all.size()) << "two boxes share an accessible name";
 
+  // Buttons that share a caption are named with their row.
   const struct {
     QPushButton* button;
     const char* caption;
+    const char* accessible;
   } buttons[] = {
-      {Calib().ClearLogButton(), "清屏"},
-      {Calib().ReadButton(), "读校准参数"},
-      {Calib().FillButton(), "填充到编辑框"},
-      {Calib().OpenButton(), "打开校准"},
-      {Calib().CloseButton(), "关闭校准"},
-      {Calib().InitialiseButton(), "初始化校准参数"},
-      {Calib().CopyToRangesButton(), "复制到其他量程"},
-      {Calib().WritePointButton(In::kCh1Volt, 1), "校准点1"},
-      {Calib().WritePointButton(In::kLoadCurr1, 4), "第4点"},
-      {Calib().WritePointButton(In::kNtcRes, 4), "校准点4"},
-      {Calib().SetCodeButton(Out::kTvcc, 1), "设置TVCC"},
-      {Calib().SetCodeButton(Out::kDacCurr, 4), "设置DAC"},
-      {Calib().WriteBlockButton(Out::kTvcc), "写入"},
-      {Calib().WriteBlockButton(Out::kDacVolt), "写入"},
-      {Calib().WriteBlockButton(Out::kDacCurr), "写入"},
+      {Calib().ClearLogButton(), "清屏", "清屏"},
+      {Calib().ReadButton(), "读校准参数", "读校准参数"},
+      {Calib().FillButton(), "填充到编辑框", "填充到编辑框"},
+      {Calib().OpenButton(), "打开校准", "打开校准"},
+      {Calib().CloseButton(), "关闭校准", "关闭校准"},
+      {Calib().InitialiseButton(), "初始化校准参数", "初始化校准参数"},
+      {Calib().CopyToRangesButton(), "复制到其他量程", "CH1电压(V) CH2电压(V) 复制到其他量程"},
+      {Calib().WritePointButton(In::kCh1Volt, 1), "校准点1", "CH1电压(V) 校准点1"},
+      {Calib().WritePointButton(In::kLoadCurr1, 4), "第4点", "负载电流1(120mA档) 第4点"},
+      {Calib().WritePointButton(In::kNtcRes, 4), "校准点4", "NTC标定电阻(KΩ) 校准点4"},
+      {Calib().SetCodeButton(Out::kTvcc, 1), "设置TVCC",
+       "校准TVCC设置（0-127）电压 第1点 设置TVCC"},
+      {Calib().SetCodeButton(Out::kDacCurr, 4), "设置DAC",
+       "校准DAC（0-4095）输出电流 第4点 设置DAC"},
+      {Calib().WriteBlockButton(Out::kTvcc), "写入", "校准TVCC设置（0-127）电压 写入"},
+      {Calib().WriteBlockButton(Out::kDacVolt), "写入", "校准DAC(0-4095)输出电压 写入"},
+      {Calib().WriteBlockButton(Out::kDacCurr), "写入", "校准DAC（0-4095）输出电流 写入"},
   };
   for (const auto& b : buttons) {
     auto* button = b.button;
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QString::fromUtf8(b.caption)) << button->objectName().toStdString();
-    EXPECT_EQ(button->accessibleName(), QString::fromUtf8(b.caption))
-        << button->objectName().toStdString();
+    {
+      EXPECT_EQ(button->accessibleName(), QString::fromUtf8(b.accessible))
+          << button->objectName().toStdString();
+    }
   }
+  QSet<QString> button_names;
+  for (QPushButton* button : calib_->findChildren<QPushButton*>()) {
+    button_names.insert(button->accessibleName());
+  }
+  EXPECT_EQ(button_names.size(), calib_->findChildren<QPushButton*>().size())
+      << "two buttons share an accessible name";
   EXPECT_EQ(calib_->findChildren<QPushButton*>().size(), 5 + 1 + 1 + 24 + 10 + 3);
 
   auto* warning = Calib().InitWarning();

@@ -78,6 +78,21 @@ TEST_F(LuaTab, SlotsAndEditorsSendTheirTextAtOnceIn65HFrames) {
   EXPECT_EQ(Acknowledged(), WithCrc(expected));
 }
 
+// Prints come back through the listener only: with its box unticked (as at start) the first
+// command says so, and only the first.
+TEST_F(LuaTab, ACommandWhileTheListenerIsClosedSaysSoOnce) {
+  Buttons().ClearBeforeRunBox()->setChecked(false);
+  Lua().Command(1)->setText("print(1)");
+  for (int run = 0; run < 2; ++run) {
+    Lua().RunButton(1)->click();
+    EXPECT_FALSE(Acknowledged().empty());
+  }
+  const QStringList lines = Lua().Console()->toPlainText().split('\n');
+  ASSERT_EQ(lines.size(), 1) << Lua().Console()->toPlainText().toStdString();
+  EXPECT_TRUE(lines[0].startsWith("UDP 监听端口未打开")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].contains("打开 UDP 监听端口")) << lines[0].toStdString();
+}
+
 TEST_F(LuaTab, TextOver2032BytesIsRefusedWithAConsoleLineAndClearFollowsItsTick) {
   auto* clear = Buttons().ClearBeforeRunBox();
   ASSERT_TRUE(clear->isChecked());

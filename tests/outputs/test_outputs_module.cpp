@@ -284,7 +284,8 @@ TEST_F(OutputsModuleTest, TabsCaptionsAndAccessibleNames) {
       {Outputs().CurrentEdit(), "直流电流（uA）"},
       {Outputs().TvccBox(), "TVCC输出电压（V）"},
       {Outputs().StartButton(), "开始输出"},
-      {Outputs().VoltagePreset(0), "-12000"},
+      {Outputs().VoltagePreset(0), "-12000 mV"},  // the caption with its unit
+      {Outputs().CurrentPreset(30), "21000 uA"},
   };
   for (const auto& n : names) {
     EXPECT_EQ(n.widget->accessibleName(), QString::fromUtf8(n.accessible))

@@ -4,7 +4,9 @@
 // opens on the screen, every panel keeps its rows apart on every tab (the page scrolls instead
 // of squeezing), no scroll bar scrolls inside another, the chart has at least half the scope
 // tab at 1280 x 720 logical with every control of the tab in view, the size and place of the
-// last close come back only where they fit, and the calibration window opens on the screen.
+// last close come back only where they fit, and the calibration window opens on the screen
+// and, at 1280 x 720 logical, shows every caption and value whole without scrolling sideways;
+// in English no caption is left in Chinese.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -12,6 +14,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -250,6 +253,103 @@ TEST_F(ScreenGeometry, TheChartHasTheRoomAndTheScopeTabShowsEveryControl) {
   QCoreApplication::processEvents();
   EXPECT_GT(chart.width(), smaller.width());
   EXPECT_GT(chart.height(), smaller.height());
+}
+
+// What of the text of a label, button or box under `root` does not fit its width: the
+// controls that cut their caption or value.
+QStringList CutTexts(QWidget* root) {
+  QStringList cut;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->objectName().startsWith("qt_")) continue;
+    QString text;
+    int room = w->width();
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      if (label->wordWrap()) continue;
+      text = label->text();
+      room -=
+          2 * label->margin() + label->contentsMargins().left() + label->contentsMargins().right();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      text = button->text();
+      room -= 8;  // the bevel either side
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      text = edit->text();
+      room -= edit->textMargins().left() + edit->textMargins().right() + 8;  // frame and padding
+    } else {
+      continue;
+    }
+    text.remove('&');
+    if (w->fontMetrics().horizontalAdvance(text) > room) {
+      cut << w->objectName() + " \"" + text + "\" " + QString::number(w->width());
+    }
+  }
+  return cut;
+}
+
+// At 1280 x 720 logical the calibration window is on the screen, scrolls nothing sideways and
+// shows every caption and value whole, on each of its tabs.
+TEST_F(ScreenGeometry, TheCalibrationWindowFitsAndCutsNoText) {
+  if (Available().width() < 1280 || Available().height() < 720) {
+    GTEST_SKIP() << "a screen smaller than 1280 x 720";
+  }
+  CreateWindows(30010);
+  ShowAndSettle();
+  form1_->Button20Click();
+  testing::PumpUntil(
+      [this] { return calib_->windowHandle() != nullptr && calib_->windowHandle()->isExposed(); });
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Available().contains(calib_->frameGeometry()))
+      << calib_->frameGeometry().width() << "x" << calib_->frameGeometry().height();
+  QTabWidget* tabs = Calib().Tabs();
+  for (int t = 0; t < tabs->count(); ++t) {
+    tabs->setCurrentIndex(t);
+    QCoreApplication::processEvents();
+    const std::string where = tabs->tabText(t).toStdString();
+    for (QAbstractScrollArea* area : calib_->findChildren<QAbstractScrollArea*>()) {
+      if (qobject_cast<QPlainTextEdit*>(area) != nullptr) continue;  // the log's long lines
+      EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << where << ": scrolls sideways";
+    }
+    QStringList hidden;
+    for (QWidget* w : tabs->currentWidget()->findChildren<QWidget*>()) {
+      if (IsControlOrLabel(w) && w->isVisible() && ShownPart(w, calib_).size() != w->size()) {
+        hidden << w->objectName();
+      }
+    }
+    EXPECT_TRUE(hidden.isEmpty()) << where
+                                  << ": scrolled away: " << hidden.join(", ").toStdString();
+    const QStringList cut = CutTexts(tabs->currentWidget());
+    EXPECT_TRUE(cut.isEmpty()) << where << ": cut: " << cut.join("; ").toStdString();
+  }
+}
+
+// In English no caption of the windows is left in Chinese: the labels (the live readings'
+// among them), buttons, group titles and tab captions of every page and of the calibration
+// window.
+TEST_F(ScreenGeometry, InEnglishNoCaptionIsLeftInChinese) {
+  if (CurrentLanguage() != Language::kEnglish) GTEST_SKIP() << "the Chinese window";
+  CreateWindows(30010);
+  ShowAndSettle();
+  const auto chinese = [](const QString& text) {
+    for (const QChar c : text) {
+      if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) return true;
+    }
+    return false;
+  };
+  QStringList left;
+  for (QWidget* root : {static_cast<QWidget*>(form1_), static_cast<QWidget*>(calib_)}) {
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+      QStringList texts;
+      if (auto* label = qobject_cast<QLabel*>(w)) texts << label->text();
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) texts << button->text();
+      if (auto* group = qobject_cast<QGroupBox*>(w)) texts << group->title();
+      if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+        for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+      }
+      for (const QString& text : texts) {
+        if (chinese(text)) left << w->objectName() + " \"" + text + "\"";
+      }
+    }
+  }
+  EXPECT_TRUE(left.isEmpty()) << left.join("; ").toStdString();
 }
 
 }  // namespace

@@ -216,7 +216,32 @@ TEST_F(Keyboard, TabReachesTheControlsOfEveryView) {
   }
 }
 
-TEST_F(Keyboard, TabLeavesMultiLineBoxesButTheLuaConsoleTakesItAsText) {
+// The menus' captions carry no mnemonic: Alt+F and Alt+H open them all the same, and Ctrl+Q
+// ends the program as closing the window does.
+TEST_F(Keyboard, AltFAndAltHOpenTheMenusAndCtrlQQuits) {
+  ShowActive();
+  const struct {
+    Qt::Key key;
+    QMenu* menu;
+  } menus[] = {{Qt::Key_F, Window().FileMenu()}, {Qt::Key_H, Window().HelpMenu()}};
+  for (const auto& m : menus) {
+    QTest::keyClick(form1_, m.key, Qt::AltModifier);
+    EXPECT_TRUE(testing::PumpUntil([&] { return m.menu->isVisible(); }))
+        << m.menu->title().toStdString();
+    m.menu->hide();
+    testing::PumpUntil([&] { return !m.menu->isVisible(); });
+  }
+  EXPECT_EQ(Window().FileMenu()->title(), "文件");
+  EXPECT_EQ(Window().HelpMenu()->title(), "帮助");
+  QAction* quit = Window().QuitAction();
+  EXPECT_EQ(quit->text(), "退出");
+  EXPECT_TRUE(Window().FileMenu()->actions().contains(quit));
+  EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QTest::keyClick(form1_, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_TRUE(testing::PumpUntil([&] { return !form1_->isVisible(); }));
+}
+
+TEST_F(Keyboard, TabLeavesMultiLineBoxesAndTheLuaConsoleTakesNoTyping) {
   ShowActive();
   Window().ShowLuaPage();
   QPlainTextEdit* console = form1_->Lua().Console();
@@ -227,15 +252,17 @@ TEST_F(Keyboard, TabLeavesMultiLineBoxesButTheLuaConsoleTakesItAsText) {
   EXPECT_NE(QApplication::focusWidget(), script) << "Tab stayed in MemoLuaTemp1";
   EXPECT_EQ(script->toPlainText(), before);
 
+  form1_->Lua().AddLine("print line");
   console->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(console, "typed");
+  QTest::keyClick(console, Qt::Key_Return);
+  EXPECT_EQ(console->toPlainText(), "print line");
   QTest::keyClick(console, Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), console);
-  EXPECT_TRUE(console->toPlainText().contains('\t'));
-  QTest::keyClick(console, Qt::Key_Tab, Qt::ControlModifier);
-  EXPECT_NE(QApplication::focusWidget(), console) << "Ctrl+Tab stayed in MemoLuaOut";
+  EXPECT_NE(QApplication::focusWidget(), console) << "Tab stayed in MemoLuaOut";
+  EXPECT_FALSE(console->toPlainText().contains('\t'));
   console->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(console, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_NE(QApplication::focusWidget(), console) << "Ctrl+Shift+Tab stayed in MemoLuaOut";
+  QTest::keyClick(console, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_NE(QApplication::focusWidget(), console) << "Shift+Tab stayed in MemoLuaOut";
 }
 
 // What Tab must stop at in `window` now: every shown, enabled control that takes the focus by

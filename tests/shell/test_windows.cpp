@@ -41,8 +41,8 @@ TEST_F(ShellWindows, CaptionsTabsMenuAndStatusBar) {
   }
   // A separator has no text.
   EXPECT_EQ(menus,
-            QStringList({"文件", "打开", "保存", "打开波形", "", "启动时恢复上次的设置", "帮助",
-                         "操作说明", "开源网址", "连接虚拟仪器", "语言 / Language"}));
+            QStringList({"文件", "打开", "保存", "打开波形", "", "启动时恢复上次的设置", "", "退出",
+                         "帮助", "操作说明", "开源网址", "连接虚拟仪器", "语言 / Language"}));
   auto* link_panel = Window().LinkCaption();
   auto* version_panel = Window().VersionPanel();
   ASSERT_TRUE(link_panel && version_panel);

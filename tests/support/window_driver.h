@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAction>
+#include <QMenu>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -45,6 +46,9 @@ class WindowDriver : public Driver {
   QAction* SaveSetupAction() const { return Get<QAction>("N3"); }
   QAction* OpenCaptureAction() const { return Get<QAction>("N4"); }
   QAction* RestoreSetupAction() const { return Get<QAction>("N5"); }
+  QAction* QuitAction() const { return Get<QAction>("NQuit"); }
+  QMenu* FileMenu() const { return Get<QMenu>("N1"); }
+  QMenu* HelpMenu() const { return Get<QMenu>("N8"); }
   QAction* ManualAction() const { return Get<QAction>("N9"); }
   QAction* SourceAction() const { return Get<QAction>("N10"); }
   QAction* OpenSetupToolAction() const { return Get<QAction>("ToolButton1"); }
