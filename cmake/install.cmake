@@ -109,7 +109,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 
 set(CPACK_DEBIAN_VELMAX_PACKAGE_NAME velmax)
 set(CPACK_DEBIAN_VELMAX_PACKAGE_SECTION electronics)
-set(CPACK_DEBIAN_VELMAX_PACKAGE_DEPENDS "qt6-qpa-plugins, libfftw3-single3")
+set(CPACK_DEBIAN_VELMAX_PACKAGE_DEPENDS "qt6-qpa-plugins, libfftw3-single3, libhdf5-103-1")
 set(CPACK_DEBIAN_VELMAX_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-cjk")
 set(CPACK_DEBIAN_VELMAX_DESCRIPTION
     "host program of the Norvane bench instrument
@@ -131,7 +131,7 @@ if(TARGET velmax_python)
   string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)$" "\\2" velmax_python_minor "${VELMAX_PYTHON_VERSION}")
   math(EXPR velmax_python_next "${velmax_python_minor} + 1")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-      "python3 (>= ${VELMAX_PYTHON_VERSION}), python3 (<< 3.${velmax_python_next}), python3-numpy")
+      "python3 (>= ${VELMAX_PYTHON_VERSION}), python3 (<< 3.${velmax_python_next}), python3-numpy, libhdf5-103-1")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "velmax, python3-matplotlib")
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION
       "Norvane bench instrument from Python

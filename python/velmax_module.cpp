@@ -27,6 +27,7 @@
 #include "core/capture_csv.h"
 #include "core/device_text.h"
 #include "core/measurements.h"
+#include "python/recording_binding.h"
 #include "core/output_words.h"
 #include "core/readout_format.h"
 #include "core/register_map.h"
@@ -871,4 +872,5 @@ PYBIND11_MODULE(_velmax, m) {
   BindOutputs(device);
   BindLua(device);
   BindSearch(m);
+  BindRecording(m);
 }

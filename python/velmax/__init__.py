@@ -28,9 +28,11 @@ from velmax._velmax import (
     LinkNotOpened,
     NoAnswer,
     Reading,
+    Recording,
     Refused,
     Status,
     connect,
+    open_recording,
     search,
 )
 
@@ -50,9 +52,11 @@ __all__ = [
     "LinkNotOpened",
     "NoAnswer",
     "Reading",
+    "Recording",
     "Refused",
     "Status",
     "connect",
+    "open_recording",
     "search",
 ]
 

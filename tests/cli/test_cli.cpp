@@ -19,6 +19,7 @@
 #include "core/acquisition_block.h"
 #include "core/capture_csv.h"
 #include "core/capture_file.h"
+#include "core/recording_file.h"
 #include "core/register_map.h"
 #include "link/modbus_frames.h"
 #include "link/request_builder.h"
@@ -639,3 +640,55 @@ TEST(CliSerial, EveryAcknowledgementShapeIsTakenOverThePtyInPieces) {
 }
 
 }  // namespace
+
+// record: every capture the engine took, in one HDF5 file, with its sequence number; the last
+// one as the simulator still holds it. A size limit ends the recording with its reason and a
+// file that holds the whole captures that fitted.
+TEST(CliRecord, EveryCaptureInOrderAndASizeLimitEndsIt) {
+  SimProcess sim({});
+  ASSERT_NE(sim.Port(), 0);
+  const std::uint64_t row = 2 * 1024 * sizeof(float) + 16;  // both channels at 1K, index
+  struct RecordCase {
+    const char* name;
+    std::vector<std::string> limit;
+    std::uint64_t written;
+    std::string reason;
+  };
+  const RecordCase cases[] = {
+      {"count", {"--count", "40"}, 40, "the set number of captures was reached"},
+      {"size", {"--count", "1000", "--max-size", std::to_string(25 * row)}, 25,
+       "the file size limit was reached"},
+  };
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile file("record.h5");
+    std::vector<std::string> args = {"--udp", Udp(sim), "--json", "--lang", "en", "record",
+                                     "--rate", "1M", "--depth", "1K", "-o", file.Path()};
+    args.insert(args.end(), c.limit.begin(), c.limit.end());
+    const CliResult result = RunCliProcess(args);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const auto summary = JsonReader::Parse(result.out);
+    ASSERT_TRUE(summary.has_value()) << result.out;
+    EXPECT_EQ(summary->Get("written")->number, static_cast<double>(c.written));
+    EXPECT_EQ(summary->Get("lost")->number, 0);
+    EXPECT_EQ(summary->Get("reason")->text, c.reason);
+
+    std::string error;
+    const auto reader = velmax::RecordingReader::Open(file.Path(), &error);
+    ASSERT_TRUE(reader) << error;
+    ASSERT_EQ(reader->Count(), c.written);
+    EXPECT_EQ(reader->Settings().depth, 1024u);
+    EXPECT_EQ(reader->Settings().sample_rate_hz, 1e6);
+    // The engine numbers what it publishes: consecutive, none missing, none twice.
+    for (std::uint64_t i = 1; i < reader->Count(); ++i) {
+      ASSERT_EQ(reader->Sequence(i), reader->Sequence(i - 1) + 1) << i;
+      ASSERT_GE(reader->Time(i), reader->Time(i - 1));
+    }
+    if (c.written == 40) {
+      std::vector<float> ch1, ch2;
+      ASSERT_TRUE(reader->Read(reader->Count() - 1, &ch1, &ch2));
+      ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 1024), ch1);
+      ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh2WaveBlock, 1024), ch2);
+    }
+  }
+}
