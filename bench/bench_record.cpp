@@ -2,8 +2,8 @@
 // The recorder's figures, printed, never asserted:
 //   1. the floor: a bare RecordingWriter appending captures of 2 x 1K and 2 x 16K from memory
 //      on one thread (the same bytes, the same library);
-//   2. the recorder (bounded queue, writer thread) offered the same captures as fast as one
-//      thread can: captures written per second and captures lost;
+//   2. the recorder (bounded queue, writer thread) offered the same captures, the producer
+//      waiting for a free slot: captures written per second through the queue;
 //   3. velmax-cli record against norvane-sim over loopback UDP for a few seconds: captures
 //      the engine published per second beside those written, and those lost;
 //   4. resident memory of this process over a paced recording (2000 captures a second of
@@ -71,6 +71,8 @@ void BareWriter(std::uint32_t depth, int captures) {
   std::remove(path.c_str());
 }
 
+// The producer waits for a slot when the queue is full, so that every capture goes through
+// the queue and the writer thread: the recorder's throughput beside the bare writer's.
 void RecorderFromMemory(std::uint32_t depth, int captures) {
   const std::string path = File("queue");
   std::string error;
@@ -79,14 +81,21 @@ void RecorderFromMemory(std::uint32_t depth, int captures) {
   velmax::Recorder recorder(std::move(writer), {});
   std::vector<float> ch1(depth, 0.5f), ch2(depth, -0.5f);
   const auto start = Clock::now();
-  for (int k = 0; k < captures; ++k) recorder.Offer(k + 1, k, ch1.data(), ch2.data());
-  const double offered_s = Seconds(start);
+  std::uint64_t refused = 0;
+  for (int k = 0; k < captures; ++k) {
+    while (!recorder.Offer(k + 1, k, ch1.data(), ch2.data())) {
+      ++refused;
+      std::this_thread::yield();
+    }
+  }
   recorder.Stop();
   const double s = Seconds(start);
   const velmax::RecorderProgress p = recorder.Progress();
-  std::printf("recorder, memory 2 x %5u  offered %8.0f/s  written %8llu (%8.0f/s)  lost %llu\n",
-              depth, captures / offered_s, static_cast<unsigned long long>(p.written),
-              p.written / s, static_cast<unsigned long long>(p.lost));
+  std::printf(
+      "recorder, queue  2 x %5u  %8llu captures  %10.0f captures/s  (queue full %llu "
+      "times)\n",
+      depth, static_cast<unsigned long long>(p.written), p.written / s,
+      static_cast<unsigned long long>(refused));
   std::remove(path.c_str());
 }
 
