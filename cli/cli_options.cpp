@@ -36,7 +36,9 @@ const std::set<std::string> kValueOptions = {"--udp",
                                              "--unit",
                                              "--quiet",
                                              "--duration",
-                                             "--max-size"};
+                                             "--max-size",
+                                             "--probe1",
+                                             "--probe2"};
 const std::set<std::string> kFlags = {"--json", "--measure", "--help", "-h", "--version"};
 
 const char kProgramUsage[] =
@@ -108,6 +110,9 @@ const std::map<std::string, std::string> kCommandUsage = {
          "  --format F           csv or json (csv): JSON holds what the comment lines say and\n"
          "                       one list per CSV column, under the column's name\n"
          "  --measure            print the measurements of each written channel\n"
+         "  --probe1 F, --probe2 F  the probe factor of CH1, CH2 (1, 10, 100 or typed, 1): the\n"
+         "                       values written and measured are multiplied by it, the file\n"
+         "                       says so (\"# probes: ch1 x10, ch2 x1\"); nothing sent changes\n"
          "  --timeout MS         how long to wait for the capture (10000)\n")},
     {"spectrum",
      VX_TEXT(

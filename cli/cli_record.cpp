@@ -114,7 +114,9 @@ int RunRecord(const CommandContext& context) {
   std::unique_ptr<Recorder> recorder;
   std::string failed_to_create;
   auto last_progress = std::chrono::steady_clock::now();
-  const int status = Acquire(context, request, [&](const Capture& capture, std::time_t taken) {
+  Capture scaled;
+  const int status = Acquire(context, request, [&](const Capture& served, std::time_t taken) {
+    const Capture& capture = ScaledByProbes(request, served, scaled);
     if (!recorder) {
       // The file takes its depth and rate from the first capture, as the engine read it.
       RecordingSettings settings;
@@ -126,6 +128,8 @@ int RunRecord(const CommandContext& context) {
       settings.measuring_mode = request.settings.measuring_mode;
       settings.current_range_index = request.current_range;
       settings.ch2 = request.write_ch2;
+      settings.ch1_probe = request.ch1_probe;
+      settings.ch2_probe = request.ch2_probe;
       settings.ch1_unit = std::string(Ch1Unit(request));
       settings.started = LocalTimeText(taken);
       auto writer = RecordingWriter::Create(file, settings, max_bytes, &failed_to_create);

@@ -95,7 +95,9 @@ int RunSpectrum(const CommandContext& context) {
   ChannelSpectrum ch1;
   ChannelSpectrum ch2;
   CaptureCsvInfo info;
-  const int code = Acquire(context, request, [&](const Capture& capture, std::time_t taken) -> int {
+  Capture scaled;
+  const int code = Acquire(context, request, [&](const Capture& served, std::time_t taken) -> int {
+    const Capture& capture = ScaledByProbes(request, served, scaled);
     info = CaptureInfo(request, capture, taken);
     const double rate = items::SamplesPerSecond(capture.sample_rate_index);
     ch1.Update(capture.ch1.data(), capture.sample_count, rate, settings);

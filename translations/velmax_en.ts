@@ -496,6 +496,9 @@ Values are the window's items; the defaults are the window's start values.
   --format F           csv or json (csv): JSON holds what the comment lines say and
                        one list per CSV column, under the column's name
   --measure            print the measurements of each written channel
+  --probe1 F, --probe2 F  the probe factor of CH1, CH2 (1, 10, 100 or typed, 1): the
+                       values written and measured are multiplied by it, the file
+                       says so (&quot;# probes: ch1 x10, ch2 x1&quot;); nothing sent changes
   --timeout MS         how long to wait for the capture (10000)
 </source>
         <translation>usage: velmax-cli LINK [--json] capture [OPTIONS]
@@ -524,6 +527,9 @@ Values are the window's items; the defaults are the window's start values.
   --format F           csv or json (csv): JSON holds what the comment lines say and
                        one list per CSV column, under the column's name
   --measure            print the measurements of each written channel
+  --probe1 F, --probe2 F  the probe factor of CH1, CH2 (1, 10, 100 or typed, 1): the
+                       values written and measured are multiplied by it, the file
+                       says so (&quot;# probes: ch1 x10, ch2 x1&quot;); nothing sent changes
   --timeout MS         how long to wait for the capture (10000)
 </translation>
     </message>

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -691,4 +692,54 @@ TEST(CliRecord, EveryCaptureInOrderAndASizeLimitEndsIt) {
       ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh2WaveBlock, 1024), ch2);
     }
   }
+}
+
+// --probe1 10 --probe2 x100: the file's values are the served ones times the factor, the file
+// says so and reads back with it; the measurements follow; the recording keeps the factors.
+TEST(CliProbes, ValuesWrittenAndMeasuredAreScaledAndTheFileSaysSo) {
+  SimProcess sim({});
+  ASSERT_NE(sim.Port(), 0);
+  TempFile file("probed.csv");
+  const CliResult result =
+      RunCliProcess({"--udp", Udp(sim), "--json", "capture", "--depth", "1K", "--probe1", "10",
+                     "--probe2", "x100", "--measure", "-o", file.Path()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  velmax::CaptureFile reopened;
+  ASSERT_EQ(velmax::ReadCaptureFile(file.Read(), reopened), "");
+  EXPECT_EQ(reopened.info.ch1_probe, 10.0);
+  EXPECT_EQ(reopened.info.ch2_probe, 100.0);
+  EXPECT_TRUE(Contains(file.Read(), "# probes: ch1 x10, ch2 x100\n"));
+  velmax::CaptureCsvTable table;
+  ASSERT_EQ(velmax::ParseCaptureCsv(file.Read(), table), "");
+  ASSERT_EQ(table.values.size(), 2u);
+  std::vector<float> ch1 = ServedSamples(sim.Port(), reg::kCh1WaveBlock, 1024);
+  std::vector<float> ch2 = ServedSamples(sim.Port(), reg::kCh2WaveBlock, 1024);
+  float served_max = ch2.empty() ? 0 : ch2[0];
+  for (float& v : ch1) v = static_cast<float>(v * 10.0);
+  for (float& v : ch2) {
+    served_max = std::max(served_max, v);
+    v = static_cast<float>(v * 100.0);
+  }
+  ExpectSameSamples(ch1, table.values[0]);
+  ExpectSameSamples(ch2, table.values[1]);
+  const auto summary = JsonReader::Parse(result.out);
+  ASSERT_TRUE(summary.has_value()) << result.out;
+  const JsonValue* measured = summary->Get("measurements");
+  ASSERT_TRUE(measured && measured->Get("ch2") && measured->Get("ch2")->Get("max"));
+  EXPECT_NEAR(measured->Get("ch2")->Get("max")->number, served_max * 100.0, 1e-3);
+
+  // A factor that is none is refused by name before anything is sent.
+  const CliResult bad = RunCliProcess({"--udp", Udp(sim), "capture", "--probe1", "x0"});
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_TRUE(Contains(bad.err, "--probe1")) << bad.err;
+
+  TempFile recording("probed.h5");
+  const CliResult recorded = RunCliProcess({"--udp", Udp(sim), "record", "--count", "3",
+                                            "--probe2", "10", "-o", recording.Path()});
+  ASSERT_EQ(recorded.exit_code, 0) << recorded.err;
+  std::string error;
+  const auto reader = velmax::RecordingReader::Open(recording.Path(), &error);
+  ASSERT_TRUE(reader) << error;
+  EXPECT_EQ(reader->Settings().ch1_probe, 1.0);
+  EXPECT_EQ(reader->Settings().ch2_probe, 10.0);
 }
