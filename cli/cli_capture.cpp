@@ -224,7 +224,9 @@ int RunCapture(const CommandContext& context) {
   if (context.line.words.size() != 1) throw UsageError("usage: velmax-cli LINK capture [OPTIONS]");
   const CaptureRequest request = ReadCaptureOptions(context.line);
   int index = 0;
-  return Acquire(context, request, [&](const Capture& capture, std::time_t taken) -> int {
+  Capture scaled;
+  return Acquire(context, request, [&](const Capture& served, std::time_t taken) -> int {
+    const Capture& capture = ScaledByProbes(request, served, scaled);
     const CaptureCsvInfo info = CaptureInfo(request, capture, taken);
     const CaptureCsvChannels channels = CaptureChannels(request, capture);
     const std::string text =

@@ -29,6 +29,7 @@ int ReportOutcome(const CommandContext& context, const Outcome& outcome, const s
 int RunStatus(const CommandContext& context);
 int RunCapture(const CommandContext& context);
 int RunSpectrum(const CommandContext& context);
+int RunRecord(const CommandContext& context);
 int RunDio(const CommandContext& context);
 int RunOutput(const CommandContext& context);
 int RunTvcc(const CommandContext& context);

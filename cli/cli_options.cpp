@@ -36,7 +36,11 @@ const std::set<std::string> kValueOptions = {"--udp",
                                              "--print-port",
                                              "--window",
                                              "--unit",
-                                             "--quiet"};
+                                             "--quiet",
+                                             "--duration",
+                                             "--max-size",
+                                             "--probe1",
+                                             "--probe2"};
 const std::set<std::string> kFlags = {"--json", "--measure", "--help", "-h", "--version", "-V"};
 
 const char kProgramUsage[] =
@@ -63,6 +67,7 @@ const char kProgramUsage[] =
     "  clock               set the instrument's clock to this computer's local time\n"
     "  reset               reset the instrument's processor\n"
     "  upgrade IMAGE       upgrade the firmware, progress on standard error\n"
+    "  record -o FILE      every capture into one HDF5 file, until a duration or count\n"
     "\n"
     "  --json              results as JSON on standard output: one object, or with\n"
     "                      --count N JSON Lines (one object a line); keys and units never\n"
@@ -115,6 +120,9 @@ const std::map<std::string, std::string> kCommandUsage = {
          "  --format F           csv or json (csv): JSON holds what the comment lines say and\n"
          "                       one list per CSV column, under the column's name\n"
          "  --measure            print the measurements of each written channel\n"
+         "  --probe1 F, --probe2 F  the probe factor of CH1, CH2 (1, 10, 100 or typed, 1): the\n"
+         "                       values written and measured are multiplied by it, the file\n"
+         "                       says so (\"# probes: ch1 x10, ch2 x1\"); nothing sent changes\n"
          "  --timeout MS         how long to wait for the capture (10000)\n")},
     {"spectrum",
      VX_TEXT(
@@ -125,6 +133,14 @@ const std::map<std::string, std::string> kCommandUsage = {
          "  --count N            average the power of N captures in a row (1)\n"
          "  --window W           rectangular hann hamming blackman-harris flattop (hann)\n"
          "  --unit U             dBV V (dBV)\n")},
+    {"record",
+     "usage: velmax-cli LINK [--json] record (--duration T | --count N) [--max-size S] -o FILE\n"
+     "                                       [capture's acquisition options]\n"
+     "Writes every capture the engine takes into one HDF5 file (datasets ch1, ch2, sequence,\n"
+     "time_s; the settings as attributes) until the duration (10s, 500ms, 2m) or the number\n"
+     "of captures is reached, or the file reaches --max-size (bytes, or 64K 100M 1G). The\n"
+     "progress goes to standard error once a second; a file that cannot be written further\n"
+     "(disk full, folder removed) ends the recording with the reason and exit status 6.\n"},
     {"dio",
      "usage: velmax-cli LINK [--json] dio [Dn=0|1 ...] [Yn=0|1 ...]\n"
      "Without arguments shows the lines as status does. Dn=1 writes register 0x0140 + n as\n"

@@ -96,7 +96,9 @@ int RunSpectrum(const CommandContext& context) {
   ChannelSpectrum ch2;
   CaptureCsvInfo info;
   std::time_t taken_last = 0;
-  const int code = Acquire(context, request, [&](const Capture& capture, std::time_t taken) -> int {
+  Capture scaled;
+  const int code = Acquire(context, request, [&](const Capture& served, std::time_t taken) -> int {
+    const Capture& capture = ScaledByProbes(request, served, scaled);
     info = CaptureInfo(request, capture, taken);
     taken_last = taken;
     const double rate = items::SamplesPerSecond(capture.sample_rate_index);

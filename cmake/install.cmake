@@ -182,7 +182,7 @@ if(TARGET velmax_python)
   string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)$" "\\2" velmax_python_minor "${VELMAX_PYTHON_VERSION}")
   math(EXPR velmax_python_next "${velmax_python_minor} + 1")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-      "python3 (>= ${VELMAX_PYTHON_VERSION}), python3 (<< 3.${velmax_python_next}), python3-numpy")
+      "python3 (>= ${VELMAX_PYTHON_VERSION}), python3 (<< 3.${velmax_python_next}), python3-numpy, libhdf5-103-1")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "velmax, python3-matplotlib")
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION
       "Norvane bench instrument from Python

@@ -111,6 +111,12 @@ std::string CaptureSettingsLine(const CaptureCsvInfo& info) {
   return line;
 }
 
+std::string ProbeText(double factor) {
+  char text[32];
+  std::snprintf(text, sizeof text, "x%g", factor);
+  return text;
+}
+
 std::string CaptureCsvText(const CaptureCsvInfo& info, const CaptureCsvChannels& channels) {
   std::string text;
   const std::size_t columns = (channels.ch1 != nullptr) + (channels.ch2 != nullptr);
@@ -128,6 +134,10 @@ std::string CaptureCsvText(const CaptureCsvInfo& info, const CaptureCsvChannels&
           "\n";
   text += "# current_range: " +
           std::string(items::ItemText(items::kCurrentRangeItems, info.current_range_index)) + "\n";
+  if (info.ch1_probe != 1.0 || info.ch2_probe != 1.0) {
+    text +=
+        "# probes: ch1 " + ProbeText(info.ch1_probe) + ", ch2 " + ProbeText(info.ch2_probe) + "\n";
+  }
   text += CaptureCsvHeader(info, channels);
   text += '\n';
 

@@ -23,7 +23,14 @@ struct CaptureCsvInfo {
   int measuring_mode = 0;
   int current_range_index = 0;
   std::string local_time;  // "2026-12-31 09:41:07", see LocalTimeText
+  // The probe factors the values were scaled by; a file says "# probes: ch1 x10, ch2 x1"
+  // after the current range only when one of them is not 1.
+  double ch1_probe = 1.0;
+  double ch2_probe = 1.0;
 };
+
+// "x10", "x1", "x0.5": a probe factor as the files and the window show it.
+std::string ProbeText(double factor);
 
 // The samples of the drawn channels; a null channel was not drawn and gets no column. Each
 // non-null pointer holds at least info.sample_count samples.

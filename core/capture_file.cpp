@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "core/acquisition_items.h"
 #include "core/register_map.h"
@@ -66,7 +67,12 @@ std::string ReadComments(const std::vector<std::string>& comments, CaptureCsvInf
   if (present > kLocalTime && !IsLocalTime(values[kLocalTime])) {
     return Line(kLocalTime) + ": local_time is not a time";
   }
-  if (comments.size() != kCommentCount) {
+  // A file of scaled values says by which probes after the current range.
+  const bool probes = comments.size() == kCommentCount + 1 &&
+                      std::sscanf(comments[kCommentCount].c_str(), "probes: ch1 x%lf, ch2 x%lf",
+                                  &info.ch1_probe, &info.ch2_probe) == 2 &&
+                      info.ch1_probe > 0 && info.ch2_probe > 0;
+  if (comments.size() != kCommentCount && !probes) {
     return Line(present) + ": the capture file's comment lines are not those Velmax writes";
   }
   info.local_time = std::string(values[kLocalTime]);

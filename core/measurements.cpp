@@ -2,8 +2,10 @@
 #include "core/measurements.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/acquisition_items.h"
 #include "core/scope_tables.h"
@@ -114,6 +116,155 @@ Edges FindEdges(const float* x, std::size_t n, double mid, double band) {
   return edges;
 }
 
+// The most frequent level on one side of `mid`: a histogram of 256 bins over the trace's span;
+// the level is the mean of the samples within 5 % of the span about the fullest bin of that
+// side, wide enough to take in the noise about a plateau, narrow enough to leave ringing out.
+// A flat-topped pulse gives its plateau, a sine a level just under its crest.
+struct Levels {
+  double top;
+  double base;
+};
+Levels TopAndBase(const float* x, std::size_t n, double minimum, double maximum) {
+  constexpr int kBins = 256;
+  constexpr int kLevelBins = kBins / 20;
+  std::array<std::uint32_t, kBins> counts{};
+  const double span = maximum - minimum;
+  auto bin_of = [&](double v) {
+    const int bin = static_cast<int>((v - minimum) / span * kBins);
+    return std::clamp(bin, 0, kBins - 1);
+  };
+  for (std::size_t i = 0; i < n; ++i) ++counts[static_cast<std::size_t>(bin_of(x[i]))];
+  auto fullest = [&](int from, int to) {
+    int best = from;
+    for (int bin = from; bin < to; ++bin) {
+      if (counts[static_cast<std::size_t>(bin)] > counts[static_cast<std::size_t>(best)]) {
+        best = bin;
+      }
+    }
+    return best;
+  };
+  const int top_bin = fullest(kBins / 2, kBins);
+  const int base_bin = fullest(0, kBins / 2);
+  double top_sum = 0, base_sum = 0;
+  std::size_t top_count = 0, base_count = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int bin = bin_of(x[i]);
+    if (std::abs(bin - top_bin) <= kLevelBins) {
+      top_sum += x[i];
+      ++top_count;
+    } else if (std::abs(bin - base_bin) <= kLevelBins) {
+      base_sum += x[i];
+      ++base_count;
+    }
+  }
+  return {top_count ? top_sum / static_cast<double>(top_count) : maximum,
+          base_count ? base_sum / static_cast<double>(base_count) : minimum};
+}
+
+// Where the trace crosses `level` between samples i and i + 1.
+double Crossing(const float* x, std::size_t i, double level) {
+  const double a = x[i], b = x[i + 1];
+  return static_cast<double>(i) + (level - a) / (b - a);
+}
+
+struct Mean {
+  double sum = 0;
+  int count = 0;
+  void Add(double v) {
+    sum += v;
+    ++count;
+  }
+  std::optional<double> Value(double scale) const {
+    if (count == 0) return std::nullopt;
+    return sum / count * scale;
+  }
+};
+
+struct Pulses {
+  Mean rise, fall, positive, negative;  // in samples
+  int edges = 0;
+};
+
+// The edges between the 10 % and 90 % levels: an edge counts once the trace has gone from
+// beyond one of them to beyond the other. Its 10 %, 50 % and 90 % moments are the crossings
+// next to that passage (the last sample still before a level, the first one past it), so
+// that noise about a level adds no edge. An edge already under way at the first sample
+// is not counted.
+Pulses FindPulses(const float* x, std::size_t n, double base, double amplitude) {
+  Pulses pulses;
+  const double low = base + 0.1 * amplitude;
+  const double mid = base + 0.5 * amplitude;
+  const double high = base + 0.9 * amplitude;
+  enum class State { kUnknown, kLow, kHigh } state = State::kUnknown;
+  std::size_t last_outer = 0;  // low: the last sample under 10 %; high: over 90 %
+  std::size_t last_mid = 0;    // low: the last sample under 50 %; high: over 50 %
+  bool have_mid = false;       // the previous edge's 50 % moment
+  double previous_mid = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = x[i];
+    switch (state) {
+      case State::kUnknown:
+        if (v < low) {
+          state = State::kLow;
+          last_outer = last_mid = i;
+        } else if (v > high) {
+          state = State::kHigh;
+          last_outer = last_mid = i;
+        }
+        break;
+      case State::kLow:
+        if (v < low) last_outer = i;
+        if (v < mid) last_mid = i;
+        if (v > high) {
+          const double t10 = Crossing(x, last_outer, low);
+          const double t50 = Crossing(x, last_mid, mid);
+          const double t90 = Crossing(x, i - 1, high);
+          pulses.rise.Add(t90 - t10);
+          if (have_mid) pulses.negative.Add(t50 - previous_mid);
+          previous_mid = t50;
+          have_mid = true;
+          ++pulses.edges;
+          state = State::kHigh;
+          last_outer = last_mid = i;
+        }
+        break;
+      case State::kHigh:
+        if (v > high) last_outer = i;
+        if (v > mid) last_mid = i;
+        if (v < low) {
+          const double t90 = Crossing(x, last_outer, high);
+          const double t50 = Crossing(x, last_mid, mid);
+          const double t10 = Crossing(x, i - 1, low);
+          pulses.fall.Add(t10 - t90);
+          if (have_mid) pulses.positive.Add(t50 - previous_mid);
+          previous_mid = t50;
+          have_mid = true;
+          ++pulses.edges;
+          state = State::kLow;
+          last_outer = last_mid = i;
+        }
+        break;
+    }
+  }
+  return pulses;
+}
+
+void MeasurePulses(const float* x, std::size_t n, double samples_per_second,
+                   ChannelMeasurements& m) {
+  const Levels levels = TopAndBase(x, n, m.minimum, m.maximum);
+  const double amplitude = levels.top - levels.base;
+  if (!(amplitude > 0)) return;
+  const Pulses pulses = FindPulses(x, n, levels.base, amplitude);
+  if (pulses.edges == 0) return;
+  const double us_per_sample = 1000000.0 / samples_per_second;
+  m.rise_time_us = pulses.rise.Value(us_per_sample);
+  m.fall_time_us = pulses.fall.Value(us_per_sample);
+  m.positive_width_us = pulses.positive.Value(us_per_sample);
+  m.negative_width_us = pulses.negative.Value(us_per_sample);
+  m.overshoot_percent = (m.maximum - levels.top) / amplitude * 100.0;
+  m.undershoot_percent = (levels.base - m.minimum) / amplitude * 100.0;
+}
+
 std::string Printf(const char* format, double value, std::string_view unit) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
@@ -162,6 +313,7 @@ ChannelMeasurements MeasureChannel(const float* samples, std::size_t count,
   if (!(m.vpp > 0) || !(samples_per_second > 0) || !std::isfinite(m.vpp)) return m;
   if (full_scale > 0 && m.vpp < kNoiseFloorShare * full_scale) return m;
 
+  MeasurePulses(samples, count, samples_per_second, m);
   const double mid = (m.maximum + m.minimum) * 0.5;
   const Edges edges = FindEdges(samples, count, mid, m.vpp * kHalfHysteresis);
   if (edges.rising < 2) return m;
@@ -207,6 +359,18 @@ std::optional<double> MeasurementValue(const ChannelMeasurements& m, Measurement
       return m.period_us;
     case MeasurementRow::DutyCycle:
       return m.duty_cycle_percent;
+    case MeasurementRow::RiseTime:
+      return m.rise_time_us;
+    case MeasurementRow::FallTime:
+      return m.fall_time_us;
+    case MeasurementRow::PositiveWidth:
+      return m.positive_width_us;
+    case MeasurementRow::NegativeWidth:
+      return m.negative_width_us;
+    case MeasurementRow::Overshoot:
+      return m.overshoot_percent;
+    case MeasurementRow::Undershoot:
+      return m.undershoot_percent;
   }
   return std::nullopt;
 }
@@ -227,7 +391,14 @@ std::string MeasurementText(const ChannelMeasurements& m, MeasurementRow row,
       return Printf("%0.3f", *value / kPeriodScales[step], kPeriodUnits[step]);
     }
     case MeasurementRow::DutyCycle:
+    case MeasurementRow::Overshoot:
+    case MeasurementRow::Undershoot:
       return Printf("%0.1f", *value, "%");
+    case MeasurementRow::RiseTime:
+    case MeasurementRow::FallTime:
+    case MeasurementRow::PositiveWidth:
+    case MeasurementRow::NegativeWidth:
+      return Scaled(*value, kPeriodUnits, kPeriodScales);
     default:
       return Printf("%0.3f", *value, level_unit);
   }

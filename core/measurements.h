@@ -4,7 +4,11 @@
 // frequency, period and positive duty cycle. Values that do not exist (a flat trace has no
 // frequency) stay empty and read "--". A trace whose peak to peak stays below the noise floor
 // of its channel (2 % of the range's full scale) is taken for noise: it has no frequency,
-// period or duty cycle either. The window's table and the command line both use it.
+// period or duty cycle either. The pulse measurements take the trace's top and base (the most
+// frequent levels above and below its middle) for 100 % and 0 %: rise and fall time from 10 %
+// to 90 %, interpolated between samples and averaged over the capture's edges; pulse widths
+// between crossings of 50 %; overshoot and undershoot as shares of the amplitude beyond the top
+// and the base. The window's table, the command line and Python all use it.
 #pragma once
 
 #include <array>
@@ -29,6 +33,12 @@ struct ChannelMeasurements {
   std::optional<double> frequency_hz;
   std::optional<double> period_us;
   std::optional<double> duty_cycle_percent;  // share of each period above the mid level
+  std::optional<double> rise_time_us;        // 10 % to 90 %, mean over the rising edges
+  std::optional<double> fall_time_us;        // 90 % to 10 %, mean over the falling edges
+  std::optional<double> positive_width_us;   // 50 % rising to 50 % falling, mean
+  std::optional<double> negative_width_us;   // 50 % falling to 50 % rising, mean
+  std::optional<double> overshoot_percent;   // (maximum - top) / amplitude
+  std::optional<double> undershoot_percent;  // (base - minimum) / amplitude
 };
 
 // The share of a channel's full scale below which a peak to peak is noise.
@@ -62,19 +72,32 @@ enum class MeasurementRow {
   Frequency,
   Period,
   DutyCycle,
+  RiseTime,
+  FallTime,
+  PositiveWidth,
+  NegativeWidth,
+  Overshoot,
+  Undershoot,
 };
-constexpr int kMeasurementRows = 8;
+constexpr int kMeasurementRows = 14;
 constexpr std::array<std::string_view, kMeasurementRows> kMeasurementCaptions = {
-    VX_TEXT("最大值"), VX_TEXT("最小值"), VX_TEXT("峰峰值"), VX_TEXT("平均值"),
-    VX_TEXT("有效值"), VX_TEXT("频率"),   VX_TEXT("周期"),   VX_TEXT("占空比")};
+    VX_TEXT("最大值"),   VX_TEXT("最小值"),   VX_TEXT("峰峰值"), VX_TEXT("平均值"),
+    VX_TEXT("有效值"),   VX_TEXT("频率"),     VX_TEXT("周期"),   VX_TEXT("占空比"),
+    VX_TEXT("上升时间"), VX_TEXT("下降时间"), VX_TEXT("正脉宽"), VX_TEXT("负脉宽"),
+    VX_TEXT("过冲"),     VX_TEXT("下冲")};
 // The same rows as keys of the command line's JSON.
+// clang-format off
 constexpr std::array<std::string_view, kMeasurementRows> kMeasurementKeys = {
-    "max", "min", "vpp", "mean", "rms", "frequency_hz", "period_us", "duty_percent"};
+    "max", "min", "vpp", "mean", "rms", "frequency_hz", "period_us", "duty_percent",
+    "rise_us", "fall_us", "positive_width_us", "negative_width_us",
+    "overshoot_percent", "undershoot_percent"};
+// clang-format on
 
 // One row's text: levels "%0.3f" with the channel's unit ("V", or "mA" for CH1 in the
-// high-side current mode), frequency in Hz/kHz/MHz, duty "%0.1f%", "--" where the value does
-// not exist. The period is in one unit for every capture taken at a rate, so
-// that both channels and the captures one after another read alike.
+// high-side current mode), frequency in Hz/kHz/MHz, duty, overshoot and undershoot "%0.1f%",
+// rise, fall and widths "%0.3f" in ns/us/ms/s, "--" where the value does not exist. The period is
+// in one unit for every capture taken at a rate, so that both channels and the captures one after
+// another read alike.
 std::string MeasurementText(const ChannelMeasurements& m, MeasurementRow row,
                             std::string_view level_unit);
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -188,6 +189,23 @@ CaptureRequest ReadCaptureOptions(const CallOptions& line) {
   }
   request.file = line.Value("-o").value_or("");
   request.measure = line.flags.count("--measure") != 0;
+  // "10" or "x10" (x1, x10, x100 or any factor typed).
+  auto probe = [&line](const char* option) {
+    const auto text = line.Value(option);
+    if (!text) return 1.0;
+    const std::string digits =
+        !text->empty() && (text->front() == 'x' || text->front() == 'X') ? text->substr(1) : *text;
+    char* end = nullptr;
+    const double factor = std::strtod(digits.c_str(), &end);
+    if (digits.empty() || end != digits.c_str() + digits.size() || !(factor > 0) ||
+        !(factor <= 1e6)) {
+      throw UsageError(std::string(option) + ": '" + *text +
+                       "' is not a probe factor (1, 10, 100, x10 or a number above 0)");
+    }
+    return factor;
+  };
+  request.ch1_probe = probe("--probe1");
+  request.ch2_probe = probe("--probe2");
   return request;
 }
 
@@ -252,7 +270,23 @@ CaptureCsvInfo CaptureInfo(const CaptureRequest& request, const Capture& capture
   info.measuring_mode = request.settings.measuring_mode;
   info.current_range_index = request.current_range;
   info.local_time = LocalTimeText(static_cast<std::time_t>(taken));
+  info.ch1_probe = request.ch1_probe;
+  info.ch2_probe = request.ch2_probe;
   return info;
+}
+
+const Capture& ScaledByProbes(const CaptureRequest& request, const Capture& capture,
+                              Capture& scaled) {
+  if (request.ch1_probe == 1.0 && request.ch2_probe == 1.0) return capture;
+  scaled.sample_count = capture.sample_count;
+  scaled.sample_rate_index = capture.sample_rate_index;
+  scaled.sequence = capture.sequence;
+  const std::size_t n = std::min<std::size_t>(capture.sample_count, capture.ch1.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    scaled.ch1[i] = static_cast<float>(capture.ch1[i] * request.ch1_probe);
+    scaled.ch2[i] = static_cast<float>(capture.ch2[i] * request.ch2_probe);
+  }
+  return scaled;
 }
 
 CaptureCsvChannels CaptureChannels(const CaptureRequest& request, const Capture& capture) {

@@ -42,7 +42,16 @@ struct CaptureRequest {
   int timeout_ms = 10000;
   int count = 1;           // --count: read-outs in a row
   bool json_file = false;  // --format json
+  // --probe1, --probe2: the factors the channels' values are multiplied by in what is
+  // written, measured and shown; the instrument is asked for the same words either way.
+  double ch1_probe = 1.0;
+  double ch2_probe = 1.0;
 };
+
+// The capture with each channel's first sample_count samples multiplied by its probe factor
+// (the capture itself where both are 1).
+const Capture& ScaledByProbes(const CaptureRequest& request, const Capture& capture,
+                              Capture& scaled);
 // Raises UsageError naming the option and listing the items.
 CaptureRequest ReadCaptureOptions(const CallOptions& line);
 

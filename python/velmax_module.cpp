@@ -30,6 +30,7 @@
 #include "core/dotted_quad.h"
 #include "core/language.h"
 #include "core/measurements.h"
+#include "python/recording_binding.h"
 #include "core/output_words.h"
 #include "core/readout_format.h"
 #include "core/register_map.h"
@@ -951,4 +952,5 @@ PYBIND11_MODULE(_velmax, m) {
   BindOutputs(device);
   BindLua(device);
   BindSearch(m);
+  BindRecording(m);
 }

@@ -41,6 +41,35 @@ CaptureTools::CaptureTools(Dialogs& dialogs, ScopeModule& scope, QWidget* parent
   connect(&scope, &ScopeModule::CaptureShown, this, &CaptureTools::CaptureShown);
   connect(&scope, &ScopeModule::RateChanged, table_, &MeasurementTable::ShowRate);
   connect(&scope.Cursors(), &CursorPanel::CursorsFixed, this, &CaptureTools::Remeasure);
+  statistics_ = new StatisticsWindow(scope.Chart1().window());
+  connect(table_->StatisticsButton(), &QPushButton::clicked, statistics_,
+          &StatisticsWindow::ShowWindow);
+}
+
+namespace {
+
+bool SameAcquisition(const scope::AcquisitionSettings& a, const scope::AcquisitionSettings& b) {
+  return a.measuring_mode == b.measuring_mode && a.ch1_range == b.ch1_range &&
+         a.ch2_range == b.ch2_range && a.rate_index == b.rate_index &&
+         a.depth_index == b.depth_index && a.trigger_level == b.trigger_level &&
+         a.trigger_position == b.trigger_position && a.trigger_mode == b.trigger_mode &&
+         a.trigger_channel == b.trigger_channel && a.trigger_edge == b.trigger_edge &&
+         a.ch1_enabled == b.ch1_enabled && a.ch2_enabled == b.ch2_enabled;
+}
+
+}  // namespace
+
+void CaptureTools::ResetStatisticsOnNewSettings() {
+  const AcquisitionPanel& acquisition = scope_.Acquisition();
+  const AcquisitionKey now{acquisition.Settings(), acquisition.CurrentRangeIndex(),
+                           acquisition.Coupling(1), acquisition.Coupling(2)};
+  const bool same = statistics_settings_ &&
+                    SameAcquisition(statistics_settings_->settings, now.settings) &&
+                    statistics_settings_->current_range == now.current_range &&
+                    statistics_settings_->ch1_coupling == now.ch1_coupling &&
+                    statistics_settings_->ch2_coupling == now.ch2_coupling;
+  if (!same) statistics_->Reset();
+  statistics_settings_ = now;
 }
 
 QWidget* CaptureTools::TablePanel() const { return table_->Panel(); }
@@ -64,7 +93,10 @@ void CaptureTools::CaptureShown(const Capture& capture, std::uint32_t count, int
   info.current_range_index = acquisition.CurrentRangeIndex();
   export_->KeepCapture(info, ch1 ? capture.ch1.data() : nullptr,
                        ch2 ? capture.ch2.data() : nullptr);
+  ResetStatisticsOnNewSettings();
+  counting_capture_ = true;
   views_->Show();  // measures again once the math trace follows
+  counting_capture_ = false;
 }
 
 void CaptureTools::OpenCapture() {
@@ -119,6 +151,11 @@ void CaptureTools::ShowOpened(const CaptureFile& file) {
 void CaptureTools::Remeasure() {
   if (export_->Last().Empty()) return;
   table_->Show(export_->Last(), CursorWindow(), {&views_->MathSamples(), views_->MathUnitText()});
+  if (counting_capture_) {
+    const DrawnCapture& last = export_->Last();
+    statistics_->Add(table_->Measured(1), table_->Measured(2), last.Unit(1), last.Unit(2));
+    counting_capture_ = false;
+  }
 }
 
 }  // namespace velmax

@@ -9,8 +9,10 @@
 #include <QObject>
 #include <optional>
 
+#include "core/acquisition_block.h"
 #include "scope/capture_export.h"
 #include "scope/measurement_table.h"
+#include "scope/statistics_window.h"
 
 class QWidget;
 
@@ -30,6 +32,7 @@ class CaptureTools : public QObject {
   CaptureExport& Export() const { return *export_; }
   ScopeViews& Views() const { return *views_; }
   MeasurementTable& Measurements() const { return *table_; }
+  StatisticsWindow& Statistics() const { return *statistics_; }
   QWidget* TablePanel() const;
 
   // "打开波形" of the "文件" menu: a capture file of the export or the command line shown
@@ -46,12 +49,25 @@ class CaptureTools : public QObject {
   void CaptureShown(const Capture& capture, std::uint32_t count, int rate_index, bool ch1,
                     bool ch2);
   void Remeasure();
+  // Starts the statistics again when the acquisition differs from that of the last capture.
+  void ResetStatisticsOnNewSettings();
 
   Dialogs& dialogs_;
   ScopeModule& scope_;
   CaptureExport* export_ = nullptr;
   MeasurementTable* table_ = nullptr;
   ScopeViews* views_ = nullptr;
+  StatisticsWindow* statistics_ = nullptr;
+  // True while a capture the engine published is measured: only those count in the statistics,
+  // not the measurements again after a cursor or the math trace moved.
+  bool counting_capture_ = false;
+  struct AcquisitionKey {
+    scope::AcquisitionSettings settings;
+    int current_range = 0;
+    int ch1_coupling = 0;
+    int ch2_coupling = 0;
+  };
+  std::optional<AcquisitionKey> statistics_settings_;
 };
 
 }  // namespace velmax

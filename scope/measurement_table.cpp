@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -57,9 +58,15 @@ MeasurementTable::MeasurementTable(QWidget* parent) : QObject(parent) {
   rate_label_ = Named(new QLabel(no_rate, panel_), "LabelCaptureRate", no_rate);
   rate_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
+  statistics_button_ = Named(new QPushButton(T("统计"), panel_), "ButtonStatistics");
+  // As tall as the caption beside it: the table keeps its height on small screens.
+  statistics_button_->setFlat(true);
+  statistics_button_->setFixedHeight(range_label_->sizeHint().height());
+
   auto* caption_row = new QHBoxLayout;
   caption_row->addWidget(range_label_, 1);
   caption_row->addWidget(rate_label_);
+  caption_row->addWidget(statistics_button_);
   auto* column = new QVBoxLayout(panel_);
   column->setContentsMargins(4, 2, 4, 2);
   column->setSpacing(2);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The automatic measurements under Chart1: one row per drawn channel (and the math trace when
-// it is shown) with maximum, minimum,
-// Vpp, mean, RMS, frequency, period and duty cycle (link/measurements.h), computed on the whole
+// it is shown) with maximum, minimum, Vpp, mean, RMS, frequency, period, duty cycle, rise and
+// fall time, pulse widths, overshoot and undershoot (core/measurements.h), computed on the whole
 // capture or, once both time cursors are placed, on the samples between them; the caption
-// above the table says which. Arithmetic only; nothing is sent to the instrument.
+// above the table says which; "统计" beside it opens the statistics over many captures. Arithmetic
+// only; nothing is sent to the instrument.
 #pragma once
 
 #include <QObject>
@@ -18,6 +19,7 @@
 
 class QGroupBox;
 class QLabel;
+class QPushButton;
 class QTableWidget;
 class QWidget;
 
@@ -31,10 +33,11 @@ class MeasurementTable : public QObject {
  public:
   explicit MeasurementTable(QWidget* parent);
 
-  QGroupBox* Panel() const { return panel_; }          // GroupBoxMeasurements
-  QTableWidget* Table() const { return table_; }       // TableMeasurements
-  QLabel* RangeLabel() const { return range_label_; }  // LabelMeasureRange
-  QLabel* RateLabel() const { return rate_label_; }    // LabelCaptureRate
+  QGroupBox* Panel() const { return panel_; }                           // GroupBoxMeasurements
+  QTableWidget* Table() const { return table_; }                        // TableMeasurements
+  QLabel* RangeLabel() const { return range_label_; }                   // LabelMeasureRange
+  QLabel* RateLabel() const { return rate_label_; }                     // LabelCaptureRate
+  QPushButton* StatisticsButton() const { return statistics_button_; }  // ButtonStatistics
 
   // Time cursors T1 and T2 in microseconds, when both are placed.
   struct CursorTimes {
@@ -69,6 +72,7 @@ class MeasurementTable : public QObject {
   QGroupBox* panel_ = nullptr;
   QLabel* range_label_ = nullptr;
   QLabel* rate_label_ = nullptr;
+  QPushButton* statistics_button_ = nullptr;
   QTableWidget* table_ = nullptr;
   std::array<ChannelMeasurements, 3> measured_{};
 };

@@ -161,7 +161,27 @@ double DacMeanVolts(const OutputState& out) {
   }
 }
 
-double TestSignalVolts(double t) { return Phase(t, kTestSignalHz) < 0.5 ? kTestSignalHigh : 0.0; }
+// The test square rises at the start of each period and falls at its middle; each edge is a
+// straight ramp of kTestSignalEdgeSeconds centred on that moment, so that rise and fall times
+// have a value to measure against (10 % to 90 % take 0.8 of the ramp).
+double TestSignalVolts(double t) {
+  const double period = 1.0 / kTestSignalHz;
+  const double into = Phase(t, kTestSignalHz) * period;
+  const double half_edge = kTestSignalEdgeSeconds / 2;
+  double share;
+  if (into < half_edge) {
+    share = 0.5 + into / kTestSignalEdgeSeconds;
+  } else if (into < period / 2 - half_edge) {
+    share = 1.0;
+  } else if (into < period / 2 + half_edge) {
+    share = 0.5 - (into - period / 2) / kTestSignalEdgeSeconds;
+  } else if (into < period - half_edge) {
+    share = 0.0;
+  } else {
+    share = 0.5 + (into - period) / kTestSignalEdgeSeconds;
+  }
+  return share * kTestSignalHigh;
+}
 
 double ChannelVolts(int channel, const OutputState& out, const AcquisitionState& acq, double t) {
   double v = channel == 0 ? DacVolts(out, t) : TestSignalVolts(t);

@@ -4,7 +4,7 @@
 // those codes; the DAC and TVCC setting codes drive the outputs, and a set-point in mV or uA
 // becomes a code through the output's calibration points. CH1 is wired to the DAC output
 // (waveform generator, DC voltage or DC current into a 100-ohm sense), CH2 to a fixed 1 kHz
-// square test signal of 0 to 2 V. The captures show the signals themselves.
+// square test signal of 0 to 2 V with 5 us edges. The captures show the signals themselves.
 #pragma once
 
 #include <array>
@@ -16,6 +16,8 @@
 namespace norvane {
 
 constexpr std::uint16_t kCalibRegisters = 232;
+// The ramp of each edge of CH2's test square, 0 % to 100 %.
+constexpr double kTestSignalEdgeSeconds = 5e-6;
 constexpr std::uint32_t kMaxCaptureSamples = 131072;  // 512 blocks of 256 at 0x2000 / 0x4000
 
 enum class DacMode { kDcVoltage, kGenerator, kDcCurrent };

@@ -498,6 +498,9 @@ Values are the window's items; the defaults are the window's start values.
   --format F           csv or json (csv): JSON holds what the comment lines say and
                        one list per CSV column, under the column's name
   --measure            print the measurements of each written channel
+  --probe1 F, --probe2 F  the probe factor of CH1, CH2 (1, 10, 100 or typed, 1): the
+                       values written and measured are multiplied by it, the file
+                       says so (&quot;# probes: ch1 x10, ch2 x1&quot;); nothing sent changes
   --timeout MS         how long to wait for the capture (10000)
 </source>
         <translation>usage: velmax-cli LINK [--json] capture [OPTIONS]
@@ -528,6 +531,9 @@ Values are the window's items; the defaults are the window's start values.
   --format F           csv or json (csv): JSON holds what the comment lines say and
                        one list per CSV column, under the column's name
   --measure            print the measurements of each written channel
+  --probe1 F, --probe2 F  the probe factor of CH1, CH2 (1, 10, 100 or typed, 1): the
+                       values written and measured are multiplied by it, the file
+                       says so (&quot;# probes: ch1 x10, ch2 x1&quot;); nothing sent changes
   --timeout MS         how long to wait for the capture (10000)
 </translation>
     </message>
@@ -2129,6 +2135,116 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>升级开始后，这里显示传送的耗时</source>
         <translation>Once an upgrade starts, the time of the transfer shows here</translation>
+        <source>上升时间</source>
+        <translation>Rise</translation>
+    </message>
+    <message>
+        <source>下降时间</source>
+        <translation>Fall</translation>
+    </message>
+    <message>
+        <source>正脉宽</source>
+        <translation>+Width</translation>
+    </message>
+    <message>
+        <source>负脉宽</source>
+        <translation>-Width</translation>
+    </message>
+    <message>
+        <source>过冲</source>
+        <translation>Overshoot</translation>
+    </message>
+    <message>
+        <source>下冲</source>
+        <translation>Undershoot</translation>
+    </message>
+    <message>
+        <source>统计</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std dev</translation>
+    </message>
+    <message>
+        <source>次数</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>重置统计</source>
+        <translation>Reset statistics</translation>
+    </message>
+    <message>
+        <source>已统计：%1 次采集</source>
+        <translation>Measured: %1 captures</translation>
+    </message>
+    <message>
+        <source>采集状态</source>
+        <translation>Acquisition state</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>未采集：链路未打开</source>
+        <translation>Not acquiring: the link is closed</translation>
+    </message>
+    <message>
+        <source>采集中（%1）</source>
+        <translation>Running (%1)</translation>
+    </message>
+    <message>
+        <source>链路未打开，采集命令未发出：请在“系统设置”打开串口，或用 帮助 → 连接虚拟仪器</source>
+        <translation>The link is closed and the acquisition command was not sent: open the serial port under "System settings", or use Help → Connect virtual instrument</translation>
+    </message>
+    <message>
+        <source>电平(V)：</source>
+        <translation>Level (V):</translation>
+    </message>
+    <message>
+        <source>指针位置：</source>
+        <translation>Pointer:</translation>
+    </message>
+    <message>
+        <source>已写入 %1 次采集，%2 次/秒，%3 MB，丢失 %4</source>
+        <translation>Written %1 captures, %2 per second, %3 MB, lost %4</translation>
+    </message>
+    <message>
+        <source>录制结束：%1</source>
+        <translation>Recording ended: %1</translation>
+    </message>
+    <message>
+        <source>已达到设定时长</source>
+        <translation>the set duration was reached</translation>
+    </message>
+    <message>
+        <source>已达到设定采集次数</source>
+        <translation>the set number of captures was reached</translation>
+    </message>
+    <message>
+        <source>已达到文件大小上限</source>
+        <translation>the file size limit was reached</translation>
+    </message>
+    <message>
+        <source>录制文件的文件夹已不存在</source>
+        <translation>the recording's folder no longer exists</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>写入录制文件失败</source>
+        <translation>writing the recording file failed</translation>
+    </message>
+    <message>
+        <source>无法创建录制文件 %1</source>
+        <translation>cannot create the recording file %1</translation>
+    </message>
+    <message>
+        <source>%1 不是录制文件</source>
+        <translation>%1 is not a recording file</translation>
     </message>
 </context>
 </TS>

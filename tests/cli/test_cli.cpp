@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "core/acquisition_block.h"
 #include "core/capture_csv.h"
 #include "core/capture_file.h"
+#include "core/recording_file.h"
 #include "core/register_map.h"
 #include "link/modbus_frames.h"
 #include "link/request_builder.h"
@@ -679,3 +681,105 @@ TEST(CliSerial, EveryAcknowledgementShapeIsTakenOverThePtyInPieces) {
 }
 
 }  // namespace
+
+// record: every capture the engine took, in one HDF5 file, with its sequence number; the last
+// one as the simulator still holds it. A size limit ends the recording with its reason and a
+// file that holds the whole captures that fitted.
+TEST(CliRecord, EveryCaptureInOrderAndASizeLimitEndsIt) {
+  SimProcess sim({});
+  ASSERT_NE(sim.Port(), 0);
+  const std::uint64_t row = 2 * 1024 * sizeof(float) + 16;  // both channels at 1K, index
+  struct RecordCase {
+    const char* name;
+    std::vector<std::string> limit;
+    std::uint64_t written;
+    std::string reason;
+  };
+  const RecordCase cases[] = {
+      {"count", {"--count", "40"}, 40, "the set number of captures was reached"},
+      {"size", {"--count", "1000", "--max-size", std::to_string(25 * row)}, 25,
+       "the file size limit was reached"},
+  };
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile file("record.h5");
+    std::vector<std::string> args = {"--udp", Udp(sim), "--json", "--lang", "en", "record",
+                                     "--rate", "1M", "--depth", "1K", "-o", file.Path()};
+    args.insert(args.end(), c.limit.begin(), c.limit.end());
+    const CliResult result = RunCliProcess(args);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const auto summary = JsonReader::Parse(result.out);
+    ASSERT_TRUE(summary.has_value()) << result.out;
+    EXPECT_EQ(summary->Get("written")->number, static_cast<double>(c.written));
+    EXPECT_EQ(summary->Get("lost")->number, 0);
+    EXPECT_EQ(summary->Get("reason")->text, c.reason);
+
+    std::string error;
+    const auto reader = velmax::RecordingReader::Open(file.Path(), &error);
+    ASSERT_TRUE(reader) << error;
+    ASSERT_EQ(reader->Count(), c.written);
+    EXPECT_EQ(reader->Settings().depth, 1024u);
+    EXPECT_EQ(reader->Settings().sample_rate_hz, 1e6);
+    // The engine numbers what it publishes: consecutive, none missing, none twice.
+    for (std::uint64_t i = 1; i < reader->Count(); ++i) {
+      ASSERT_EQ(reader->Sequence(i), reader->Sequence(i - 1) + 1) << i;
+      ASSERT_GE(reader->Time(i), reader->Time(i - 1));
+    }
+    if (c.written == 40) {
+      std::vector<float> ch1, ch2;
+      ASSERT_TRUE(reader->Read(reader->Count() - 1, &ch1, &ch2));
+      ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh1WaveBlock, 1024), ch1);
+      ExpectSameSamples(ServedSamples(sim.Port(), reg::kCh2WaveBlock, 1024), ch2);
+    }
+  }
+}
+
+// --probe1 10 --probe2 x100: the file's values are the served ones times the factor, the file
+// says so and reads back with it; the measurements follow; the recording keeps the factors.
+TEST(CliProbes, ValuesWrittenAndMeasuredAreScaledAndTheFileSaysSo) {
+  SimProcess sim({});
+  ASSERT_NE(sim.Port(), 0);
+  TempFile file("probed.csv");
+  const CliResult result =
+      RunCliProcess({"--udp", Udp(sim), "--json", "capture", "--depth", "1K", "--probe1", "10",
+                     "--probe2", "x100", "--measure", "-o", file.Path()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  velmax::CaptureFile reopened;
+  ASSERT_EQ(velmax::ReadCaptureFile(file.Read(), reopened), "");
+  EXPECT_EQ(reopened.info.ch1_probe, 10.0);
+  EXPECT_EQ(reopened.info.ch2_probe, 100.0);
+  EXPECT_TRUE(Contains(file.Read(), "# probes: ch1 x10, ch2 x100\n"));
+  velmax::CaptureCsvTable table;
+  ASSERT_EQ(velmax::ParseCaptureCsv(file.Read(), table), "");
+  ASSERT_EQ(table.values.size(), 2u);
+  std::vector<float> ch1 = ServedSamples(sim.Port(), reg::kCh1WaveBlock, 1024);
+  std::vector<float> ch2 = ServedSamples(sim.Port(), reg::kCh2WaveBlock, 1024);
+  float served_max = ch2.empty() ? 0 : ch2[0];
+  for (float& v : ch1) v = static_cast<float>(v * 10.0);
+  for (float& v : ch2) {
+    served_max = std::max(served_max, v);
+    v = static_cast<float>(v * 100.0);
+  }
+  ExpectSameSamples(ch1, table.values[0]);
+  ExpectSameSamples(ch2, table.values[1]);
+  const auto summary = JsonReader::Parse(result.out);
+  ASSERT_TRUE(summary.has_value()) << result.out;
+  const JsonValue* measured = summary->Get("measurements");
+  ASSERT_TRUE(measured && measured->Get("ch2") && measured->Get("ch2")->Get("max"));
+  EXPECT_NEAR(measured->Get("ch2")->Get("max")->number, served_max * 100.0, 1e-3);
+
+  // A factor that is none is refused by name before anything is sent.
+  const CliResult bad = RunCliProcess({"--udp", Udp(sim), "capture", "--probe1", "x0"});
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_TRUE(Contains(bad.err, "--probe1")) << bad.err;
+
+  TempFile recording("probed.h5");
+  const CliResult recorded = RunCliProcess({"--udp", Udp(sim), "record", "--count", "3",
+                                            "--probe2", "10", "-o", recording.Path()});
+  ASSERT_EQ(recorded.exit_code, 0) << recorded.err;
+  std::string error;
+  const auto reader = velmax::RecordingReader::Open(recording.Path(), &error);
+  ASSERT_TRUE(reader) << error;
+  EXPECT_EQ(reader->Settings().ch1_probe, 1.0);
+  EXPECT_EQ(reader->Settings().ch2_probe, 10.0);
+}

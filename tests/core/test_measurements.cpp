@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/measurements.h"
@@ -217,8 +219,10 @@ TEST(Measurements, BetweenCursorsMeasuresOnlyTheWindow) {
 TEST(Measurements, TextsOfTheTable) {
   const auto samples = Trace(16384, [](std::size_t i) { return Square(i, 100, 0.25, 0.0, 3.3); });
   const ChannelMeasurements m = MeasureChannel(samples.data(), samples.size(), 1e6);
-  const char* expected[kMeasurementRows] = {"3.300V", "0.000V",    "3.300V",  "0.826V",
-                                            "1.651V", "10.000kHz", "0.100ms", "25.0%"};
+  // An edge within one sample: 10 % and 90 % fall 0.8 of a sample apart.
+  const char* expected[kMeasurementRows] = {
+      "3.300V", "0.000V",    "3.300V",    "0.826V",   "1.651V",   "10.000kHz", "0.100ms",
+      "25.0%",  "800.000ns", "800.000ns", "25.000us", "75.000us", "0.0%",      "0.0%"};
   for (int row = 0; row < kMeasurementRows; ++row) {
     EXPECT_EQ(MeasurementText(m, static_cast<MeasurementRow>(row), "V"), expected[row])
         << kMeasurementCaptions[row];
@@ -245,6 +249,108 @@ TEST(Measurements, TextsOfTheTable) {
   EXPECT_EQ(MeasurementText(flat, MeasurementRow::Vpp, "V"), "0.000V");
   EXPECT_EQ(MeasurementText(flat, MeasurementRow::Frequency, "V"), "--");
   EXPECT_EQ(MeasurementText(flat, MeasurementRow::DutyCycle, "V"), "--");
+}
+
+// Rise and fall time, pulse widths, overshoot and undershoot of shapes whose values are known;
+// a negative expectation: the measurement does not exist.
+TEST(Measurements, PulsesOfKnownShape) {
+  // Period 200 samples at 1 us: a 20-sample ramp up from 0 to 2 V, 80 high, a 20-sample ramp
+  // down, 80 low. 10 % to 90 % of a ramp is 16 samples; 50 % to 50 % is 100 each way.
+  auto trapezoid = [](std::size_t i) {
+    const double k = static_cast<double>(i % 200);
+    const double share = k < 20 ? k / 20 : k < 100 ? 1 : k < 120 ? 1 - (k - 100) / 20 : 0;
+    return 2.0 * share;
+  };
+  // A square of 0 to 1 V (period 200, half high) that rings: the three samples after a rise
+  // at 1.2 V, after a fall at -0.1 V.
+  auto ringing = [](std::size_t i) {
+    const std::size_t k = i % 200;
+    if (k < 100) return k < 3 ? 1.2 : 1.0;
+    return k < 103 ? -0.1 : 0.0;
+  };
+  // A 1 kHz sine at 1M: from 10 % to 90 % is 2 asin(0.8) / 2 pi of the period.
+  const double sine_rise = 2 * std::asin(0.8) / (2 * kPi) * 1000.0;
+  auto sine = [](std::size_t i) { return std::sin(2 * kPi * 1000.0 * i / 1e6); };
+  struct PulseCase {
+    const char* name;
+    std::vector<float> samples;
+    Expected rise, fall, positive, negative, overshoot, undershoot;
+  };
+  const PulseCase cases[] = {
+      // The top takes in the last ramp samples near it: a hair under 2 V, well within a sample.
+      {"trapezoid",
+       Trace(4000, trapezoid),
+       {16, 0.1},
+       {16, 0.1},
+       {100, 1e-6},
+       {100, 1e-6},
+       {0, 0.2},
+       {0, 0.2}},
+      {"trapezoid with noise",
+       Trace(4000, trapezoid, 0.01),
+       {16, 1},
+       {16, 1},
+       {100, 1},
+       {100, 1},
+       {2.5, 2.5},
+       {2.5, 2.5}},
+      // 90 % is crossed between the last low sample (0) and the first ringing one (1.2).
+      {"ringing square",
+       Trace(4000, ringing),
+       {(0.9 - 0.1) / 1.2, 1e-6},
+       {(0.9 - 0.1) / 1.1, 1e-6},
+       {100, 0.1},
+       {100, 0.1},
+       {20, 1e-4},
+       {10, 1e-4}},
+      // A sine has no plateau: its top lies a little under the crest, so its 10 % to 90 %
+      // span is a little shorter than that of the crests and its "overshoot" a few percent.
+      {"sine",
+       Trace(16000, sine),
+       {sine_rise, sine_rise * 0.06},
+       {sine_rise, sine_rise * 0.06},
+       {500, 1},
+       {500, 1},
+       {2, 2},
+       {2, 2}},
+      // One rising edge: a rise time, no fall and no width.
+      {"one step",
+       Trace(1000, [](std::size_t i) { return i < 500 ? 0.0 : 1.0; }),
+       {0.8, 1e-6},
+       {-1, 0},
+       {-1, 0},
+       {-1, 0},
+       {0, 1e-6},
+       {0, 1e-6}},
+      {"DC",
+       Trace(1000, [](std::size_t) { return 0.7; }),
+       {-1, 0},
+       {-1, 0},
+       {-1, 0},
+       {-1, 0},
+       {-1, 0},
+       {-1, 0}},
+  };
+  for (const PulseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChannelMeasurements m = MeasureChannel(c.samples.data(), c.samples.size(), 1e6);
+    const std::pair<std::optional<double>, Expected> checks[] = {
+        {m.rise_time_us, c.rise},           {m.fall_time_us, c.fall},
+        {m.positive_width_us, c.positive},  {m.negative_width_us, c.negative},
+        {m.overshoot_percent, c.overshoot}, {m.undershoot_percent, c.undershoot}};
+    for (const auto& [value, expected] : checks) {
+      if (expected.value < 0) {
+        EXPECT_FALSE(value.has_value());
+      } else {
+        ASSERT_TRUE(value.has_value());
+        EXPECT_NEAR(*value, expected.value, expected.tolerance);
+      }
+    }
+  }
+  const auto dc = Trace(100, [](std::size_t) { return 0.7; });
+  const ChannelMeasurements flat = MeasureChannel(dc.data(), dc.size(), 1e6);
+  EXPECT_EQ(MeasurementText(flat, MeasurementRow::RiseTime, "V"), "--");
+  EXPECT_EQ(MeasurementText(flat, MeasurementRow::Overshoot, "V"), "--");
 }
 
 // A steady level with the front end's noise has no frequency; a signal just above the floor

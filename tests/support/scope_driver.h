@@ -97,6 +97,13 @@ class ScopeDriver : public Driver {
   QLabel* MeasureRangeLabel() const { return Get<QLabel>("LabelMeasureRange"); }
   void ExportData() const { ExportDataButton()->click(); }
   void SaveImage() const { SaveImageButton()->click(); }
+  // "统计" and its window.
+  QPushButton* StatisticsButton() const { return Get<QPushButton>("ButtonStatistics"); }
+  QTableWidget* StatisticsTable() const { return Get<QTableWidget>("TableStatistics"); }
+  QPushButton* ResetStatisticsButton() const { return Get<QPushButton>("ButtonResetStatistics"); }
+  QLabel* StatisticsCountLabel() const { return Get<QLabel>("LabelStatisticsCount"); }
+  void OpenStatistics() const { StatisticsButton()->click(); }
+  void ResetStatistics() const { ResetStatisticsButton()->click(); }
 
   // The reference traces.
   QComboBox* ReferenceSlotBox() const { return Get<QComboBox>("ComboBoxReferenceSlot"); }
