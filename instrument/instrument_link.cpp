@@ -196,18 +196,17 @@ Outcome InstrumentLink::Posted(const std::function<void()>& post, int guard_ms) 
   return LastOutcome();
 }
 
-int InstrumentLink::Steps(const std::function<void()>& request, int guard_ms) {
+EngineCommands::UpgradeEnd InstrumentLink::Upgrade(std::vector<std::uint8_t> image,
+                                                   int guard_ms) {
   RunUntilIdle(kPostedGuardMs);
-  request();
-  int last = step::kIdle;
-  RunUntil(
-      [&] {
-        const int now = impl_->parts.engine.CommStep();
-        if (now != step::kIdle) last = now;
-        return last != step::kIdle && impl_->Idle();
-      },
-      guard_ms);
-  return last;
+  CommEngine& engine = impl_->parts.engine;
+  engine.SetUpgradeImage(std::move(image));
+  engine.RequestCommStep(step::kUpgradeStart);
+  // The first cycle applies the request; from then on an idle engine has ended the upgrade,
+  // and the end it recorded says how, whichever steps passed within one cycle.
+  int checks = 0;
+  RunUntil([&] { return ++checks > 1 && impl_->Idle(); }, guard_ms);
+  return engine.LastUpgradeEnd();
 }
 
 Outcome InstrumentLink::Immediate(const std::function<void()>& send) {

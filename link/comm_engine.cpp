@@ -286,6 +286,7 @@ void CommEngine::ApplyRequestedStep() {
   std::lock_guard<std::mutex> lock(step_request_mutex_);
   if (!step_requested_) return;
   step_requested_ = false;
+  if (requested_step_ == kUpgradeStart) upgrade_end_.store(UpgradeEnd::kNone);
   if (requested_step_ == kUpgradeStart && image_staged_) {
     image_ = std::move(staged_image_);
     staged_image_.clear();
@@ -296,6 +297,24 @@ void CommEngine::ApplyRequestedStep() {
 }
 
 void CommEngine::CommTask() {
+  const bool exchange_open = IsWaitingStep(comm_step_.load()) || immediate_in_flight_;
+  CommPass();
+  // The reply that ended an exchange came in this cycle: the steps after it run at once, so
+  // the next request leaves now and not one cycle (a read of the link) later. The frames and
+  // their order are those of one pass per cycle; every sending step ends in a waiting one,
+  // which ends the run. Bounded, should a step ever hand over to another without end.
+  if (exchange_open) {
+    for (int pass = 1; pass < kPassesAfterReply && wait_ms_ == 0; ++pass) CommPass();
+  }
+  // The display hears of a new capture once the request after it is on its way: waking the
+  // UI thread costs the engine thread time it would otherwise spend before that send.
+  if (notice_due_) {
+    notice_due_ = false;
+    outputs_.CapturePublished();
+  }
+}
+
+void CommEngine::CommPass() {
   wait_ms_ = kWaitUntilWoken;
   const int before = comm_step_.load();
   ApplyRequestedStep();
@@ -360,7 +379,7 @@ void CommEngine::PublishCapture() {
     notice = !notice_sent_;
     notice_sent_ = true;
   }
-  if (notice) outputs_.CapturePublished();
+  if (notice) notice_due_ = true;
 }
 
 bool CommEngine::MayStartReadout() const { return inputs_.AutoReadWave() && captures_left_ != 0; }
