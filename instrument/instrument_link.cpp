@@ -60,6 +60,11 @@ class CliOutputs : public EngineOutputs, public ReplyView {
     timer_on = on;
   }
   void ResetUpgradeTimerCount() override { timer_start = std::chrono::steady_clock::now(); }
+  // The first refusal since the last TakeRefusal, as the engine took it: the engine may send
+  // its next request in the same cycle, so nothing seen between cycles could tell.
+  void ExchangeRefused(std::uint8_t code) override {
+    if (!refusal) refusal = Outcome{Outcome::Kind::kRefused, code};
+  }
   int UpgradeTimerCount() const override {
     if (!timer_on) return 0;
     return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
@@ -85,6 +90,7 @@ class CliOutputs : public EngineOutputs, public ReplyView {
   std::function<void(const DeviceRecord&)> search_reply;
   bool timer_on = false;
   std::chrono::steady_clock::time_point timer_start{};
+  std::optional<Outcome> refusal;
 };
 
 }  // namespace
@@ -103,7 +109,6 @@ struct InstrumentLink::Impl {
   CliInputs inputs;
   CliOutputs outputs;
   LinkParts parts;
-  std::optional<Outcome> refusal;
 };
 
 InstrumentLink::InstrumentLink(const LinkTarget& target) {
@@ -146,9 +151,6 @@ bool InstrumentLink::RunUntil(const std::function<bool()>& done, int timeout_ms)
     const auto now = std::chrono::steady_clock::now();
     if (now >= end) return false;
     const int wait = impl_->parts.link.EngineCycle();
-    if (impl_->parts.in_flight.ReplyFailed() && !impl_->refusal) {
-      impl_->refusal = Outcome{Outcome::Kind::kRefused, impl_->parts.in_flight.ExceptionCode()};
-    }
     if (done()) return true;
     if (wait == 0) continue;
     // Never past the caller's deadline; the engine's own limits end a wait earlier.
@@ -174,10 +176,10 @@ Outcome InstrumentLink::LastOutcome() const {
   return outcome;
 }
 
-bool InstrumentLink::Refused() const { return impl_->refusal.has_value(); }
+bool InstrumentLink::Refused() const { return impl_->outputs.refusal.has_value(); }
 
 std::optional<Outcome> InstrumentLink::TakeRefusal() {
-  return std::exchange(impl_->refusal, std::nullopt);
+  return std::exchange(impl_->outputs.refusal, std::nullopt);
 }
 
 Outcome InstrumentLink::Posted(const std::function<void()>& post, int guard_ms) {

@@ -297,24 +297,6 @@ void CommEngine::ApplyRequestedStep() {
 }
 
 void CommEngine::CommTask() {
-  const bool exchange_open = IsWaitingStep(comm_step_.load()) || immediate_in_flight_;
-  CommPass();
-  // The reply that ended an exchange came in this cycle: the steps after it run at once, so
-  // the next request leaves now and not one cycle (a read of the link) later. The frames and
-  // their order are those of one pass per cycle; every sending step ends in a waiting one,
-  // which ends the run. Bounded, should a step ever hand over to another without end.
-  if (exchange_open) {
-    for (int pass = 1; pass < kPassesAfterReply && wait_ms_ == 0; ++pass) CommPass();
-  }
-  // The display hears of a new capture once the request after it is on its way: waking the
-  // UI thread costs the engine thread time it would otherwise spend before that send.
-  if (notice_due_) {
-    notice_due_ = false;
-    outputs_.CapturePublished();
-  }
-}
-
-void CommEngine::CommPass() {
   wait_ms_ = kWaitUntilWoken;
   const int before = comm_step_.load();
   ApplyRequestedStep();
@@ -330,6 +312,13 @@ void CommEngine::CommPass() {
     wait_ms_ = 0;
   } else if (after == kIdle && (CommandPosted() || QueuedImmediates() > 0)) {
     wait_ms_ = 0;
+  }
+  // The display hears of a new capture once the engine waits, after the request that
+  // follows the capture: waking the UI thread costs time that would otherwise come before
+  // that send.
+  if (notice_due_ && wait_ms_ != 0) {
+    notice_due_ = false;
+    outputs_.CapturePublished();
   }
 }
 
@@ -668,6 +657,7 @@ bool CommEngine::Expired(std::uint32_t stamp, std::uint32_t limit_ms) {
   if (ended != Exchange::kNone && last_exchange_.exchange(ended) != ended) {
     outputs_.LastExchangeChanged();
   }
+  if (ended == Exchange::kRefused) outputs_.ExchangeRefused(in_flight_.ExceptionCode());
   if (elapsed > limit_ms || in_flight_.ReplyFailed()) return true;
   const int left = static_cast<int>(limit_ms - elapsed) + 1;
   if (wait_ms_ < 0 || left < wait_ms_) wait_ms_ = left;

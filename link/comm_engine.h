@@ -130,9 +130,6 @@ class CommEngine : public EngineCommands {
   template <typename Fill>
   void QueueImmediate(bool broadcast, Fill fill);
 
-  // One step (and the waiting step after a send); CommTask runs one, or several after a reply.
-  void CommPass();
-  static constexpr int kPassesAfterReply = 16;
   void ApplyRequestedStep();
   // Sends queued immediates between two exchanges and waits for their answers. True when
   // the engine's own step may run in this call.
@@ -194,7 +191,7 @@ class CommEngine : public EngineCommands {
   Capture shown_;                     // UI thread, between two TakeCapture calls
   std::uint64_t taken_sequence_ = 0;  // under capture_mutex_: the capture last taken
   bool notice_sent_ = false;          // under capture_mutex_: CapturePublished waits for a take
-  bool notice_due_ = false;  // engine thread: CapturePublished at the end of this CommTask
+  bool notice_due_ = false;  // engine thread: CapturePublished once the engine waits
   std::atomic<std::uint64_t> published_count_{0};
   std::uint32_t filling_blocks_ = 0;  // blocks per channel of the read-out running
   int filling_rate_index_ = 0;

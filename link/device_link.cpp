@@ -176,6 +176,11 @@ int DeviceLink::EngineCycle() {
     outputs_.AddDiagnosticLine(std::string("link read: ") + error.what());
   }
   int wait = RunCommTask();
+  // Bytes came in this cycle, perhaps the answer that ends the exchange: the engine steps on
+  // at once while it has more to do, so the next request leaves in this cycle and not after
+  // another read of the link. One step per call as ever, so the frames and their order are
+  // the same; a sending step ends the run in its waiting step.
+  for (int step = 1; arrived && wait == 0 && step < kStepsPerArrival; ++step) wait = RunCommTask();
   // Bytes came: more may follow at once, so the next cycle runs without a wait; unless a
   // request went out after them, which emptied the input first: then only its answer or a
   // wake-up can move the engine, and the poll returns as soon as anything is readable.

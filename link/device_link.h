@@ -52,6 +52,9 @@ class DeviceLink : public FrameSink, public LinkControl {
   // and a loaded host may hold a packet back for several milliseconds; 20 ms is well past
   // any gap inside one reply and far below every time limit of the engine (100 ms and up).
   static constexpr int kInterByteGapMs = 20;
+  // Engine steps a cycle runs back to back after bytes came, at most (a read-out's end to
+  // the next start takes five).
+  static constexpr int kStepsPerArrival = 16;
   // An unusable address or port text: the step is tried again at most this often.
   static constexpr int kAddressRetryMs = 100;
 

@@ -70,27 +70,17 @@ TEST(CommEngine, ReadsA1KCaptureFrameByFrameThenPollsTheStatusAndGoesOnAtOnce) {
   EXPECT_EQ(rig.FrameHeads().back(), "01 06 02 1C 00 01");
 }
 
-// Against an instrument that answers at once, every cycle takes one answer and sends the next
-// request: the steps between an answer and the next request (a block's count, the capture's
-// end, the start of the next read-out) cost no cycle of their own. The display hears of a
-// capture in the cycle that sent the status request after it.
-TEST(CommEngine, TheRequestAfterAnAnswerLeavesInTheCycleThatTookTheAnswer) {
+// The display hears of a capture once the engine waits again, after the status request that
+// follows the capture has gone out: waking the UI thread never comes before that send.
+TEST(CommEngine, TheCaptureNoticeFollowsTheNextRequest) {
   EngineRig rig;
   rig.inputs.auto_read_wave = true;
   ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CapturesPublished() == 1; }));
-  rig.engine.TakeCapture();  // drawn: the next capture sends a notice again
-  for (int cycle = 0; cycle < 30; ++cycle) {
-    const std::uint64_t published = rig.engine.CapturesPublished();
-    const int notices = rig.outputs.capture_notices;
-    rig.Cycle();
-    ASSERT_EQ(rig.sent_this_cycle.size(), 1u) << cycle;
-    if (rig.engine.CapturesPublished() != published) {
-      EXPECT_EQ(HexHead(rig.sent_this_cycle[0].bytes), "01 03 00 08 00 18");
-      EXPECT_EQ(rig.outputs.capture_notices, notices + 1);
-      rig.engine.TakeCapture();
-    }
-  }
-  EXPECT_GE(rig.engine.CapturesPublished(), 3u);
+  EXPECT_EQ(rig.outputs.capture_notices, 0);
+  rig.Cycle();
+  ASSERT_EQ(rig.sent_this_cycle.size(), 1u);
+  EXPECT_EQ(testing::HexHead(rig.sent_this_cycle[0].bytes), "01 03 00 08 00 18");
+  EXPECT_EQ(rig.outputs.capture_notices, 1);
 }
 
 // The depth and rate chosen while the blocks come in belong to the next capture.
