@@ -5,9 +5,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QScreen>
-#include <QTimer>
-#include <cmath>
 
 #include "core/readout_format.h"
 #include "link/device_state.h"
@@ -81,45 +78,6 @@ ReadoutPanel::ReadoutPanel(QWidget* parent_widget) : QObject(parent_widget) {
     }
   }
   grid->setColumnStretch(1, 1);
-  readings_column_.format = &ReadoutPanel::FormatReadings;
-  raw_column_.format = &ReadoutPanel::FormatRawReadings;
-  for (Column* column : {&readings_column_, &raw_column_}) {
-    column->timer = new QTimer(this);
-    column->timer->setSingleShot(true);
-    connect(column->timer, &QTimer::timeout, this, column->format);
-  }
-}
-
-int ReadoutPanel::FrameMs() const {
-  const QScreen* screen = panel_->screen();
-  const double rate = screen ? screen->refreshRate() : 0.0;
-  // A screen that gives no rate is taken for 60 Hz.
-  return static_cast<int>(std::ceil(1000.0 / (rate >= 1.0 ? rate : 60.0)));
-}
-
-void ReadoutPanel::Schedule(Column& column) {
-  if (column.timer->isActive()) return;  // it takes the newest values when it fires
-  const int frame = FrameMs();
-  const qint64 since = column.shown.isValid() ? column.shown.elapsed() : frame;
-  if (since >= frame) {
-    (this->*column.format)();
-  } else {
-    column.timer->start(static_cast<int>(frame - since));
-  }
-}
-
-void ReadoutPanel::FormatReadings() {
-  readings_column_.shown.start();
-  for (int i = 0; i < kReadings; ++i) {
-    readings_[i]->SetValue(FormatReading(i, reading_values_[static_cast<std::size_t>(i)]));
-  }
-}
-
-void ReadoutPanel::FormatRawReadings() {
-  raw_column_.shown.start();
-  for (int i = 0; i < kRawReadings; ++i) {
-    raw_[i]->SetValue(FormatRawReading(raw_values_[static_cast<std::size_t>(i)]));
-  }
 }
 
 QString ReadoutPanel::FormatReading(int index, float value) {
@@ -131,17 +89,11 @@ QString ReadoutPanel::FormatRawReading(float value) {
 }
 
 void ReadoutPanel::ShowReadings(const DeviceStatus& state) {
-  for (int i = 0; i < kReadings; ++i) {
-    reading_values_[static_cast<std::size_t>(i)] = state.Readings[i];
-  }
-  Schedule(readings_column_);
+  for (int i = 0; i < kReadings; ++i) readings_[i]->SetValue(FormatReading(i, state.Readings[i]));
 }
 
 void ReadoutPanel::ShowRawReadings(const DeviceStatus& state) {
-  for (int i = 0; i < kRawReadings; ++i) {
-    raw_values_[static_cast<std::size_t>(i)] = state.RawReadings[i];
-  }
-  Schedule(raw_column_);
+  for (int i = 0; i < kRawReadings; ++i) raw_[i]->SetValue(FormatRawReading(state.RawReadings[i]));
 }
 
 }  // namespace velmax

@@ -2,12 +2,9 @@
 // The live readout panel of the oscilloscope tab: the eight analog readings of the status
 // reply, each in its label and format, and beside them in grey the raw readings of the
 // 0x0040 block under the header "原始值" (the calibration's x values, explained in a tooltip).
-// The labels keep their initial texts until the first reply. Replies come with every capture,
-// far more often than a screen shows them: the newest values are formatted into the labels at
-// most once per frame of the screen, the first at once.
+// The labels keep their initial texts until the first reply.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -16,7 +13,6 @@
 
 class QGroupBox;
 class QLabel;
-class QTimer;
 class QWidget;
 
 namespace velmax {
@@ -49,27 +45,10 @@ class ReadoutPanel : public QObject {
     return T("ADC 原始读数（寄存器 0x0040 起），校准前的值，即模拟量校准的 x 值");
   }
 
-  // The least time between two updates of one column of labels, in milliseconds.
-  int FrameMs() const;
-
  private:
-  // When a column of labels was last updated, and the timer that updates it once a frame.
-  struct Column {
-    QElapsedTimer shown;
-    QTimer* timer = nullptr;
-    void (ReadoutPanel::*format)() = nullptr;
-  };
-  void Schedule(Column& column);
-  void FormatReadings();
-  void FormatRawReadings();
-
   QGroupBox* panel_;
   std::array<ValueLabel*, kReadings> readings_{};
   std::array<ValueLabel*, kRawReadings> raw_{};
-  std::array<float, kReadings> reading_values_{};  // the newest, shown at the next update
-  std::array<float, kRawReadings> raw_values_{};
-  Column readings_column_;
-  Column raw_column_;
 };
 
 }  // namespace velmax
