@@ -319,7 +319,9 @@ int main(int argc, char** argv) {
   for (const int depth : {0, 4}) {
     const std::uint32_t samples = 1024u << depth;
     StartLog log;
-    velmax::testing::PtyInstrument peer({64, {}, kWireBytesPerSecond,
+    velmax::testing::PtyInstrument peer({64,
+                                         {},
+                                         kWireBytesPerSecond,
                                          [&](const Bytes& r) { log.Take(r); },
                                          [&] { log.Answered(); }});
     const double wire = WireSeconds(samples);
@@ -354,8 +356,8 @@ int main(int argc, char** argv) {
         "  %5u samples: wire time %.2f ms; window period %.2f ms (%+.2f %%), drawn %.1f/s, "
         "%.3f ms CPU each; bare client %.2f ms (%+.2f %%), %.3f ms CPU each; window - bare "
         "%+.2f points (goal within 1)\n",
-        samples, wire * 1e3, window_period * 1e3, window_over, draws, cpu_window,
-        bare_period * 1e3, bare_over, b.cpu_ms_per_capture, window_over - bare_over);
+        samples, wire * 1e3, window_period * 1e3, window_over, draws, cpu_window, bare_period * 1e3,
+        bare_over, b.cpu_ms_per_capture, window_over - bare_over);
     const double bare_turnaround = log.TurnaroundPercentile(0.5);
     std::printf(
         "         turnaround (peer's log, last answer byte to next request): window median "

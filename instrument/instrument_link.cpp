@@ -198,8 +198,7 @@ Outcome InstrumentLink::Posted(const std::function<void()>& post, int guard_ms) 
   return LastOutcome();
 }
 
-EngineCommands::UpgradeEnd InstrumentLink::Upgrade(std::vector<std::uint8_t> image,
-                                                   int guard_ms) {
+EngineCommands::UpgradeEnd InstrumentLink::Upgrade(std::vector<std::uint8_t> image, int guard_ms) {
   RunUntilIdle(kPostedGuardMs);
   CommEngine& engine = impl_->parts.engine;
   engine.SetUpgradeImage(std::move(image));

@@ -191,7 +191,7 @@ class CommEngine : public EngineCommands {
   Capture shown_;                     // UI thread, between two TakeCapture calls
   std::uint64_t taken_sequence_ = 0;  // under capture_mutex_: the capture last taken
   bool notice_sent_ = false;          // under capture_mutex_: CapturePublished waits for a take
-  bool notice_due_ = false;  // engine thread: CapturePublished once the engine waits
+  bool notice_due_ = false;           // engine thread: CapturePublished once the engine waits
   std::atomic<std::uint64_t> published_count_{0};
   std::uint32_t filling_blocks_ = 0;  // blocks per channel of the read-out running
   int filling_rate_index_ = 0;

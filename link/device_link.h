@@ -138,9 +138,9 @@ class DeviceLink : public FrameSink, public LinkControl {
   SystemClock system_clock_;
   const Clock* clock_ = &system_clock_;
   std::uint32_t last_stream_byte_ms_ = 0;  // engine thread
-  bool input_empty_ = false;    // engine thread: this cycle's read of the link found nothing
+  bool input_empty_ = false;  // engine thread: this cycle's read of the link found nothing
   std::atomic<bool> sent_in_cycle_{false};  // a frame went out over the link in this cycle
-  bool retry_pending_ = false;  // engine thread: an address error waits it out
+  bool retry_pending_ = false;              // engine thread: an address error waits it out
   std::uint32_t retry_stamp_ = 0;
   std::string address_problem_;  // engine thread: the box and text last reported, or empty
 };
