@@ -93,8 +93,9 @@ class InstrumentLink {
 
   // The outcome of the last request the engine built, once the engine is idle.
   Outcome LastOutcome() const;
-  // An exception answer seen in any cycle since the last TakeRefusal (the engine goes on
-  // after one, and a later exchange may leave no trace of it): a refusal, with its code.
+  // The first exception answer the engine took since the last TakeRefusal, as it told it
+  // (the engine goes on after one, within the same cycle, and a later exchange leaves no
+  // trace of it): a refusal, with its code.
   bool Refused() const;
   std::optional<Outcome> TakeRefusal();
 
