@@ -208,7 +208,7 @@ void Exchanges() {
   std::printf("Exchanges per second against an instant instrument, inside 1K read-outs\n");
   {
     ReadoutTimer timer;
-    PtyInstrument pty({0, {}, 0, [&](const Bytes& r) { timer.Take(r); }});
+    PtyInstrument pty({0, {}, 0, [&](const Bytes& r) { timer.Take(r); }, {}});
     const Figures link = RunLink(true, pty.SlavePath(), 0, timer, 1024, 0, 2.0);
     BareSerial bare(pty.SlavePath());
     const Figures plain = RunBare(bare, timer, 1024, 0, 2.0);
@@ -238,7 +238,7 @@ void Captures() {
     const double wire = WireSeconds(samples);
     {
       ReadoutTimer timer;
-      PtyInstrument pty({64, {}, kWireBytesPerSecond, [&](const Bytes& r) { timer.Take(r); }});
+      PtyInstrument pty({64, {}, kWireBytesPerSecond, [&](const Bytes& r) { timer.Take(r); }, {}});
       const Figures link = RunLink(true, pty.SlavePath(), 0, timer, samples, readouts, 0);
       BareSerial bare(pty.SlavePath());
       const Figures plain = RunBare(bare, timer, samples, readouts, 0);

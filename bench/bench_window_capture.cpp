@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -75,10 +76,24 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
-// Read-out starts as the instrument sees them, and the requests in all.
+// Read-out starts as the instrument sees them, and the turnarounds: from the last byte of an
+// answer leaving the instrument to the next request arriving there.
 class StartLog {
  public:
+  void Answered() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answered_ = SteadyClock::now();
+    answered_once_ = true;
+  }
   void Take(const Bytes& request) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (answered_once_ && counting_) {
+        turnarounds_us_.push_back(
+            std::chrono::duration<double, std::micro>(SteadyClock::now() - answered_).count());
+      }
+      answered_once_ = false;
+    }
     if (request.size() < 6) return;
     if (request[1] != reg::kFnWriteSingle || velmax::ReadU16BE(&request[2]) != reg::kStartReadout)
       return;
@@ -89,10 +104,27 @@ class StartLog {
     std::lock_guard<std::mutex> lock(mutex_);
     return starts_;
   }
+  // Turnarounds are kept while counting, for one client at a time.
+  void Count(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    counting_ = on;
+    if (on) turnarounds_us_.clear();
+  }
+  double TurnaroundPercentile(double p) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (turnarounds_us_.empty()) return 0;
+    std::vector<double> sorted = turnarounds_us_;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5)];
+  }
 
  private:
   mutable std::mutex mutex_;
   std::vector<SteadyClock::time_point> starts_;
+  SteadyClock::time_point answered_{};
+  bool answered_once_ = false;
+  bool counting_ = false;
+  std::vector<double> turnarounds_us_;
 };
 
 // Mean time between consecutive starts from the `from`-th on.
@@ -211,12 +243,13 @@ Window::Figures Bare(velmax::bench::BareClient& client, std::uint32_t samples, d
 void PrintRate(const char* over, const Window::Figures& window, const Window::Figures& bare) {
   std::printf(
       "  %s 1K: window %.0f captures/s (drawn %.0f/s, %.3f ms CPU each), bare client %.0f/s "
-      "(%.3f ms CPU each), ratio %.2f (goal >= 0.9); operator new %.1f per capture, %.0f per "
-      "draw\n",
+      "(%.3f ms CPU each), ratio %.2f (goal >= 0.9), CPU ratio %.2f (goal <= 1.3); operator "
+      "new %.1f per capture, %.0f per draw\n",
       over, window.captures_per_second, window.draws_per_second, window.cpu_ms_per_capture,
       bare.captures_per_second, bare.cpu_ms_per_capture,
-      window.captures_per_second / bare.captures_per_second, window.allocations_per_capture,
-      window.allocations_per_draw);
+      window.captures_per_second / bare.captures_per_second,
+      bare.cpu_ms_per_capture > 0 ? window.cpu_ms_per_capture / bare.cpu_ms_per_capture : 0.0,
+      window.allocations_per_capture, window.allocations_per_draw);
 }
 
 // Reply bytes of one capture period: the start echo, both channels' blocks, status and raw.
@@ -271,7 +304,7 @@ int main(int argc, char** argv) {
     Idle(window, "UDP");
   }
   {
-    velmax::testing::PtyInstrument peer({0, {}, 0, nullptr});
+    velmax::testing::PtyInstrument peer({0, {}, 0, nullptr, nullptr});
     Window::Figures w;
     {
       // Closed before the bare client opens the same port: one reader at a time.
@@ -286,29 +319,51 @@ int main(int argc, char** argv) {
   for (const int depth : {0, 4}) {
     const std::uint32_t samples = 1024u << depth;
     StartLog log;
-    velmax::testing::PtyInstrument peer(
-        {64, {}, kWireBytesPerSecond, [&](const Bytes& r) { log.Take(r); }});
+    velmax::testing::PtyInstrument peer({64,
+                                         {},
+                                         kWireBytesPerSecond,
+                                         [&](const Bytes& r) { log.Take(r); },
+                                         [&] { log.Answered(); }});
     const double wire = WireSeconds(samples);
     double window_period = 0;
     double draws = 0;
+    double window_turnaround = 0;
+    double window_turnaround_p99 = 0;
+    double cpu_window = 0;
     {
       Window window(dialogs, true, peer.SlavePath(), 0);
       const std::size_t first = log.Starts().size();
+      log.Count(true);
       const Window::Figures w = window.Acquire(depth, depth == 0 ? seconds : 2 * seconds);
+      log.Count(false);
       // From the third start of the run on: the first may have begun before the depth.
       window_period = MeanPeriod(log.Starts(), first + 2);
+      window_turnaround = log.TurnaroundPercentile(0.5);
+      window_turnaround_p99 = log.TurnaroundPercentile(0.99);
       draws = w.draws_per_second;
+      cpu_window = w.cpu_ms_per_capture;
       if (depth == 0) Idle(window, "paced pty");
     }
     velmax::bench::BareSerial bare(peer.SlavePath());
     const std::size_t first = log.Starts().size();
-    Bare(bare, samples, depth == 0 ? seconds : 2 * seconds);
+    log.Count(true);
+    const Window::Figures b = Bare(bare, samples, depth == 0 ? seconds : 2 * seconds);
+    log.Count(false);
     const double bare_period = MeanPeriod(log.Starts(), first + 1);
+    const double window_over = 100.0 * (window_period - wire) / wire;
+    const double bare_over = 100.0 * (bare_period - wire) / wire;
     std::printf(
-        "  %5u samples: wire time %.2f ms; window period %.2f ms (%+.2f %%, goal within 2 %%), "
-        "drawn %.1f/s; bare client %.2f ms (%+.2f %%)\n",
-        samples, wire * 1e3, window_period * 1e3, 100.0 * (window_period - wire) / wire, draws,
-        bare_period * 1e3, 100.0 * (bare_period - wire) / wire);
+        "  %5u samples: wire time %.2f ms; window period %.2f ms (%+.2f %%), drawn %.1f/s, "
+        "%.3f ms CPU each; bare client %.2f ms (%+.2f %%), %.3f ms CPU each; window - bare "
+        "%+.2f points (goal within 1)\n",
+        samples, wire * 1e3, window_period * 1e3, window_over, draws, cpu_window, bare_period * 1e3,
+        bare_over, b.cpu_ms_per_capture, window_over - bare_over);
+    const double bare_turnaround = log.TurnaroundPercentile(0.5);
+    std::printf(
+        "         turnaround (peer's log, last answer byte to next request): window median "
+        "%.1f us (p99 %.1f), bare client median %.1f us (p99 %.1f), ratio %.2f (goal <= 2)\n",
+        window_turnaround, window_turnaround_p99, bare_turnaround, log.TurnaroundPercentile(0.99),
+        bare_turnaround > 0 ? window_turnaround / bare_turnaround : 0.0);
   }
   return 0;
 }

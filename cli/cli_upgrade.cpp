@@ -14,7 +14,6 @@
 #include "core/lua_texts.h"
 #include "core/register_map.h"
 #include "core/upgrade_texts.h"
-#include "link/engine_steps.h"
 
 namespace velmax::cli {
 namespace {
@@ -63,15 +62,10 @@ int RunUpgrade(const CommandContext& context) {
       [&](const std::string& time) { elapsed = time; });
   link.SetUpgradeFileName(WithoutFolder(words[1]));
   context.err << ImageSummaryText(image.data(), image.size()) << "\n";
-  const int last = link.Steps(
-      [&] {
-        link.Commands().SetUpgradeImage(image);
-        link.Commands().RequestCommStep(step::kUpgradeStart);
-      },
-      kUpgradeGuardMs);
+  const EngineCommands::UpgradeEnd end = link.Upgrade(image, kUpgradeGuardMs);
   link.OnUpgradeLabel(nullptr, nullptr);
   link.OnSystemLine(nullptr);
-  if (last != step::kUpgradeDone) {
+  if (end != EngineCommands::UpgradeEnd::kSucceeded) {
     const Outcome outcome = link.LastOutcome();
     return ReportOutcome(context, outcome.kind == Outcome::Kind::kRefused ? outcome : Outcome{},
                          "upgrade");

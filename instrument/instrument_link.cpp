@@ -60,6 +60,11 @@ class CliOutputs : public EngineOutputs, public ReplyView {
     timer_on = on;
   }
   void ResetUpgradeTimerCount() override { timer_start = std::chrono::steady_clock::now(); }
+  // The first refusal since the last TakeRefusal, as the engine took it: the engine may send
+  // its next request in the same cycle, so nothing seen between cycles could tell.
+  void ExchangeRefused(std::uint8_t code) override {
+    if (!refusal) refusal = Outcome{Outcome::Kind::kRefused, code};
+  }
   int UpgradeTimerCount() const override {
     if (!timer_on) return 0;
     return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
@@ -85,6 +90,7 @@ class CliOutputs : public EngineOutputs, public ReplyView {
   std::function<void(const DeviceRecord&)> search_reply;
   bool timer_on = false;
   std::chrono::steady_clock::time_point timer_start{};
+  std::optional<Outcome> refusal;
 };
 
 }  // namespace
@@ -103,7 +109,6 @@ struct InstrumentLink::Impl {
   CliInputs inputs;
   CliOutputs outputs;
   LinkParts parts;
-  std::optional<Outcome> refusal;
   std::function<bool()> interrupted;
   std::chrono::steady_clock::time_point interruption_checked{};
 };
@@ -162,9 +167,6 @@ bool InstrumentLink::RunUntil(const std::function<bool()>& done, int timeout_ms)
       if (impl_->interrupted()) throw Interrupted();
     }
     const int wait = impl_->parts.link.EngineCycle();
-    if (impl_->parts.in_flight.ReplyFailed() && !impl_->refusal) {
-      impl_->refusal = Outcome{Outcome::Kind::kRefused, impl_->parts.in_flight.ExceptionCode()};
-    }
     if (done()) return true;
     if (wait == 0) continue;
     // Never past the caller's deadline; the engine's own limits end a wait earlier.
@@ -191,10 +193,10 @@ Outcome InstrumentLink::LastOutcome() const {
   return outcome;
 }
 
-bool InstrumentLink::Refused() const { return impl_->refusal.has_value(); }
+bool InstrumentLink::Refused() const { return impl_->outputs.refusal.has_value(); }
 
 std::optional<Outcome> InstrumentLink::TakeRefusal() {
-  return std::exchange(impl_->refusal, std::nullopt);
+  return std::exchange(impl_->outputs.refusal, std::nullopt);
 }
 
 Outcome InstrumentLink::Posted(const std::function<void()>& post, int guard_ms) {
@@ -213,18 +215,16 @@ Outcome InstrumentLink::Posted(const std::function<void()>& post, int guard_ms) 
   return LastOutcome();
 }
 
-int InstrumentLink::Steps(const std::function<void()>& request, int guard_ms) {
+EngineCommands::UpgradeEnd InstrumentLink::Upgrade(std::vector<std::uint8_t> image, int guard_ms) {
   RunUntilIdle(kPostedGuardMs);
-  request();
-  int last = step::kIdle;
-  RunUntil(
-      [&] {
-        const int now = impl_->parts.engine.CommStep();
-        if (now != step::kIdle) last = now;
-        return last != step::kIdle && impl_->Idle();
-      },
-      guard_ms);
-  return last;
+  CommEngine& engine = impl_->parts.engine;
+  engine.SetUpgradeImage(std::move(image));
+  engine.RequestCommStep(step::kUpgradeStart);
+  // The first cycle applies the request; from then on an idle engine has ended the upgrade,
+  // and the end it recorded says how, whichever steps passed within one cycle.
+  int checks = 0;
+  RunUntil([&] { return ++checks > 1 && impl_->Idle(); }, guard_ms);
+  return engine.LastUpgradeEnd();
 }
 
 Outcome InstrumentLink::Immediate(const std::function<void()>& send) {

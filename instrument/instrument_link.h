@@ -87,9 +87,9 @@ class InstrumentLink {
   // engine's own limits end it; `guard_ms` only bounds an engine that never comes back.
   static constexpr int kPostedGuardMs = 5000;
   Outcome Posted(const std::function<void()>& post, int guard_ms = kPostedGuardMs);
-  // A direct CommStep write (RequestCommStep), run until the engine is idle again; returns
-  // the last step it passed before idle.
-  int Steps(const std::function<void()>& request, int guard_ms);
+  // A firmware upgrade of `image` (step 2000), run until the engine is idle again; returns
+  // how it ended as the engine recorded it, kNone when it did not end within `guard_ms`.
+  EngineCommands::UpgradeEnd Upgrade(std::vector<std::uint8_t> image, int guard_ms);
   // An immediate send (send() calls one of the Immediate* of Commands()), run until the
   // engine has its answer or its limit has passed. Sent while the engine is idle.
   Outcome Immediate(const std::function<void()>& send);
@@ -107,8 +107,9 @@ class InstrumentLink {
 
   // The outcome of the last request the engine built, once the engine is idle.
   Outcome LastOutcome() const;
-  // An exception answer seen in any cycle since the last TakeRefusal (the engine goes on
-  // after one, and a later exchange may leave no trace of it): a refusal, with its code.
+  // The first exception answer the engine took since the last TakeRefusal, as it told it
+  // (the engine goes on after one, within the same cycle, and a later exchange leaves no
+  // trace of it): a refusal, with its code.
   bool Refused() const;
   std::optional<Outcome> TakeRefusal();
 

@@ -287,6 +287,7 @@ void CommEngine::ApplyRequestedStep() {
   std::lock_guard<std::mutex> lock(step_request_mutex_);
   if (!step_requested_) return;
   step_requested_ = false;
+  if (requested_step_ == kUpgradeStart) upgrade_end_.store(UpgradeEnd::kNone);
   if (requested_step_ == kUpgradeStart && image_staged_) {
     image_ = std::move(staged_image_);
     staged_image_.clear();
@@ -312,6 +313,13 @@ void CommEngine::CommTask() {
     wait_ms_ = 0;
   } else if (after == kIdle && (CommandPosted() || QueuedImmediates() > 0)) {
     wait_ms_ = 0;
+  }
+  // The display hears of a new capture once the engine waits, after the request that
+  // follows the capture: waking the UI thread costs time that would otherwise come before
+  // that send.
+  if (notice_due_ && wait_ms_ != 0) {
+    notice_due_ = false;
+    outputs_.CapturePublished();
   }
 }
 
@@ -361,7 +369,7 @@ void CommEngine::PublishCapture() {
     notice = !notice_sent_;
     notice_sent_ = true;
   }
-  if (notice) outputs_.CapturePublished();
+  if (notice) notice_due_ = true;
 }
 
 bool CommEngine::MayStartReadout() const { return inputs_.AutoReadWave() && captures_left_ != 0; }
@@ -659,6 +667,7 @@ bool CommEngine::Expired(std::uint32_t stamp, std::uint32_t limit_ms) {
   if (ended != Exchange::kNone && last_exchange_.exchange(ended) != ended) {
     outputs_.LastExchangeChanged();
   }
+  if (ended == Exchange::kRefused) outputs_.ExchangeRefused(in_flight_.ExceptionCode());
   if (elapsed > limit_ms || in_flight_.ReplyFailed()) return true;
   const int left = static_cast<int>(limit_ms - elapsed) + 1;
   if (wait_ms_ < 0 || left < wait_ms_) wait_ms_ = left;

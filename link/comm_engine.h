@@ -91,6 +91,7 @@ class CommEngine : public EngineCommands {
                              const std::uint16_t* words) override;
   void SetUpgradeImage(std::vector<std::uint8_t> image) override;
   Exchange LastExchange() const override { return last_exchange_.load(); }
+  UpgradeEnd LastUpgradeEnd() const override { return upgrade_end_.load(); }
 
   // For tests and the display: immediates waiting to go out.
   std::size_t QueuedImmediates() const override;
@@ -151,7 +152,7 @@ class CommEngine : public EngineCommands {
   void UpgradeWaitReset();
   void UpgradeWaitUnplug();
   void UpgradeWaitReplug();
-  void UpgradeFinish();
+  void UpgradeFinish(UpgradeEnd end);
 
   // Common pattern of the waiting steps.
   bool Replied() const { return in_flight_.ReplyOk() != 0; }
@@ -178,6 +179,7 @@ class CommEngine : public EngineCommands {
   std::atomic<int> comm_step_{0};
   std::atomic<bool> confirm_armed_{false};
   std::atomic<Exchange> last_exchange_{Exchange::kNone};
+  std::atomic<UpgradeEnd> upgrade_end_{UpgradeEnd::kNone};
   int wait_ms_ = kWaitUntilWoken;
 
   // The hand-over of finished captures, three buffers: the engine fills DeviceState's, the
@@ -192,6 +194,7 @@ class CommEngine : public EngineCommands {
   Capture shown_{0};                  // UI thread, between two TakeCapture calls
   std::uint64_t taken_sequence_ = 0;  // under capture_mutex_: the capture last taken
   bool notice_sent_ = false;          // under capture_mutex_: CapturePublished waits for a take
+  bool notice_due_ = false;           // engine thread: CapturePublished once the engine waits
   std::atomic<std::uint64_t> published_count_{0};
   std::uint32_t filling_blocks_ = 0;  // blocks per channel of the read-out running
   int filling_rate_index_ = 0;

@@ -118,8 +118,10 @@ void CommEngine::StepUpgrade(int step) {
       UpgradeWaitReplug();
       return;
     case kUpgradeFailed:
+      UpgradeFinish(UpgradeEnd::kFailed);
+      return;
     case kUpgradeDone:
-      UpgradeFinish();
+      UpgradeFinish(UpgradeEnd::kSucceeded);
       return;
     default:
       Goto(kIdle);  // no such step
@@ -302,7 +304,8 @@ void CommEngine::UpgradeWaitReplug() {
   Goto(next);
 }
 
-void CommEngine::UpgradeFinish() {
+void CommEngine::UpgradeFinish(UpgradeEnd end) {
+  upgrade_end_.store(end);
   if (inputs_.AutoUpgrade()) {
     Goto(kUpgradeAwaitUnplug);
     return;

@@ -57,6 +57,7 @@ void DeviceLink::SendFrame(const std::uint8_t* bytes, std::size_t n) {
   link.CheckDestination();   // an unusable text throws nothing away
   DrainInput(link);
   link.Send(bytes, n);
+  sent_in_cycle_.store(true, std::memory_order_relaxed);
 }
 
 void DeviceLink::BroadcastFrame(const std::uint8_t* bytes, std::size_t n) {
@@ -64,6 +65,7 @@ void DeviceLink::BroadcastFrame(const std::uint8_t* bytes, std::size_t n) {
   network_.AwaitEveryInstrument();
   DrainInput(Selected());
   network_.Broadcast(BroadcastAddress(), bytes, n);
+  sent_in_cycle_.store(true, std::memory_order_relaxed);
 }
 
 void DeviceLink::SetBroadcastAddress(const std::string& address) {
@@ -111,7 +113,10 @@ void DeviceLink::HandOver(const std::uint8_t* bytes, std::size_t n, bool flush) 
 
 bool DeviceLink::PollLinks(Transport& link) {
   const Received got = link.Receive(link_read_.data(), link_read_.size());
-  input_empty_ = got.length == 0;
+  // A stream read that did not fill the buffer took all there was, as an empty read would
+  // have said: the send after the reply completed in this cycle need not read the link again.
+  // A datagram read takes one datagram whatever may wait behind it.
+  input_empty_ = got.length == 0 || (link.Stream() && got.took_all);
   bool arrived = got.length > 0;
   if (arrived && link.Stream()) {
     last_stream_byte_ms_ = Now();
@@ -147,6 +152,7 @@ bool DeviceLink::ReadConsole() {
 int DeviceLink::EngineCycle() {
   bool arrived = false;
   input_empty_ = false;
+  sent_in_cycle_.store(false, std::memory_order_relaxed);
   try {
     // One snapshot of the selection per cycle, so a change lands between two cycles.
     Transport& link = Selected();
@@ -170,7 +176,15 @@ int DeviceLink::EngineCycle() {
     outputs_.AddDiagnosticLine(std::string("link read: ") + error.what());
   }
   int wait = RunCommTask();
-  if (arrived) return 0;
+  // Bytes came in this cycle, perhaps the answer that ends the exchange: the engine steps on
+  // at once while it has more to do, so the next request leaves in this cycle and not after
+  // another read of the link. One step per call as ever, so the frames and their order are
+  // the same; a sending step ends the run in its waiting step.
+  for (int step = 1; arrived && wait == 0 && step < kStepsPerArrival; ++step) wait = RunCommTask();
+  // Bytes came: more may follow at once, so the next cycle runs without a wait; unless a
+  // request went out after them, which emptied the input first: then only its answer or a
+  // wake-up can move the engine, and the poll returns as soon as anything is readable.
+  if (arrived && !sent_in_cycle_.load(std::memory_order_relaxed)) return 0;
   const int gap = GapWait();
   if (gap >= 0 && (wait < 0 || gap < wait)) wait = gap;
   return wait;

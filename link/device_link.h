@@ -52,6 +52,9 @@ class DeviceLink : public FrameSink, public LinkControl {
   // and a loaded host may hold a packet back for several milliseconds; 20 ms is well past
   // any gap inside one reply and far below every time limit of the engine (100 ms and up).
   static constexpr int kInterByteGapMs = 20;
+  // Engine steps a cycle runs back to back after bytes came, at most (a read-out's end to
+  // the next start takes five).
+  static constexpr int kStepsPerArrival = 16;
   // An unusable address or port text: the step is tried again at most this often.
   static constexpr int kAddressRetryMs = 100;
 
@@ -135,8 +138,9 @@ class DeviceLink : public FrameSink, public LinkControl {
   SystemClock system_clock_;
   const Clock* clock_ = &system_clock_;
   std::uint32_t last_stream_byte_ms_ = 0;  // engine thread
-  bool input_empty_ = false;    // engine thread: this cycle's read of the link found nothing
-  bool retry_pending_ = false;  // engine thread: an address error waits it out
+  bool input_empty_ = false;  // engine thread: this cycle's read of the link found nothing
+  std::atomic<bool> sent_in_cycle_{false};  // a frame went out over the link in this cycle
+  bool retry_pending_ = false;              // engine thread: an address error waits it out
   std::uint32_t retry_stamp_ = 0;
   std::string address_problem_;  // engine thread: the box and text last reported, or empty
 };

@@ -95,6 +95,12 @@ class EngineCommands {
   // kRefused: the instrument answered with an exception (it heard and said no).
   enum class Exchange { kNone, kAnswered, kUnanswered, kRefused };
   virtual Exchange LastExchange() const { return Exchange::kNone; }
+
+  // How the last firmware upgrade ended, recorded by the engine when it ends: a caller that
+  // looks now and then (the command line between two cycles) learns it however fast the
+  // engine moved on. kNone while none has ended since the last start (step 2000 requested).
+  enum class UpgradeEnd { kNone, kSucceeded, kFailed };
+  virtual UpgradeEnd LastUpgradeEnd() const { return UpgradeEnd::kNone; }
 };
 
 }  // namespace velmax

@@ -63,6 +63,10 @@ class EngineOutputs {
   virtual void CapturePublished() {}
   // How the last awaited exchange ended changed (EngineCommands::LastExchange).
   virtual void LastExchangeChanged() {}
+  // The instrument answered an awaited request with this exception code. Told for each such
+  // answer as the engine takes it, since the engine may have moved on by the time a caller
+  // looks.
+  virtual void ExchangeRefused(std::uint8_t /*code*/) {}
 };
 
 }  // namespace velmax

@@ -22,7 +22,9 @@ void SerialTransport::Send(const std::uint8_t* bytes, std::size_t n) {
 
 Received SerialTransport::Receive(std::uint8_t* buffer, std::size_t max) {
   Received got;
-  got.length = serial_.Read(buffer, std::min(max, kReadMax));
+  const std::size_t asked = std::min(max, kReadMax);
+  got.length = serial_.Read(buffer, asked);
+  got.took_all = got.length < asked;
   return got;
 }
 

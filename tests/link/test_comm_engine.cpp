@@ -70,6 +70,19 @@ TEST(CommEngine, ReadsA1KCaptureFrameByFrameThenPollsTheStatusAndGoesOnAtOnce) {
   EXPECT_EQ(rig.FrameHeads().back(), "01 06 02 1C 00 01");
 }
 
+// The display hears of a capture once the engine waits again, after the status request that
+// follows the capture has gone out: waking the UI thread never comes before that send.
+TEST(CommEngine, TheCaptureNoticeFollowsTheNextRequest) {
+  EngineRig rig;
+  rig.inputs.auto_read_wave = true;
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CapturesPublished() == 1; }));
+  EXPECT_EQ(rig.outputs.capture_notices, 0);
+  rig.Cycle();
+  ASSERT_EQ(rig.sent_this_cycle.size(), 1u);
+  EXPECT_EQ(testing::HexHead(rig.sent_this_cycle[0].bytes), "01 03 00 08 00 18");
+  EXPECT_EQ(rig.outputs.capture_notices, 1);
+}
+
 // The depth and rate chosen while the blocks come in belong to the next capture.
 TEST(CommEngine, TheCaptureKeepsTheDepthAndRateOfItsStart) {
   EngineRig rig;

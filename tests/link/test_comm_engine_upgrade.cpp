@@ -159,6 +159,37 @@ TEST(Upgrade, FailuresEndTheUpgradeAfterTheirTries) {
   }
 }
 
+// How an upgrade ended is recorded as it ends, for a caller that looks only between cycles:
+// the last steps and the return to idle pass within one cycle.
+TEST(Upgrade, TheEngineRecordsHowItEnded) {
+  using End = EngineCommands::UpgradeEnd;
+  struct Case {
+    const char* name;
+    const char* dropped;  // requests left unanswered
+    End end;
+  } const cases[] = {
+      {"acknowledged throughout", "", End::kSucceeded},
+      {"reset unanswered", "01 06 FF 7F", End::kFailed},
+      {"description unanswered", "01 10 FF 88", End::kFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig rig;
+    if (*c.dropped) rig.FaultOn(c.dropped, Fault::Drop);
+    EXPECT_EQ(rig.engine.LastUpgradeEnd(), End::kNone);
+    StartUpgrade(rig, Image(1024));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kIdle; }));
+    EXPECT_EQ(rig.engine.LastUpgradeEnd(), c.end);
+    // A new start forgets the last end until it ends itself.
+    rig.FaultOn("01 10 FF 88", Fault::Drop);
+    StartUpgrade(rig, Image(1024));
+    EXPECT_EQ(rig.engine.LastUpgradeEnd(), End::kNone);
+    rig.engine.RequestCommStep(step::kIdle);  // "终止升级": not an end of its own
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CommStep() == step::kIdle; }));
+    EXPECT_EQ(rig.engine.LastUpgradeEnd(), End::kNone);
+  }
+}
+
 TEST(Upgrade, AnAcknowledgementSeenAfterTheLimitStillMovesToTheNextBlock) {
   EngineRig rig;
   StartUpgrade(rig, Image(1024));

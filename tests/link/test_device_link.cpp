@@ -310,6 +310,22 @@ TEST_F(LinkFixture, ArrivingBytesMakeTheNextCycleFollowAtOnceElseTheStepDecides)
   EXPECT_EQ(link.EngineCycle(), 1);
 }
 
+// The answer that ends an exchange came: the engine steps on in the same cycle until its next
+// request is out, without reading the link again, and the thread then waits for that answer.
+TEST_F(LinkFixture, AfterArrivingBytesTheEngineStepsOnUntilItsRequestIsOut) {
+  link.SetCycleWork([this](bool) { rx.RxLength = 0; },
+                    [this] {
+                      if (++steps < 3) return 0;  // steps that move on without a send
+                      link.SendFrame(kFrame.data(), kFrame.size());
+                      return 50;
+                    });
+  peer.SendTo("127.0.0.1", udp.LocalPort(), {0x01, 0x06});
+  ASSERT_TRUE(WaitReadable(udp.Descriptor()));
+  EXPECT_EQ(link.EngineCycle(), 50);
+  EXPECT_EQ(steps, 3);
+  ASSERT_TRUE(peer.Receive());
+}
+
 // An unusable address or port text: the step is tried again at most every 100 ms, Memo1 gets
 // its line once until the text changes, the status bar names the box, and the cause goes to
 // the diagnostic log. Mended, the status bar clears.

@@ -30,6 +30,8 @@ class PtyInstrument {
     double bytes_per_second = 0;  // 0: as fast as the pty takes them
     // Called on the instrument's thread for each request as it is taken.
     std::function<void(const std::vector<std::uint8_t>&)> on_request;
+    // Called on the instrument's thread once the last piece of an answer is written.
+    std::function<void()> on_answered;
   };
 
   explicit PtyInstrument(Pacing pacing) : pacing_(std::move(pacing)) {
@@ -86,6 +88,7 @@ class PtyInstrument {
           answer = peer_.Answer(request);
         }
         Send(answer);
+        if (pacing_.on_answered && !answer.empty()) pacing_.on_answered();
       }
     }
   }
