@@ -232,7 +232,8 @@ TEST_F(UpgradeWindow, TheCablePulledDuringABlockEndsTheUpgradeWithItsReason) {
   sim.ReadUntil("norvane-sim: pty unplugged");
   ASSERT_TRUE(PumpUntil([&] { return form1_->Commands().CommStep() == 0; }, 120000))
       << Memo1Lines().join(" | ").toStdString();
-  ASSERT_TRUE(PumpUntil([&] { return form_tcp_->Serial().Active(); }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return form_tcp_->Serial().Active(); }, 30000))
+      << Memo1Lines().join(" | ").toStdString();
   const QStringList lines = Memo1Lines();
   const bool finished = lines.contains("5.升级成功，已复位");
   if (finished) {
