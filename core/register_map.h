@@ -30,9 +30,6 @@ constexpr std::uint8_t kFnInstrument66 = 0x66;
 constexpr std::uint8_t kFnInstrument67 = 0x67;
 // An exception reply carries the request's function with this bit set, then one code byte.
 constexpr std::uint8_t kExceptionBit = 0x80;
-constexpr std::uint8_t kExReadHolding = kFnReadHolding | kExceptionBit;      // 0x83
-constexpr std::uint8_t kExWriteSingle = kFnWriteSingle | kExceptionBit;      // 0x86
-constexpr std::uint8_t kExWriteMultiple = kFnWriteMultiple | kExceptionBit;  // 0x90
 
 // Lengths of the fixed replies: 06H, 0FH and 10H echo six bytes plus the CRC; 64H and 65H
 // answer slave, function, status; 15H echoes the record number; an exception is five bytes.

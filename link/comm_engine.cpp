@@ -434,7 +434,7 @@ void CommEngine::StepIdle() {
     Goto(kWaitDrawn);
     return;
   }
-  // The captures of a single trigger are taken: the readouts stay live at a calm pace.
+  // The captures of the last limit are taken: the readouts stay live at a calm pace.
   const std::uint32_t since = ElapsedMs(clock_.NowMs(), status_stamp_);
   if (since >= kStatusOnlyPeriodMs) {
     status_stamp_ = clock_.NowMs();

@@ -90,6 +90,9 @@ class CommEngine : public EngineCommands {
   void PostConfirmedWrite10H(std::uint16_t reg, std::uint16_t count,
                              const std::uint16_t* words) override;
   void SetUpgradeImage(std::vector<std::uint8_t> image) override;
+  // The beginnings of the lines by which an upgrade that did not finish says why, in the
+  // language shown.
+  static std::vector<std::string> UpgradeFailureLines();
   Exchange LastExchange() const override { return last_exchange_.load(); }
   UpgradeEnd LastUpgradeEnd() const override { return upgrade_end_.load(); }
 

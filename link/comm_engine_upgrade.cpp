@@ -3,6 +3,7 @@
 // end of transfer, reset, and the batch mode's wait for the next instrument.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/language.h"
 #include "core/register_map.h"
@@ -36,7 +37,23 @@ std::string Printf(const char* format, long long value) {
   return text;
 }
 
+// The lines by which the steps below say why an upgrade did not finish; a number may follow.
+constexpr const char* kUpgradeFailureTexts[] = {
+    VX_TEXT("设备无应答"),      VX_TEXT(" --擦除失败, %lld"), VX_TEXT(" --应答超时"),
+    VX_TEXT(" --程序写入异常"), VX_TEXT("程序写入异常"),      VX_TEXT("复位失败")};
+
 }  // namespace
+
+std::vector<std::string> CommEngine::UpgradeFailureLines() {
+  std::vector<std::string> lines;
+  for (const char* text : kUpgradeFailureTexts) {
+    std::string line = Tr(text);
+    const auto number = line.find("%lld");
+    if (number != std::string::npos) line.erase(number);
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 void CommEngine::Show(const std::string& text) {
   outputs_.SetUpgradeLabel(text);

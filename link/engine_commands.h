@@ -76,9 +76,10 @@ class EngineCommands {
   // How many captures have been published since the start, for the acquisition rate.
   virtual std::uint64_t CapturesPublished() const { return 0; }
   // From the read-out after the immediate sends queued so far on (the acquisition block of
-  // a start), at most `captures` captures are read out; kNoCaptureLimit lifts the limit. A
-  // single-trigger start asks for one. Once they are used up and auto refresh stays on, only
-  // the status poll goes on, every kStatusOnlyPeriodMs.
+  // a start), at most `captures` captures are read out; kNoCaptureLimit lifts the limit. Once
+  // they are used up and auto refresh stays on, only the status poll goes on, every
+  // kStatusOnlyPeriodMs. The window sets no limit: it reads on while auto refresh is ticked,
+  // whatever the trigger mode; tools and tests that want a known number of captures do.
   virtual void LimitCaptures(int captures) { static_cast<void>(captures); }
   // The next posted 10H write prints "写寄存器成功" in the Lua console when it is
   // acknowledged; a later write never does, nor the same one when it times out.

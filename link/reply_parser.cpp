@@ -149,7 +149,8 @@ void ReplyParser::TakeFrame(const ReplyExpectation& expected, const std::uint8_t
   DispatchFrame(frame, length);
 }
 
-// Acts on one intact frame by its function code.
+// Acts on one intact frame by its function code. Exception replies never come here: TakeFrame
+// reports them.
 void ReplyParser::DispatchFrame(const std::uint8_t* frame, std::size_t length) {
   if (length < 2) return;
   const std::uint8_t function = frame[1];
@@ -178,15 +179,6 @@ void ReplyParser::DispatchFrame(const std::uint8_t* frame, std::size_t length) {
     case reg::kFnWavePush:
       StoreWavePush(frame, length);
       return;
-    case reg::kExReadHolding:
-    case reg::kExWriteSingle:
-    case reg::kExWriteMultiple: {
-      char line[32];
-      std::snprintf(line, sizeof line, Tr("执行异常 0x%X"), function);
-      view_.AddCalibLine(line);
-      view_.AddSystemLine(line);
-      return;
-    }
     default:
       return;
   }

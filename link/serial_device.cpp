@@ -409,6 +409,7 @@ bool SerialDevice::TryReopen() {
     const std::int64_t now = MonotonicMs();
     if (now < next_reopen_ms_) return false;
     next_reopen_ms_ = now + kReopenIntervalMs;
+    ++reopen_attempts_;
     // The stable name first; a port chosen by number without one is found by its number
     // again, since the device may come back under another ttyACM number.
     std::string path = reopen_path_;
@@ -440,6 +441,11 @@ bool SerialDevice::TryReopen() {
   }
   Notify(SerialEvent::kReopened, port);
   return true;
+}
+
+std::uint64_t SerialDevice::ReopenAttempts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return reopen_attempts_;
 }
 
 void SerialDevice::SetListener(std::function<void(SerialEvent, const std::string&)> listener) {

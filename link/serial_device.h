@@ -93,6 +93,8 @@ class SerialDevice {
   // While Lost: at most once every kReopenIntervalMs, tries to open the port again by its
   // stable name. Returns true when the port is open again. Never raises.
   bool TryReopen();
+  // How many reopen attempts TryReopen has made (those the interval let through).
+  std::uint64_t ReopenAttempts() const;
   // The path a vanished port is reopened by (empty before the first open).
   std::string ReopenPath() const;
 
@@ -138,6 +140,7 @@ class SerialDevice {
   bool lost_ = false;
   std::int64_t next_reopen_ms_ = 0;
   int reported_reopen_error_ = 0;  // the last failure reason told, so it is told once
+  std::uint64_t reopen_attempts_ = 0;
   std::function<void(SerialEvent, const std::string&)> listener_;
 };
 

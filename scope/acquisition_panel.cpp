@@ -299,8 +299,6 @@ void AcquisitionPanel::ButtonStartDSOClick() {
   const scope::AcquisitionSettings settings = Settings();
   const scope::AcquisitionBlock block = scope::BuildAcquisitionBlock(settings);
   engine_.Immediate10H(reg::kAcquisitionBlock, reg::kAcquisitionBlockCount, block.data());
-  // "单次触发" takes one capture per start: a further read-out could arm the next one.
-  engine_.LimitCaptures(settings.trigger_mode == scope::kTriggerModeSingle ? 1 : kNoCaptureLimit);
   // The block sets both channels back to DC coupling.
   ShowCoupling(1, 1);
   ShowCoupling(2, 1);

@@ -4,12 +4,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/register_map.h"
-#include "link/modbus_frames.h"
+#include "sim/registers.h"
+#include "sim/wire_format.h"
 
 namespace norvane {
-
-namespace reg = velmax::reg;
 
 namespace {
 
@@ -29,14 +27,14 @@ bool ParseNumber(const std::string& text, std::uint32_t max, std::uint32_t* out)
 }
 
 bool HasRegister(std::uint8_t function) {
-  return function == reg::kFnReadHolding || function == reg::kFnWriteSingle ||
-         function == reg::kFnWriteCoils || function == reg::kFnWriteMultiple;
+  return function == regs::kFnReadHolding || function == regs::kFnWriteSingle ||
+         function == regs::kFnWriteCoils || function == regs::kFnWriteMultiple;
 }
 
 }  // namespace
 
 std::size_t FrameOffset(const std::uint8_t* bytes, std::size_t n) {
-  return n >= kMacLength + 4 && bytes[0] != reg::kSlaveAddress ? kMacLength : 0;
+  return n >= kMacLength + 4 && bytes[0] != regs::kSlaveAddress ? kMacLength : 0;
 }
 
 bool ParseAimedFault(const std::string& text, AimedFault* fault, std::string* error) {
@@ -112,7 +110,7 @@ AimedDecision AimedFaults::Decide(const std::uint8_t* request, std::size_t n) {
   const std::size_t at = FrameOffset(request, n);
   if (n < at + 2) return decision;
   const std::uint8_t function = request[at + 1];
-  const int first = HasRegister(function) && n >= at + 4 ? velmax::ReadU16BE(request + at + 2) : -1;
+  const int first = HasRegister(function) && n >= at + 4 ? Be16(request + at + 2) : -1;
   for (std::size_t i = 0; i < faults_.size(); ++i) {
     const AimedFault& fault = faults_[i];
     if (fault.function >= 0 && fault.function != function) continue;
@@ -149,16 +147,16 @@ std::vector<std::uint8_t> AimedFaults::Shape(const AimedDecision& decision,
   const std::size_t at = FrameOffset(request, n);
   if (decision.exception >= 0 && n >= at + 2) {
     reply.assign(request, request + at);  // the MAC, when the request had one
-    reply.push_back(reg::kSlaveAddress);
+    reply.push_back(regs::kSlaveAddress);
     reply.push_back(static_cast<std::uint8_t>(request[at + 1] | 0x80));
     reply.push_back(static_cast<std::uint8_t>(decision.exception));
     reply.resize(reply.size() + 2);
-    velmax::AppendCrc(reply.data(), at, at + 3);
+    AppendCrc16(reply.data(), at, at + 3);
   }
   // Only a 03H reply carries a byte count: two more than the data it holds, CRC made good.
-  if (decision.wrong_count && reply.size() >= at + 5 && reply[at + 1] == reg::kFnReadHolding) {
+  if (decision.wrong_count && reply.size() >= at + 5 && reply[at + 1] == regs::kFnReadHolding) {
     reply[at + 2] = static_cast<std::uint8_t>(reply[at + 2] + 2);
-    velmax::AppendCrc(reply.data(), at, reply.size() - 2);
+    AppendCrc16(reply.data(), at, reply.size() - 2);
   }
   if (decision.stray >= 0 && !reply.empty()) {
     reply.insert(reply.begin(), static_cast<std::uint8_t>(decision.stray));

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "link/modbus_frames.h"
+#include "sim/wire_format.h"
 
 namespace norvane {
 namespace {
@@ -34,7 +34,7 @@ constexpr int kCh1 = 0x00, kCh2 = 0x40, kLoadVolt = 0x80, kLoadCurr1 = 0x88, kLo
               kNtcRes = 0xD8;
 
 void PutFloat(CalibBlock* block, int at, float value) {
-  const std::uint32_t bits = velmax::FloatBits(value);
+  const std::uint32_t bits = FloatWord(value);
   (*block)[at] = static_cast<std::uint16_t>(bits >> 16);
   (*block)[at + 1] = static_cast<std::uint16_t>(bits);
 }
@@ -42,8 +42,8 @@ void PutFloat(CalibBlock* block, int at, float value) {
 float GetFloat(const CalibBlock& block, int at) {
   const std::uint32_t bits = (static_cast<std::uint32_t>(block[at]) << 16) | block[at + 1];
   std::uint8_t bytes[4];
-  velmax::WriteU32BE(bits, bytes);
-  return velmax::ReadFloatBE(bytes);
+  PutBe32(bits, bytes);
+  return FloatAt(bytes);
 }
 
 // Points spread evenly over the 16-bit ADC codes, from low to high.

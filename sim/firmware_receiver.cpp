@@ -3,15 +3,15 @@
 
 #include <algorithm>
 
-#include "core/register_map.h"
+#include "sim/registers.h"
 
 namespace norvane {
 namespace {
 
 constexpr std::uint8_t kIllegalValue = 0x03;
 constexpr std::uint8_t kDeviceFailure = 0x04;
-constexpr std::uint32_t kSector = velmax::reg::kSectorBytes;
-constexpr std::uint32_t kBlock = velmax::reg::kFirmwareBlockBytes;
+constexpr std::uint32_t kSector = regs::kSectorBytes;
+constexpr std::uint32_t kBlock = regs::kFirmwareBlockBytes;
 // The fixed words of the description: the image goes to flash address 0x08020000.
 constexpr std::uint16_t kDescriptionWords[3] = {0x0000, 0x0802, 0x0000};
 

@@ -3,13 +3,11 @@
 
 #include <algorithm>
 
-#include "core/register_map.h"
-#include "link/modbus_frames.h"
+#include "sim/registers.h"
+#include "sim/wire_format.h"
 
 namespace norvane {
 namespace {
-
-namespace reg = velmax::reg;
 
 constexpr std::uint8_t kIllegalFunction = 0x01;
 constexpr std::uint8_t kIllegalAddress = 0x02;
@@ -17,15 +15,16 @@ constexpr std::uint8_t kIllegalValue = 0x03;
 constexpr std::uint16_t kMaxReadCount = 1024;
 constexpr std::size_t kFirmwareHeaderBytes = 10;  // 01 15, length, 06 00 01, record, valid
 constexpr std::uint16_t kDioWords = 4;
-constexpr std::uint16_t kReadingsFirst = reg::kStatusBlock + kDioWords;  // 0x000C
-constexpr std::uint16_t kRunWord = reg::kGeneratorBlock + 9;             // 0x0109
-constexpr std::uint16_t kNetworkLast = reg::kNetworkSettings + reg::kNetworkSettingsCount - 1;
-constexpr std::uint16_t kIdentityLast = reg::kIdentityBlock + reg::kIdentityBlockCount - 1;
-constexpr std::uint16_t kCalibLast = reg::kCalibBlock + reg::kCalibBlockCount - 1;
-constexpr std::uint16_t kClockLast = reg::kClock + reg::kClockCount - 1;
-constexpr std::uint16_t kDescriptionLast = reg::kImageDescription + reg::kImageDescriptionCount - 1;
-constexpr std::uint16_t kStatusLast = reg::kStatusBlock + reg::kStatusBlockCount - 1;
-constexpr std::uint16_t kRawLast = reg::kRawReadings + reg::kRawReadingsCount - 1;
+constexpr std::uint16_t kReadingsFirst = regs::kStatusBlock + kDioWords;  // 0x000C
+constexpr std::uint16_t kRunWord = regs::kGeneratorBlock + 9;             // 0x0109
+constexpr std::uint16_t kNetworkLast = regs::kNetworkSettings + regs::kNetworkSettingsCount - 1;
+constexpr std::uint16_t kIdentityLast = regs::kIdentityBlock + regs::kIdentityBlockCount - 1;
+constexpr std::uint16_t kCalibLast = regs::kCalibBlock + regs::kCalibBlockCount - 1;
+constexpr std::uint16_t kClockLast = regs::kClock + regs::kClockCount - 1;
+constexpr std::uint16_t kDescriptionLast =
+    regs::kImageDescription + regs::kImageDescriptionCount - 1;
+constexpr std::uint16_t kStatusLast = regs::kStatusBlock + regs::kStatusBlockCount - 1;
+constexpr std::uint16_t kRawLast = regs::kRawReadings + regs::kRawReadingsCount - 1;
 
 struct Span {
   std::uint16_t first, last;
@@ -33,16 +32,16 @@ struct Span {
 
 // Holding registers kept as plain values; their meaning is applied when they are written.
 constexpr Span kPlainRegisters[] = {
-    {reg::kDacVoltCode, reg::kTvccMv},
-    {reg::kGeneratorBlock, kRunWord},
-    {reg::kDioSetting0, reg::kDioSetting0 + reg::kDioLineCount - 1},
-    {reg::kAcquisitionBlock, reg::kAcquisitionRun},
-    {reg::kCurrentRange, reg::kCurrentRange},
-    {reg::kStartReadout, reg::kStartReadout},
-    {reg::kCalibSwitch, reg::kCalibSwitch},
-    {reg::kReset, reg::kReset},
-    {reg::kPresence, reg::kPresence},
-    {reg::kImageDescription, reg::kTransferEnd},
+    {regs::kDacVoltCode, regs::kTvccMv},
+    {regs::kGeneratorBlock, kRunWord},
+    {regs::kDioSetting0, regs::kDioSetting0 + regs::kDioLineCount - 1},
+    {regs::kAcquisitionBlock, regs::kAcquisitionRun},
+    {regs::kCurrentRange, regs::kCurrentRange},
+    {regs::kStartReadout, regs::kStartReadout},
+    {regs::kCalibSwitch, regs::kCalibSwitch},
+    {regs::kReset, regs::kReset},
+    {regs::kPresence, regs::kPresence},
+    {regs::kImageDescription, regs::kTransferEnd},
 };
 
 bool In(std::uint16_t r, std::uint16_t first, std::uint16_t last) {
@@ -59,24 +58,24 @@ bool Plain(std::uint16_t r) {
 std::vector<std::uint8_t> Finish(std::vector<std::uint8_t> frame) {
   const std::size_t n = frame.size();
   frame.resize(n + 2);
-  velmax::AppendCrc(frame.data(), 0, n);
+  AppendCrc16(frame.data(), 0, n);
   return frame;
 }
 
 std::vector<std::uint8_t> Exception(std::uint8_t function, std::uint8_t code) {
   return Finish(
-      {reg::kSlaveAddress, static_cast<std::uint8_t>(function | reg::kExceptionBit), code});
+      {regs::kSlaveAddress, static_cast<std::uint8_t>(function | regs::kExceptionBit), code});
 }
 
 void PutFloatWords(std::vector<std::uint16_t>* regs, std::uint16_t at, float value) {
-  const std::uint32_t bits = velmax::FloatBits(value);
+  const std::uint32_t bits = FloatWord(value);
   (*regs)[at] = static_cast<std::uint16_t>(bits >> 16);
   (*regs)[at + 1] = static_cast<std::uint16_t>(bits);
 }
 
 bool IsWaveBlock(std::uint16_t r) {
-  return In(r, reg::kCh1WaveBlock, reg::kCh1WaveBlock + reg::kWaveBlockSpan - 1) ||
-         In(r, reg::kCh2WaveBlock, reg::kCh2WaveBlock + reg::kWaveBlockSpan - 1);
+  return In(r, regs::kCh1WaveBlock, regs::kCh1WaveBlock + regs::kWaveBlockSpan - 1) ||
+         In(r, regs::kCh2WaveBlock, regs::kCh2WaveBlock + regs::kWaveBlockSpan - 1);
 }
 
 }  // namespace
@@ -93,16 +92,16 @@ Instrument::Instrument(const InstrumentConfig& config, const SimClock& clock, Pr
       calib_(TheoreticalCalibration()),
       ch1_(kMaxCaptureSamples, 0.0f),
       ch2_(kMaxCaptureSamples, 0.0f) {
-  holding_[reg::kTvccMv] = 3300;
-  holding_[reg::kGeneratorBlock + 6] = 50;
-  holding_[reg::kCh1Coupling] = 1;
-  holding_[reg::kCh2Coupling] = 1;
-  holding_[reg::kSampleRate] = 12;
-  holding_[reg::kTriggerLevel] = 32767;
-  holding_[reg::kTriggerPosition] = 50;
-  holding_[reg::kChannelEnable] = 3;
-  holding_[reg::kAcquisitionRun] = 1;  // acquiring from power-up
-  holding_[reg::kPresence] = 1;
+  holding_[regs::kTvccMv] = 3300;
+  holding_[regs::kGeneratorBlock + 6] = 50;
+  holding_[regs::kCh1Coupling] = 1;
+  holding_[regs::kCh2Coupling] = 1;
+  holding_[regs::kSampleRate] = 12;
+  holding_[regs::kTriggerLevel] = 32767;
+  holding_[regs::kTriggerPosition] = 50;
+  holding_[regs::kChannelEnable] = 3;
+  holding_[regs::kAcquisitionRun] = 1;  // acquiring from power-up
+  holding_[regs::kPresence] = 1;
   const auto& a = config_.bound_address;
   const bool loopback = a[0] == 127;
   const std::uint16_t defaults[10] = {static_cast<std::uint16_t>(a[0] << 8 | a[1]),
@@ -125,61 +124,61 @@ OutputState Instrument::Outputs() const {
   out.mode = dac_mode_;
   // A raw code drives its output as it is; a set-point becomes a code by the calibration.
   if (dac_mode_ == DacMode::kDcCurrent) {
-    out.dac_code =
-        dac_by_code_ ? holding_[reg::kDacCurrCode] : DacCurrCode(calib_, holding_[reg::kDacCurrUa]);
+    out.dac_code = dac_by_code_ ? holding_[regs::kDacCurrCode]
+                                : DacCurrCode(calib_, holding_[regs::kDacCurrUa]);
   } else {
     out.dac_code = dac_by_code_
-                       ? holding_[reg::kDacVoltCode]
-                       : DacVoltCode(calib_, static_cast<std::int16_t>(holding_[reg::kDacVoltMv]));
+                       ? holding_[regs::kDacVoltCode]
+                       : DacVoltCode(calib_, static_cast<std::int16_t>(holding_[regs::kDacVoltMv]));
   }
-  out.tvcc_code =
-      tvcc_by_code_ ? holding_[reg::kTvccCode] : TvccCode(calib_, holding_[reg::kTvccMv] / 1000.0);
+  out.tvcc_code = tvcc_by_code_ ? holding_[regs::kTvccCode]
+                                : TvccCode(calib_, holding_[regs::kTvccMv] / 1000.0);
   out.volt_points = DacVoltPoints(calib_);
-  out.wave_type = holding_[reg::kGeneratorBlock + 1] & 0xFF;
-  out.low_mv = static_cast<std::int16_t>(holding_[reg::kGeneratorBlock + 2]);
-  out.high_mv = static_cast<std::int16_t>(holding_[reg::kGeneratorBlock + 3]);
+  out.wave_type = holding_[regs::kGeneratorBlock + 1] & 0xFF;
+  out.low_mv = static_cast<std::int16_t>(holding_[regs::kGeneratorBlock + 2]);
+  out.high_mv = static_cast<std::int16_t>(holding_[regs::kGeneratorBlock + 3]);
   out.frequency_hz = static_cast<std::int32_t>(
-      (static_cast<std::uint32_t>(holding_[reg::kGeneratorBlock + 4]) << 16) |
-      holding_[reg::kGeneratorBlock + 5]);
-  out.duty = static_cast<std::int16_t>(holding_[reg::kGeneratorBlock + 6]);
+      (static_cast<std::uint32_t>(holding_[regs::kGeneratorBlock + 4]) << 16) |
+      holding_[regs::kGeneratorBlock + 5]);
+  out.duty = static_cast<std::int16_t>(holding_[regs::kGeneratorBlock + 6]);
   return out;
 }
 
 AcquisitionState Instrument::Acquisition() const {
   AcquisitionState acq;
-  acq.coupling = {holding_[reg::kCh1Coupling], holding_[reg::kCh2Coupling]};
-  acq.range = {holding_[reg::kCh1Range], holding_[reg::kCh2Range]};
-  acq.rate_index = holding_[reg::kSampleRate];
-  acq.depth_index = holding_[reg::kCaptureDepth];
-  acq.trigger_level = holding_[reg::kTriggerLevel];
-  acq.trigger_position = holding_[reg::kTriggerPosition];
-  acq.trigger_mode = holding_[reg::kTriggerMode];
-  acq.trigger_channel = holding_[reg::kTriggerChannel];
-  acq.trigger_edge = holding_[reg::kTriggerEdge];
-  acq.current_range = holding_[reg::kCurrentRange];
-  acq.measuring_mode = holding_[reg::kAcquisitionBlock];
-  acq.channel_enables = holding_[reg::kChannelEnable];
+  acq.coupling = {holding_[regs::kCh1Coupling], holding_[regs::kCh2Coupling]};
+  acq.range = {holding_[regs::kCh1Range], holding_[regs::kCh2Range]};
+  acq.rate_index = holding_[regs::kSampleRate];
+  acq.depth_index = holding_[regs::kCaptureDepth];
+  acq.trigger_level = holding_[regs::kTriggerLevel];
+  acq.trigger_position = holding_[regs::kTriggerPosition];
+  acq.trigger_mode = holding_[regs::kTriggerMode];
+  acq.trigger_channel = holding_[regs::kTriggerChannel];
+  acq.trigger_edge = holding_[regs::kTriggerEdge];
+  acq.current_range = holding_[regs::kCurrentRange];
+  acq.measuring_mode = holding_[regs::kAcquisitionBlock];
+  acq.channel_enables = holding_[regs::kChannelEnable];
   return acq;
 }
 
 bool Instrument::Readable(std::uint16_t r) const {
-  return Plain(r) || In(r, reg::kStatusBlock, kStatusLast) || In(r, reg::kRawReadings, kRawLast) ||
-         In(r, reg::kClock, kClockLast) || In(r, reg::kCalibBlock, kCalibLast) ||
-         In(r, reg::kIdentityBlock, kIdentityLast);
+  return Plain(r) || In(r, regs::kStatusBlock, kStatusLast) ||
+         In(r, regs::kRawReadings, kRawLast) || In(r, regs::kClock, kClockLast) ||
+         In(r, regs::kCalibBlock, kCalibLast) || In(r, regs::kIdentityBlock, kIdentityLast);
 }
 
 bool Instrument::Writable(std::uint16_t r) const {
-  return (Plain(r) && r != reg::kPresence) || In(r, reg::kClock, kClockLast) ||
-         In(r, reg::kCalibBlock, kCalibLast) || In(r, reg::kNetworkSettings, kNetworkLast);
+  return (Plain(r) && r != regs::kPresence) || In(r, regs::kClock, kClockLast) ||
+         In(r, regs::kCalibBlock, kCalibLast) || In(r, regs::kNetworkSettings, kNetworkLast);
 }
 
 std::uint16_t Instrument::Read(std::uint16_t r) const {
-  if (In(r, reg::kClock, kClockLast)) return rtc_.Now()[r - reg::kClock];
-  if (In(r, reg::kCalibBlock, kCalibLast)) return calib_[r - reg::kCalibBlock];
-  if (In(r, reg::kIdentityBlock, kIdentityLast)) {
+  if (In(r, regs::kClock, kClockLast)) return rtc_.Now()[r - regs::kClock];
+  if (In(r, regs::kCalibBlock, kCalibLast)) return calib_[r - regs::kCalibBlock];
+  if (In(r, regs::kIdentityBlock, kIdentityLast)) {
     const Mac& m = config_.mac;
     const auto& a = config_.bound_address;
-    switch (r - reg::kIdentityBlock) {
+    switch (r - regs::kIdentityBlock) {
       case 0:
         return 0x4E56;  // CPU ID: a fixed tag, then two zero bytes, then the MAC
       case 1:
@@ -208,7 +207,7 @@ std::uint16_t Instrument::Read(std::uint16_t r) const {
       case 12:
         return static_cast<std::uint16_t>(a[2] << 8 | a[3]);
       default:
-        return network_[r - reg::kNetworkSettings];
+        return network_[r - regs::kNetworkSettings];
     }
   }
   return holding_[r];
@@ -216,28 +215,28 @@ std::uint16_t Instrument::Read(std::uint16_t r) const {
 
 void Instrument::RefreshLiveRegisters() {
   std::uint16_t inputs = 0;
-  for (std::uint16_t line = 0; line < reg::kDioLineCount; ++line) {
-    if (holding_[reg::kDioSetting0 + line] != 0) inputs |= static_cast<std::uint16_t>(1u << line);
+  for (std::uint16_t line = 0; line < regs::kDioLineCount; ++line) {
+    if (holding_[regs::kDioSetting0 + line] != 0) inputs |= static_cast<std::uint16_t>(1u << line);
   }
-  holding_[reg::kStatusBlock] = inputs;
-  holding_[reg::kStatusBlock + 1] = 0;
-  holding_[reg::kStatusBlock + 2] = coils_;
-  holding_[reg::kStatusBlock + 3] = 0;
+  holding_[regs::kStatusBlock] = inputs;
+  holding_[regs::kStatusBlock + 1] = 0;
+  holding_[regs::kStatusBlock + 2] = coils_;
+  holding_[regs::kStatusBlock + 3] = 0;
   const Readings r = MeasureReadings(Outputs(), Acquisition(), calib_, NowSeconds(), &noise_);
   for (std::uint16_t i = 0; i < r.values.size(); ++i) {
     PutFloatWords(&holding_, kReadingsFirst + 2 * i, r.values[i]);
   }
   for (std::uint16_t i = 0; i < r.raw.size(); ++i) {
-    PutFloatWords(&holding_, reg::kRawReadings + 2 * i, r.raw[i]);
+    PutFloatWords(&holding_, regs::kRawReadings + 2 * i, r.raw[i]);
   }
 }
 
 std::vector<std::uint8_t> Instrument::HandleDatagram(const std::uint8_t* bytes, std::size_t n) {
-  if (n >= 4 && bytes[0] == reg::kSlaveAddress && velmax::CrcOk(bytes, n)) {
+  if (n >= 4 && bytes[0] == regs::kSlaveAddress && CrcIntact(bytes, n)) {
     return HandleFrame(bytes, n);
   }
   constexpr std::size_t kMac = 6;
-  if (n < kMac + 4 || bytes[kMac] != reg::kSlaveAddress || !velmax::CrcOk(bytes + kMac, n - kMac)) {
+  if (n < kMac + 4 || bytes[kMac] != regs::kSlaveAddress || !CrcIntact(bytes + kMac, n - kMac)) {
     return {};
   }
   const bool everyone = std::all_of(bytes, bytes + kMac, [](std::uint8_t b) { return b == 0xFF; });
@@ -248,21 +247,21 @@ std::vector<std::uint8_t> Instrument::HandleDatagram(const std::uint8_t* bytes, 
 }
 
 std::vector<std::uint8_t> Instrument::HandleFrame(const std::uint8_t* f, std::size_t n) {
-  if (n < 4 || f[0] != reg::kSlaveAddress || !velmax::CrcOk(f, n)) return {};
+  if (n < 4 || f[0] != regs::kSlaveAddress || !CrcIntact(f, n)) return {};
   switch (f[1]) {
-    case reg::kFnReadHolding:
+    case regs::kFnReadHolding:
       return ReadHolding(f, n);
-    case reg::kFnWriteSingle:
+    case regs::kFnWriteSingle:
       return WriteSingle(f, n);
-    case reg::kFnWriteMultiple:
+    case regs::kFnWriteMultiple:
       return WriteMultiple(f, n);
-    case reg::kFnWriteCoils:
+    case regs::kFnWriteCoils:
       return WriteCoils(f, n);
-    case reg::kFnLuaProgramBlock:
+    case regs::kFnLuaProgramBlock:
       return LuaProgramBlock(f, n);
-    case reg::kFnLuaCommand:
+    case regs::kFnLuaCommand:
       return LuaCommand(f, n);
-    case reg::kFnFirmwareBlock:
+    case regs::kFnFirmwareBlock:
       return FirmwareBlock(f, n);
     default:
       return Exception(f[1], kIllegalFunction);
@@ -271,45 +270,45 @@ std::vector<std::uint8_t> Instrument::HandleFrame(const std::uint8_t* f, std::si
 
 std::vector<std::uint8_t> Instrument::ReadHolding(const std::uint8_t* f, std::size_t n) {
   if (n != 8) return Exception(f[1], kIllegalValue);
-  const std::uint16_t first = velmax::ReadU16BE(f + 2);
-  const std::uint16_t count = velmax::ReadU16BE(f + 4);
+  const std::uint16_t first = Be16(f + 2);
+  const std::uint16_t count = Be16(f + 4);
   if (count == 0 || count > kMaxReadCount) return Exception(f[1], kIllegalValue);
-  std::vector<std::uint8_t> reply{reg::kSlaveAddress, reg::kFnReadHolding,
+  std::vector<std::uint8_t> reply{regs::kSlaveAddress, regs::kFnReadHolding,
                                   static_cast<std::uint8_t>(2 * count)};
   reply.resize(3 + 2 * count);
   if (IsWaveBlock(first)) {
     // A wave block register names 256 samples: register 0x2000 + n starts at sample 256 n.
-    const bool ch1 = first < reg::kCh2WaveBlock;
+    const bool ch1 = first < regs::kCh2WaveBlock;
     const std::vector<float>& wave = ch1 ? ch1_ : ch2_;
-    const std::uint32_t start = (first - (ch1 ? reg::kCh1WaveBlock : reg::kCh2WaveBlock)) *
-                                std::uint32_t{reg::kSamplesPerBlock};
+    const std::uint32_t start = (first - (ch1 ? regs::kCh1WaveBlock : regs::kCh2WaveBlock)) *
+                                std::uint32_t{regs::kSamplesPerBlock};
     for (std::uint32_t word = 0; word < count; ++word) {
       const std::uint32_t sample = start + word / 2;
-      const std::uint32_t bits = sample < wave.size() ? velmax::FloatBits(wave[sample]) : 0;
-      velmax::WriteU16BE(static_cast<std::uint16_t>(word % 2 == 0 ? bits >> 16 : bits),
-                         reply.data() + 3 + 2 * word);
+      const std::uint32_t bits = sample < wave.size() ? FloatWord(wave[sample]) : 0;
+      PutBe16(static_cast<std::uint16_t>(word % 2 == 0 ? bits >> 16 : bits),
+              reply.data() + 3 + 2 * word);
     }
     return Finish(std::move(reply));
   }
   if (first + count - 1 > 0xFFFF) return Exception(f[1], kIllegalAddress);
   // The host asks whether the cable is still in: it has taken the end of the transfer.
-  if (upgraded_ && first == reg::kPresence) probed_after_end_ = true;
+  if (upgraded_ && first == regs::kPresence) probed_after_end_ = true;
   bool live = false;
   for (std::uint32_t r = first; r < first + count; ++r) {
     if (!Readable(static_cast<std::uint16_t>(r))) return Exception(f[1], kIllegalAddress);
-    live = live || In(static_cast<std::uint16_t>(r), reg::kStatusBlock, kRawLast);
+    live = live || In(static_cast<std::uint16_t>(r), regs::kStatusBlock, kRawLast);
   }
   if (live) RefreshLiveRegisters();
   for (std::uint32_t i = 0; i < count; ++i) {
-    velmax::WriteU16BE(Read(static_cast<std::uint16_t>(first + i)), reply.data() + 3 + 2 * i);
+    PutBe16(Read(static_cast<std::uint16_t>(first + i)), reply.data() + 3 + 2 * i);
   }
   return Finish(std::move(reply));
 }
 
 std::vector<std::uint8_t> Instrument::WriteSingle(const std::uint8_t* f, std::size_t n) {
   if (n != 8) return Exception(f[1], kIllegalValue);
-  const std::uint16_t r = velmax::ReadU16BE(f + 2);
-  const std::uint16_t value = velmax::ReadU16BE(f + 4);
+  const std::uint16_t r = Be16(f + 2);
+  const std::uint16_t value = Be16(f + 4);
   if (!Writable(r)) return Exception(f[1], kIllegalAddress);
   if (const std::uint8_t code = Apply(r, 1, &value)) return Exception(f[1], code);
   return std::vector<std::uint8_t>(f, f + 8);
@@ -317,8 +316,8 @@ std::vector<std::uint8_t> Instrument::WriteSingle(const std::uint8_t* f, std::si
 
 std::vector<std::uint8_t> Instrument::WriteMultiple(const std::uint8_t* f, std::size_t n) {
   if (n < 9) return Exception(f[1], kIllegalValue);
-  const std::uint16_t first = velmax::ReadU16BE(f + 2);
-  const std::uint16_t count = velmax::ReadU16BE(f + 4);
+  const std::uint16_t first = Be16(f + 2);
+  const std::uint16_t count = Be16(f + 4);
   // The byte count holds 2 x count modulo 256: a write of 128 registers carries 0 there.
   if (count == 0 || n != 9 + 2u * count || f[6] != static_cast<std::uint8_t>(2 * count)) {
     return Exception(f[1], kIllegalValue);
@@ -327,7 +326,7 @@ std::vector<std::uint8_t> Instrument::WriteMultiple(const std::uint8_t* f, std::
   std::vector<std::uint16_t> values(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     if (!Writable(static_cast<std::uint16_t>(first + i))) return Exception(f[1], kIllegalAddress);
-    values[i] = velmax::ReadU16BE(f + 7 + 2 * i);
+    values[i] = Be16(f + 7 + 2 * i);
   }
   if (const std::uint8_t code = Apply(first, count, values.data())) return Exception(f[1], code);
   return Acknowledge(f, n, {f[0], f[1], f[2], f[3], f[4], f[5]});
@@ -350,13 +349,13 @@ std::vector<std::uint8_t> Instrument::Acknowledge(const std::uint8_t* f, std::si
 
 std::vector<std::uint8_t> Instrument::WriteCoils(const std::uint8_t* f, std::size_t n) {
   if (n < 9) return Exception(f[1], kIllegalValue);
-  const std::uint16_t first = velmax::ReadU16BE(f + 2);
-  const std::uint16_t count = velmax::ReadU16BE(f + 4);
+  const std::uint16_t first = Be16(f + 2);
+  const std::uint16_t count = Be16(f + 4);
   const std::size_t bytes = (count + 7u) / 8u;
   if (count == 0 || n != 9 + bytes || f[6] != static_cast<std::uint8_t>(bytes)) {
     return Exception(f[1], kIllegalValue);
   }
-  if (first + count > reg::kCoilCount) return Exception(f[1], kIllegalAddress);
+  if (first + count > regs::kCoilCount) return Exception(f[1], kIllegalAddress);
   for (std::uint16_t i = 0; i < count; ++i) {
     const bool on = (f[7 + i / 8] >> (i % 8)) & 1;
     const std::uint16_t bit = static_cast<std::uint16_t>(1u << (first + i));
@@ -367,9 +366,9 @@ std::vector<std::uint8_t> Instrument::WriteCoils(const std::uint8_t* f, std::siz
 
 std::vector<std::uint8_t> Instrument::LuaProgramBlock(const std::uint8_t* f, std::size_t n) {
   if (n < 16) return Exception(f[1], kIllegalValue);
-  const std::uint32_t total = velmax::ReadU32BE(f + 2);
-  const std::uint32_t offset = velmax::ReadU32BE(f + 6);
-  const std::uint32_t length = velmax::ReadU32BE(f + 10);
+  const std::uint32_t total = Be32(f + 2);
+  const std::uint32_t offset = Be32(f + 6);
+  const std::uint32_t length = Be32(f + 10);
   if (n != 16 + static_cast<std::size_t>(length)) return Exception(f[1], kIllegalValue);
   switch (assembler_.Accept(total, offset, f + 14, length)) {
     case ProgramAssembler::Result::kRefused:
@@ -380,7 +379,7 @@ std::vector<std::uint8_t> Instrument::LuaProgramBlock(const std::uint8_t* f, std
     case ProgramAssembler::Result::kIncomplete:
       break;
   }
-  return Acknowledge(f, n, {reg::kSlaveAddress, reg::kFnLuaProgramBlock, 0x00});
+  return Acknowledge(f, n, {regs::kSlaveAddress, regs::kFnLuaProgramBlock, 0x00});
 }
 
 std::vector<std::uint8_t> Instrument::LuaCommand(const std::uint8_t* f, std::size_t n) {
@@ -393,19 +392,19 @@ std::vector<std::uint8_t> Instrument::LuaCommand(const std::uint8_t* f, std::siz
   }
   pending_text_.assign(reinterpret_cast<const char*>(f + 4), length);
   if (pending_text_.empty()) pending_text_ = " ";  // an empty command still runs (and does nothing)
-  return Acknowledge(f, n, {reg::kSlaveAddress, reg::kFnLuaCommand, 0x00});
+  return Acknowledge(f, n, {regs::kSlaveAddress, regs::kFnLuaCommand, 0x00});
 }
 
 std::vector<std::uint8_t> Instrument::FirmwareBlock(const std::uint8_t* f, std::size_t n) {
   // 01 15, length byte, 06 00 01, record, valid length, data area, CRC.
   if (n < 12) return Exception(f[1], kIllegalValue);
-  const std::uint16_t record = velmax::ReadU16BE(f + 6);
-  const std::uint16_t valid = velmax::ReadU16BE(f + 8);
+  const std::uint16_t record = Be16(f + 6);
+  const std::uint16_t valid = Be16(f + 8);
   if (valid > n - 12) return Exception(f[1], kIllegalValue);
   if (const std::uint8_t code = firmware_.WriteBlock(record, f + 10, valid)) {
     return Exception(f[1], code);
   }
-  return Acknowledge(f, n, {reg::kSlaveAddress, reg::kFnFirmwareBlock, f[6], f[7]},
+  return Acknowledge(f, n, {regs::kSlaveAddress, regs::kFnFirmwareBlock, f[6], f[7]},
                      kFirmwareHeaderBytes);
 }
 
@@ -418,24 +417,24 @@ std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
   // Refuse before anything changes.
   bool clock_written = false;
   CivilTime time = rtc_.Now();
-  for (std::uint16_t field = 0; field < reg::kClockCount; ++field) {
-    if (written(reg::kClock + field)) {
-      time[field] = value(reg::kClock + field);
+  for (std::uint16_t field = 0; field < regs::kClockCount; ++field) {
+    if (written(regs::kClock + field)) {
+      time[field] = value(regs::kClock + field);
       clock_written = true;
     }
   }
   if (clock_written && !CivilTimeValid(time)) return kIllegalValue;
-  if (written(reg::kReset) && value(reg::kReset) != reg::kResetProcessor &&
-      value(reg::kReset) != reg::kEnterBootLoader) {
+  if (written(regs::kReset) && value(regs::kReset) != regs::kResetProcessor &&
+      value(regs::kReset) != regs::kEnterBootLoader) {
     return kIllegalValue;
   }
 
   for (std::uint32_t r = first; r < end; ++r) {
     const std::uint16_t v = values[r - first];
-    if (In(r, reg::kCalibBlock, kCalibLast)) {
-      calib_[r - reg::kCalibBlock] = v;
-    } else if (In(r, reg::kNetworkSettings, kNetworkLast)) {
-      network_[r - reg::kNetworkSettings] = v;
+    if (In(r, regs::kCalibBlock, kCalibLast)) {
+      calib_[r - regs::kCalibBlock] = v;
+    } else if (In(r, regs::kNetworkSettings, kNetworkLast)) {
+      network_[r - regs::kNetworkSettings] = v;
     } else if (Plain(static_cast<std::uint16_t>(r))) {
       holding_[r] = v;
     }
@@ -445,20 +444,20 @@ std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
   std::uint8_t code = 0;
   // The output follows whichever of its registers was written last: the raw code (as the
   // calibration window sends it) or the set-point.
-  for (const std::uint16_t r : {reg::kDacVoltCode, reg::kDacVoltMv}) {
+  for (const std::uint16_t r : {regs::kDacVoltCode, regs::kDacVoltMv}) {
     if (written(r)) {
       dac_mode_ = DacMode::kDcVoltage;
-      dac_by_code_ = r == reg::kDacVoltCode;
+      dac_by_code_ = r == regs::kDacVoltCode;
     }
   }
-  for (const std::uint16_t r : {reg::kDacCurrCode, reg::kDacCurrUa}) {
+  for (const std::uint16_t r : {regs::kDacCurrCode, regs::kDacCurrUa}) {
     if (written(r)) {
       dac_mode_ = DacMode::kDcCurrent;
-      dac_by_code_ = r == reg::kDacCurrCode;
+      dac_by_code_ = r == regs::kDacCurrCode;
     }
   }
-  if (written(reg::kTvccCode)) tvcc_by_code_ = true;
-  if (written(reg::kTvccMv)) tvcc_by_code_ = false;
+  if (written(regs::kTvccCode)) tvcc_by_code_ = true;
+  if (written(regs::kTvccMv)) tvcc_by_code_ = false;
   if (written(kRunWord)) {
     if (value(kRunWord) == 1) {
       dac_mode_ = DacMode::kGenerator;
@@ -467,37 +466,37 @@ std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
     }
   }
   // Each run start (the acquisition block ends with it) arms a single-trigger capture again.
-  if (written(reg::kAcquisitionRun) && value(reg::kAcquisitionRun) == 1) single_taken_ = false;
-  if (written(reg::kStartReadout) && value(reg::kStartReadout) == 1) {
+  if (written(regs::kAcquisitionRun) && value(regs::kAcquisitionRun) == 1) single_taken_ = false;
+  if (written(regs::kStartReadout) && value(regs::kStartReadout) == 1) {
     // Stopped, or the single capture already taken: the read-out serves the last capture.
     const AcquisitionState acq = Acquisition();
-    const bool running = holding_[reg::kAcquisitionRun] == 1;
+    const bool running = holding_[regs::kAcquisitionRun] == 1;
     const bool single = acq.trigger_mode == kTriggerSingle;
     if (running && !(single && single_taken_)) {
       CaptureWaves(Outputs(), acq, NowSeconds(), &noise_, &ch1_, &ch2_);
       ++captures_;
       if (single) single_taken_ = true;
     }
-    holding_[reg::kStartReadout] = 0;
+    holding_[regs::kStartReadout] = 0;
   }
-  if (written(reg::kCalibSwitch) && value(reg::kCalibSwitch) == reg::kCalibSwitchInitialise) {
+  if (written(regs::kCalibSwitch) && value(regs::kCalibSwitch) == regs::kCalibSwitchInitialise) {
     calib_ = TheoreticalCalibration();
   }
-  if (written(reg::kCalibSwitch) || (first <= kCalibLast && end > reg::kCalibBlock) ||
-      (first <= kNetworkLast && end > reg::kNetworkSettings)) {
+  if (written(regs::kCalibSwitch) || (first <= kCalibLast && end > regs::kCalibBlock) ||
+      (first <= kNetworkLast && end > regs::kNetworkSettings)) {
     ++persistent_revision_;
   }
   bool description_written = false;
-  for (std::uint16_t r = reg::kImageDescription; r <= kDescriptionLast; ++r) {
+  for (std::uint16_t r = regs::kImageDescription; r <= kDescriptionLast; ++r) {
     description_written = description_written || written(r);
   }
   if (description_written) {
     // The five words describe one image: a write of some of them describes nothing.
-    const bool whole = first <= reg::kImageDescription && end > kDescriptionLast;
-    code = whole ? firmware_.Describe(values + (reg::kImageDescription - first)) : kIllegalValue;
+    const bool whole = first <= regs::kImageDescription && end > kDescriptionLast;
+    code = whole ? firmware_.Describe(values + (regs::kImageDescription - first)) : kIllegalValue;
   }
-  if (written(reg::kEraseSector)) code = firmware_.Erase(value(reg::kEraseSector));
-  if (written(reg::kTransferEnd) && value(reg::kTransferEnd) == 1) {
+  if (written(regs::kEraseSector)) code = firmware_.Erase(value(regs::kEraseSector));
+  if (written(regs::kTransferEnd) && value(regs::kTransferEnd) == 1) {
     std::vector<std::uint8_t> image;
     code = firmware_.Finish(&image);
     if (code == 0) {
@@ -510,8 +509,8 @@ std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
       if (image_sink_ != nullptr) image_sink_->ImageReceived(image);
     }
   }
-  if (written(reg::kReset)) {
-    if (value(reg::kReset) == reg::kEnterBootLoader) {
+  if (written(regs::kReset)) {
+    if (value(regs::kReset) == regs::kEnterBootLoader) {
       firmware_.EnterBootLoader();
     } else {
       SoftReset();

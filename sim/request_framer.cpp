@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim/request_framer.h"
 
-#include "core/register_map.h"
-#include "link/modbus_frames.h"
+#include "sim/registers.h"
+#include "sim/wire_format.h"
 
 namespace norvane {
 namespace {
-
-namespace reg = velmax::reg;
 
 constexpr std::size_t kLongestRequest = 2048 + 16;
 
@@ -15,7 +13,7 @@ constexpr std::size_t kLongestRequest = 2048 + 16;
 long Fixed(const std::uint8_t* bytes, std::size_t n, std::size_t length) {
   if (length > kLongestRequest) return -1;
   if (n < length) return 0;
-  return velmax::CrcOk(bytes, length) ? static_cast<long>(length) : -1;
+  return CrcIntact(bytes, length) ? static_cast<long>(length) : -1;
 }
 
 }  // namespace
@@ -28,7 +26,7 @@ long MeasureLuaTextFrame(const std::uint8_t* bytes, std::size_t n) {
   const std::size_t longest = base + 255 + 7;
   if (shortest > kLongestRequest) return -1;
   for (std::size_t length = shortest; length <= longest && length <= n; ++length) {
-    if (bytes[length - 3] == 0x00 && velmax::CrcOk(bytes, length)) return static_cast<long>(length);
+    if (bytes[length - 3] == 0x00 && CrcIntact(bytes, length)) return static_cast<long>(length);
   }
   return n >= longest ? -1 : 0;
 }
@@ -37,29 +35,29 @@ long RequestFramer::Measure() const {
   const std::uint8_t* b = buffer_.data();
   const std::size_t n = buffer_.size();
   if (n < 2) return 0;
-  if (b[0] != velmax::reg::kSlaveAddress) return -1;
+  if (b[0] != regs::kSlaveAddress) return -1;
   switch (b[1]) {
     case 0x01:  // read coils
     case 0x02:  // read discrete inputs
-    case reg::kFnReadHolding:
+    case regs::kFnReadHolding:
     case 0x04:  // read input registers
     case 0x05:  // write single coil
-    case reg::kFnWriteSingle:
+    case regs::kFnWriteSingle:
       return Fixed(b, n, 8);
-    case reg::kFnWriteCoils:
-    case reg::kFnWriteMultiple: {
+    case regs::kFnWriteCoils:
+    case regs::kFnWriteMultiple: {
       if (n < 7) return 0;
-      const std::size_t count = velmax::ReadU16BE(b + 4);
-      const std::size_t data = b[1] == reg::kFnWriteMultiple ? 2 * count : (count + 7) / 8;
+      const std::size_t count = Be16(b + 4);
+      const std::size_t data = b[1] == regs::kFnWriteMultiple ? 2 * count : (count + 7) / 8;
       return Fixed(b, n, 9 + data);
     }
-    case velmax::reg::kFnLuaProgramBlock:
+    case regs::kFnLuaProgramBlock:
       if (n < 14) return 0;
-      return Fixed(b, n, 16 + static_cast<std::size_t>(velmax::ReadU32BE(b + 10)));
-    case velmax::reg::kFnLuaCommand:
+      return Fixed(b, n, 16 + static_cast<std::size_t>(Be32(b + 10)));
+    case regs::kFnLuaCommand:
       return MeasureLuaTextFrame(b, n);
-    case velmax::reg::kFnFirmwareBlock:
-      return Fixed(b, n, 12 + velmax::reg::kFirmwareBlockBytes);
+    case regs::kFnFirmwareBlock:
+      return Fixed(b, n, 12 + regs::kFirmwareBlockBytes);
     default:
       return -1;
   }

@@ -19,13 +19,11 @@
 #include <iterator>
 
 #include "core/atomic_file.h"
-#include "core/register_map.h"
-#include "link/modbus_frames.h"
+#include "sim/registers.h"
 #include "sim/state_file.h"
+#include "sim/wire_format.h"
 
 namespace norvane {
-
-namespace reg = velmax::reg;
 
 namespace {
 
@@ -307,12 +305,11 @@ void Server::Describe(const std::uint8_t* request, std::size_t n, const char* vi
   const std::size_t at = FrameOffset(request, n);
   char line[160];
   const std::uint8_t function = n > at + 1 ? request[at + 1] : 0;
-  const bool registers = function == reg::kFnReadHolding || function == reg::kFnWriteSingle ||
-                         function == reg::kFnWriteCoils || function == reg::kFnWriteMultiple;
+  const bool registers = function == regs::kFnReadHolding || function == regs::kFnWriteSingle ||
+                         function == regs::kFnWriteCoils || function == regs::kFnWriteMultiple;
   if (registers && n >= at + 6) {
     std::snprintf(line, sizeof line, "%s fn %02X reg %04X n %u: %zu bytes in, %zu bytes out", via,
-                  request[at + 1], velmax::ReadU16BE(request + at + 2),
-                  velmax::ReadU16BE(request + at + 4), n, reply.size());
+                  request[at + 1], Be16(request + at + 2), Be16(request + at + 4), n, reply.size());
   } else {
     std::snprintf(line, sizeof line, "%s fn %02X: %zu bytes in, %zu bytes out", via, function, n,
                   reply.size());

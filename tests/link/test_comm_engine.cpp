@@ -167,10 +167,10 @@ TEST(CommEngine, AStopBetweenTheWaitAndTheStartSendsNoStart) {
   EXPECT_EQ(rig.FrameHeads().back(), "01 06 02 0E 00 00");
 }
 
-// "单次触发": one capture per start. A read-out already running when the start is clicked
+// A limit of one capture from a start on. A read-out already running when the start is sent
 // began before it and does not count; once the capture is taken only the status poll goes on,
-// at its calm pace, until the next start.
-TEST(CommEngine, ASingleTriggerStartTakesOneCaptureThenOnlyPollsTheStatus) {
+// at its calm pace, until the next limit.
+TEST(CommEngine, ALimitOfOneCaptureTakesOneThenOnlyPollsTheStatus) {
   const std::uint16_t block[16] = {0, 1, 1, 0, 0, 0, 0, 12, 0, 32767, 50, 2, 0, 0, 3, 1};
   EngineRig rig;
   rig.inputs.auto_read_wave = true;
@@ -192,7 +192,7 @@ TEST(CommEngine, ASingleTriggerStartTakesOneCaptureThenOnlyPollsTheStatus) {
   rig.engine.Immediate10H(0x01FF, 16, block);
   rig.engine.LimitCaptures(1);
   ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CapturesPublished() == 3; }));
-  rig.engine.LimitCaptures(kNoCaptureLimit);  // a start in another trigger mode
+  rig.engine.LimitCaptures(kNoCaptureLimit);
   ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.CapturesPublished() == 6; }));
   EXPECT_TRUE(CaptureIs(rig.engine.TakeCapture(), 6, 1024));
 }

@@ -390,12 +390,14 @@ TEST(SerialDevice, AReturnedPortThatCannotBeOpenedIsReportedOnce) {
     EXPECT_FALSE(device.TryReopen());
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  const auto more = std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(3 * SerialDevice::kReopenIntervalMs);
-  while (std::chrono::steady_clock::now() < more) {
+  // Three more attempts made, however slowly the machine lets them come.
+  const std::uint64_t attempts = device.ReopenAttempts();
+  const auto more = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (device.ReopenAttempts() < attempts + 3 && std::chrono::steady_clock::now() < more) {
     EXPECT_FALSE(device.TryReopen());
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_GE(device.ReopenAttempts(), attempts + 3);
   std::vector<std::pair<SerialEvent, std::string>> events = log.Events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].first, SerialEvent::kReopenFailed);
@@ -451,15 +453,25 @@ TEST(SerialDevice, TheEngineReopensAVanishedPortOnlyWhileUsbIsSelected) {
   PtyPeer second;
   ASSERT_EQ(::symlink(second.SlavePath().c_str(), link_path.c_str()), 0);
 
-  // The network selected: several reopen intervals pass and the port stays closed.
+  // The network selected: three closed cycles, each a reopen interval after the one before
+  // (so each one a reopen would be due at), and the port stays closed, not even tried.
   inputs.comm_port_index = 0;
-  const auto network_until = std::chrono::steady_clock::now() +
-                             std::chrono::milliseconds(3 * SerialDevice::kReopenIntervalMs);
-  while (std::chrono::steady_clock::now() < network_until) {
-    link.EngineCycle();
+  const auto interval = std::chrono::milliseconds(SerialDevice::kReopenIntervalMs);
+  const auto network_until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto last_cycle = std::chrono::steady_clock::now();
+  int due_cycles = 0;
+  const std::uint64_t tried = serial.ReopenAttempts();
+  while (due_cycles < 3 && std::chrono::steady_clock::now() < network_until) {
+    if (std::chrono::steady_clock::now() - last_cycle >= interval) {
+      link.EngineCycle();
+      last_cycle = std::chrono::steady_clock::now();
+      ++due_cycles;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_EQ(due_cycles, 3);
   EXPECT_FALSE(serial.Active());
+  EXPECT_EQ(serial.ReopenAttempts(), tried);
 
   // USB again: back without a click, each closed cycle paused first (no spinning).
   inputs.comm_port_index = DeviceLink::kUsbIndex;

@@ -109,7 +109,8 @@ TEST_F(MaintenanceWindow, AClockWriteThatTimesOutConfirmsNoLaterWrite) {
   peer.Reply(*got, WithCrc({0x01, 0x10, 0x01, 0x00, 0x00, 0x02}));
   ASSERT_TRUE(PumpUntil(
       [&] { return form1_->Commands().CommStep() == 0 && !form1_->Commands().CommandPosted(); }));
-  PumpUntil([] { return false; }, 100);  // the queued Lua lines
+  // The Lua lines queued until then are all shown.
+  ASSERT_TRUE(PumpUntil([&] { return form_tcp_->WaitingEffects() == 0; }));
   EXPECT_EQ(LuaLines().count("写寄存器成功"), 0) << LuaLines().join(" | ").toStdString();
   EXPECT_EQ(LuaLines().last(), "同步时钟");
 }

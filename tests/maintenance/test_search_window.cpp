@@ -126,14 +126,15 @@ TEST_F(SearchWindow, TwoInstrumentsOnLoopbackAnswerTheBroadcast) {
 }
 
 // The identity of the example, answered from loopback with the MAC in front.
-std::vector<std::uint8_t> ExampleReply() {
+// The instrument's answer; `host` is the last number of the address it reports.
+std::vector<std::uint8_t> ExampleReply(std::uint8_t host = 1) {
   std::vector<std::uint8_t> frame = {0x01, 0x03, 0x2A};
   const std::uint8_t identity[42] = {
       0x4E, 0x56, 0x53, 0x4D, 0,    0,    0x00, 0x11,
       0x22, 0x33, 0x44, 0x55,              // CPU ID
       0x01, 0x00, 0x01, 0x23,              // versions
       0x00, 0x11, 0x22, 0x33, 0x44, 0x55,  // MAC
-      127,  0,    0,    1,    255,  0,    0,    0,
+      127,  0,    0,    host, 255,  0,    0,    0,
       0,    0,    0,    0,                           // address, mask, gateway
       0x75, 0x3A, 0,    0,    0,    0,    0,    0};  // port, management
   frame.insert(frame.end(), identity, identity + 42);
@@ -232,20 +233,30 @@ TEST_F(SearchWindow, TheTableHoldsTwoHundredInstruments) {
   MaintenanceTab().Search();
   const std::optional<Datagram> search = NextDatagram(capture);
   ASSERT_TRUE(search.has_value());
+  int listed = 0;
+  QObject::connect(form_tcp_, &TFormTcp::SearchReplyReceived, [&] { ++listed; });
   for (int i = 0; i < 201; ++i) instrument.Reply(*search, ExampleReply());
   ASSERT_TRUE(PumpUntil([&] { return List()->count() == 200; }));
-  PumpUntil([] { return false; }, 300);  // the 201st is ignored, not late
-  EXPECT_EQ(List()->count(), 200);
   EXPECT_EQ(Result(), "已扫描到: 200");
 
-  // A new search starts the table again.
+  // A new search starts the table again. Its answer (another address) comes after the 201st
+  // on the same socket: once it is listed, the 201st has been handled, and it must have been
+  // ignored, neither stored then nor taken late as an answer to the new search.
   MaintenanceTab().Search();
   const std::optional<Datagram> again = NextDatagram(capture);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(List()->count(), 0);
-  instrument.Reply(*again, ExampleReply());
-  ASSERT_TRUE(PumpUntil([&] { return List()->count() == 1; }));
+  instrument.Reply(*again, ExampleReply(2));
+  auto shows_second = [&] {
+    for (int i = 0; i < List()->count(); ++i) {
+      if (List()->item(i)->text().contains("IP = 127.0.0.2,")) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(PumpUntil(shows_second));
+  EXPECT_EQ(List()->count(), 1);
   EXPECT_EQ(Result(), "已扫描到: 1");
+  EXPECT_EQ(listed, 201);
 }
 
 TEST_F(SearchWindow, SearchOnlyWithTheNetworkLinkAndAValidBroadcastAddress) {

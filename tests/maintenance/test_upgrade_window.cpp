@@ -16,6 +16,7 @@
 
 #include "core/crc32.h"
 #include "core/register_map.h"
+#include "link/comm_engine.h"
 #include "link/serial_device.h"
 #include "maintenance/firmware_upgrade.h"
 #include "maintenance/maintenance_module.h"
@@ -91,8 +92,9 @@ class UpgradeWindow : public LinkedWindows {
     MaintenanceTab().EnterBoot();
     ASSERT_TRUE(PumpUntil(
         [&] { return !form1_->Commands().CommandPosted() && form1_->Commands().CommStep() == 0; }));
-    // The echo is in once the engine is idle again; give the parse a moment of events.
-    PumpUntil([] { return false; }, 50);
+    // The echo is in once the engine is idle again; what it queued for the window is shown
+    // once nothing waits.
+    ASSERT_TRUE(PumpUntil([&] { return form_tcp_->WaitingEffects() == 0; }));
   }
 
   bool WaitForStage(const QString& text, int deadline_ms = 120000) {
@@ -230,17 +232,22 @@ TEST_F(UpgradeWindow, TheCablePulledDuringABlockEndsTheUpgradeWithItsReason) {
   sim.ReadUntil("norvane-sim: pty unplugged");
   ASSERT_TRUE(PumpUntil([&] { return form1_->Commands().CommStep() == 0; }, 120000))
       << Memo1Lines().join(" | ").toStdString();
-  ASSERT_TRUE(PumpUntil([&] { return form_tcp_->Serial().Active(); }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return form_tcp_->Serial().Active(); }, 30000))
+      << Memo1Lines().join(" | ").toStdString();
   const QStringList lines = Memo1Lines();
   const bool finished = lines.contains("5.升级成功，已复位");
   if (finished) {
     EXPECT_EQ(ReadBytes(ImageOut()), image);
   } else {
-    // Stopped with its reason: the block unanswered, or refused by the instrument once the
-    // cable is back (it forgot the transfer while unplugged).
-    EXPECT_TRUE(lines.contains(" --程序写入异常") || lines.contains("程序写入异常") ||
-                lines.contains("设备无应答"))
-        << lines.join(" | ").toStdString();
+    // Stopped, and the window says why in one of the upgrade's own words (which of them
+    // depends on where in the exchanges the cable went).
+    bool reason = false;
+    for (const std::string& failure : CommEngine::UpgradeFailureLines()) {
+      for (const QString& line : lines) {
+        reason = reason || line.startsWith(QString::fromStdString(failure));
+      }
+    }
+    EXPECT_TRUE(reason) << lines.join(" | ").toStdString();
   }
   const std::size_t back = sim.Mark();
   form1_->Commands().PostWrite06H(reg::kDioSetting0 + 3, 1);

@@ -78,29 +78,32 @@ TEST_F(ScopeOverSim, StartDrawsTheCapturesTheInstrumentServed) {
   EXPECT_FALSE(Scope().AutoReadBox()->isChecked());
 }
 
-// "单次触发": the mode change starts acquisition and the instrument takes one capture; the
-// window reads it out once and then only polls the status until the next start.
-TEST_F(ScopeOverSim, SingleTriggerTakesOneCapturePerStart) {
+// "单次触发": the mode change starts acquisition and the instrument takes one capture. The
+// window reads on while "自动刷新波形" stays ticked, whatever the trigger mode: what a
+// read-out brings is the instrument's business (here the capture of the last start, again).
+TEST_F(ScopeOverSim, SingleTriggerKeepsReadingWhileAutoRefreshIsTicked) {
   CountDrawsAndStatusReplies();
   ScopeModule& scope = form1_->Scope();
+  EngineCommands& engine = form1_->Commands();
   const std::uint32_t before = sim_.Captures();
   Scope().SetTriggerMode("单次触发");
   EXPECT_TRUE(Scope().AutoReadBox()->isChecked());
-  ASSERT_TRUE(testing::PumpUntil([&] { return drawn_ >= 1; }, 20000));
-  const std::vector<float> first = Trace(scope.WaveCH2());
-  // The readouts stay live meanwhile: status_ replies keep coming, no capture does.
-  const int status_then = status_;
-  ASSERT_TRUE(testing::PumpUntil([&] { return status_ >= status_then + 5; }, 20000));
-  EXPECT_EQ(drawn_, 1);
-  EXPECT_EQ(form1_->Commands().CapturesPublished(), 1u);
+  ASSERT_TRUE(testing::PumpUntil(
+      [&] { return drawn_ >= 1 && engine.CapturesPublished() >= 3; }, 20000));
   EXPECT_EQ(sim_.Captures(), before + 1);
   ASSERT_FALSE(sim_.LastCaptures().empty());
-  EXPECT_TRUE(Matches(first, sim_.LastCaptures().back().ch2));
-
-  Scope().StartAcquisition();  // the next start: the next single capture
-  ASSERT_TRUE(testing::PumpUntil([&] { return drawn_ >= 2; }, 20000));
-  EXPECT_EQ(sim_.Captures(), before + 2);
   EXPECT_TRUE(Matches(Trace(scope.WaveCH2()), sim_.LastCaptures().back().ch2));
+
+  // The next start: the instrument's next single capture, read out on and on as well.
+  const std::uint64_t published = engine.CapturesPublished();
+  Scope().StartAcquisition();
+  ASSERT_TRUE(testing::PumpUntil(
+      [&] { return sim_.Captures() == before + 2 && engine.CapturesPublished() >= published + 3; },
+      20000));
+  ASSERT_TRUE(testing::PumpUntil(
+      [&] { return Matches(Trace(scope.WaveCH2()), sim_.LastCaptures().back().ch2); }, 20000));
+  EXPECT_EQ(sim_.Captures(), before + 2);
+  EXPECT_TRUE(Scope().AutoReadBox()->isChecked());
 }
 
 // "停止采集": the capture being read out is dropped and no read-out follows. A posted read

@@ -163,6 +163,9 @@ TEST_F(AcquisitionPanelTest, TriggerChangesResendTheWholeBlock) {
   blocks = Blocks();
   ASSERT_EQ(blocks.size(), 7u);
   EXPECT_EQ((Words{blocks[6][11], blocks[6][12], blocks[6][13]}), (Words{2, 1, 1}));
+  // Whatever the trigger mode, a start leaves the read-outs unlimited: they go on while
+  // auto refresh is ticked.
+  EXPECT_TRUE(engine.capture_limits.empty());
 }
 
 TEST_F(AcquisitionPanelTest, SingleChoicesPostOnlyTheirRegister) {

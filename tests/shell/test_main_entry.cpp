@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include "lua/lua_module.h"
 #include "platform/ini_file.h"
@@ -133,7 +134,10 @@ TEST_F(MainEntry, ASaveCutOffHalfWayLeavesTheOldFileWhole) {
   options.folders.fallback = Folder() + "/config";
   {
     TForm1 form(Link(), dialogs_, options);
-    testing::PumpUntil([] { return false; }, 50);
+    // A message of the start-up is queued to the message loop before this mark.
+    bool started = false;
+    QTimer::singleShot(0, [&] { started = true; });
+    ASSERT_TRUE(testing::PumpUntil([&] { return started; }));
     EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join("\n").toStdString();
     form.close();
   }
