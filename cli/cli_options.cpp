@@ -34,8 +34,14 @@ const std::set<std::string> kValueOptions = {"--udp",
                                              "--print-port",
                                              "--window",
                                              "--unit",
-                                             "--quiet"};
-const std::set<std::string> kFlags = {"--json", "--measure", "--help", "-h", "--version"};
+                                             "--quiet",
+                                             "--start",
+                                             "--stop",
+                                             "--points",
+                                             "--settle",
+                                             "--reference"};
+const std::set<std::string> kFlags = {"--json",    "--measure", "--help", "-h",
+                                      "--version", "--log",     "--linear"};
 
 const char kProgramUsage[] =
     "usage: velmax-cli (--udp ADDR[:PORT] | --serial PATH) [--json] COMMAND [OPTIONS]\n"
@@ -59,6 +65,7 @@ const char kProgramUsage[] =
     "  clock               set the instrument's clock to this computer's local time\n"
     "  reset               reset the instrument's processor\n"
     "  upgrade IMAGE       upgrade the firmware, progress on standard error\n"
+    "  bode                a frequency response: gain and phase of CH2 over CH1\n"
     "\n"
     "  --json              results as one JSON object on standard output\n"
     "  --lang en|zh        the language of the texts: Chinese unless English is chosen\n"
@@ -115,6 +122,20 @@ const std::map<std::string, std::string> kCommandUsage = {
          "  --count N            average the power of N captures in a row (1)\n"
          "  --window W           rectangular hann hamming blackman-harris flattop (hann)\n"
          "  --unit U             dBV V (dBV)\n")},
+    {"bode",
+     "usage: velmax-cli LINK [--json] bode [--start HZ] [--stop HZ] [--points N] [--log|--linear]\n"
+     "                                     [--vpp MV] [--offset MV] [--settle MS]\n"
+     "                                     [--reference 1|2] [-o FILE] [--timeout MS]\n"
+     "Sweeps the generator's sine over the frequencies and prints per point the gain (dB) and\n"
+     "phase (degrees) of the response channel over the reference, then the -3 dB corner.\n"
+     "A running acquisition is stopped; the generator is stopped at the end.\n"
+     "  --start HZ, --stop HZ  whole hertz, 1 to 100000, \"k\" for thousands (100, 100k)\n"
+     "  --points N           2-1000 (50), spaced on a log axis (--log, default) or linear\n"
+     "  --vpp MV, --offset MV   the stimulus (2000, 0)\n"
+     "  --settle MS          wait after each frequency change (20)\n"
+     "  --reference 1|2      the reference channel (1); the response is the other one\n"
+     "  -o FILE              write the points as CSV (atomically)\n"
+     "  --timeout MS         how long to wait for each capture beyond its duration (10000)\n"},
     {"dio",
      "usage: velmax-cli LINK [--json] dio [Dn=0|1 ...] [Yn=0|1 ...]\n"
      "Without arguments shows the lines as status does. Dn=1 writes register 0x0140 + n as\n"
