@@ -2,7 +2,7 @@
 # Type stubs of the package velmax (the extension velmax._velmax), so that editors and type
 # checkers know the names, the keyword arguments and their defaults.
 from types import TracebackType
-from typing import Dict, Iterable, List, Optional, Tuple, Type, Union
+from typing import Any, Dict, Iterable, List, Optional, Tuple, Type, Union
 
 import numpy
 import numpy.typing
@@ -145,6 +145,19 @@ class Device:
     def dc_current_ua(self, ua: int) -> None: ...
     def tvcc(self, volts: Union[float, str]) -> None: ...
     def lua(self, text: str, print_port: int = 777, quiet_ms: int = 1000) -> str: ...
+    def bode(
+        self,
+        start: Union[str, int] = 100,
+        stop: Union[str, int] = 100000,
+        points: int = 50,
+        spacing: str = "log",
+        vpp_mv: int = 2000,
+        offset_mv: int = 0,
+        settle_ms: int = 20,
+        reference: int = 1,
+        file: str = "",
+        timeout_ms: int = 10000,
+    ) -> Dict[str, Any]: ...
 
 def connect(url: str, broadcast: str = "255.255.255.255") -> Device: ...
 def search(broadcast: str = "255.255.255.255", port: int = 30010) -> List[Instrument]: ...
