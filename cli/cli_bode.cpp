@@ -92,7 +92,7 @@ int RunBode(const CommandContext& context) {
   }
   int code = WriteFile(context, request.file, bode::CsvText(sweep.points));
   std::string what = sweep.step;
-  if (sweep.refused_hz) what += " " + std::to_string(sweep.refused_hz) + " Hz";
+  if (sweep.failed_hz) what += " " + std::to_string(sweep.failed_hz) + " Hz";
   if (const int failed = ReportOutcome(context, sweep.outcome, what)) code = failed;
   return code;
 }

@@ -110,11 +110,10 @@ BodeSweepResult RunBodeSweep(InstrumentLink& link, const BodeRequest& request,
     const int hz = frequencies[static_cast<std::size_t>(index)];
     result.step = Tr("开始输出");
     result.outcome = SendGenerator(link, SineBlock(request, hz, true));
-    if (result.outcome.kind == Outcome::Kind::kRefused) {
-      result.refused_hz = hz;
+    if (!result.outcome.Answered()) {
+      result.failed_hz = hz;
       return result;  // nothing more goes out
     }
-    if (!result.outcome.Answered()) return result;
     link.RunUntil([] { return false; }, request.settle_ms);
 
     const bode::CapturePlan plan = bode::PlanCapture(hz);
@@ -146,6 +145,7 @@ BodeSweepResult RunBodeSweep(InstrumentLink& link, const BodeRequest& request,
       if (!taken.outcome.Answered()) {
         result.step = taken.step;
         result.outcome = taken.outcome;
+        result.failed_hz = hz;
         linked = false;
         break;
       }

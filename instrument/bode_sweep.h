@@ -41,8 +41,9 @@ struct BodeSweepResult {
   Outcome outcome;                  // of the step that ended the sweep, or answered
   std::string step;                 // that step
   bool stopped = false;             // `each` asked to stop
-  // The generator block was refused: the frequency it carried. Nothing was sent after it.
-  int refused_hz = 0;
+  // The frequency of the point whose step failed (0: none did). After a refused or unanswered
+  // generator block nothing more was sent.
+  int failed_hz = 0;
   double capture_seconds = 0;  // the sum of the captures' own durations (samples / rate)
   int captures = 0;            // including the ones retaken at another range
 };

@@ -884,7 +884,7 @@ void BindBode(DeviceClass& device) {
             self.Run([&](instrument::InstrumentLink& link) {
               instrument::BodeSweepResult result = instrument::RunBodeSweep(link, request, {});
               std::string what = result.step;
-              if (result.refused_hz) what += " " + std::to_string(result.refused_hz) + " Hz";
+              if (result.failed_hz) what += " " + std::to_string(result.failed_hz) + " Hz";
               Check(link, result.outcome, "bode: " + what);
               return result;
             });

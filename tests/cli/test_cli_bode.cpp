@@ -116,17 +116,27 @@ TEST(CliBode, BadValuesAreNamedAndNothingIsSent) {
   }
 }
 
-TEST(CliBode, ARefusedGeneratorBlockEndsTheSweepNamingItsFrequency) {
-  // The third generator block of the sweep is refused: two points stand, nothing follows.
-  SimProcess sim({"--dut", "rc-lowpass:1000", "--fault", "exception:3@fn=10,reg=256,nth=3"});
-  ASSERT_TRUE(sim.Running());
-  const CliResult result = RunCliProcess(
-      {"--udp", Udp(sim), "bode", "--start", "100", "--stop", "10000", "--points", "3"});
-  EXPECT_EQ(result.exit_code, 4) << result.err;
-  EXPECT_NE(result.err.find("10000 Hz"), std::string::npos) << result.err;
-  EXPECT_NE(result.out.find("100 Hz"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("1000 Hz"), std::string::npos) << result.out;
-  EXPECT_EQ(result.out.find("10000 Hz"), std::string::npos) << result.out;
+TEST(CliBode, ARefusedOrUnansweredGeneratorBlockEndsTheSweepKeepingThePointsSoFar) {
+  // The third generator block of the sweep is refused, or its answer is lost as on a pulled
+  // cable: two points stand and the step is named with its frequency.
+  struct Case {
+    const char* fault;
+    int exit_code;
+    const char* said;
+  } cases[] = {{"exception:3@fn=10,reg=256,nth=3", 4, "exception code 3"},
+               {"drop@fn=10,reg=256,nth=3", 3, "no answer"}};
+  for (const Case& c : cases) {
+    SimProcess sim({"--dut", "rc-lowpass:1000", "--fault", c.fault});
+    ASSERT_TRUE(sim.Running());
+    const CliResult result = RunCliProcess(
+        {"--udp", Udp(sim), "bode", "--start", "100", "--stop", "10000", "--points", "3"});
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.fault << result.err;
+    EXPECT_NE(result.err.find("10000 Hz"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("    100 Hz"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("   1000 Hz"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("10000 Hz"), std::string::npos) << result.out;
+  }
 }
 
 }  // namespace
