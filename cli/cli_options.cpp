@@ -40,7 +40,7 @@ const std::set<std::string> kValueOptions = {"--udp",
                                              "--points",
                                              "--settle",
                                              "--reference"};
-const std::set<std::string> kFlags = {"--json",    "--measure", "--help", "-h",
+const std::set<std::string> kFlags = {"--json",    "--measure", "--help",  "-h",
                                       "--version", "--log",     "--linear"};
 
 const char kProgramUsage[] =

@@ -80,8 +80,9 @@ std::string KeywordWords(const std::string& text) {
   std::string name = text.substr(2, end - 2);
   std::replace(name.begin(), name.end(), '-', '_');
   static constexpr std::pair<std::string_view, std::string_view> kRenamed[] = {
-      {"type", "wave"},          {"vpp", "vpp_mv"}, {"offset", "offset_mv"}, {"freq", "freq_hz"},
-      {"timeout", "timeout_ms"}, {"udp", "url"},    {"serial", "url"}, {"settle", "settle_ms"}};
+      {"type", "wave"},    {"vpp", "vpp_mv"},         {"offset", "offset_mv"},
+      {"freq", "freq_hz"}, {"timeout", "timeout_ms"}, {"udp", "url"},
+      {"serial", "url"},   {"settle", "settle_ms"}};
   for (const auto& [option, keyword] : kRenamed) {
     if (name == option) name = std::string(keyword);
   }
@@ -880,17 +881,15 @@ void BindBode(DeviceClass& device) {
         line.flags.insert("--" + spacing);
         const instrument::BodeRequest request =
             Value([&] { return instrument::ReadBodeOptions(line); });
-        const instrument::BodeSweepResult sweep =
-            self.Run([&](instrument::InstrumentLink& link) {
-              instrument::BodeSweepResult result = instrument::RunBodeSweep(link, request, {});
-              std::string what = result.step;
-              if (result.failed_hz) what += " " + std::to_string(result.failed_hz) + " Hz";
-              Check(link, result.outcome, "bode: " + what);
-              return result;
-            });
+        const instrument::BodeSweepResult sweep = self.Run([&](instrument::InstrumentLink& link) {
+          instrument::BodeSweepResult result = instrument::RunBodeSweep(link, request, {});
+          std::string what = result.step;
+          if (result.failed_hz) what += " " + std::to_string(result.failed_hz) + " Hz";
+          Check(link, result.outcome, "bode: " + what);
+          return result;
+        });
         if (!request.file.empty()) {
-          const std::string failed =
-              WriteFileAtomically(request.file, bode::CsvText(sweep.points));
+          const std::string failed = WriteFileAtomically(request.file, bode::CsvText(sweep.points));
           if (!failed.empty()) throw BadValue("file: '" + request.file + "': " + failed);
         }
         const std::size_t n = sweep.points.size();

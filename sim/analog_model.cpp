@@ -202,8 +202,8 @@ double TriggerTime(const OutputState& out, const AcquisitionState& acq, double n
 // goes through the first-order filter step by step, exactly for an input that is linear within
 // a step (steps well under a period and a time constant), starting at rest on the DAC's mean
 // ten time constants before the first sample, so that what is captured has settled.
-std::vector<double> CircuitWave(const OutputState& out, const CircuitUnderTest& dut,
-                                double first_t, double rate, std::uint32_t samples) {
+std::vector<double> CircuitWave(const OutputState& out, const CircuitUnderTest& dut, double first_t,
+                                double rate, std::uint32_t samples) {
   const double tau = 1.0 / (2 * kPi * std::max(dut.corner_hz, 1e-3));
   const double sample_step = 1.0 / rate;
   double step = std::min(sample_step, tau / 8);
@@ -393,7 +393,7 @@ void CaptureWaves(const OutputState& out, const AcquisitionState& acq, double no
         milliamps ? (acq.current_range == 0 ? 120.0 : 1200.0) : FullScaleVolts(acq.range[channel]);
     for (std::uint32_t k = 0; k < samples; ++k) {
       const double t = trigger_at + (k - trigger_index) / rate;
-      const double v = milliamps                        ? DacVolts(out, t) / kSenseOhms * 1000.0
+      const double v = milliamps                 ? DacVolts(out, t) / kSenseOhms * 1000.0
                        : channel == 1 && circuit ? circuit_wave[k]
                                                  : ChannelVolts(channel, out, acq, t);
       wave[k] = static_cast<float>(std::clamp<double>(Noisy(v, full * 0.003, noise), -full, full));
