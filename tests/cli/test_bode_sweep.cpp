@@ -32,7 +32,7 @@ velmax::instrument::LinkTarget Loopback(const SimProcess& sim) {
   return target;
 }
 
-TEST(BodeSweep, EveryPointFollowsTheCircuitOnTheRangeThatFitsIt) {
+TEST(BodeSweepOverSim, EveryPointFollowsTheCircuitOnTheRangeThatFitsIt) {
   struct Case {
     const char* dut;
     bool high_pass;
