@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "analyzer/analyzer_module.h"
 #include "calibration/calibration_window.h"
 #include "dio/dio_panel.h"
 #include "link/device_link.h"
@@ -45,6 +46,8 @@
 #include "shell/setup_files.h"
 #include "system/serial_group.h"
 #include "system/system_tab.h"
+#include "core/acquisition_block.h"
+#include "core/register_map.h"
 #include "widgets/combo_index.h"
 #include "widgets/named.h"
 #include "widgets/status_notice.h"
@@ -66,6 +69,7 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   QWidget* logic_tab = AddTab("TabSheetLogic", T("逻辑分析仪"));
   QWidget* lua_tab = AddTab("TabSheetLua", T("Lua小程序"));
   QWidget* system_tab = AddTab("TabSheetSystem", T("系统设置"));
+  QWidget* analyzer_tab = AddTab("TabSheetAnalyzer", T("网络分析"));
 
   EngineCommands& engine = link_.Commands();
   scope_ = new ScopeModule(engine, scope_tab);
@@ -75,6 +79,7 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   setup_files_ = new SetupFiles(
       engine, dialogs_, *scope_, *outputs_,
       [this] { return ComboItemIndex(system_->CommPort()) != 2 || link_.Serial().Active(); }, this);
+  BuildAnalyzerTab(analyzer_tab);
   auto* logic_layout = new QVBoxLayout(logic_tab);
   logic_layout->setContentsMargins(2, 2, 2, 2);
   logic_layout->addWidget(scope_->LogicChart());
@@ -337,6 +342,60 @@ void TForm1::BuildScopeTab(QWidget* tab) {
   row->addWidget(side);
 }
 
+// The sweep borrows the engine's capture inputs and the instrument's acquisition and generator
+// from the scope and the outputs, and gives them back as they were.
+void TForm1::BuildAnalyzerTab(QWidget* tab) {
+  AnalyzerHost host;
+  host.acquisition_running = [this] { return scope_->AutoReadWave(); };
+  host.stop_acquisition = [this] { scope_->Acquisition().ButtonStopDSOClick(); };
+  host.capture_inputs = [this](std::uint32_t samples, int rate_index, bool read) {
+    Inputs().SetSampleCount(samples);
+    Inputs().SetSampleRateIndex(rate_index);
+    Inputs().SetAutoReadWave(read);
+  };
+  auto restore_inputs = [this] {
+    Inputs().SetSampleCount(scope_->SampleCount());
+    Inputs().SetSampleRateIndex(scope_->SampleRateIndex());
+    Inputs().SetAutoReadWave(scope_->AutoReadWave());
+  };
+  host.restore_inputs = restore_inputs;
+  host.restore_acquisition = [this, restore_inputs](bool was_running) {
+    restore_inputs();
+    AcquisitionPanel& acquisition = scope_->Acquisition();
+    // The acquisition block couples both channels to DC: an AC coupling is pressed again.
+    const bool ac[2] = {acquisition.Coupling(1) == 0, acquisition.Coupling(2) == 0};
+    try {
+      if (was_running) {
+        acquisition.ButtonStartDSOClick();
+      } else {
+        const scope::AcquisitionBlock block = scope::BuildAcquisitionBlock(acquisition.Settings());
+        link_.Commands().Immediate10H(reg::kAcquisitionBlock, reg::kAcquisitionBlockCount,
+                                      block.data());
+        link_.Commands().Immediate06H(reg::kAcquisitionRun, 0);
+      }
+    } catch (const LinkAddressError& error) {
+      dialogs_.ShowException(this, QString::fromUtf8(error.what()));
+      return;
+    }
+    if (ac[0]) acquisition.Button22Click();
+    if (ac[1]) acquisition.Button29Click();
+  };
+  host.generator_on = [this] { return outputs_->GeneratorOn(); };
+  host.restart_generator = [this] { outputs_->ButtonSqrStartClick(); };
+  host.sweeping = [this](bool on) {
+    scope_->RangePanel()->setEnabled(!on);
+    scope_->ModePanel()->setEnabled(!on);
+    outputs_->Panel()->setEnabled(!on);
+  };
+  analyzer_ = new AnalyzerModule(link_.Commands(), dialogs_, std::move(host), tab);
+  setup_files_->AddAnalyzer(analyzer_);
+  connect(analyzer_, &AnalyzerModule::Notice, this, [this](const QString& text) { notice_->Show(text); });
+  // The scope's own connection only starts its draw timer, so a capture the sweep waits for
+  // is taken here before the scope looks.
+  connect(&link_, &TFormTcp::CaptureReady, analyzer_, &AnalyzerModule::CaptureReady);
+  connect(&link_, &TFormTcp::LastExchangeChanged, analyzer_, &AnalyzerModule::ExchangeEnded);
+}
+
 namespace {
 
 // A shortcut of the whole main window that presses `button` as a click would, shown in the
@@ -430,16 +489,20 @@ void TForm1::WireEngineInputs() {
           [this](const QString& text) { Inputs().SetInstrumentPort(text.toStdString()); });
   Inputs().SetInstrumentPort(port->text().toStdString());
 
-  connect(scope_, &ScopeModule::SampleCountChanged, this,
-          [this](std::uint32_t samples) { Inputs().SetSampleCount(samples); });
+  // While a sweep runs, the engine's capture inputs are the sweep's.
+  connect(scope_, &ScopeModule::SampleCountChanged, this, [this](std::uint32_t samples) {
+    if (!analyzer_->Sweeping()) Inputs().SetSampleCount(samples);
+  });
   Inputs().SetSampleCount(scope_->SampleCount());
   // The engine records the rate item with each capture it starts.
-  connect(scope_, &ScopeModule::SampleRateIndexChanged, this,
-          [this](int index) { Inputs().SetSampleRateIndex(index); });
+  connect(scope_, &ScopeModule::SampleRateIndexChanged, this, [this](int index) {
+    if (!analyzer_->Sweeping()) Inputs().SetSampleRateIndex(index);
+  });
   Inputs().SetSampleRateIndex(scope_->SampleRateIndex());
 
-  connect(scope_, &ScopeModule::AutoReadWaveChanged, this,
-          [this](bool on) { Inputs().SetAutoReadWave(on); });
+  connect(scope_, &ScopeModule::AutoReadWaveChanged, this, [this](bool on) {
+    if (!analyzer_->Sweeping()) Inputs().SetAutoReadWave(on);
+  });
   Inputs().SetAutoReadWave(scope_->AutoReadWave());
 
   QCheckBox* auto_upgrade = maintenance_->AutoUpgradeBox();
