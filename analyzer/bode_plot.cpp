@@ -27,7 +27,7 @@ BodePlot::BodePlot(QWidget* parent) : QCustomPlot(parent) {
   }
   xAxis->setScaleType(QCPAxis::stLogarithmic);
   xAxis->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
-  xAxis->setNumberFormat(QStringLiteral("gb"));
+  xAxis->setNumberFormat(QStringLiteral("f"));
   xAxis->setNumberPrecision(0);
   xAxis->grid()->setSubGridVisible(true);
   xAxis->setLabel(T("频率 (Hz)"));

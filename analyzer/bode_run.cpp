@@ -254,7 +254,7 @@ void AnalyzerModule::Finish(End end) {
     host_.restore_acquisition(sweep.acquisition_was_running);
     ShowLine(end == End::kDone ? DoneText(count) : StoppedText(count));
   }
-  progress_->SetValue(end == End::kDone ? DoneText(count) : StoppedText(count));
+  progress_->SetValue(MeasuredText(count, static_cast<int>(sweep.frequencies.size())));
   host_.sweeping(false);
   start_->setEnabled(true);
   stop_->setEnabled(false);
