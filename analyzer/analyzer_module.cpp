@@ -97,14 +97,13 @@ void AnalyzerModule::BuildControls(QWidget* page) {
                      bode::kHighestHz, bode::kHighestHz);
   points_box_ = AddSpin(form, settings, "SpinBodePoints", T("点数："), bode::kFewestPoints,
                         bode::kMostPoints, 50);
-  spacing_ = AddCombo(form, settings, "ComboBodeSpacing", T("频率间隔："),
-                      {T("对数"), T("线性")});
+  spacing_ = AddCombo(form, settings, "ComboBodeSpacing", T("频率间隔："), {T("对数"), T("线性")});
   vpp_ = AddSpin(form, settings, "SpinBodeVpp", T("幅度Vpp(mV)："), 1, 20000, 2000);
   offset_ = AddSpin(form, settings, "SpinBodeOffset", T("直流偏移(mV)："), -10000, 10000, 0);
   reference_ = AddCombo(form, settings, "ComboBodeReference", T("参考通道："),
                         {QStringLiteral("CH1"), QStringLiteral("CH2")});
-  response_ = Named(new ValueLabel(T("响应通道"), QStringLiteral("CH2"), settings),
-                    "LabelBodeResponse");
+  response_ =
+      Named(new ValueLabel(T("响应通道"), QStringLiteral("CH2"), settings), "LabelBodeResponse");
   form->addRow(new QLabel(T("响应通道："), settings), response_);
   settle_ = AddSpin(form, settings, "SpinBodeSettle", T("每点稳定时间(ms)："), 0, 60000, 20);
   connect(reference_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
@@ -147,7 +146,8 @@ void AnalyzerModule::BuildControls(QWidget* page) {
   plot_ = Named(new BodePlot(page), "ChartBode", T("幅频与相频特性"));
   plot_->setMinimumSize(400, 300);
   cursor_ = Named(new ValueLabel(T("光标"), QStringLiteral("--"), page), "LabelBodeCursor");
-  corner_label_ = Named(new ValueLabel(T("-3 dB点"), QStringLiteral("--"), page), "LabelBodeCorner");
+  corner_label_ =
+      Named(new ValueLabel(T("-3 dB点"), QStringLiteral("--"), page), "LabelBodeCorner");
   connect(plot_, &BodePlot::CursorMoved, this, [this](const BodePlot::Reading& r) {
     cursor_->SetValue(T("%1 Hz  增益 %2  相位 %3")
                           .arg(r.frequency_hz, 0, 'f', 1)
@@ -235,10 +235,14 @@ void AnalyzerModule::SaveImage() {
 
 void AnalyzerModule::SaveSetup(SetupValues& setup) const {
   const std::pair<const char*, int> values[] = {
-      {"bode_start_hz", start_hz_->value()},   {"bode_stop_hz", stop_hz_->value()},
-      {"bode_points", points_box_->value()},   {"bode_spacing", ComboItemIndex(spacing_)},
-      {"bode_vpp_mv", vpp_->value()},          {"bode_offset_mv", offset_->value()},
-      {"bode_reference", ComboItemIndex(reference_)}, {"bode_settle_ms", settle_->value()},
+      {"bode_start_hz", start_hz_->value()},
+      {"bode_stop_hz", stop_hz_->value()},
+      {"bode_points", points_box_->value()},
+      {"bode_spacing", ComboItemIndex(spacing_)},
+      {"bode_vpp_mv", vpp_->value()},
+      {"bode_offset_mv", offset_->value()},
+      {"bode_reference", ComboItemIndex(reference_)},
+      {"bode_settle_ms", settle_->value()},
   };
   for (const auto& [key, value] : values) setup.Set(key, value);
 }
@@ -246,7 +250,7 @@ void AnalyzerModule::SaveSetup(SetupValues& setup) const {
 std::vector<SetupStep> AnalyzerModule::SetupSteps(const SetupValues& setup) {
   std::vector<SetupStep> steps;
   const std::pair<const char*, QSpinBox*> spins[] = {
-      {"bode_start_hz", start_hz_}, {"bode_stop_hz", stop_hz_}, {"bode_points", points_box_},
+      {"bode_start_hz", start_hz_}, {"bode_stop_hz", stop_hz_},  {"bode_points", points_box_},
       {"bode_vpp_mv", vpp_},        {"bode_offset_mv", offset_}, {"bode_settle_ms", settle_},
   };
   for (const auto& [key, box] : spins) {
@@ -254,7 +258,8 @@ std::vector<SetupStep> AnalyzerModule::SetupSteps(const SetupValues& setup) {
   }
   for (const auto& [key, box] :
        {std::pair("bode_spacing", spacing_), std::pair("bode_reference", reference_)}) {
-    if (const auto v = setup.Get(key)) steps.push_back([box = box, v] { box->setCurrentIndex(*v); });
+    if (const auto v = setup.Get(key))
+      steps.push_back([box = box, v] { box->setCurrentIndex(*v); });
   }
   return steps;
 }

@@ -81,8 +81,12 @@ class AnalyzerModule : public QObject {
   static QString ProgressText(int n, int count, int hz) {
     return T("第 %1 点，共 %2 点：%3 Hz").arg(n).arg(count).arg(hz);
   }
-  static QString MeasuredText(int n, int count) { return T("已测 %1 点，共 %2 点").arg(n).arg(count); }
-  static QString AcquisitionStoppedText() { return T("采集已停止：扫描期间两个通道归网络分析使用"); }
+  static QString MeasuredText(int n, int count) {
+    return T("已测 %1 点，共 %2 点").arg(n).arg(count);
+  }
+  static QString AcquisitionStoppedText() {
+    return T("采集已停止：扫描期间两个通道归网络分析使用");
+  }
   static QString DoneText(int count) { return T("扫描完成：%1 点").arg(count); }
   static QString StoppedText(int count) { return T("扫描已停止：保留已测的 %1 点").arg(count); }
   static QString LinkLostText(int count) {

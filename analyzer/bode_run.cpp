@@ -38,7 +38,8 @@ void AnalyzerModule::StartSweep() {
   const int stop_hz = stop_hz_->value();
   if (start_hz >= stop_hz) {
     dialogs_.ShowMessage(
-        Owner(), T("起始频率 %1 Hz 须低于终止频率 %2 Hz：未发送任何命令").arg(start_hz).arg(stop_hz));
+        Owner(),
+        T("起始频率 %1 Hz 须低于终止频率 %2 Hz：未发送任何命令").arg(start_hz).arg(stop_hz));
     return;
   }
   sweep.vpp_mv = vpp_->value();
@@ -164,8 +165,8 @@ void AnalyzerModule::MeasureCapture(const float* ch1, const float* ch2) {
   bode::Tone tones[2];
   bool clipped = false;
   for (int ch = 0; ch < 2; ++ch) {
-    tones[ch] = bode::FitTone(channels[ch], sweep.plan.used,
-                              scope::SampleRate(sweep.plan.rate_index), hz);
+    tones[ch] =
+        bode::FitTone(channels[ch], sweep.plan.used, scope::SampleRate(sweep.plan.rate_index), hz);
     if (bode::Clipped(channels[ch], sweep.plan.used, sweep.ranges[ch]) && sweep.ranges[ch] > 0) {
       --sweep.ranges[ch];  // the next wider range
       clipped = true;
@@ -193,8 +194,8 @@ void AnalyzerModule::MeasureCapture(const float* ch1, const float* ch2) {
     }
   }
   const int reference = sweep.reference, response = 1 - reference;
-  bode::Point point = bode::Compare(hz, tones[reference], sweep.ranges[reference],
-                                    tones[response], sweep.ranges[response]);
+  bode::Point point = bode::Compare(hz, tones[reference], sweep.ranges[reference], tones[response],
+                                    sweep.ranges[response]);
   point.rate_index = sweep.plan.rate_index;
   point.depth_index = sweep.plan.depth_index;
   // The next point starts from the ranges that fit these tones; a clip there is retaken.

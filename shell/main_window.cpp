@@ -25,6 +25,8 @@
 
 #include "analyzer/analyzer_module.h"
 #include "calibration/calibration_window.h"
+#include "core/acquisition_block.h"
+#include "core/register_map.h"
 #include "dio/dio_panel.h"
 #include "link/device_link.h"
 #include "link/serial_device.h"
@@ -46,8 +48,6 @@
 #include "shell/setup_files.h"
 #include "system/serial_group.h"
 #include "system/system_tab.h"
-#include "core/acquisition_block.h"
-#include "core/register_map.h"
 #include "widgets/combo_index.h"
 #include "widgets/named.h"
 #include "widgets/status_notice.h"
@@ -389,7 +389,8 @@ void TForm1::BuildAnalyzerTab(QWidget* tab) {
   };
   analyzer_ = new AnalyzerModule(link_.Commands(), dialogs_, std::move(host), tab);
   setup_files_->AddAnalyzer(analyzer_);
-  connect(analyzer_, &AnalyzerModule::Notice, this, [this](const QString& text) { notice_->Show(text); });
+  connect(analyzer_, &AnalyzerModule::Notice, this,
+          [this](const QString& text) { notice_->Show(text); });
   // The scope's own connection only starts its draw timer, so a capture the sweep waits for
   // is taken here before the scope looks.
   connect(&link_, &TFormTcp::CaptureReady, analyzer_, &AnalyzerModule::CaptureReady);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The setups of the "文件" menu: "打开" and "保存" (and the tool bar's two buttons) read and
-// write a setup file of the scope's, the outputs', the display's and the sweep's choices; opening one
-// sets the controls one by one through their own handlers, so the instrument receives what
-// it would if they had been set by hand. "启动时恢复上次的设置" keeps the setup of each close
-// beside app.ini and applies it at the next start.
+// write a setup file of the scope's, the outputs', the display's and the sweep's choices; opening
+// one sets the controls one by one through their own handlers, so the instrument receives what it
+// would if they had been set by hand. "启动时恢复上次的设置" keeps the setup of each close beside
+// app.ini and applies it at the next start.
 #pragma once
 
 #include <QObject>

@@ -80,7 +80,8 @@ TEST_F(AnalyzerOverSim, SweepOfTheLowPassFindsItsCornerAndStopKeepsThePoints) {
   dialogs_.next_save_name = FilePath("bode.csv");
   Sweep().ExportCsv();
   EXPECT_EQ(ReadFile("bode.csv").trimmed().split('\n').size(), 22);
-  if (const QString folder = qEnvironmentVariable("VELMAX_BODE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+  if (const QString folder = qEnvironmentVariable("VELMAX_BODE_SCREENSHOT_DIR");
+      !folder.isEmpty()) {
     QDir().mkpath(folder);
     form1_->grab().save(folder + "/bode.png");
   }
