@@ -27,6 +27,7 @@ class AnalyzerDriver : public Driver {
   QSpinBox* OffsetBox() const { return Get<QSpinBox>("SpinBodeOffset"); }
   QComboBox* ReferenceBox() const { return Get<QComboBox>("ComboBodeReference"); }
   QSpinBox* SettleBox() const { return Get<QSpinBox>("SpinBodeSettle"); }
+  QLabel* ResponseLabel() const { return Get<QLabel>("LabelBodeResponse"); }
   // A sweep from `start` to `stop` hertz of `points` points, "对数" or "线性".
   void SetSweep(int start, int stop, int points, const QString& spacing) const {
     StartBox()->setValue(start);
