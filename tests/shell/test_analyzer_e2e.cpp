@@ -2,7 +2,8 @@
 // The "网络分析" tab of the real window against norvane-sim with a first-order low-pass of
 // 1 kHz between its DAC and CH2: a sweep started while acquisition runs stops it (and says so),
 // finds the corner within 3 % and -45° within 3°, and gives the scope its acquisition back;
-// "停止扫描" ends a second sweep at once with its points kept; the CSV holds every point.
+// "停止扫描" ends a second sweep at once with its points kept; the CSV holds every point; a
+// lost answer or a refused generator block ends a sweep with the points measured before it.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -21,6 +22,20 @@ constexpr double kCornerHz = 1000.0;
 
 class AnalyzerOverSim : public testing::LinkedWindows {
  protected:
+  // A sweep of 100, 1000 and 10000 Hz against the low-pass whose third generator block meets
+  // `fault`; returns once the sweep has ended.
+  void SweepMeeting(const std::string& fault) {
+    sim_ = std::make_unique<testing::SimProcess>(
+        std::vector<std::string>{"--dut", "rc-lowpass:1000", "--fault", fault});
+    ASSERT_NE(sim_->Port(), 0);
+    WriteFile("app.ini", "[Main]\nCommInterface=0\nIPAddr=127.0.0.1\n");
+    CreateWindows(sim_->Port());
+    Window().ShowAnalyzerPage();
+    Sweep().SetSweep(100, 10000, 3, "对数");
+    Sweep().Start();
+    ASSERT_TRUE(testing::PumpUntil([&] { return !Module().Sweeping(); }, kDeadlineMs));
+  }
+  std::unique_ptr<testing::SimProcess> sim_;
   testing::AnalyzerDriver Sweep() const { return testing::AnalyzerDriver(form1_); }
   AnalyzerModule& Module() const { return form1_->Analyzer(); }
 };
@@ -101,6 +116,30 @@ TEST_F(AnalyzerOverSim, SweepOfTheLowPassFindsItsCornerAndStopKeepsThePoints) {
   EXPECT_FALSE(Scope().AutoReadBox()->isChecked());  // it was stopped before this sweep
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
   EXPECT_TRUE(dialogs_.exceptions.isEmpty()) << dialogs_.exceptions.join('\n').toStdString();
+#endif
+}
+
+// The answer to the third generator block is lost, as on a pulled cable: the sweep ends at
+// once with the two points it measured and says so.
+TEST_F(AnalyzerOverSim, ALostLinkEndsTheSweepWithThePointsSoFar) {
+#ifndef NORVANE_SIM_PATH
+  GTEST_SKIP() << "norvane-sim is not built";
+#else
+  SweepMeeting("drop@fn=10,reg=256,nth=3");
+  EXPECT_EQ(Module().Points().size(), 2u);
+  EXPECT_EQ(Sweep().StatusLine()->text(), AnalyzerModule::LinkLostText(2));
+  EXPECT_TRUE(Sweep().StartButton()->isEnabled());
+#endif
+}
+
+// The instrument refuses the third generator block: the line names its frequency.
+TEST_F(AnalyzerOverSim, ARefusedGeneratorBlockEndsTheSweepNamingItsFrequency) {
+#ifndef NORVANE_SIM_PATH
+  GTEST_SKIP() << "norvane-sim is not built";
+#else
+  SweepMeeting("exception:3@fn=10,reg=256,nth=3");
+  EXPECT_EQ(Module().Points().size(), 2u);
+  EXPECT_EQ(Sweep().StatusLine()->text(), AnalyzerModule::RefusedText(10000, 2));
 #endif
 }
 
