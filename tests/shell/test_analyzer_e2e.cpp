@@ -13,6 +13,7 @@
 #include "scope/scope_module.h"
 #include "support/analyzer_driver.h"
 #include "support/sim_process.h"
+#include "widgets/status_notice.h"
 
 namespace velmax {
 namespace {
@@ -95,6 +96,11 @@ TEST_F(AnalyzerOverSim, SweepOfTheLowPassFindsItsCornerAndStopKeepsThePoints) {
   dialogs_.next_save_name = FilePath("bode.csv");
   Sweep().ExportCsv();
   EXPECT_EQ(ReadFile("bode.csv").trimmed().split('\n').size(), 22);
+  dialogs_.next_save_name = FilePath("bode.png");
+  Sweep().SaveImage();
+  EXPECT_TRUE(ReadFile("bode.png").startsWith("\x89PNG"));
+  EXPECT_TRUE(form1_->Notice().text().contains("bode.png"))
+      << form1_->Notice().text().toStdString();
   if (const QString folder = qEnvironmentVariable("VELMAX_BODE_SCREENSHOT_DIR");
       !folder.isEmpty()) {
     QDir().mkpath(folder);
