@@ -231,6 +231,8 @@ void AnalyzerModule::Finish(End end) {
   capture_limit_.stop();
   const Sweep sweep = *sweep_;
   sweep_.reset();
+  // The read-outs are no longer counted one a point: auto refresh reads on as it did.
+  engine_.LimitCaptures(kNoCaptureLimit);
   const int count = static_cast<int>(points_.size());
   const int hz = sweep.frequencies[static_cast<std::size_t>(
       std::min<int>(sweep.index, static_cast<int>(sweep.frequencies.size()) - 1))];
