@@ -101,8 +101,8 @@ class AnalyzerModule : public QObject {
   void StopSweep();   // "停止扫描"
   // The engine published a capture (TFormTcp::CaptureReady).
   void CaptureReady();
-  // How the engine's last exchange ended changed (TFormTcp::LastExchangeChanged).
-  void ExchangeEnded();
+  // How the engine's last exchange ended changed, to `exchange` (EngineCommands::Exchange).
+  void ExchangeEnded(int exchange);
   void ExportCsv();  // "导出CSV"
   void SaveImage();  // "保存图片"
 

@@ -218,9 +218,9 @@ void AnalyzerModule::MeasureCapture(const float* ch1, const float* ch2) {
   PlayPoint();
 }
 
-void AnalyzerModule::ExchangeEnded() {
+void AnalyzerModule::ExchangeEnded(int exchange) {
   if (!sweep_) return;
-  const EngineCommands::Exchange last = engine_.LastExchange();
+  const auto last = static_cast<EngineCommands::Exchange>(exchange);
   if (last == EngineCommands::Exchange::kUnanswered) Finish(End::kLinkLost);
   if (last == EngineCommands::Exchange::kRefused) Finish(End::kRefused);
 }

@@ -69,7 +69,7 @@ void TForm1::BuildAnalyzerTab(QWidget* tab) {
   // The scope's own connection only starts its draw timer, so a capture the sweep waits for
   // is taken here before the scope looks.
   connect(&link_, &TFormTcp::CaptureReady, analyzer_, &AnalyzerModule::CaptureReady);
-  connect(&link_, &TFormTcp::LastExchangeChanged, analyzer_, &AnalyzerModule::ExchangeEnded);
+  connect(&link_, &TFormTcp::ExchangeEnded, analyzer_, &AnalyzerModule::ExchangeEnded);
 }
 
 }  // namespace velmax
