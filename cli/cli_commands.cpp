@@ -62,6 +62,10 @@ std::map<std::string, CommandEntry> CommandTable() {
       {"clock", {RunClock, {}}},
       {"reset", {RunReset, {}}},
       {"upgrade", {RunUpgrade, {}}},
+      {"bode",
+       {RunBode,
+        {"--start", "--stop", "--points", "--log", "--linear", "--vpp", "--offset", "--settle",
+         "--reference", "-o", "--timeout"}}},
   };
 }
 

@@ -38,5 +38,6 @@ int RunSearch(const CommandContext& context);
 int RunClock(const CommandContext& context);
 int RunReset(const CommandContext& context);
 int RunUpgrade(const CommandContext& context);
+int RunBode(const CommandContext& context);
 
 }  // namespace velmax::cli

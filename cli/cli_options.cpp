@@ -40,8 +40,13 @@ const std::set<std::string> kValueOptions = {"--udp",
                                              "--duration",
                                              "--max-size",
                                              "--probe1",
-                                             "--probe2"};
-const std::set<std::string> kFlags = {"--json", "--measure", "--help", "-h", "--version", "-V"};
+                                             "--probe2",
+                                             "--start",
+                                             "--stop",
+                                             "--points",
+                                             "--settle",
+                                             "--reference"};
+const std::set<std::string> kFlags = {"--json", "--measure", "--help", "-h", "--version", "-V", "--log", "--linear"};
 
 const char kProgramUsage[] =
     "usage: velmax-cli (--udp HOST[:PORT] | --serial PATH) [--json] COMMAND [OPTIONS]\n"
@@ -68,6 +73,7 @@ const char kProgramUsage[] =
     "  reset               reset the instrument's processor\n"
     "  upgrade IMAGE       upgrade the firmware, progress on standard error\n"
     "  record -o FILE      every capture into one HDF5 file, until a duration or count\n"
+    "  bode                a frequency response: gain and phase of CH2 over CH1\n"
     "\n"
     "  --json              results as JSON on standard output: one object, or with\n"
     "                      --count N JSON Lines (one object a line); keys and units never\n"
@@ -141,6 +147,20 @@ const std::map<std::string, std::string> kCommandUsage = {
      "of captures is reached, or the file reaches --max-size (bytes, or 64K 100M 1G). The\n"
      "progress goes to standard error once a second; a file that cannot be written further\n"
      "(disk full, folder removed) ends the recording with the reason and exit status 6.\n"},
+    {"bode",
+     "usage: velmax-cli LINK [--json] bode [--start HZ] [--stop HZ] [--points N] [--log|--linear]\n"
+     "                                     [--vpp MV] [--offset MV] [--settle MS]\n"
+     "                                     [--reference 1|2] [-o FILE] [--timeout MS]\n"
+     "Sweeps the generator's sine over the frequencies and prints per point the gain (dB) and\n"
+     "phase (degrees) of the response channel over the reference, then the -3 dB corner.\n"
+     "A running acquisition is stopped; the generator is stopped at the end.\n"
+     "  --start HZ, --stop HZ  whole hertz, 1 to 100000, \"k\" for thousands (100, 100k)\n"
+     "  --points N           2-1000 (50), spaced on a log axis (--log, default) or linear\n"
+     "  --vpp MV, --offset MV   the stimulus (2000, 0)\n"
+     "  --settle MS          wait after each frequency change (20)\n"
+     "  --reference 1|2      the reference channel (1); the response is the other one\n"
+     "  -o FILE              write the points as CSV (atomically)\n"
+     "  --timeout MS         how long to wait for each capture beyond its duration (10000)\n"},
     {"dio",
      "usage: velmax-cli LINK [--json] dio [Dn=0|1 ...] [Yn=0|1 ...]\n"
      "Without arguments shows the lines as status does. Dn=1 writes register 0x0140 + n as\n"

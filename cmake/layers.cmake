@@ -43,5 +43,6 @@ velmax_layer(calibration    FEATURE USES platform widgets link core             
 velmax_layer(dio            FEATURE USES platform widgets link core              QT)
 velmax_layer(readouts       FEATURE USES platform widgets link core              QT QCUSTOMPLOT)
 velmax_layer(system         FEATURE USES platform widgets link core              QT)
+velmax_layer(analyzer       FEATURE USES platform widgets link core              QT QCUSTOMPLOT)
 velmax_layer(shell                  USES ${VELMAX_FEATURE_FOLDERS} platform widgets link core
                                                                                  QT)

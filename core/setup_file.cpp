@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/acquisition_items.h"
+#include "core/bode.h"
 #include "core/math_trace.h"
 #include "core/output_words.h"
 #include "core/scope_tables.h"
@@ -65,6 +66,16 @@ constexpr SetupKey kKeys[] = {
     {"math_operation", 0, kMathOperationCount - 1},
     {"math_scale", 0, Last(kMathHalfSpans.size())},  // item of the half spans
     {"xy_equal_scales", 0, 1},
+    // The network analyzer's sweep: frequencies in whole hertz, 0 log or 1 linear spacing,
+    // the stimulus in mV, the reference channel (0 CH1, 1 CH2), the settling time per point.
+    {"bode_start_hz", bode::kLowestHz, bode::kHighestHz},
+    {"bode_stop_hz", bode::kLowestHz, bode::kHighestHz},
+    {"bode_points", bode::kFewestPoints, bode::kMostPoints},
+    {"bode_spacing", 0, 1},
+    {"bode_vpp_mv", 1, 20000},
+    {"bode_offset_mv", -10000, 10000},
+    {"bode_reference", 0, 1},
+    {"bode_settle_ms", 0, 60000},
 };
 
 const SetupKey* FindKey(std::string_view name) {

@@ -24,6 +24,7 @@
 
 #include "core/acquisition_items.h"
 #include "core/atomic_file.h"
+#include "core/bode.h"
 #include "core/capture_csv.h"
 #include "core/capture_file.h"
 #include "core/device_text.h"
@@ -35,6 +36,7 @@
 #include "core/readout_format.h"
 #include "core/register_map.h"
 #include "core/scope_tables.h"
+#include "instrument/bode_sweep.h"
 #include "instrument/call_options.h"
 #include "instrument/instrument_calls.h"
 #include "instrument/instrument_link.h"
@@ -82,8 +84,9 @@ std::string KeywordWords(const std::string& text) {
   std::string name = text.substr(2, end - 2);
   std::replace(name.begin(), name.end(), '-', '_');
   static constexpr std::pair<std::string_view, std::string_view> kRenamed[] = {
-      {"type", "wave"},          {"vpp", "vpp_mv"}, {"offset", "offset_mv"}, {"freq", "freq_hz"},
-      {"timeout", "timeout_ms"}, {"udp", "url"},    {"serial", "url"}};
+      {"type", "wave"},    {"vpp", "vpp_mv"},         {"offset", "offset_mv"},
+      {"freq", "freq_hz"}, {"timeout", "timeout_ms"}, {"udp", "url"},
+      {"serial", "url"},   {"settle", "settle_ms"}};
   for (const auto& [option, keyword] : kRenamed) {
     if (name == option) name = std::string(keyword);
   }
@@ -916,6 +919,85 @@ void BindSearch(py::module_& m) {
       "answered (an empty list when none did).");
 }
 
+// Device.bode: the network analyzer's sweep as velmax-cli bode runs it, its points as numpy
+// arrays (NaN where a level fell under the noise floor).
+void BindBode(DeviceClass& device) {
+  device.def(
+      "bode",
+      [](Device& self, const py::object& start, const py::object& stop, long long points,
+         const std::string& spacing, long long vpp_mv, long long offset_mv, long long settle_ms,
+         long long reference, const std::string& file, long long timeout_ms) {
+        Options options;
+        options.Set("--start", TextOf(start, "start"))
+            .Set("--stop", TextOf(stop, "stop"))
+            .Set("--points", points)
+            .Set("--vpp", vpp_mv)
+            .Set("--offset", offset_mv)
+            .Set("--settle", settle_ms)
+            .Set("--reference", reference)
+            .Set("--timeout", timeout_ms);
+        if (!file.empty()) options.Set("-o", file);
+        if (spacing != "log" && spacing != "linear") {
+          throw BadValue("spacing: '" + spacing + "' is not log or linear");
+        }
+        instrument::CallOptions line = options.Line();
+        line.flags.insert("--" + spacing);
+        const instrument::BodeRequest request =
+            Value([&] { return instrument::ReadBodeOptions(line); });
+        const instrument::BodeSweepResult sweep = self.Run([&](instrument::InstrumentLink& link) {
+          instrument::BodeSweepResult result = instrument::RunBodeSweep(link, request, {});
+          std::string what = result.step;
+          if (result.failed_hz) what += " " + std::to_string(result.failed_hz) + " Hz";
+          Check(link, result.outcome, "bode: " + what);
+          return result;
+        });
+        if (!request.file.empty()) {
+          const std::string failed = WriteFileAtomically(request.file, bode::CsvText(sweep.points));
+          if (!failed.empty()) throw BadValue("file: '" + request.file + "': " + failed);
+        }
+        const std::size_t n = sweep.points.size();
+        py::array_t<double> frequency(n), gain(n), phase(n), reference_v(n), response_v(n);
+        const double nan = std::nan("");
+        for (std::size_t k = 0; k < n; ++k) {
+          const bode::Point& p = sweep.points[k];
+          frequency.mutable_at(k) = p.frequency_hz;
+          gain.mutable_at(k) = p.gain_db.value_or(nan);
+          phase.mutable_at(k) = p.phase_deg.value_or(nan);
+          reference_v.mutable_at(k) = p.reference_volts.value_or(nan);
+          response_v.mutable_at(k) = p.response_volts.value_or(nan);
+        }
+        py::dict result;
+        result["frequency_hz"] = frequency;
+        result["gain_db"] = gain;
+        result["phase_deg"] = phase;
+        result["reference_v"] = reference_v;
+        result["response_v"] = response_v;
+        const std::optional<bode::Corner> corner = bode::FindCorner(sweep.points);
+        if (corner) {
+          py::dict c;
+          c["frequency_hz"] = corner->frequency_hz;
+          c["gain_db"] = corner->gain_db;
+          c["phase_deg"] = corner->phase_deg;
+          result["corner"] = c;
+        } else {
+          result["corner"] = py::none();
+        }
+        return result;
+      },
+      py::arg("start") = 100, py::arg("stop") = 100000, py::arg("points") = 50,
+      py::arg("spacing") = "log", py::arg("vpp_mv") = 2000, py::arg("offset_mv") = 0,
+      py::arg("settle_ms") = 20, py::arg("reference") = 1, py::arg("file") = "",
+      py::arg("timeout_ms") = 10000,
+      ""
+      "Sweeps the generator's sine from start to stop (whole hertz, 1 to 100000, or text such\n"
+      "as \"100k\") over `points` frequencies (2-1000, log or linear spacing) and measures the\n"
+      "gain and phase of the response channel over the reference (1: CH1, the default; the\n"
+      "response is the other). Returns a dict of numpy arrays frequency_hz, gain_db,\n"
+      "phase_deg, reference_v, response_v (NaN under the noise floor) and the -3 dB corner\n"
+      "(a dict, or None). file: the points as CSV. The generator is stopped at the end.\n\n"
+      "Raises BadValue (nothing sent), NoAnswer, Refused or LinkNotOpened.");
+}
+
 }  // namespace
 }  // namespace velmax::python
 
@@ -951,6 +1033,7 @@ PYBIND11_MODULE(_velmax, m) {
   BindDio(m, device);
   BindOutputs(device);
   BindLua(device);
+  BindBode(device);
   BindSearch(m);
   BindRecording(m);
 }

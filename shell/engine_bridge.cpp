@@ -42,7 +42,12 @@ class TFormTcp::Outputs : public EngineOutputs {
     qWarning("velmax link: %s", text.c_str());
   }
   void CapturePublished() override { emit form_.CaptureReady(); }
-  void LastExchangeChanged() override { emit form_.LastExchangeChanged(); }
+  void LastExchangeChanged() override {
+    emit form_.LastExchangeChanged();
+    // Read here, on the engine thread that just set it: by the time a queued slot runs, a
+    // later exchange may have ended otherwise.
+    emit form_.ExchangeEnded(static_cast<int>(form_.Commands().LastExchange()));
+  }
 
  private:
   void Emit(void (TFormTcp::*signal)(const QString&), QString text, bool droppable) {

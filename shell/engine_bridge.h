@@ -76,6 +76,9 @@ class TFormTcp : public QObject {
   void CaptureReady();
   // EngineCommands::LastExchange changed.
   void LastExchangeChanged();
+  // The same change with what it changed to (EngineCommands::Exchange as int), so that a
+  // listener sees each end even when the next one comes before its slot runs.
+  void ExchangeEnded(int exchange);
   // Emitted on the UI thread with ShownState, just updated from what the engine decoded.
   // Once per status reply, in order (the readout logger's file gets each one).
   void StatusReceived(const DeviceStatus& state);

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "analyzer/analyzer_module.h"
 #include "calibration/calibration_window.h"
 #include "dio/dio_panel.h"
 #include "link/device_link.h"
@@ -67,6 +68,7 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   QWidget* logic_tab = AddTab("TabSheetLogic", T("逻辑分析仪"));
   QWidget* lua_tab = AddTab("TabSheetLua", T("Lua小程序"));
   QWidget* system_tab = AddTab("TabSheetSystem", T("系统设置"));
+  QWidget* analyzer_tab = AddTab("TabSheetAnalyzer", T("网络分析"));
 
   EngineCommands& engine = link_.Commands();
   scope_ = new ScopeModule(engine, scope_tab);
@@ -76,6 +78,7 @@ TForm1::TForm1(TFormTcp& link, Dialogs& dialogs, Form1Options options)
   setup_files_ = new SetupFiles(
       engine, dialogs_, *scope_, *outputs_,
       [this] { return ComboItemIndex(system_->CommPort()) != 2 || link_.Serial().Active(); }, this);
+  BuildAnalyzerTab(analyzer_tab);
   auto* logic_layout = new QVBoxLayout(logic_tab);
   logic_layout->setContentsMargins(2, 2, 2, 2);
   logic_layout->addWidget(scope_->LogicChart());
@@ -456,16 +459,20 @@ void TForm1::WireEngineInputs() {
           [this](const QString& text) { Inputs().SetInstrumentPort(text.toStdString()); });
   Inputs().SetInstrumentPort(port->text().toStdString());
 
-  connect(scope_, &ScopeModule::SampleCountChanged, this,
-          [this](std::uint32_t samples) { Inputs().SetSampleCount(samples); });
+  // While a sweep runs, the engine's capture inputs are the sweep's.
+  connect(scope_, &ScopeModule::SampleCountChanged, this, [this](std::uint32_t samples) {
+    if (!analyzer_->Sweeping()) Inputs().SetSampleCount(samples);
+  });
   Inputs().SetSampleCount(scope_->SampleCount());
   // The engine records the rate item with each capture it starts.
-  connect(scope_, &ScopeModule::SampleRateIndexChanged, this,
-          [this](int index) { Inputs().SetSampleRateIndex(index); });
+  connect(scope_, &ScopeModule::SampleRateIndexChanged, this, [this](int index) {
+    if (!analyzer_->Sweeping()) Inputs().SetSampleRateIndex(index);
+  });
   Inputs().SetSampleRateIndex(scope_->SampleRateIndex());
 
-  connect(scope_, &ScopeModule::AutoReadWaveChanged, this,
-          [this](bool on) { Inputs().SetAutoReadWave(on); });
+  connect(scope_, &ScopeModule::AutoReadWaveChanged, this, [this](bool on) {
+    if (!analyzer_->Sweeping()) Inputs().SetAutoReadWave(on);
+  });
   Inputs().SetAutoReadWave(scope_->AutoReadWave());
 
   QCheckBox* auto_upgrade = maintenance_->AutoUpgradeBox();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window TForm1: menu, tool bar, status bar and the four tabs, composed of the
+// The main window TForm1: menu, tool bar, status bar and the tabs, composed of the
 // subsystem modules. It is built on the link TFormTcp, which exists first: every module gets
 // the EngineCommands it posts through, and the main window connects what the engine shows to
 // the modules and keeps the engine's view of the controls (ControlSnapshot) current. Its
@@ -28,6 +28,7 @@ class IniFile;
 
 namespace velmax {
 
+class AnalyzerModule;
 class CaptureTools;
 class Dialogs;
 class DioPanel;
@@ -73,6 +74,7 @@ class TForm1 : public QMainWindow {
   SystemTab& System() const { return *system_; }
   ScopeModule& Scope() const { return *scope_; }
   OutputsModule& Outputs() const { return *outputs_; }
+  AnalyzerModule& Analyzer() const { return *analyzer_; }
   MaintenanceModule& Maintenance() const { return *maintenance_; }
   SetupFiles& Setups() const { return *setup_files_; }
   QTabWidget* PageControl() const { return page_control_; }
@@ -133,6 +135,7 @@ class TForm1 : public QMainWindow {
   void PlaceWindow();
   WindowGeometry CurrentWindowGeometry() const;
   void BuildScopeTab(QWidget* tab);
+  void BuildAnalyzerTab(QWidget* tab);
   void FormCreate();
   void WireEngineInputs();
   void WireEngineOutputs();
@@ -151,6 +154,7 @@ class TForm1 : public QMainWindow {
   QTabWidget* page_control_ = nullptr;
   ScopeModule* scope_ = nullptr;
   OutputsModule* outputs_ = nullptr;
+  AnalyzerModule* analyzer_ = nullptr;
   DioPanel* dio_ = nullptr;
   ReadoutPanel* readout_ = nullptr;
   ReadoutLogger* readout_log_ = nullptr;

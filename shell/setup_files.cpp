@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "analyzer/analyzer_module.h"
 #include "core/atomic_file.h"
 #include "core/file_check.h"
 #include "outputs/outputs_module.h"
@@ -30,12 +31,16 @@ SetupValues SetupFiles::Current() const {
   SetupValues setup;
   scope_.SaveSetup(setup);
   outputs_.SaveSetup(setup);
+  if (analyzer_ != nullptr) analyzer_->SaveSetup(setup);
   return setup;
 }
 
 void SetupFiles::Apply(const SetupValues& setup) {
   // The outputs first: the acquisition's last steps restart capturing with its new choices.
   std::vector<SetupStep> steps = outputs_.SetupSteps(setup);
+  if (analyzer_ != nullptr) {
+    for (SetupStep& step : analyzer_->SetupSteps(setup)) steps.push_back(std::move(step));
+  }
   for (SetupStep& step : scope_.SetupSteps(setup)) steps.push_back(std::move(step));
   runner_->Run(std::move(steps));
 }

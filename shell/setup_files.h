@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The setups of the "文件" menu: "打开" and "保存" (and the tool bar's two buttons) read and
-// write a setup file of the scope's, the outputs' and the display's choices; opening one
-// sets the controls one by one through their own handlers, so the instrument receives what
-// it would if they had been set by hand. "启动时恢复上次的设置" keeps the setup of each close
-// beside app.ini and applies it at the next start.
+// write a setup file of the scope's, the outputs', the display's and the sweep's choices; opening
+// one sets the controls one by one through their own handlers, so the instrument receives what it
+// would if they had been set by hand. "启动时恢复上次的设置" keeps the setup of each close beside
+// app.ini and applies it at the next start.
 #pragma once
 
 #include <QObject>
@@ -17,6 +17,7 @@ class QWidget;
 
 namespace velmax {
 
+class AnalyzerModule;
 class Dialogs;
 class EngineCommands;
 class OutputsModule;
@@ -32,6 +33,8 @@ class SetupFiles : public QObject {
   // `link_sends` says whether the link can send now (see SetupRunner).
   SetupFiles(EngineCommands& engine, Dialogs& dialogs, ScopeModule& scope, OutputsModule& outputs,
              std::function<bool()> link_sends, QWidget* owner);
+  // The network analyzer's sweep settings join the setup once its tab is built.
+  void AddAnalyzer(AnalyzerModule* analyzer) { analyzer_ = analyzer; }
 
   SetupValues Current() const;
   // Applies every key of `setup` through the controls; a setup opened meanwhile replaces what
@@ -52,6 +55,7 @@ class SetupFiles : public QObject {
   Dialogs& dialogs_;
   ScopeModule& scope_;
   OutputsModule& outputs_;
+  AnalyzerModule* analyzer_ = nullptr;
   QWidget* owner_;
   SetupRunner* runner_ = nullptr;
 };

@@ -218,6 +218,41 @@ double TriggerTime(const OutputState& out, const AcquisitionState& acq, double n
   return now_s;
 }
 
+// The circuit's output at `samples` moments from `first_t`, 1 / rate apart. The DAC's waveform
+// goes through the first-order filter step by step, exactly for an input that is linear within
+// a step (steps well under a period and a time constant), starting at rest on the DAC's mean
+// ten time constants before the first sample, so that what is captured has settled.
+std::vector<double> CircuitWave(const OutputState& out, const CircuitUnderTest& dut, double first_t,
+                                double rate, std::uint32_t samples) {
+  const double tau = 1.0 / (2 * kPi * std::max(dut.corner_hz, 1e-3));
+  const double sample_step = 1.0 / rate;
+  double step = std::min(sample_step, tau / 8);
+  const bool tone = out.mode == DacMode::kGenerator && out.frequency_hz > 0;
+  if (tone) step = std::min(step, 1.0 / out.frequency_hz / 64);
+  const int per_sample = std::max(1, static_cast<int>(std::ceil(sample_step / step)));
+  step = sample_step / per_sample;
+  const double decay = std::exp(-step / tau);
+  double t = first_t - std::ceil(10 * tau / step) * step;
+  double x = DacVolts(out, t);
+  double y = DacMeanVolts(out);
+  // y' = (x - y) / tau with x rising by `slope` over the step.
+  const auto advance = [&] {
+    const double next_x = DacVolts(out, t + step);
+    const double slope = (next_x - x) / step;
+    y = next_x - slope * tau + (y - x + slope * tau) * decay;
+    x = next_x;
+    t += step;
+  };
+  while (t < first_t - step / 2) advance();
+  std::vector<double> wave(samples);
+  const bool high_pass = dut.kind == CircuitUnderTest::Kind::kHighPass;
+  for (std::uint32_t k = 0; k < samples; ++k) {
+    wave[k] = high_pass ? x - y : y;
+    for (int i = 0; i < per_sample; ++i) advance();
+  }
+  return wave;
+}
+
 float Noisy(double v, double amplitude, SeededRandom* noise) {
   return static_cast<float>(v + (noise->Unit() - 0.5) * 2 * amplitude);
 }
@@ -348,12 +383,26 @@ Readings MeasureReadings(const OutputState& out, const AcquisitionState& acq,
 }
 
 void CaptureWaves(const OutputState& out, const AcquisitionState& acq, double now_s,
-                  SeededRandom* noise, std::vector<float>* ch1, std::vector<float>* ch2) {
+                  SeededRandom* noise, std::vector<float>* ch1, std::vector<float>* ch2,
+                  const CircuitUnderTest& dut) {
   const std::uint32_t samples = CaptureSamples(acq.depth_index);
   const double rate = SampleRate(acq.rate_index);
-  const double trigger_at = TriggerTime(out, acq, now_s);
+  const bool circuit = dut.kind != CircuitUnderTest::Kind::kNone;
+  AcquisitionState trigger_acq = acq;
+  if (circuit) trigger_acq.trigger_channel = 0;
+  const double trigger_at = TriggerTime(out, trigger_acq, now_s);
   const double trigger_index = samples * std::min<std::uint16_t>(acq.trigger_position, 100) / 100.0;
   const bool current_mode = acq.measuring_mode == kHighSideCurrentMode;
+  const double first_t = trigger_at - trigger_index / rate;
+  std::vector<double> circuit_wave;
+  if (circuit && (acq.channel_enables & 2u) != 0) {
+    circuit_wave = CircuitWave(out, dut, first_t, rate, samples);
+    // AC coupling takes away the mean: the DAC's through a low-pass, none after a high-pass.
+    if (acq.coupling[1] == 0 && dut.kind == CircuitUnderTest::Kind::kLowPass) {
+      const double mean = DacMeanVolts(out);
+      for (double& v : circuit_wave) v -= mean;
+    }
+  }
   std::vector<float>* waves[2] = {ch1, ch2};
   for (int channel = 0; channel < 2; ++channel) {
     std::vector<float>& wave = *waves[channel];
@@ -364,8 +413,9 @@ void CaptureWaves(const OutputState& out, const AcquisitionState& acq, double no
         milliamps ? (acq.current_range == 0 ? 120.0 : 1200.0) : FullScaleVolts(acq.range[channel]);
     for (std::uint32_t k = 0; k < samples; ++k) {
       const double t = trigger_at + (k - trigger_index) / rate;
-      const double v =
-          milliamps ? DacVolts(out, t) / kSenseOhms * 1000.0 : ChannelVolts(channel, out, acq, t);
+      const double v = milliamps                 ? DacVolts(out, t) / kSenseOhms * 1000.0
+                       : channel == 1 && circuit ? circuit_wave[k]
+                                                 : ChannelVolts(channel, out, acq, t);
       wave[k] = static_cast<float>(std::clamp<double>(Noisy(v, full * 0.003, noise), -full, full));
     }
   }

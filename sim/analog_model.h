@@ -4,7 +4,8 @@
 // those codes; the DAC and TVCC setting codes drive the outputs, and a set-point in mV or uA
 // becomes a code through the output's calibration points. CH1 is wired to the DAC output
 // (waveform generator, DC voltage or DC current into a 100-ohm sense), CH2 to a fixed 1 kHz
-// square test signal of 0 to 2 V with 5 us edges. The captures show the signals themselves.
+// square test signal of 0 to 2 V with 5 us edges, or, with a circuit under test, to the output
+// of that circuit driven by the DAC. The captures show the signals themselves.
 #pragma once
 
 #include <array>
@@ -58,6 +59,14 @@ struct AcquisitionState {
 constexpr std::uint16_t kTriggerSingle = 2;  // trigger mode "single": one capture per start
 constexpr std::uint16_t kHighSideCurrentMode = 1;
 
+// A circuit between the DAC output (CH1) and CH2: a first-order RC low-pass or high-pass of
+// the given corner, or none (CH2 then sees the test signal).
+struct CircuitUnderTest {
+  enum class Kind { kNone, kLowPass, kHighPass };
+  Kind kind = Kind::kNone;
+  double corner_hz = 1000.0;
+};
+
 using CalibBlock = std::array<std::uint16_t, kCalibRegisters>;
 
 // The theoretical calibration points that 0xBFFF = 0x5AA5 fills in: the lines of the front
@@ -91,7 +100,10 @@ Readings MeasureReadings(const OutputState& out, const AcquisitionState& acq,
 // Fills both channels with CaptureSamples(depth) samples taken at the selected rate. A
 // disabled channel delivers zeros; in the high-side current mode CH1 carries the current
 // through the 100-ohm sense in milliamperes, clipped to the current range (120 or 1200 mA).
+// With a circuit under test CH2 carries its output, settled, and a trigger on CH2 follows
+// the trigger of CH1 (the circuit's input).
 void CaptureWaves(const OutputState& out, const AcquisitionState& acq, double now_s,
-                  SeededRandom* noise, std::vector<float>* ch1, std::vector<float>* ch2);
+                  SeededRandom* noise, std::vector<float>* ch1, std::vector<float>* ch2,
+                  const CircuitUnderTest& dut = {});
 
 }  // namespace norvane

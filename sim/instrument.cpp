@@ -473,7 +473,7 @@ std::uint8_t Instrument::Apply(std::uint16_t first, std::uint16_t count,
     const bool running = holding_[regs::kAcquisitionRun] == 1;
     const bool single = acq.trigger_mode == kTriggerSingle;
     if (running && !(single && single_taken_)) {
-      CaptureWaves(Outputs(), acq, NowSeconds(), &noise_, &ch1_, &ch2_);
+      CaptureWaves(Outputs(), acq, NowSeconds(), &noise_, &ch1_, &ch2_, config_.dut);
       ++captures_;
       if (single) single_taken_ = true;
     }

@@ -57,6 +57,7 @@ struct InstrumentConfig {
   CivilTime start_time{2025, 1, 1, 0, 0, 0};
   std::uint64_t noise_seed = 1;
   LuaLimits lua;
+  CircuitUnderTest dut;  // between the DAC output and CH2
 };
 
 class Instrument {

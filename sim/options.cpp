@@ -15,6 +15,7 @@ const char kUsage[] =
     "                   [--unplug-after S] [--unplug-for S] [--unplug-after-upgrade]\n"
     "                   [--hw-version HEX] [--sw-version HEX] [--next-mac MAC]\n"
     "                   [--next-sw-version HEX] [--ack short|header|echo]\n"
+    "                   [--dut none|rc-lowpass:FC|rc-highpass:FC]\n"
     "  --udp ADDR:PORT   UDP address to serve (default 127.0.0.1:30010; port 0 picks one)\n"
     "  --pty PATH        also serve a pseudo-terminal, its slave linked at PATH\n"
     "  --print-port N    host port that Lua print() sends to (default 777; 0: none)\n"
@@ -40,6 +41,8 @@ const char kUsage[] =
     "  --hw-version HEX, --sw-version HEX   versions of the identity (default 0100, 0105)\n"
     "  --next-mac MAC, --next-sw-version HEX   identity of that next instrument (default:\n"
     "                    the MAC with its last byte plus one, the same software version)\n"
+    "  --dut CIRCUIT     what CH2 sees: the test signal (none, default), or the DAC output\n"
+    "                    through a first-order RC low-pass or high-pass of corner FC Hz\n"
     "SIGUSR1 unplugs the pty at once, for --unplug-for seconds.\n";
 
 namespace {
@@ -108,6 +111,30 @@ bool ParseVersion(const std::string& text, std::uint16_t* out) {
   const unsigned long value = std::strtoul(text.c_str(), &end, 16);
   if (*end != '\0' || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
   *out = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+// none, rc-lowpass:FC or rc-highpass:FC with FC in Hz (decimals allowed).
+bool ParseCircuit(const std::string& text, CircuitUnderTest* out) {
+  if (text == "none") {
+    *out = CircuitUnderTest{};
+    return true;
+  }
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string kind = text.substr(0, colon);
+  const std::string corner = text.substr(colon + 1);
+  char* end = nullptr;
+  const double hz = std::strtod(corner.c_str(), &end);
+  if (corner.empty() || *end != '\0' || !(hz > 0.0 && hz <= 10e6)) return false;
+  if (kind == "rc-lowpass") {
+    out->kind = CircuitUnderTest::Kind::kLowPass;
+  } else if (kind == "rc-highpass") {
+    out->kind = CircuitUnderTest::Kind::kHighPass;
+  } else {
+    return false;
+  }
+  out->corner_hz = hz;
   return true;
 }
 
@@ -211,6 +238,8 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions* options, std
       options->ack = value == "echo"     ? AckShape::kEcho
                      : value == "header" ? AckShape::kHeader
                                          : AckShape::kShort;
+    } else if (name == "--dut") {
+      ok = ParseCircuit(value, &options->dut);
     } else if (name == "--image-out") {
       ok = !value.empty();
       options->image_out = value;

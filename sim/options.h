@@ -38,6 +38,7 @@ struct SimOptions {
   std::uint64_t unplug_for_ms = 2000;
   std::string image_out;
   std::string state_path;  // empty: calibration and network settings start afresh each run
+  CircuitUnderTest dut;    // --dut
   bool verbose = false;
   bool help = false;
   bool version = false;  // --version: print the version and exit

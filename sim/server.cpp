@@ -226,6 +226,7 @@ bool Server::Open(std::string* error) {
   config.next_software_version = options_.next_software_version;
   config.bound_address = options_.udp_address;
   config.port = port;
+  config.dut = options_.dut;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

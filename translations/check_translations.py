@@ -12,7 +12,7 @@ import sys
 import xml.etree.ElementTree as ET
 
 FOLDERS = ["core", "link", "platform", "widgets", "scope", "outputs", "lua", "maintenance",
-           "calibration", "dio", "readouts", "system", "shell", "instrument", "cli"]
+           "calibration", "dio", "readouts", "system", "analyzer", "shell", "instrument", "cli"]
 HAN = re.compile(r"[\u3000-\u303f\u4e00-\u9fff\uff00-\uffef]")
 LITERAL = r'"(?:[^"\\\n]|\\.)*"'
 CALL = re.compile(r"\b(?:T|Tr|TrFormat|VX_TEXT)\(\s*((?:%s\s*)+)" % LITERAL)

@@ -2245,6 +2245,160 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>%1 不是录制文件</source>
         <translation>%1 is not a recording file</translation>
+        <source>%1 Hz  增益 %2  相位 %3</source>
+        <translation>%1 Hz  gain %2  phase %3</translation>
+    </message>
+    <message>
+        <source>%1 Hz，相位 %2°</source>
+        <translation>%1 Hz, phase %2°</translation>
+    </message>
+    <message>
+        <source>-3 dB点</source>
+        <translation>-3 dB point</translation>
+    </message>
+    <message>
+        <source>-3 dB点：</source>
+        <translation>-3 dB point:</translation>
+    </message>
+    <message>
+        <source>-3 dB：%1 Hz，相位 %2°</source>
+        <translation>-3 dB: %1 Hz, phase %2°</translation>
+    </message>
+    <message>
+        <source>仪器拒绝了 %1 Hz 这一点的命令：扫描已停止，保留已测的 %2 点</source>
+        <translation>The instrument refused the command of the %1 Hz point: sweep stopped, %2 points kept</translation>
+    </message>
+    <message>
+        <source>停止扫描</source>
+        <translation>Stop sweep</translation>
+    </message>
+    <message>
+        <source>光标：</source>
+        <translation>Cursor:</translation>
+    </message>
+    <message>
+        <source>参考通道：</source>
+        <translation>Reference:</translation>
+    </message>
+    <message>
+        <source>响应通道</source>
+        <translation>Response</translation>
+    </message>
+    <message>
+        <source>响应通道：</source>
+        <translation>Response:</translation>
+    </message>
+    <message>
+        <source>增益</source>
+        <translation>Gain</translation>
+    </message>
+    <message>
+        <source>增益 (dB)</source>
+        <translation>Gain (dB)</translation>
+    </message>
+    <message>
+        <source>对数</source>
+        <translation>Logarithmic</translation>
+    </message>
+    <message>
+        <source>导出CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>已测 %1 点，共 %2 点</source>
+        <translation>%1 of %2 points measured</translation>
+    </message>
+    <message>
+        <source>幅频与相频特性</source>
+        <translation>Gain and phase response</translation>
+    </message>
+    <message>
+        <source>开始扫描</source>
+        <translation>Start sweep</translation>
+    </message>
+    <message>
+        <source>扫描完成：%1 点</source>
+        <translation>Sweep done: %1 points</translation>
+    </message>
+    <message>
+        <source>扫描已停止：保留已测的 %1 点</source>
+        <translation>Sweep stopped: %1 points kept</translation>
+    </message>
+    <message>
+        <source>扫描状态</source>
+        <translation>Sweep state</translation>
+    </message>
+    <message>
+        <source>扫描设置</source>
+        <translation>Sweep settings</translation>
+    </message>
+    <message>
+        <source>扫描进度</source>
+        <translation>Sweep progress</translation>
+    </message>
+    <message>
+        <source>未扫描</source>
+        <translation>No sweep yet</translation>
+    </message>
+    <message>
+        <source>每点稳定时间(ms)：</source>
+        <translation>Settling per point (ms):</translation>
+    </message>
+    <message>
+        <source>没有可导出的扫描结果，请先扫描</source>
+        <translation>No sweep to export: run a sweep first</translation>
+    </message>
+    <message>
+        <source>点数：</source>
+        <translation>Points:</translation>
+    </message>
+    <message>
+        <source>相位</source>
+        <translation>Phase</translation>
+    </message>
+    <message>
+        <source>相位 (°)</source>
+        <translation>Phase (°)</translation>
+    </message>
+    <message>
+        <source>第 %1 点，共 %2 点：%3 Hz</source>
+        <translation>Point %1 of %2: %3 Hz</translation>
+    </message>
+    <message>
+        <source>线性</source>
+        <translation>Linear</translation>
+    </message>
+    <message>
+        <source>终止频率(Hz)：</source>
+        <translation>Stop frequency (Hz):</translation>
+    </message>
+    <message>
+        <source>网络分析</source>
+        <translation>Network analyzer</translation>
+    </message>
+    <message>
+        <source>联机中断：扫描已停止，保留已测的 %1 点</source>
+        <translation>Link lost: sweep stopped, %1 points kept</translation>
+    </message>
+    <message>
+        <source>起始频率 %1 Hz 须低于终止频率 %2 Hz：未发送任何命令</source>
+        <translation>The start frequency %1 Hz must be below the stop frequency %2 Hz: nothing was sent</translation>
+    </message>
+    <message>
+        <source>起始频率(Hz)：</source>
+        <translation>Start frequency (Hz):</translation>
+    </message>
+    <message>
+        <source>采集已停止：扫描期间两个通道归网络分析使用</source>
+        <translation>Acquisition stopped: the sweep uses both channels</translation>
+    </message>
+    <message>
+        <source>频率 (Hz)</source>
+        <translation>Frequency (Hz)</translation>
+    </message>
+    <message>
+        <source>频率间隔：</source>
+        <translation>Spacing:</translation>
     </message>
 </context>
 </TS>

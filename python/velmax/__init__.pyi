@@ -3,6 +3,7 @@
 # checkers know the names, the keyword arguments and their defaults.
 from types import TracebackType
 from typing import (
+    Any,
     Dict,
     ItemsView,
     Iterable,
@@ -183,6 +184,19 @@ class Device:
     def dc_current_ua(self, ua: int) -> None: ...
     def tvcc(self, volts: Union[float, str]) -> None: ...
     def lua(self, text: str, print_port: int = 777, quiet_ms: int = 1000) -> str: ...
+    def bode(
+        self,
+        start: Union[str, int] = 100,
+        stop: Union[str, int] = 100000,
+        points: int = 50,
+        spacing: str = "log",
+        vpp_mv: int = 2000,
+        offset_mv: int = 0,
+        settle_ms: int = 20,
+        reference: int = 1,
+        file: str = "",
+        timeout_ms: int = 10000,
+    ) -> Dict[str, Any]: ...
 
 class Recording:
     def __len__(self) -> int: ...

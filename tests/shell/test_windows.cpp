@@ -29,11 +29,12 @@ TEST_F(ShellWindows, CaptionsTabsMenuAndStatusBar) {
   CreateWindows(30010);
   EXPECT_EQ(form1_->windowTitle(), "Norvane多功能开发工具");
   QTabWidget* tabs = form1_->PageControl();
-  ASSERT_EQ(tabs->count(), 4);
+  ASSERT_EQ(tabs->count(), 5);
   EXPECT_EQ(tabs->tabText(0), "示波器");
   EXPECT_EQ(tabs->tabText(1), "逻辑分析仪");
   EXPECT_EQ(tabs->tabText(2), "Lua小程序");
   EXPECT_EQ(tabs->tabText(3), "系统设置");
+  EXPECT_EQ(tabs->tabText(4), "网络分析");
   QStringList menus;
   for (QAction* menu : form1_->menuBar()->actions()) {
     menus << menu->text();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's frame as a user works it: its four pages, the scope tab's side pages and
+// The main window's frame as a user works it: its pages, the scope tab's side pages and
 // the menu's actions. The one place that knows their object names; a page is shown by what it
 // holds, so the same call works in either language.
 #pragma once
@@ -24,9 +24,11 @@ class WindowDriver : public Driver {
   QWidget* LogicPage() const { return Get<QWidget>("TabSheetLogic"); }
   QWidget* LuaPage() const { return Get<QWidget>("TabSheetLua"); }
   QWidget* SystemPage() const { return Get<QWidget>("TabSheetSystem"); }
+  QWidget* AnalyzerPage() const { return Get<QWidget>("TabSheetAnalyzer"); }
   void ShowScopePage() const { ShowPageOf(Pages(), ScopePage()); }
   void ShowLuaPage() const { ShowPageOf(Pages(), LuaPage()); }
   void ShowSystemPage() const { ShowPageOf(Pages(), SystemPage()); }
+  void ShowAnalyzerPage() const { ShowPageOf(Pages(), AnalyzerPage()); }
 
   // The status bar: the link's caption and state, the notice, the version; the scope tab's
   // "模拟量校准".
