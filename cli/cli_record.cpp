@@ -114,6 +114,7 @@ int RunRecord(const CommandContext& context) {
   std::unique_ptr<Recorder> recorder;
   std::string failed_to_create;
   auto last_progress = std::chrono::steady_clock::now();
+  std::time_t started = 0;
   Capture scaled;
   const int status = Acquire(context, request, [&](const Capture& served, std::time_t taken) {
     const Capture& capture = ScaledByProbes(request, served, scaled);
@@ -132,6 +133,7 @@ int RunRecord(const CommandContext& context) {
       settings.ch2_probe = request.ch2_probe;
       settings.ch1_unit = std::string(Ch1Unit(request));
       settings.started = LocalTimeText(taken);
+      started = taken;
       auto writer = RecordingWriter::Create(file, settings, max_bytes, &failed_to_create);
       if (!writer) return static_cast<int>(kExitFileNotWritten);
       recorder = std::make_unique<Recorder>(std::move(writer), limits);
@@ -152,25 +154,33 @@ int RunRecord(const CommandContext& context) {
   if (!recorder) return status == kExitDone ? kExitNoAnswer : status;
   recorder->Stop();
   const RecorderProgress p = recorder->Progress();
-  // A failure of the file is the recording's outcome; the limits end it as asked.
-  const bool file_failed = !p.reason.empty() && p.reason != Tr("已达到设定时长") &&
-                           p.reason != Tr("已达到设定采集次数") &&
-                           p.reason != Tr("已达到文件大小上限");
-  if (context.line.json) {
+  // The limits end the recording as asked; any other reason is a failure of the file.
+  const char* end = p.reason == Tr("已达到设定时长")       ? "duration"
+                    : p.reason == Tr("已达到设定采集次数") ? "count"
+                    : p.reason == Tr("已达到文件大小上限") ? "max_size"
+                    : p.reason.empty()                     ? "stopped"
+                                                           : nullptr;
+  const std::string ended = TrFormat("录制结束：%1", {p.reason.empty() ? Tr("已停止") : p.reason});
+  // A failure prints nothing on standard output: its reason goes to standard error and its
+  // kind is the exit status, as for every command.
+  const bool failed = end == nullptr || status != kRecordingEnded;
+  if (context.line.json && !failed) {
     context.out << JsonObject()
+                       .Done(ended)
+                       .Str("end", end)
                        .Str("file", file)
+                       .Raw("time", JsonTime(started))
                        .Int("written", static_cast<long long>(p.written))
                        .Int("lost", static_cast<long long>(p.lost))
                        .Int("bytes", static_cast<long long>(p.bytes))
                        .Num("seconds", p.seconds)
-                       .Str("reason", p.reason)
                        .Text()
                 << "\n";
   } else {
     context.err << ProgressText(p) << "\n";
-    context.err << TrFormat("录制结束：%1", {p.reason.empty() ? Tr("已停止") : p.reason}) << "\n";
+    context.err << (failed ? "velmax-cli: record: " : "") << ended << "\n";
   }
-  if (file_failed) return kExitFileNotWritten;
+  if (end == nullptr) return kExitFileNotWritten;
   // The recorder ending the read-outs is no failure of the link.
   return status == kRecordingEnded ? static_cast<int>(kExitDone) : status;
 }

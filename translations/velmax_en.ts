@@ -2069,6 +2069,8 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>执行异常</source>
         <translation>Refused, exception</translation>
+    </message>
+    <message>
         <source>%1 水平滚动条</source>
         <translation>%1 horizontal scroll bar</translation>
     </message>
@@ -2135,6 +2137,8 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>升级开始后，这里显示传送的耗时</source>
         <translation>Once an upgrade starts, the time of the transfer shows here</translation>
+    </message>
+    <message>
         <source>上升时间</source>
         <translation>Rise</translation>
     </message>
@@ -2177,34 +2181,6 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>已统计：%1 次采集</source>
         <translation>Measured: %1 captures</translation>
-    </message>
-    <message>
-        <source>采集状态</source>
-        <translation>Acquisition state</translation>
-    </message>
-    <message>
-        <source>已停止</source>
-        <translation>Stopped</translation>
-    </message>
-    <message>
-        <source>未采集：链路未打开</source>
-        <translation>Not acquiring: the link is closed</translation>
-    </message>
-    <message>
-        <source>采集中（%1）</source>
-        <translation>Running (%1)</translation>
-    </message>
-    <message>
-        <source>链路未打开，采集命令未发出：请在“系统设置”打开串口，或用 帮助 → 连接虚拟仪器</source>
-        <translation>The link is closed and the acquisition command was not sent: open the serial port under "System settings", or use Help → Connect virtual instrument</translation>
-    </message>
-    <message>
-        <source>电平(V)：</source>
-        <translation>Level (V):</translation>
-    </message>
-    <message>
-        <source>指针位置：</source>
-        <translation>Pointer:</translation>
     </message>
     <message>
         <source>已写入 %1 次采集，%2 次/秒，%3 MB，丢失 %4</source>

@@ -693,11 +693,12 @@ TEST(CliRecord, EveryCaptureInOrderAndASizeLimitEndsIt) {
     const char* name;
     std::vector<std::string> limit;
     std::uint64_t written;
+    std::string end;
     std::string reason;
   };
   const RecordCase cases[] = {
-      {"count", {"--count", "40"}, 40, "the set number of captures was reached"},
-      {"size", {"--count", "1000", "--max-size", std::to_string(25 * row)}, 25,
+      {"count", {"--count", "40"}, 40, "count", "the set number of captures was reached"},
+      {"size", {"--count", "1000", "--max-size", std::to_string(25 * row)}, 25, "max_size",
        "the file size limit was reached"},
   };
   for (const RecordCase& c : cases) {
@@ -712,7 +713,10 @@ TEST(CliRecord, EveryCaptureInOrderAndASizeLimitEndsIt) {
     ASSERT_TRUE(summary.has_value()) << result.out;
     EXPECT_EQ(summary->Get("written")->number, static_cast<double>(c.written));
     EXPECT_EQ(summary->Get("lost")->number, 0);
-    EXPECT_EQ(summary->Get("reason")->text, c.reason);
+    ASSERT_TRUE(summary->Get("end") && summary->Get("text")) << result.out;
+    EXPECT_EQ(summary->Get("result")->text, "ok");
+    EXPECT_EQ(summary->Get("end")->text, c.end);
+    EXPECT_NE(summary->Get("text")->text.find(c.reason), std::string::npos) << result.out;
 
     std::string error;
     const auto reader = velmax::RecordingReader::Open(file.Path(), &error);

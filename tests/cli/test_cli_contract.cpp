@@ -67,6 +67,7 @@ TEST(CliEnglish, EveryCommandAndEveryHelpWithoutChinese) {
   const std::string pty = folder + "/ttyNorvane";
   const std::string image = folder + "/image.bin";
   const std::string csv = folder + "/c.csv";
+  const std::string recording = folder + "/r.h5";
   WriteText(image, std::string(2000, '\x5a'));
   SimProcess sim({"--print-port", std::to_string(print_port), "--pty", pty, "--image-out",
                   folder + "/image.out"});
@@ -77,6 +78,7 @@ TEST(CliEnglish, EveryCommandAndEveryHelpWithoutChinese) {
       {"capture", "--measure", "-o", csv},
       {"capture", "--measure", "--channels", "1", "--mode", "current", "-o", csv},
       {"spectrum"},
+      {"record", "--count", "3", "-o", recording},
       {"dio"},
       {"dio", "D3=1", "Y1=0"},
       {"output", "generator", "--type", "1"},
@@ -109,6 +111,7 @@ TEST(CliEnglish, EveryCommandAndEveryHelpWithoutChinese) {
       {"--help"},           {"status", "--help"}, {"capture", "--help"}, {"spectrum", "--help"},
       {"dio", "--help"},    {"output", "--help"}, {"tvcc", "--help"},    {"lua", "--help"},
       {"search", "--help"}, {"clock", "--help"},  {"reset", "--help"},   {"upgrade", "--help"},
+      {"record", "--help"},
   };
   for (const std::vector<std::string>& help : helps) {
     std::vector<std::string> args = {"--lang", "en"};
@@ -132,7 +135,7 @@ TEST(CliEnglish, EveryCommandAndEveryHelpWithoutChinese) {
     EXPECT_EQ(result.exit_code, 2) << bad[2] << ": " << result.err;
     EXPECT_FALSE(HasChinese(result.err)) << result.err;
   }
-  for (const char* name : {"/c.csv", "/image.bin", "/image.out"}) {
+  for (const char* name : {"/c.csv", "/r.h5", "/image.bin", "/image.out"}) {
     std::remove((folder + name).c_str());
   }
   ::rmdir(folder.c_str());
@@ -143,6 +146,7 @@ TEST(CliContract, EveryCommandsKeysWhateverTheFlags) {
   SimProcess sim({});
   ASSERT_NE(sim.Port(), 0);
   const std::string file = TempPath("keys.csv");
+  const std::string recording = TempPath("keys.h5");
   struct Case {
     std::vector<std::string> args;
     std::set<std::string> keys;
@@ -152,6 +156,8 @@ TEST(CliContract, EveryCommandsKeysWhateverTheFlags) {
   const std::set<std::string> spectrum_keys = {"rate",   "samples", "time", "window", "averaged",
                                                "bin_hz", "file",    "ch1",  "ch2"};
   const std::set<std::string> done = {"result", "text"};
+  const std::set<std::string> record_keys = {"result",  "text", "end",   "file",   "time",
+                                             "written", "lost", "bytes", "seconds"};
   const std::vector<Case> cases = {
       {{"status"}, {"readings", "dio"}},
       {{"dio"}, {"x", "y"}},
@@ -168,6 +174,9 @@ TEST(CliContract, EveryCommandsKeysWhateverTheFlags) {
       {{"capture", "--measure", "-o", file}, capture_keys},
       {{"spectrum"}, spectrum_keys},
       {{"spectrum", "--channels", "1", "-o", file, "--unit", "V"}, spectrum_keys},
+      {{"record", "--count", "2", "-o", recording}, record_keys},
+      {{"record", "--duration", "200ms", "--channels", "1", "--max-size", "1G", "-o", recording},
+       record_keys},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--udp", Udp(sim), "--json"};
@@ -206,7 +215,9 @@ TEST(CliContract, EveryCommandsKeysWhateverTheFlags) {
   EXPECT_EQ(one->Get("measurements")->Get("ch2")->kind, JsonValue::Kind::kNull);
   EXPECT_EQ(Keys(one->Get("measurements")->Get("ch1")),
             (std::set<std::string>{"unit", "max", "min", "vpp", "mean", "rms", "frequency_hz",
-                                   "period_us", "duty_percent"}));
+                                   "period_us", "duty_percent", "rise_us", "fall_us",
+                                   "positive_width_us", "negative_width_us", "overshoot_percent",
+                                   "undershoot_percent"}));
 
   // The readouts' units in ASCII, as the readout log writes them.
   const CliResult status = RunCliProcess({"--lang", "zh", "--udp", Udp(sim), "--json", "status"});
@@ -229,6 +240,7 @@ TEST(CliContract, EveryCommandsKeysWhateverTheFlags) {
   }
   EXPECT_EQ(index, 3);
   std::remove(file.c_str());
+  std::remove(recording.c_str());
 }
 
 // Several CSV captures on standard output: the comment lines once, one header with the capture
@@ -328,7 +340,7 @@ TEST(CliDocs, TheManualPageAndTheCompletionNameEveryOption) {
   std::string helps = RunCliProcess({"--lang", "en", "--help"}).out;
   const std::vector<std::string> commands = {"status", "capture", "spectrum", "dio",
                                              "output", "tvcc",    "lua",      "search",
-                                             "clock",  "reset",   "upgrade"};
+                                             "clock",  "reset",   "upgrade",  "record"};
   for (const std::string& command : commands) {
     helps += RunCliProcess({"--lang", "en", command, "--help"}).out;
     // A command starts a line of the COMMANDS section: ".B status", ".BI tvcc", '.BR "lua run"'.
