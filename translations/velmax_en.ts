@@ -2221,6 +2221,8 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>%1 不是录制文件</source>
         <translation>%1 is not a recording file</translation>
+    </message>
+    <message>
         <source>%1 Hz  增益 %2  相位 %3</source>
         <translation>%1 Hz  gain %2  phase %3</translation>
     </message>
