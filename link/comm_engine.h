@@ -196,7 +196,7 @@ class CommEngine : public EngineCommands {
   std::atomic<std::uint64_t> published_count_{0};
   // Taken after capture_mutex_ when both are: SetCaptureTap waits only for a tap running.
   std::mutex tap_mutex_;
-  CaptureTap tap_;  // under tap_mutex_
+  CaptureTap tap_;                    // under tap_mutex_
   std::uint32_t filling_blocks_ = 0;  // blocks per channel of the read-out running
   int filling_rate_index_ = 0;
   // Captures the read-outs may still take since the last LimitCaptures (kNoCaptureLimit: no
