@@ -368,8 +368,16 @@ void CommEngine::PublishCapture() {
     published_count_.store(published_.sequence);
     notice = !notice_sent_;
     notice_sent_ = true;
+    // Still under capture_mutex_, so that no TakeCapture swaps the buffers away meanwhile.
+    std::lock_guard<std::mutex> tap_lock(tap_mutex_);
+    if (tap_) tap_(published_);
   }
   if (notice) notice_due_ = true;
+}
+
+void CommEngine::SetCaptureTap(CaptureTap tap) {
+  std::lock_guard<std::mutex> lock(tap_mutex_);
+  tap_ = std::move(tap);
 }
 
 bool CommEngine::MayStartReadout() const { return inputs_.AutoReadWave() && captures_left_ != 0; }

@@ -85,6 +85,7 @@ class CommEngine : public EngineCommands {
   bool WaveReady() const override;
   const Capture& TakeCapture() override;
   std::uint64_t CapturesPublished() const override { return published_count_.load(); }
+  void SetCaptureTap(CaptureTap tap) override;
   void LimitCaptures(int captures) override;
   void SetConfirmNextWrite() override;
   void PostConfirmedWrite10H(std::uint16_t reg, std::uint16_t count,
@@ -199,6 +200,9 @@ class CommEngine : public EngineCommands {
   bool notice_sent_ = false;          // under capture_mutex_: CapturePublished waits for a take
   bool notice_due_ = false;           // engine thread: CapturePublished once the engine waits
   std::atomic<std::uint64_t> published_count_{0};
+  // Taken after capture_mutex_ when both are: SetCaptureTap waits only for a tap running.
+  std::mutex tap_mutex_;
+  CaptureTap tap_;                    // under tap_mutex_
   std::uint32_t filling_blocks_ = 0;  // blocks per channel of the read-out running
   int filling_rate_index_ = 0;
   // Captures the read-outs may still take since the last LimitCaptures (kNoCaptureLimit: no

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,6 +76,12 @@ class EngineCommands {
   virtual const Capture& TakeCapture() = 0;
   // How many captures have been published since the start, for the acquisition rate.
   virtual std::uint64_t CapturesPublished() const { return 0; }
+  // Every finished capture as it is published, drawn or not, called on the engine thread
+  // while the capture is whole. The tap must return at once (copy, never wait on a disk or
+  // a lock held long): it runs inside the engine's cycle. An empty tap removes it; once
+  // SetCaptureTap returns, the tap replaced is no longer running nor called again.
+  using CaptureTap = std::function<void(const Capture&)>;
+  virtual void SetCaptureTap(CaptureTap tap) { static_cast<void>(tap); }
   // From the read-out after the immediate sends queued so far on (the acquisition block of
   // a start), at most `captures` captures are read out; kNoCaptureLimit lifts the limit. Once
   // they are used up and auto refresh stays on, only the status poll goes on, every

@@ -11,6 +11,7 @@
 #include "core/scope_tables.h"
 #include "platform/dialogs.h"
 #include "platform/translation.h"
+#include "scope/capture_recording.h"
 #include "scope/scope_module.h"
 #include "scope/scope_views.h"
 
@@ -22,6 +23,10 @@ CaptureTools::CaptureTools(Dialogs& dialogs, ScopeModule& scope, QWidget* parent
                               scope.Display().Panel());
   scope.Display().AddDisplayButton(export_->ExportDataButton());
   scope.Display().AddDisplayButton(export_->SaveImageButton());
+  recording_ =
+      new CaptureRecording(scope.Engine(), dialogs, scope.Acquisition(), scope.Display().Panel());
+  scope.Display().AddDisplayButton(recording_->Button());
+  scope.ChartColumn().addWidget(recording_->ProgressLabel());
   table_ = new MeasurementTable(parent);
   views_ = new ScopeViews(dialogs, scope, export_->Last(), scope.ChartPanel());
   // The views' bar between the cursor panel and the charts.

@@ -18,6 +18,7 @@ class QWidget;
 
 namespace velmax {
 
+class CaptureRecording;
 class Dialogs;
 class ScopeModule;
 class ScopeViews;
@@ -33,6 +34,7 @@ class CaptureTools : public QObject {
   ScopeViews& Views() const { return *views_; }
   MeasurementTable& Measurements() const { return *table_; }
   StatisticsWindow& Statistics() const { return *statistics_; }
+  CaptureRecording& Recording() const { return *recording_; }
   QWidget* TablePanel() const;
 
   // "打开波形" of the "文件" menu: a capture file of the export or the command line shown
@@ -58,6 +60,7 @@ class CaptureTools : public QObject {
   MeasurementTable* table_ = nullptr;
   ScopeViews* views_ = nullptr;
   StatisticsWindow* statistics_ = nullptr;
+  CaptureRecording* recording_ = nullptr;
   // True while a capture the engine published is measured: only those count in the statistics,
   // not the measurements again after a cursor or the math trace moved.
   bool counting_capture_ = false;

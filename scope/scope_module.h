@@ -56,6 +56,7 @@ class ScopeModule : public QObject {
   QFormLayout* ModePanelLayout() const { return acquisition_->ModePanelLayout(); }
 
   AcquisitionPanel& Acquisition() const { return *acquisition_; }
+  EngineCommands& Engine() const { return engine_; }
   WaveDisplay& Display() const { return *display_; }
   CursorPanel& Cursors() const { return *cursors_; }
   TriggerMarkers& Trigger() const { return *trigger_markers_; }

@@ -2378,5 +2378,29 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <source>频率间隔：</source>
         <translation>Spacing:</translation>
     </message>
+    <message>
+        <source>开始录制</source>
+        <translation>Start recording</translation>
+    </message>
+    <message>
+        <source>停止录制</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>把每次采集写入一个 HDF5 文件 (Ctrl+R)</source>
+        <translation>Write every capture into one HDF5 file (Ctrl+R)</translation>
+    </message>
+    <message>
+        <source>录制</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>HDF5 录制 (*.h5)</source>
+        <translation>HDF5 recording (*.h5)</translation>
+    </message>
+    <message>
+        <source>与仪器的连接中断</source>
+        <translation>the link to the instrument was lost</translation>
+    </message>
 </context>
 </TS>

@@ -97,7 +97,11 @@ class FakeEngineCommands : public EngineCommands {
     confirm_next_write = true;
     PostWrite10H(reg, count, words);
   }
-  Capture capture;  // what TakeCapture hands over
+  void SetCaptureTap(CaptureTap tap) override { capture_tap = std::move(tap); }
+  Exchange LastExchange() const override { return last_exchange; }
+  Capture capture;         // what TakeCapture hands over
+  CaptureTap capture_tap;  // the capture tap installed, called by the test as the engine would
+  Exchange last_exchange = Exchange::kNone;
   int takes = 0;
   std::uint64_t published = 0;
   std::vector<int> capture_limits;  // every LimitCaptures, in order

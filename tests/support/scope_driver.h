@@ -97,6 +97,17 @@ class ScopeDriver : public Driver {
   QLabel* MeasureRangeLabel() const { return Get<QLabel>("LabelMeasureRange"); }
   void ExportData() const { ExportDataButton()->click(); }
   void SaveImage() const { SaveImageButton()->click(); }
+  // "开始录制" / "停止录制": one button whose caption says which it does next, and the
+  // recording's progress line. The file is the one the Dialogs recorder answers.
+  QPushButton* RecordButton() const { return Get<QPushButton>("ButtonRecord"); }
+  QLabel* RecordProgressLabel() const { return Get<QLabel>("LabelRecordProgress"); }
+  bool Recording() const { return RecordButton()->text() == QStringLiteral("停止录制"); }
+  void StartRecording() const {
+    if (!Recording()) RecordButton()->click();
+  }
+  void StopRecording() const {
+    if (Recording()) RecordButton()->click();
+  }
   // "统计" and its window.
   QPushButton* StatisticsButton() const { return Get<QPushButton>("ButtonStatistics"); }
   QTableWidget* StatisticsTable() const { return Get<QTableWidget>("TableStatistics"); }

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "scope/capture_recording.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <chrono>
+
+#include "core/acquisition_items.h"
+#include "link/engine_commands.h"
+#include "platform/dialogs.h"
+#include "platform/translation.h"
+#include "scope/acquisition_panel.h"
+#include "widgets/named.h"
+
+namespace velmax {
+namespace {
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+CaptureRecording::CaptureRecording(EngineCommands& engine, Dialogs& dialogs,
+                                   const AcquisitionPanel& acquisition, QWidget* parent)
+    : QObject(parent), engine_(engine), dialogs_(dialogs), acquisition_(acquisition) {
+  button_ = Named(new QPushButton(T("开始录制"), parent), "ButtonRecord");
+  button_->setToolTip(T("把每次采集写入一个 HDF5 文件 (Ctrl+R)"));
+  progress_ = Named(new QLabel(parent), "LabelRecordProgress", T("录制"));
+  progress_->setVisible(false);
+  connect(button_, &QPushButton::clicked, this, &CaptureRecording::Toggle);
+  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), parent);
+  shortcut->setContext(Qt::WindowShortcut);
+  connect(shortcut, &QShortcut::activated, this, &CaptureRecording::Toggle);
+  progress_timer_.setInterval(kProgressIntervalMs);
+  connect(&progress_timer_, &QTimer::timeout, this, &CaptureRecording::ShowProgress);
+}
+
+CaptureRecording::~CaptureRecording() {
+  // The tap must not outlive the recorder it offers to.
+  engine_.SetCaptureTap({});
+  if (recorder_) recorder_->Stop();
+}
+
+void CaptureRecording::Toggle() {
+  if (Recording()) {
+    Stop();
+  } else {
+    Start();
+  }
+}
+
+void CaptureRecording::Start() {
+  if (Recording()) return;
+  QString path = dialogs_.SaveFileName(button_->window(), T("HDF5 录制 (*.h5)"));
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".h5");
+
+  const scope::AcquisitionSettings acquisition = acquisition_.Settings();
+  RecordingSettings settings;
+  settings.rate_index = acquisition_.SampleRateIndex();
+  settings.sample_rate_hz = items::SamplesPerSecond(settings.rate_index);
+  settings.depth = acquisition_.SampleCount();
+  settings.ch1_range_index = acquisition.ch1_range;
+  settings.ch2_range_index = acquisition.ch2_range;
+  settings.measuring_mode = acquisition.measuring_mode;
+  settings.current_range_index = acquisition_.CurrentRangeIndex();
+  settings.ch1 = acquisition_.ChannelEnabled(1);
+  settings.ch2 = acquisition_.ChannelEnabled(2);
+  settings.started =
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+  std::string error;
+  auto writer = RecordingWriter::Create(QFile::encodeName(path).toStdString(), settings, 0, &error);
+  if (!writer) {
+    dialogs_.ShowWarning(button_->window(), QString::fromStdString(error));
+    return;
+  }
+  recorder_ = std::make_shared<Recorder>(std::move(writer), limits_);
+  unanswered_ticks_ = 0;
+  // On the engine thread: captures of another depth (read out before a change of
+  // "采样深度") do not fit the file's rows and are left out.
+  engine_.SetCaptureTap([recorder = recorder_, depth = settings.depth](const Capture& capture) {
+    if (capture.sample_count != depth || capture.ch1.size() < depth || capture.ch2.size() < depth) {
+      return;
+    }
+    recorder->Offer(capture.sequence, WallSeconds(), capture.ch1.data(), capture.ch2.data());
+  });
+  button_->setText(T("停止录制"));
+  button_->setAccessibleName(button_->text());
+  progress_->setVisible(true);
+  ShowProgress();
+  progress_timer_.start();
+}
+
+void CaptureRecording::Stop() {
+  if (Recording()) End(QString());
+}
+
+void CaptureRecording::ShowProgress() {
+  if (!recorder_) return;
+  const RecorderProgress progress = recorder_->Progress();
+  if (recorder_->Ended()) {
+    End(QString::fromStdString(progress.reason));
+    return;
+  }
+  unanswered_ticks_ =
+      engine_.LastExchange() == EngineCommands::Exchange::kUnanswered ? unanswered_ticks_ + 1 : 0;
+  if (unanswered_ticks_ >= kLostLinkTicks) {
+    End(T("与仪器的连接中断"));
+    return;
+  }
+  progress_->setText(ProgressText(progress));
+  progress_->setAccessibleName(T("录制") + ' ' + progress_->text());
+}
+
+void CaptureRecording::End(const QString& reason) {
+  progress_timer_.stop();
+  engine_.SetCaptureTap({});  // no capture is offered any more once this returns
+  recorder_->Stop();          // writes what is queued and closes the file
+  const RecorderProgress progress = recorder_->Progress();
+  recorder_.reset();
+  const QString why = !reason.isEmpty()          ? reason
+                      : !progress.reason.empty() ? QString::fromStdString(progress.reason)
+                                                 : T("已停止");
+  progress_->setText(ProgressText(progress) + QStringLiteral("  ") + T("录制结束：%1").arg(why));
+  progress_->setAccessibleName(T("录制") + ' ' + progress_->text());
+  button_->setText(T("开始录制"));
+  button_->setAccessibleName(button_->text());
+  emit Finished(why);
+}
+
+QString CaptureRecording::ProgressText(const RecorderProgress& progress) {
+  const double per_second = progress.seconds > 0 ? progress.written / progress.seconds : 0;
+  return T("已写入 %1 次采集，%2 次/秒，%3 MB，丢失 %4")
+      .arg(progress.written)
+      .arg(per_second, 0, 'f', 0)
+      .arg(progress.bytes / 1048576.0, 0, 'f', 1)
+      .arg(progress.lost);
+}
+
+}  // namespace velmax
