@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // bode: the network analyzer's sweep, one line per point as it is measured (or one JSON object
 // at the end), the -3 dB corner, and with -o the points as CSV. A sweep cut short by the link
-// keeps and prints the points measured so far, then exits as the failed step does.
+// keeps the points measured so far (printed as lines, written with -o), then exits as the
+// failed step does; with --json a failure prints nothing on standard output (docs/json.md).
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -39,12 +41,15 @@ std::string CornerLine(const std::optional<bode::Corner>& corner) {
   return text;
 }
 
+// A level under the noise floor is empty, and JsonNumber makes NaN null: never a bare NaN.
 std::string OptionalJson(const std::optional<double>& value) {
   return value ? JsonNumber(*value) : "null";
 }
 
-std::string SweepJson(const std::vector<bode::Point>& points,
-                      const std::optional<bode::Corner>& corner, const std::string& file) {
+// One shape whatever the options: every member present, null where it does not apply.
+std::string SweepJson(const BodeRequest& request, std::time_t started,
+                      const std::vector<bode::Point>& points,
+                      const std::optional<bode::Corner>& corner) {
   std::string list = "[";
   for (std::size_t k = 0; k < points.size(); ++k) {
     const bode::Point& p = points[k];
@@ -60,7 +65,11 @@ std::string SweepJson(const std::vector<bode::Point>& points,
                 .Text();
   }
   JsonObject result;
-  result.Raw("points", list + "]");
+  result.Raw("time", JsonTime(started))
+      .Str("spacing", request.spacing == bode::Spacing::kLinear ? "linear" : "log")
+      .Int("reference", request.reference_channel + 1)
+      .Raw("file", request.file.empty() ? "null" : JsonString(request.file))
+      .Raw("points", list + "]");
   if (corner) {
     result.Raw("corner", JsonObject()
                              .Num("frequency_hz", corner->frequency_hz)
@@ -70,7 +79,6 @@ std::string SweepJson(const std::vector<bode::Point>& points,
   } else {
     result.Raw("corner", "null");
   }
-  if (!file.empty()) result.Str("file", file);
   return result.Text();
 }
 
@@ -79,21 +87,21 @@ std::string SweepJson(const std::vector<bode::Point>& points,
 int RunBode(const CommandContext& context) {
   if (context.line.words.size() != 1) throw UsageError("usage: velmax-cli LINK bode [OPTIONS]");
   const BodeRequest request = ReadBodeOptions(context.line);
+  const std::time_t started = std::time(nullptr);
   const BodeSweepResult sweep =
       RunBodeSweep(context.link, request, [&](int, int, const bode::Point& point) {
         if (!context.line.json) context.out << PointLine(point) << std::flush;
         return true;
       });
   const std::optional<bode::Corner> corner = bode::FindCorner(sweep.points);
-  if (context.line.json) {
-    context.out << SweepJson(sweep.points, corner, request.file) << "\n";
-  } else {
-    context.out << CornerLine(corner);
-  }
+  if (!context.line.json) context.out << CornerLine(corner);
   int code = WriteFile(context, request.file, bode::CsvText(sweep.points));
   std::string what = sweep.step;
   if (sweep.failed_hz) what += " " + std::to_string(sweep.failed_hz) + " Hz";
   if (const int failed = ReportOutcome(context, sweep.outcome, what)) code = failed;
+  if (context.line.json && code == kExitDone) {
+    context.out << SweepJson(request, started, sweep.points, corner) << "\n";
+  }
   return code;
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -136,6 +138,21 @@ TEST(CliBode, ARefusedOrUnansweredGeneratorBlockEndsTheSweepKeepingThePointsSoFa
     EXPECT_NE(result.out.find("    100 Hz"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("   1000 Hz"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("10000 Hz"), std::string::npos) << result.out;
+
+    // With --json a failure prints nothing on standard output; -o keeps the two points.
+    SimProcess again({"--dut", "rc-lowpass:1000", "--fault", c.fault});
+    ASSERT_TRUE(again.Running());
+    const std::string file =
+        std::string(::testing::TempDir()) + "velmax_bode_cut_" + std::to_string(getpid()) + ".csv";
+    const CliResult json = RunCliProcess({"--udp", Udp(again), "--json", "bode", "--start", "100",
+                                          "--stop", "10000", "--points", "3", "-o", file});
+    EXPECT_EQ(json.exit_code, c.exit_code) << c.fault << json.err;
+    EXPECT_EQ(json.out, "") << c.fault;
+    EXPECT_NE(json.err.find(c.said), std::string::npos) << json.err;
+    std::ifstream in(file);
+    const std::string csv((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3) << csv;  // the header and two points
+    std::remove(file.c_str());
   }
 }
 

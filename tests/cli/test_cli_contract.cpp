@@ -90,6 +90,7 @@ TEST(CliEnglish, EveryCommandAndEveryHelpWithoutChinese) {
       {"search", "--broadcast", "127.255.255.255"},
       {"clock"},
       {"reset"},
+      {"bode", "--start", "500", "--stop", "5k", "--points", "3", "-o", csv},
   };
   for (const bool json : {false, true}) {
     for (const std::vector<std::string>& command : commands) {
@@ -111,7 +112,7 @@ TEST(CliEnglish, EveryCommandAndEveryHelpWithoutChinese) {
       {"--help"},           {"status", "--help"}, {"capture", "--help"}, {"spectrum", "--help"},
       {"dio", "--help"},    {"output", "--help"}, {"tvcc", "--help"},    {"lua", "--help"},
       {"search", "--help"}, {"clock", "--help"},  {"reset", "--help"},   {"upgrade", "--help"},
-      {"record", "--help"},
+      {"record", "--help"}, {"bode", "--help"},
   };
   for (const std::vector<std::string>& help : helps) {
     std::vector<std::string> args = {"--lang", "en"};
@@ -243,6 +244,68 @@ TEST(CliContract, EveryCommandsKeysWhateverTheFlags) {
   std::remove(recording.c_str());
 }
 
+// bode's one shape against the simulated 1 kHz low-pass: the same keys in both languages, log
+// or linear, with or without -o; levels and the corner are numbers or null, never bare NaN.
+TEST(CliContract, BodeKeysWhateverTheFlags) {
+  SimProcess sim({"--dut", "rc-lowpass:1000"});
+  ASSERT_NE(sim.Port(), 0);
+  const std::string file = TempPath("bode.csv");
+  const std::set<std::string> keys = {"time", "spacing", "reference", "file", "points", "corner"};
+  const std::set<std::string> point_keys = {"frequency_hz", "gain_db", "phase_deg", "reference_v",
+                                            "response_v",   "rate",    "depth"};
+  const std::vector<std::string> sweep = {"bode", "--start",  "100", "--stop",
+                                          "10k",  "--points", "5"};
+  for (const char* spacing : {"--log", "--linear"}) {
+    for (const bool to_file : {false, true}) {
+      for (const char* lang : {"en", "zh"}) {
+        std::vector<std::string> args = {"--lang", lang, "--udp", Udp(sim), "--json"};
+        args.insert(args.end(), sweep.begin(), sweep.end());
+        args.push_back(spacing);
+        if (to_file) args.insert(args.end(), {"-o", file});
+        const std::string what = std::string(spacing) + (to_file ? " -o " : " ") + lang;
+        const CliResult result = RunCliProcess(args);
+        ASSERT_EQ(result.exit_code, 0) << what << ": " << result.err;
+        EXPECT_EQ(result.out.find("NaN"), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("nan"), std::string::npos) << result.out;
+        const auto json = JsonReader::Parse(result.out);
+        ASSERT_TRUE(json) << what << ": " << result.out.substr(0, 300);
+        EXPECT_EQ(Keys(&*json), keys) << what;
+        EXPECT_TRUE(IsIsoTime(json->Get("time")->text)) << json->Get("time")->text;
+        EXPECT_EQ(json->Get("spacing")->text, std::string(spacing).substr(2)) << what;
+        EXPECT_EQ(json->Get("reference")->number, 1) << what;
+        if (to_file) {
+          EXPECT_EQ(json->Get("file")->text, file) << what;
+        } else {
+          EXPECT_EQ(json->Get("file")->kind, JsonValue::Kind::kNull) << what;
+        }
+        const JsonValue* points = json->Get("points");
+        ASSERT_TRUE(points && points->kind == JsonValue::Kind::kArray) << what;
+        ASSERT_EQ(points->items.size(), 5u) << what;
+        for (const JsonValue& point : points->items) {
+          EXPECT_EQ(Keys(&point), point_keys) << what;
+          for (const char* level : {"gain_db", "phase_deg", "reference_v", "response_v"}) {
+            const JsonValue::Kind kind = point.Get(level)->kind;
+            EXPECT_TRUE(kind == JsonValue::Kind::kNumber || kind == JsonValue::Kind::kNull)
+                << what << " " << level;
+          }
+        }
+        EXPECT_EQ(points->items.front().Get("frequency_hz")->number, 100) << what;
+        EXPECT_EQ(points->items.back().Get("frequency_hz")->number, 10000) << what;
+        // The low-pass passes 100 Hz and falls through 1 kHz within the sweep.
+        EXPECT_EQ(points->items.front().Get("gain_db")->kind, JsonValue::Kind::kNumber) << what;
+        const JsonValue* corner = json->Get("corner");
+        ASSERT_TRUE(corner && corner->kind == JsonValue::Kind::kObject) << what;
+        EXPECT_EQ(Keys(corner), (std::set<std::string>{"frequency_hz", "gain_db", "phase_deg"}));
+        // On the log axis a point falls on the corner itself.
+        if (std::string(spacing) == "--log") {
+          EXPECT_NEAR(corner->Get("frequency_hz")->number, 1000, 150) << what;
+        }
+      }
+    }
+  }
+  std::remove(file.c_str());
+}
+
 // Several CSV captures on standard output: the comment lines once, one header with the capture
 // column, then every capture's rows with its number.
 TEST(CliCapture, SeveralCsvCapturesOnStandardOutputReadAsOneTable) {
@@ -340,7 +403,8 @@ TEST(CliDocs, TheManualPageAndTheCompletionNameEveryOption) {
   std::string helps = RunCliProcess({"--lang", "en", "--help"}).out;
   const std::vector<std::string> commands = {"status", "capture", "spectrum", "dio",
                                              "output", "tvcc",    "lua",      "search",
-                                             "clock",  "reset",   "upgrade",  "record"};
+                                             "clock",  "reset",   "upgrade",  "record",
+                                             "bode"};
   for (const std::string& command : commands) {
     helps += RunCliProcess({"--lang", "en", command, "--help"}).out;
     // A command starts a line of the COMMANDS section: ".B status", ".BI tvcc", '.BR "lua run"'.
