@@ -28,22 +28,29 @@ namespace {
 // is no exit status of its own.
 constexpr int kRecordingEnded = -1;
 
-// "10s", "500ms", "2m", "1h" or a number of seconds.
-double ReadDuration(const std::string& text) {
+// The number at the start of `text` and the unit after it; no number leaves `value` at 0 and
+// the whole text as the unit.
+std::string NumberAndUnit(const std::string& text, double& value) {
   std::size_t used = 0;
-  double value = 0;
+  value = 0;
   try {
     value = std::stod(text, &used);
   } catch (const std::exception&) {
     used = 0;
   }
-  const std::string unit = text.substr(used);
+  return used == 0 ? text : text.substr(used);
+}
+
+// "10s", "500ms", "2m", "1h" or a number of seconds.
+double ReadDuration(const std::string& text) {
+  double value = 0;
+  const std::string unit = NumberAndUnit(text, value);
   double scale = 0;
   if (unit.empty() || unit == "s") scale = 1;
   if (unit == "ms") scale = 0.001;
   if (unit == "m" || unit == "min") scale = 60;
   if (unit == "h") scale = 3600;
-  if (used == 0 || scale == 0 || !(value > 0) || !std::isfinite(value)) {
+  if (scale == 0 || !(value > 0) || !std::isfinite(value)) {
     throw UsageError("--duration: " + text + ": give a time such as 10s, 500ms or 2m");
   }
   return value * scale;
@@ -51,20 +58,14 @@ double ReadDuration(const std::string& text) {
 
 // "1G", "100M", "64K" (powers of 1024) or a number of bytes.
 std::uint64_t ReadSize(const std::string& text) {
-  std::size_t used = 0;
   double value = 0;
-  try {
-    value = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  const std::string unit = text.substr(used);
+  const std::string unit = NumberAndUnit(text, value);
   double scale = 0;
   if (unit.empty() || unit == "B") scale = 1;
   if (unit == "K" || unit == "KB" || unit == "KiB") scale = 1024.0;
   if (unit == "M" || unit == "MB" || unit == "MiB") scale = 1024.0 * 1024;
   if (unit == "G" || unit == "GB" || unit == "GiB") scale = 1024.0 * 1024 * 1024;
-  if (used == 0 || scale == 0 || !(value >= 1) || !std::isfinite(value)) {
+  if (scale == 0 || !(value >= 1) || !std::isfinite(value)) {
     throw UsageError("--max-size: " + text + ": give a size such as 1G, 100M or 65536");
   }
   return static_cast<std::uint64_t>(value * scale);
