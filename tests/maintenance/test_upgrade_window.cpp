@@ -125,7 +125,10 @@ TEST_F(UpgradeWindow, ImagesOfEverySizeArriveByteForByte) {
     progress_values_.clear();
     EnterBoot();
     MaintenanceTab().Download();
-    ASSERT_TRUE(WaitForStage("5.升级成功，已复位")) << stages_.join(" | ").toStdString();
+    // Memo1 too: the end of the transfer and its failures are written there, not shown.
+    ASSERT_TRUE(WaitForStage("5.升级成功，已复位"))
+        << Memo1Lines().join(" | ").toStdString() << "\nlabel " << UpgradeLabel().toStdString()
+        << " step " << form1_->Commands().CommStep();
     // The label and its Memo1 line are two effects queued one after the other.
     ASSERT_TRUE(PumpUntil([&] { return Memo1Count("5.升级成功，已复位") == 1; }));
     sim.ReadUntilTimes("bytes received", seed - 1);
