@@ -151,12 +151,16 @@ bool DeviceLink::ReadConsole() {
 
 int DeviceLink::EngineCycle() {
   bool arrived = false;
+  bool was_open = false;
+  Transport* polled = nullptr;
   input_empty_ = false;
   sent_in_cycle_.store(false, std::memory_order_relaxed);
   try {
     // One snapshot of the selection per cycle, so a change lands between two cycles.
     Transport& link = Selected();
-    if (!link.Open()) {
+    polled = &link;
+    was_open = link.Open();
+    if (!was_open) {
       rx_.RxLength = 0;
       if (EngineWaiter* waiter = waiter_.load()) waiter->Pause(kClosedPortPauseMs);
       // A port that vanished comes back by its stable name, at the device's own pace.
@@ -176,6 +180,10 @@ int DeviceLink::EngineCycle() {
     outputs_.AddDiagnosticLine(std::string("link read: ") + error.what());
   }
   int wait = RunCommTask();
+  // The port vanished in this cycle: its descriptor is gone from the poll, so a wait for
+  // activity could last for ever on an idle engine. The next cycle takes the closed-port
+  // path at once, which paces itself and brings the port back when it returns.
+  if (was_open && polled != nullptr && !polled->Open()) return 0;
   // Bytes came in this cycle, perhaps the answer that ends the exchange: the engine steps on
   // at once while it has more to do, so the next request leaves in this cycle and not after
   // another read of the link. One step per call as ever, so the frames and their order are

@@ -125,7 +125,10 @@ TEST_F(UpgradeWindow, ImagesOfEverySizeArriveByteForByte) {
     progress_values_.clear();
     EnterBoot();
     MaintenanceTab().Download();
-    ASSERT_TRUE(WaitForStage("5.升级成功，已复位")) << stages_.join(" | ").toStdString();
+    // Memo1 too: the end of the transfer and its failures are written there, not shown.
+    ASSERT_TRUE(WaitForStage("5.升级成功，已复位"))
+        << Memo1Lines().join(" | ").toStdString() << "\nlabel " << UpgradeLabel().toStdString()
+        << " step " << form1_->Commands().CommStep();
     // The label and its Memo1 line are two effects queued one after the other.
     ASSERT_TRUE(PumpUntil([&] { return Memo1Count("5.升级成功，已复位") == 1; }));
     sim.ReadUntilTimes("bytes received", seed - 1);
@@ -223,7 +226,9 @@ TEST_F(UpgradeWindow, TheCablePulledDuringABlockEndsTheUpgradeWithItsReason) {
                   "--unplug-for", "2"});
   ASSERT_TRUE(sim.Running());
   CreateAndOpen();
-  const std::vector<std::uint8_t> image = Image(40000, 9);
+  // An image of many blocks, so that the pull lands while they are on their way even when
+  // this thread is slow to send it; should the upgrade still end first, it ended intact.
+  const std::vector<std::uint8_t> image = Image(400000, 9);
   LoadImage(image, "pulled.bin");
   EnterBoot();
   MaintenanceTab().Download();
@@ -252,6 +257,29 @@ TEST_F(UpgradeWindow, TheCablePulledDuringABlockEndsTheUpgradeWithItsReason) {
   const std::size_t back = sim.Mark();
   form1_->Commands().PostWrite06H(reg::kDioSetting0 + 3, 1);
   ASSERT_TRUE(PumpUntil([&] { return sim.Count("pty fn 06 reg 0143", back) >= 1; }, 30000));
+}
+
+// The cable pulled once the upgrade has ended, on an idle link: the port that vanished is
+// opened again by itself once the instrument is back.
+TEST_F(UpgradeWindow, ACablePulledAfterTheUpgradeEndedComesBackByItself) {
+  SimProcess sim({"--print-port", "0", "--pty", PtyPath(), "--image-out", ImageOut(), "-v",
+                  "--unplug-for", "2"});
+  ASSERT_TRUE(sim.Running());
+  CreateAndOpen();
+  const std::vector<std::uint8_t> image = Image(4000, 9);
+  LoadImage(image, "pulled.bin");
+  EnterBoot();
+  MaintenanceTab().Download();
+  ASSERT_TRUE(WaitForStage("5.升级成功，已复位"));
+  ASSERT_TRUE(PumpUntil([&] { return form1_->Commands().CommStep() == 0; }, 120000));
+  sim.Signal(SIGUSR1);
+  sim.ReadUntil("norvane-sim: pty unplugged");
+  ASSERT_TRUE(PumpUntil([&] { return !form_tcp_->Serial().Active(); }, 30000));
+  sim.ReadUntil("norvane-sim: pty replugged");
+  ASSERT_TRUE(PumpUntil([&] { return form_tcp_->Serial().Active(); }, 30000))
+      << Memo1Lines().join(" | ").toStdString() << "\nlost " << form_tcp_->Serial().Lost()
+      << " attempts " << form_tcp_->Serial().ReopenAttempts() << " path "
+      << form_tcp_->Serial().ReopenPath() << "\n" << sim.Drain();
 }
 
 TEST_F(UpgradeWindow, BatchModeUpgradesTwoInstrumentsAcrossAnUnplugAndAReplug) {
