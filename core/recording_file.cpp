@@ -25,22 +25,22 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void SetAttribute(hid_t object, const char* name, double value) {
+// A scalar attribute of `type` holding `value`.
+template <typename T>
+void SetScalarAttribute(hid_t object, const char* name, hid_t type, const T& value) {
   const hid_t space = H5Screate(H5S_SCALAR);
-  const hid_t attribute =
-      H5Acreate2(object, name, H5T_NATIVE_DOUBLE, space, H5P_DEFAULT, H5P_DEFAULT);
-  H5Awrite(attribute, H5T_NATIVE_DOUBLE, &value);
+  const hid_t attribute = H5Acreate2(object, name, type, space, H5P_DEFAULT, H5P_DEFAULT);
+  H5Awrite(attribute, type, &value);
   H5Aclose(attribute);
   H5Sclose(space);
 }
 
+void SetAttribute(hid_t object, const char* name, double value) {
+  SetScalarAttribute(object, name, H5T_NATIVE_DOUBLE, value);
+}
+
 void SetAttribute(hid_t object, const char* name, long long value) {
-  const hid_t space = H5Screate(H5S_SCALAR);
-  const hid_t attribute =
-      H5Acreate2(object, name, H5T_NATIVE_LLONG, space, H5P_DEFAULT, H5P_DEFAULT);
-  H5Awrite(attribute, H5T_NATIVE_LLONG, &value);
-  H5Aclose(attribute);
-  H5Sclose(space);
+  SetScalarAttribute(object, name, H5T_NATIVE_LLONG, value);
 }
 
 void SetAttribute(hid_t object, const char* name, const std::string& value) {
