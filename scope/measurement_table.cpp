@@ -100,8 +100,12 @@ void MeasurementTable::Show(const DrawnCapture& capture, const std::optional<Cur
   SampleWindow window{0, count};
   if (cursors) window = WindowBetweenCursors(cursors->t1, cursors->t2, count, rate);
   const QString range = cursors ? BetweenCursorsText() : WholeCaptureText();
-  range_label_->setText(range);
-  range_label_->setAccessibleName(range);
+  // Unchanged at almost every draw: a name set again is an event to assistive technology
+  // all the same.
+  if (range_label_->text() != range) {
+    range_label_->setText(range);
+    range_label_->setAccessibleName(range);
+  }
 
   const std::vector<float> none;
   for (int channel = 1; channel <= kMathRow; ++channel) {

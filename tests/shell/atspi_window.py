@@ -291,6 +291,49 @@ def wait_for_application(pyatspi, program, folder, may_retry):
     fail("velmax did not appear on the accessibility bus within %d s" % DEADLINE_S)
 
 
+# Per label, the most name changes a second a screen reader is sent while the live readings
+# change with every status reply (thousands a second during acquisition): one every 250 ms.
+ANNOUNCEMENTS_PER_SECOND = 4
+LISTEN_S = 4
+
+
+def check_live_values_are_paced(pyatspi, problems):
+    """Listens to the name changes during acquisition: each label's are paced, however fast
+    its value changes."""
+    from gi.repository import GLib
+    counts = {}
+    names = {}
+
+    def heard(event):
+        try:
+            key = event.source.path
+        except Exception:
+            key = "?"
+        counts[key] = counts.get(key, 0) + 1
+        if key not in names:  # what it is, asked once
+            names[key] = "%s \"%s\"" % (role_of(event.source), name_of(event.source))
+
+    kind = "object:property-change:accessible-name"
+    pyatspi.Registry.registerEventListener(heard, kind)
+    GLib.timeout_add(int(LISTEN_S * 1000), lambda: pyatspi.Registry.stop() or False)
+    began = time.monotonic()
+    pyatspi.Registry.start()
+    listened = time.monotonic() - began
+    pyatspi.Registry.deregisterEventListener(heard, kind)
+    if not counts:
+        problems.append("no name change heard during acquisition in %.1f s" % listened)
+        return
+    # A label's first change may come at once, then one per 250 ms.
+    allowed = int(listened * ANNOUNCEMENTS_PER_SECOND) + 2
+    busiest = max(counts.values())
+    print("name changes in %.1f s: %d from %d objects, at most %d from one (allowed %d)" %
+          (listened, sum(counts.values()), len(counts), busiest, allowed), flush=True)
+    for key, count in counts.items():
+        if count > allowed:
+            problems.append("%s sent %d name changes in %.1f s (at most %d expected)" %
+                            (names.get(key, key), count, listened, allowed))
+
+
 def check_window(pyatspi, program, folder):
     app = wait_for_application(pyatspi, program, folder, False)
     nodes = []
@@ -332,6 +375,7 @@ def check_window(pyatspi, program, folder):
     press(pyatspi, named("启动采集", ("push button",))[0])
     wait_for("chart description with the values of a capture",
              lambda: fresh(chart).description != first and "最大" in chart.description)
+    check_live_values_are_paced(pyatspi, problems)
 
     # The D-line indicators say their state once the first status has come.
     def line_states():
