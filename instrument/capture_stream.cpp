@@ -86,14 +86,18 @@ void CaptureStream::Offer(const Capture& capture) {
 AcquireResult CaptureStream::Run(InstrumentLink& link) {
   started_s_ = SteadySeconds();
   std::function<bool()> callers_check = link.TakeInterruption();
-  link.SetInterruption([this] { return stop_.load() || LimitReached(); });
+  // Ends a wait for a read-out; once the read-outs are over, the stop that follows runs to
+  // its answer uninterrupted.
+  bool stopping = false;
+  link.SetInterruption([&] { return !stopping && (stop_.load() || LimitReached()); });
   link.Commands().SetCaptureTap([this](const Capture& capture) { Offer(capture); });
   CaptureRequest request = request_;
   request.count = INT_MAX;  // the stream's own limits end it
   AcquireResult result;
   try {
-    result = AcquireCaptures(link, request, [this](const Capture&, std::int64_t) {
-      return !stop_.load() && !LimitReached();
+    result = AcquireCaptures(link, request, [&](const Capture&, std::int64_t) {
+      stopping = stop_.load() || LimitReached();
+      return !stopping;
     });
   } catch (const Interrupted&) {
     // Stopped while waiting for a read-out; AcquireCaptures has sent the stop.

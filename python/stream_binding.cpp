@@ -7,6 +7,7 @@
 #include <cctype>
 #include <ctime>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,11 +96,8 @@ class Stream {
     thread_ = std::thread([this] { Produce(); });
   }
   ~Stream() {
-    if (thread_.joinable()) {
-      stream_->Stop();
-      py::gil_scoped_release release;
-      thread_.join();
-    }
+    stream_->Stop();
+    Join();
   }
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
@@ -155,10 +153,11 @@ class Stream {
     stream_->MarkEnded({});
   }
 
+  // Once, whichever of two threads (one iterating, one closing) gets here first; the other
+  // waits for it.
   void Join() {
-    if (!thread_.joinable()) return;
     py::gil_scoped_release release;
-    thread_.join();
+    std::call_once(joined_, [this] { thread_.join(); });
   }
 
   void RaiseFailure() {
@@ -183,6 +182,7 @@ class Stream {
   CaptureMaker make_;
   std::unique_ptr<instrument::CaptureStream> stream_;
   std::thread thread_;
+  std::once_flag joined_;
   std::exception_ptr failure_;
   bool closed_ = false;
 };

@@ -177,7 +177,8 @@ def _generator_call(self, wave="sine", vpp_mv=10000, offset_mv=0, freq_hz=1000, 
 
 
 _stream = Device.stream
-_streams = _weakref.WeakSet()
+# Every stream not yet collected, with its device.
+_streams = _weakref.WeakKeyDictionary()
 
 
 def _stream_call(self, rate="1M", depth="1K", *args, **kwargs):
@@ -190,7 +191,7 @@ def _stream_call(self, rate="1M", depth="1K", *args, **kwargs):
     stream = _stream(
         self, _item_of(rate, RATES, 1000, "rate"), _item_of(depth, DEPTHS, 1024, "depth"),
         *args, **kwargs)
-    _streams.add(stream)
+    _streams[stream] = self
     return stream
 
 
@@ -208,11 +209,28 @@ def _stream_iter(self):
         self.close()
 
 
-@_atexit.register
-def _close_streams():
-    # A stream's thread needs the interpreter until its acquisition has stopped.
-    for stream in list(_streams):
-        stream.close()
+def _close_streams(device=None):
+    for stream, of in list(_streams.items()):
+        if device is None or of is device:
+            stream.close()
+
+
+# A stream's thread needs the interpreter until its acquisition has stopped.
+_atexit.register(_close_streams)
+
+
+# Closing a device ends its streams first: they hold its link until they stop.
+def _closing(call):
+    def close(self, *args):
+        _close_streams(self)
+        return call(self, *args)
+
+    close.__doc__ = call.__doc__
+    return close
+
+
+Device.close = _closing(Device.close)
+Device.__exit__ = _closing(Device.__exit__)
 
 
 _stream_call.__doc__ = (_stream.__doc__ or "") + (

@@ -4,6 +4,8 @@ samples the simulator served; a queue that overflows counts what it lost and the
 numbers show the same gaps; however the loop is left the acquisition stops and the link
 answers the next call; Ctrl-C ends a waiting stream; a bad option is refused at once."""
 import signal
+import socket
+import struct
 import subprocess
 import sys
 import textwrap
@@ -12,7 +14,10 @@ import time
 import pytest
 
 import velmax
-from conftest import CH1_WAVE_BLOCK, CH2_WAVE_BLOCK, DEADLINE_S, assert_same_bits, served_samples
+from conftest import (CH1_WAVE_BLOCK, CH2_WAVE_BLOCK, DEADLINE_S, assert_same_bits, crc16_modbus,
+                      served_samples)
+
+ACQUISITION_RUN = 0x020E  # 1 while the instrument acquires, 0 once "停止采集" was sent
 
 
 def wait_for(condition):
@@ -22,12 +27,23 @@ def wait_for(condition):
         time.sleep(0.01)
 
 
+def acquisition_run(port):
+    """The simulator's acquisition run word, read with a Modbus request of our own."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.settimeout(DEADLINE_S)
+        request = struct.pack(">BBHH", 1, 3, ACQUISITION_RUN, 1)
+        s.sendto(request + struct.pack("<H", crc16_modbus(request)), ("127.0.0.1", port))
+        reply = s.recv(64)
+    return struct.unpack(">H", reply[3:5])[0]
+
+
 def test_streamed_captures_are_consecutive_and_hold_the_samples_served(sim):
     with velmax.connect(sim.url()) as dev:
         # A queue as long as the run: nothing can be lost however slowly this test runs.
         with dev.stream(rate=100_000, depth="2K", count=8, queue=8) as stream:
             captures = list(stream)
         assert (stream.published, stream.lost, stream.running) == (8, 0, False)
+        assert acquisition_run(sim.port) == 0
         sequences = [cap.sequence for cap in captures]
         assert sequences == list(range(sequences[0], sequences[0] + 8))
         assert all(isinstance(cap, velmax.Capture) for cap in captures)
@@ -82,6 +98,7 @@ def test_leaving_the_stream_stops_it_and_the_link_answers_the_next_call(sim, lea
     with velmax.connect(sim.url()) as dev:
         stream = leave(dev)
         assert not stream.running
+        assert acquisition_run(sim.port) == 0
         assert dev.status()["tvcc_voltage"].unit == "V"
         assert dev.capture(depth="1K").sample_count == 1024
         with pytest.raises(StopIteration):
@@ -156,3 +173,11 @@ def test_ctrl_c_ends_a_waiting_stream_and_leaves_the_link_usable(start_sim):
             child.wait()
     assert "interrupted" in output and "captured" not in output, output
     assert "status answered" in output, output
+
+
+def test_closing_the_device_ends_its_stream_first(sim):
+    dev = velmax.connect(sim.url())
+    stream = dev.stream()
+    next(stream)
+    dev.close()
+    assert dev.closed and not stream.running
