@@ -225,7 +225,11 @@ void BindStreamOn(py::module_& m, py::handle device_class, RunnerOf runner_of, C
       .def_property_readonly("published", &Stream::Published,
                              "Captures the engine published since the stream started.")
       .def_property_readonly("running", &Stream::Running, "Whether the acquisition still runs.")
-      .def_property_readonly("queue", &Stream::Queue, "The queue's size in captures.");
+      .def_property_readonly("queue", &Stream::Queue, "The queue's size in captures.")
+      .def("__repr__", [](const Stream& s) {
+        return "Stream(published " + std::to_string(s.Published()) + ", lost " +
+               std::to_string(s.Lost()) + (s.Running() ? ", running)" : ", ended)");
+      });
 
   const py::object cls = py::reinterpret_borrow<py::object>(device_class);
   const auto stream = [runner_of, make](
