@@ -53,8 +53,8 @@ def test_streamed_captures_are_consecutive_and_hold_the_samples_served(sim):
         # The last capture stays in the simulator after the stop: read it once more.
         assert_same_bits(served_samples(sim.port, CH1_WAVE_BLOCK, 2048), last.ch1)
         assert_same_bits(served_samples(sim.port, CH2_WAVE_BLOCK, 2048), last.ch2)
-        # A capture of its own goes on counting after the stream's.
-        assert dev.stream(channels=(1,), count=1).__next__().sequence == sequences[-1] + 1
+        # The next stream goes on with the engine's count.
+        assert next(dev.stream(channels=(1,), count=1)).sequence == sequences[-1] + 1
 
 
 def test_a_full_queue_counts_what_it_lost_and_the_sequence_shows_the_gaps(sim):
