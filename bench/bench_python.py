@@ -7,6 +7,9 @@ acquisition start or stop). Median, minimum and maximum of the runs; the residen
 this process after the captures. Then the fixed cost of a command-line run: a 1K capture from
 the module next to `velmax-cli capture` of 1K (to standard output and into a file),
 `velmax-cli status`, `velmax-cli --version` and `/bin/true`, all started the same way.
+Last, dev.stream() against the same simulator at 1K and 16K: captures per second delivered to
+a consumer that takes each at once, beside those the engine published (and any lost), next to
+a bare loop of dev.capture() in the same run.
 Run through build/bench/bench_python [RUNS]."""
 import os
 import subprocess
@@ -47,6 +50,25 @@ def resident_kib():
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     return 0
+
+
+def stream_figures(url, runs):
+    """(depth, loop captures/s, stream delivered/s, stream published/s, lost) per depth."""
+    rows = []
+    with velmax.connect(url) as dev:
+        for depth, count in (("1K", 40 * runs), ("16K", 4 * runs)):
+            dev.capture(depth=depth)
+            start = time.perf_counter()
+            for _ in range(count):
+                dev.capture(depth=depth)
+            loop = count / (time.perf_counter() - start)
+            start = time.perf_counter()
+            with dev.stream(depth=depth, count=count) as stream:
+                delivered = sum(1 for _ in stream)
+            seconds = time.perf_counter() - start
+            rows.append((depth, loop, delivered / seconds, stream.published / seconds,
+                         stream.lost))
+    return rows
 
 
 def main():
@@ -94,6 +116,7 @@ def main():
                 ("velmax-cli --version", timed(run(cli_path, "--version"))),
                 ("/bin/true", timed(run("/bin/true"))),
             ]
+            streamed = stream_figures(url, RUNS)
     finally:
         sim.stop()
     print("A %s capture of both channels against norvane-sim over loopback UDP, %d runs each"
@@ -107,6 +130,12 @@ def main():
     print("%-34s %10s %10s %10s" % ("", "median ms", "min ms", "max ms"))
     for name, (median, low, high) in fixed:
         print("%-34s %10.1f %10.1f %10.1f" % (name, median, low, high))
+    print()
+    print("dev.stream() and a loop of dev.capture(), captures per second, both channels")
+    print("%-6s %14s %16s %16s %6s" % ("depth", "capture loop", "stream delivered",
+                                        "stream published", "lost"))
+    for depth, loop, delivered, published, lost in streamed:
+        print("%-6s %14.1f %16.1f %16.1f %6d" % (depth, loop, delivered, published, lost))
 
 
 if __name__ == "__main__":

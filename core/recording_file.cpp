@@ -2,6 +2,7 @@
 #include "core/recording_file.h"
 
 #include <hdf5.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -227,6 +228,15 @@ bool RecordingWriter::WriteBuffered() {
   if (::statvfs(folder_.c_str(), &disk) == 0) {
     const std::uint64_t free_bytes = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
     if (free_bytes < rows * row_bytes_ + kFreeMargin) return Fail(Tr("磁盘已满"));
+  }
+  // The process's file size limit (ulimit -f) as a disk that ends there: a write past it
+  // fails halfway (EFBIG), and HDF5 cannot close a file whose chunk it could not write.
+  if (rlimit limit{}; ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    hsize_t size = 0;
+    if (H5Fget_filesize(h5_->file, &size) < 0 ||
+        size + rows * row_bytes_ + kFreeMargin > static_cast<std::uint64_t>(limit.rlim_cur)) {
+      return Fail(Tr("已达到系统的文件大小限制"));
+    }
   }
   const hsize_t depth = settings_.depth;
   const bool ok =

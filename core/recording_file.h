@@ -8,8 +8,10 @@
 //                measuring_mode, current_range_index, ch1_probe, ch2_probe, ch1_unit, started
 // Rows are written a chunk at a time and the file is flushed after each, so that a recording
 // cut short reads back up to its last whole capture. Before each chunk the writer checks the
-// size limit, the free space on the disk and that the file's folder still exists, and ends
-// the recording with the reason rather than let a write fail halfway.
+// size limit, the free space on the disk, the process's file size limit (RLIMIT_FSIZE) and
+// that the file's folder still exists, and ends the recording with the reason rather than let
+// a write fail halfway: HDF5 cannot close a file whose chunk it could not write, and leaves
+// one that no reader opens.
 #pragma once
 
 #include <cstdint>

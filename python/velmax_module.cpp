@@ -32,6 +32,7 @@
 #include "core/language.h"
 #include "core/measurements.h"
 #include "python/recording_binding.h"
+#include "python/stream_binding.h"
 #include "core/output_words.h"
 #include "core/readout_format.h"
 #include "core/register_map.h"
@@ -1036,4 +1037,5 @@ PYBIND11_MODULE(_velmax, m) {
   BindBode(device);
   BindSearch(m);
   BindRecording(m);
+  BindStream<CaptureResult>(m, device);
 }

@@ -2211,6 +2211,10 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>the disk is full</translation>
     </message>
     <message>
+        <source>已达到系统的文件大小限制</source>
+        <translation>the system's file size limit (ulimit -f) was reached</translation>
+    </message>
+    <message>
         <source>写入录制文件失败</source>
         <translation>writing the recording file failed</translation>
     </message>

@@ -14,8 +14,10 @@ Errors are exceptions derived from velmax.Error: NoAnswer (also a TimeoutError),
 was sent). Their messages are Chinese unless LANGUAGE names English first, set_language("en")
 or connect(..., lang="en") chooses it.
 """
+import atexit as _atexit
 import collections.abc as _abc
 import math as _math
+import weakref as _weakref
 from typing import Dict as _Dict
 from typing import Optional as _Optional
 from typing import TypedDict as _TypedDict
@@ -39,6 +41,8 @@ from velmax._velmax import (  # noqa: F401  (_capture_from_csv: unpickling)
     Recording,
     Refused,
     Status,
+    Stream,
+    StreamCapture,
     __version__,
     _capture_from_csv,
     open_recording,
@@ -66,6 +70,8 @@ __all__ = [
     "Recording",
     "Refused",
     "Status",
+    "Stream",
+    "StreamCapture",
     "ChannelMeasurements",
     "Measurements",
     "connect",
@@ -169,6 +175,76 @@ def _generator_call(self, wave="sine", vpp_mv=10000, offset_mv=0, freq_hz=1000, 
     return _generator(self, _words(wave), _whole(vpp_mv), _whole(offset_mv), _whole(freq_hz),
                       _whole(duty))
 
+
+_stream = Device.stream
+# Every stream not yet collected, with its device.
+_streams = _weakref.WeakKeyDictionary()
+
+
+def _stream_call(self, rate="1M", depth="1K", *args, **kwargs):
+    for key in ("trigger_mode", "trigger_edge", "mode"):
+        if key in kwargs:
+            kwargs[key] = _words(kwargs[key])
+    for key in ("trigger_level", "trigger_position", "timeout_ms", "queue"):
+        if key in kwargs:
+            kwargs[key] = _whole(kwargs[key])
+    stream = _stream(
+        self, _item_of(rate, RATES, 1000, "rate"), _item_of(depth, DEPTHS, 1024, "depth"),
+        *args, **kwargs)
+    _streams[stream] = self
+    return stream
+
+
+def _stream_iter(self):
+    # A generator, so that leaving the loop (break, an exception, the loop's end) closes the
+    # stream as soon as the loop lets go of it: the acquisition stops and the link is free.
+    try:
+        while True:
+            try:
+                capture = next(self)
+            except StopIteration:
+                return
+            yield capture
+    finally:
+        self.close()
+
+
+def _close_streams(device=None):
+    for stream, of in list(_streams.items()):
+        if device is None or of is device:
+            stream.close()
+
+
+# A stream's thread needs the interpreter until its acquisition has stopped.
+_atexit.register(_close_streams)
+
+
+# Closing a device ends its streams first: they hold its link until they stop.
+def _closing(call):
+    def close(self, *args):
+        _close_streams(self)
+        return call(self, *args)
+
+    close.__doc__ = call.__doc__
+    return close
+
+
+Device.close = _closing(Device.close)
+Device.__exit__ = _closing(Device.__exit__)
+
+
+_stream_call.__doc__ = (_stream.__doc__ or "") + (
+    "\n\nrate and depth also as numbers, as for capture.")
+Device.stream = _stream_call
+Stream.__iter__ = _stream_iter
+
+
+def _capture_of_csv(text):
+    return _capture_from_csv(text, "")
+
+
+# Pickled as the plain Capture of its capture file.
+StreamCapture.__reduce__ = lambda self: (_capture_of_csv, (self.csv(),))
 
 _capture_call.__doc__ = (_capture.__doc__ or "") + (
     "\n\nrate and depth also as numbers: rate=100_000 (samples per second), depth=16384\n"

@@ -2,9 +2,13 @@
 // The recording file and its recorder: captures offered on one thread come back from the
 // file in order, sample for sample, with their sequence numbers; a limit (captures, duration
 // on a fake clock, the file's size) ends the recording with its reason and leaves a file that
-// reads back up to its last whole capture; a folder that disappears ends it too.
+// reads back up to its last whole capture; a folder that disappears ends it too, and so does
+// the process's file size limit.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -156,6 +160,51 @@ TEST(Recording, AFolderThatDisappearsEndsIt) {
   EXPECT_FALSE(taken);
   EXPECT_EQ(writer->Reason(), Tr("录制文件的文件夹已不存在"));
   EXPECT_FALSE(writer->Close());
+}
+
+// RLIMIT_FSIZE in a child process (SIGXFSZ ignored, so a write past it would fail with
+// EFBIG): the recording ends with its reason, the child exits normally, and the file holds
+// every capture the recorder counted as written.
+TEST(Recording, TheProcessFileSizeLimitEndsItWithAReadableFile) {
+  Folder folder;
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 8u << 20;  // room for a few chunks of 1 MiB past the margin
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string error;
+    auto writer = RecordingWriter::Create(folder.File(), Settings(), 0, &error);
+    if (!writer) _exit(2);
+    Recorder recorder(std::move(writer), {}, 4);
+    OfferCaptures(recorder, 5000);
+    recorder.Stop();
+    const RecorderProgress p = recorder.Progress();
+    const std::string line = std::to_string(p.written) + " " + p.reason;
+    if (write(report[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
+    _exit(0);
+  }
+  close(report[1]);
+  std::string line;
+  char chunk[256];
+  for (ssize_t n; (n = read(report[0], chunk, sizeof chunk)) > 0;) line.append(chunk, n);
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  const std::size_t space = line.find(' ');
+  ASSERT_NE(space, std::string::npos) << line;
+  const std::uint64_t written = std::stoull(line.substr(0, space));
+  EXPECT_EQ(line.substr(space + 1), Tr("已达到系统的文件大小限制"));
+  EXPECT_GT(written, 0u);
+  EXPECT_LT(written, 5000u);
+  ExpectCaptures(folder.File(), written);
 }
 
 TEST(Recording, AFileThatIsNoRecordingIsRefused) {

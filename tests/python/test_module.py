@@ -69,6 +69,7 @@ PUBLIC_CALLS = [
     velmax.Device.generator, velmax.Device.stop_generator, velmax.Device.dc_voltage_mv,
     velmax.Device.dc_current_ua, velmax.Device.tvcc, velmax.Device.lua, velmax.Device.close,
     velmax.Capture.measure, velmax.Capture.csv, velmax.Capture.save, velmax.DioLines.coil,
+    velmax.Device.stream, velmax.Stream.close,
 ]
 
 
