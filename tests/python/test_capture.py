@@ -122,8 +122,8 @@ def test_probe_factors_scale_the_samples_the_measurements_and_the_file(sim):
         cap = dev.capture(rate="100K", depth="1K", probe1=10, probe2="x2.5")
         ch1 = served_samples(sim.port, CH1_WAVE_BLOCK, 1024)
         ch2 = served_samples(sim.port, CH2_WAVE_BLOCK, 1024)
-        # As the command line's --probe1: a factor that is none is refused before anything goes.
-        with pytest.raises(velmax.BadValue, match="--probe1"):
+        # A factor that is none is refused by its keyword before anything is sent.
+        with pytest.raises(velmax.BadValue, match="probe1: '0' is not a probe factor"):
             dev.capture(probe1=0)
     assert cap.probes == (10.0, 2.5)
     assert_same_bits((ch1.astype(numpy.float64) * 10).astype(numpy.float32), cap.ch1)

@@ -91,6 +91,7 @@ class ProbesOverSim : public testing::WindowsOverSim {
     double pointer = 0;
     ChannelMeasurements measured;
     MeasurementSummary mean;
+    double trigger_volts = 0;
     QString trigger_label;
     double trigger_box = 0;
   };
@@ -104,6 +105,7 @@ class ProbesOverSim : public testing::WindowsOverSim {
     shown.pointer = Scope().PointerLevelLabel(1)->text().toDouble();
     shown.measured = form1_->Captures().Measurements().Measured(1);
     shown.mean = form1_->Captures().Statistics().Statistics().Summary(1, MeasurementRow::Mean);
+    shown.trigger_volts = form1_->Scope().Acquisition().TriggerVolts();
     shown.trigger_label = Scope().TriggerVoltsLabel()->text();
     shown.trigger_box = Scope().TriggerVoltsBox()->value();
     return shown;
@@ -156,8 +158,10 @@ TEST_F(ProbesOverSim, TenTimesOnCh1MultipliesEveryNumberShownAndExportedAndNoWor
   // The statistics start again with the new factor: the one capture, at the tip.
   EXPECT_EQ(x10.mean.count, 1u);
   EXPECT_NEAR(x10.mean.mean, x10.measured.mean, 1e-9);
-  EXPECT_EQ(x10.trigger_label, "20.000V");
-  EXPECT_NEAR(x10.trigger_box, 20.0, 1e-9);
+  // The level the bar holds for 2 V typed (2.0002 V), at the tip.
+  EXPECT_NEAR(x10.trigger_volts, 10.0 * x1.trigger_volts, 1e-9);
+  EXPECT_EQ(x10.trigger_label, AcquisitionPanel::TriggerVoltsText(10.0 * x1.trigger_volts));
+  EXPECT_NEAR(x10.trigger_box, 10.0 * x1.trigger_volts, 0.0005);
   const CaptureFile file_x10 = Export("x10.csv");
   EXPECT_TRUE(ReadFile("x10.csv").contains("\n# probes: ch1 x10, ch2 x1\n"));
   EXPECT_EQ(file_x10.info.ch1_probe, 10.0);
