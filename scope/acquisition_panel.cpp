@@ -173,17 +173,18 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   ranges->addWidget(ch1_dc, 1, 1);
   ranges->addWidget(ch2_ac, 1, 2);
   ranges->addWidget(ch2_dc, 1, 3);
-  probes_ = new ProbeChoice(panel_);
 
+  // Each channel's enable and probe under its range.
   en_ch1_ = Named(new QCheckBox(QStringLiteral("CH1"), panel_), "CheckBoxEnCH1");
   en_ch1_->setChecked(true);
   en_ch1_->setEnabled(false);  // CH1 is always on
   en_ch2_ = Named(new QCheckBox(QStringLiteral("CH2"), panel_), "CheckBoxEnCH2");
   en_ch2_->setChecked(true);
-  auto* enables = new QHBoxLayout;
-  enables->addWidget(en_ch1_);
-  enables->addWidget(en_ch2_);
-  enables->addStretch(1);
+  probes_ = new ProbeChoice(panel_);
+  ranges->addWidget(en_ch1_, 2, 0);
+  ranges->addLayout(probes_->Row(1), 2, 1);
+  ranges->addWidget(en_ch2_, 2, 2);
+  ranges->addLayout(probes_->Row(2), 2, 3);
 
   auto* start = Named(new QPushButton(T("启动采集"), panel_), "ButtonStartDSO");
   auto* stop = Named(new QPushButton(T("停止采集"), panel_), "ButtonStopDSO");
@@ -201,8 +202,6 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   column->setSpacing(4);
   column->addLayout(form);
   column->addLayout(ranges);
-  column->addLayout(probes_->Row());
-  column->addLayout(enables);
   column->addLayout(run);
   column->addWidget(state_label_);
   column->addWidget(auto_read_wave_);
@@ -416,12 +415,15 @@ void AcquisitionPanel::PlaceCurrentAxis() {
 void AcquisitionPanel::ComboBoxDSO_ModeChange() {
   ChartView& chart = display_.Chart1();
   mode_step_timer_.stop();
-  if (MeasuringMode() == scope::kHighSideCurrentMode) {
+  // CH1's current goes through the instrument's own shunt: its probe takes no part.
+  const bool current = MeasuringMode() == scope::kHighSideCurrentMode;
+  probes_->Box(1)->setEnabled(!current);
+  if (current) {
     ch1_gain_->setEnabled(false);
     ch2_gain_->setEnabled(false);
     display_.ShowCurrentModeAxes(ComboItemIndex(curr_gain_), AppliedProbes().ch2);
     ButtonStartDSOClick();
-    emit TriggerChanged();  // no level line on the mA axis
+    ShowTriggerVolts();  // no level line on the mA axis, and CH1's volts without its probe
     return;
   }
   ch1_gain_->setEnabled(true);

@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "core/capture_csv.h"
-#include "platform/accessible_names.h"
 #include "platform/translation.h"
 #include "widgets/combo_index.h"
 #include "widgets/named.h"
@@ -18,26 +17,28 @@
 namespace velmax {
 
 ProbeChoice::ProbeChoice(QWidget* parent) : QObject(parent) {
-  row_ = new QHBoxLayout;
-  row_->setSpacing(4);
   const char* names[2] = {"ComboBoxCH1Probe", "ComboBoxCH2Probe"};
-  const QString labels[2] = {T("CH1探头："), T("CH2探头：")};
+  // The row sits under its channel's range: its label needs no channel, its name does.
+  const QString accessible[2] = {T("CH1探头"), T("CH2探头")};
   for (int k = 0; k < 2; ++k) {
-    auto* box = Named(new QComboBox(parent), names[k], NameFromLabel(labels[k]));
+    auto* box = Named(new QComboBox(parent), names[k], accessible[k]);
     box->addItems({QStringLiteral("x1"), QStringLiteral("x10"), QStringLiteral("x100")});
     MakeEditableChoice(box);
+    // No completion: "x" would become "x1" under the user's hands.
+    box->setCompleter(nullptr);
     box->setToolTip(T("探头倍率（可输入，如 2.5）：显示和导出的数值为探头端电压，发给仪器的不变"));
-    auto* label = new QLabel(labels[k], parent);
+    auto* label = new QLabel(T("探头："), parent);
     label->setBuddy(box);
-    row_->addWidget(label);
-    row_->addWidget(box);
+    rows_[k] = new QHBoxLayout;
+    rows_[k]->setSpacing(2);
+    rows_[k]->addWidget(label);
+    rows_[k]->addWidget(box, 1);
     boxes_[k] = box;
     const int channel = k + 1;
     connect(box, &QComboBox::currentTextChanged, this, [this, channel] { Typed(channel); });
     connect(box->lineEdit(), &QLineEdit::editingFinished, this,
             [this, channel] { Finished(channel); });
   }
-  row_->addStretch(1);
 }
 
 int ProbeChoice::Thousandths(double factor) { return static_cast<int>(std::lround(factor * 1000)); }

@@ -20,10 +20,11 @@ class ProbeChoice : public QObject {
   Q_OBJECT
 
  public:
-  // Builds both boxes with their labels under `parent`, in one row (Row()).
+  // Builds both boxes under `parent`, each after its label "探头：" in a row of its own
+  // (Row(channel)), which the panel places under the channel's range.
   explicit ProbeChoice(QWidget* parent);
 
-  QHBoxLayout* Row() const { return row_; }
+  QHBoxLayout* Row(int channel) const { return rows_[channel == 2 ? 1 : 0]; }
   QComboBox* Box(int channel) const { return boxes_[channel == 2 ? 1 : 0]; }
   ProbeFactors Factors() const { return factors_; }
   // A factor as a setup keeps it: whole thousandths, and back.
@@ -40,7 +41,7 @@ class ProbeChoice : public QObject {
   void Finished(int channel);
   void Take(int channel, double factor);
 
-  QHBoxLayout* row_ = nullptr;
+  QHBoxLayout* rows_[2] = {};
   QComboBox* boxes_[2] = {};
   ProbeFactors factors_;
 };

@@ -298,12 +298,16 @@ Saved instead to: </translation>
         <translation>CH1 range</translation>
     </message>
     <message>
-        <source>CH1探头：</source>
-        <translation>CH1 probe:</translation>
+        <source>CH1探头</source>
+        <translation>CH1 probe</translation>
     </message>
     <message>
-        <source>CH2探头：</source>
-        <translation>CH2 probe:</translation>
+        <source>CH2探头</source>
+        <translation>CH2 probe</translation>
+    </message>
+    <message>
+        <source>探头：</source>
+        <translation>Probe:</translation>
     </message>
     <message>
         <source>探头倍率（可输入，如 2.5）：显示和导出的数值为探头端电压，发给仪器的不变</source>

@@ -3,7 +3,8 @@
 // probe on CH1 multiplies every number shown and exported for CH1 (trace, axis, the level under
 // the pointer, the measurements and their statistics, the trigger level in volts, the capture
 // file) and changes no word the instrument receives; "打开波形" shows such a file at its
-// factor; a setup keeps the factors, and one written before them loads x1.
+// factor; a setup keeps the factors, and one written before them loads x1; CH1's current in
+// "高侧电流" takes no factor.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -215,6 +216,17 @@ TEST_F(ProbesOverSim, ASetupKeepsTheFactorsAndOneWrittenBeforeThemLoadsTimesOne)
   ChartView& chart = form1_->Scope().Chart1();
   EXPECT_EQ(chart.AxisMaximum(ChartAxis::Left), 1400.0);
   EXPECT_EQ(chart.AxisMaximum(ChartAxis::Right), 35.0);
+
+  // In "高侧电流" CH1 is the current through the instrument's shunt: its probe takes no part.
+  Scope().SetMode("高侧电流");
+  Settle();
+  EXPECT_FALSE(Scope().ProbeBox(1)->isEnabled());
+  EXPECT_EQ(chart.AxisMaximum(ChartAxis::Left), 150.0);
+  EXPECT_EQ(chart.AxisMaximum(ChartAxis::Right), 36.0 * 2.5);
+  Scope().SetMode("示波器");
+  Settle();
+  EXPECT_TRUE(Scope().ProbeBox(1)->isEnabled());
+  EXPECT_EQ(chart.AxisMaximum(ChartAxis::Left), 1400.0);
 
   // A setup of before the probes were kept: it was written with x1 probes.
   WriteFile("old.vsetup", "# Velmax setup\ndepth = 1\n");
