@@ -310,6 +310,10 @@ Saved instead to: </translation>
         <translation>Probe:</translation>
     </message>
     <message>
+        <source>  探头 </source>
+        <translation>  probes </translation>
+    </message>
+    <message>
         <source>探头倍率（可输入，如 2.5）：显示和导出的数值为探头端电压，发给仪器的不变</source>
         <translation>Probe factor (may be typed, such as 2.5): values shown and exported are at the probe tip; what is sent to the instrument does not change</translation>
     </message>

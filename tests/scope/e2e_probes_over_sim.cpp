@@ -168,6 +168,8 @@ TEST_F(ProbesOverSim, TenTimesOnCh1MultipliesEveryNumberShownAndExportedAndNoWor
   EXPECT_EQ(file_x10.info.ch1_probe, 10.0);
   EXPECT_EQ(file_x10.ch1, Times(file_x1.ch1, 10.0));
   EXPECT_EQ(file_x10.ch2, file_x1.ch2);
+  EXPECT_TRUE(form1_->Captures().Export().PictureCaption().contains("探头 CH1 x10 CH2 x1"))
+      << form1_->Captures().Export().PictureCaption().toStdString();
 
   // The same voltage at the input, typed at the tip: 20 V at x10 sends the words of 2 V at x1.
   Scope().TriggerVoltsBox()->setValue(0.0);
