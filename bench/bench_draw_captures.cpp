@@ -25,6 +25,7 @@
 #include "link/serial_device.h"
 #include "platform/dialogs.h"
 #include "platform/velmax_application.h"
+#include "scope/probe_choice.h"
 #include "scope/scope_module.h"
 #include "scope/sim_server.h"
 #include "shell/program.h"
@@ -191,6 +192,17 @@ int main(int argc, char** argv) {
           1 << depth, r.captures / r.seconds, r.captures, r.seconds, r.draws / r.seconds,
           r.median_ms, r.p90_ms);
     }
+    // x10 probes on both channels: every drawn capture is scaled before it is drawn.
+    velmax::ProbeChoice& probes = program.Form1().Scope().Acquisition().Probes();
+    probes.SetFactor(1, 10.0);
+    probes.SetFactor(2, 10.0);
+    const Run r = Measure(program, 4, 3.0, 2000, [&] { return sim.CaptureTimes(); });
+    std::printf(
+        "  16K, x10 probes: %7.1f captures/s (%d in %.2f s), drawn %.1f/s, read-out start to "
+        "drawn median %.2f ms, p90 %.2f ms\n",
+        r.captures / r.seconds, r.captures, r.seconds, r.draws / r.seconds, r.median_ms, r.p90_ms);
+    probes.SetFactor(1, 1.0);
+    probes.SetFactor(2, 1.0);
   }
   {
     PacedPtySim sim;

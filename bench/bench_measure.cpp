@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement table of a full-depth capture: both channels of 262,144 samples each (a
 // noisy 10 kHz sine on CH1, a 30 % square on CH2, at 20M), measured whole and between two
-// cursors. The goal is under 2 ms for both channels; the capture file of the same capture is
-// timed beside it, written and read back.
+// cursors. The goal is under 2 ms for both channels; the probes' scaling of the same capture and
+// its capture file are timed beside it, the file written and read back.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "core/capture_csv.h"
 #include "core/capture_file.h"
 #include "core/measurements.h"
+#include "core/probes.h"
 #include "core/register_map.h"
 
 namespace {
@@ -55,6 +56,23 @@ void BM_MeasureBetweenCursors(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2 * window.count));
 }
 BENCHMARK(BM_MeasureBetweenCursors)->Unit(benchmark::kMicrosecond);
+
+// The probes' scaling of a drawn capture (both channels, x10 and x100) beside the measuring
+// of it: what a factor other than 1 adds to every capture the window draws.
+void BM_ScaleByProbes(benchmark::State& state) {
+  const FullCapture full;
+  velmax::Capture capture(static_cast<std::uint32_t>(kSamples));
+  capture.ch1 = full.ch1;
+  capture.ch2 = full.ch2;
+  capture.sample_count = static_cast<std::uint32_t>(state.range(0));
+  velmax::Capture scaled(0);
+  for (auto _ : state) {
+    const velmax::Capture& shown = velmax::ScaledByProbes(capture, {10.0, 100.0}, scaled);
+    benchmark::DoNotOptimize(shown.ch1.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2 * state.range(0)));
+}
+BENCHMARK(BM_ScaleByProbes)->Arg(16384)->Arg(kSamples)->Unit(benchmark::kMicrosecond);
 
 void BM_CaptureCsvText(benchmark::State& state) {
   const FullCapture capture;

@@ -130,8 +130,9 @@ int RunRecord(const CommandContext& context) {
       settings.measuring_mode = request.settings.measuring_mode;
       settings.current_range_index = request.current_range;
       settings.ch2 = request.write_ch2;
-      settings.ch1_probe = request.ch1_probe;
-      settings.ch2_probe = request.ch2_probe;
+      const ProbeFactors probes = AppliedProbes(request);
+      settings.ch1_probe = probes.ch1;
+      settings.ch2_probe = probes.ch2;
       settings.ch1_unit = std::string(Ch1Unit(request));
       settings.started = LocalTimeText(taken);
       started = taken;

@@ -107,6 +107,11 @@ std::string CaptureSettingsLine(const CaptureCsvInfo& info) {
     line += Tr("  CH1量程 ") + item(items::ItemText(items::kRangeItems, info.ch1_range_index));
   }
   line += Tr("  CH2量程 ") + item(items::ItemText(items::kRangeItems, info.ch2_range_index));
+  // The values drawn are at the probes' tips: the picture says by which factors.
+  if (info.ch1_probe != 1.0 || info.ch2_probe != 1.0) {
+    line += Tr("  探头 ") + std::string("CH1 ") + ProbeText(info.ch1_probe) + " CH2 " +
+            ProbeText(info.ch2_probe);
+  }
   if (!info.local_time.empty()) line += "  " + info.local_time;
   return line;
 }

@@ -45,6 +45,9 @@ constexpr SetupKey kKeys[] = {
     {"ch2_enabled", 0, 1},
     {"measuring_mode", 0, Last(items::kModeItems.size())},
     {"current_range", 0, Last(items::kCurrentRangeItems.size())},
+    // The probes' factors in thousandths (x10 is 10000), 0.001 to 1000000.
+    {"ch1_probe_milli", 1, 1000000000},
+    {"ch2_probe_milli", 1, 1000000000},
     {"generator_wave_type", 0, Last(kWaveTypeItems.size())},
     {"generator_vpp_mv", 0, 20000},
     {"generator_offset_mv", -10000, 10000},

@@ -21,6 +21,7 @@
 #include "core/language.h"
 #include "core/lua_texts.h"
 #include "core/output_words.h"
+#include "core/probes.h"
 #include "core/readout_format.h"
 #include "core/register_map.h"
 #include "core/scope_tables.h"
@@ -193,16 +194,13 @@ CaptureRequest ReadCaptureOptions(const CallOptions& line) {
   auto probe = [&line](const char* option) {
     const auto text = line.Value(option);
     if (!text) return 1.0;
-    const std::string digits =
-        !text->empty() && (text->front() == 'x' || text->front() == 'X') ? text->substr(1) : *text;
-    char* end = nullptr;
-    const double factor = std::strtod(digits.c_str(), &end);
-    if (digits.empty() || end != digits.c_str() + digits.size() || !(factor > 0) ||
-        !(factor <= 1e6)) {
+    const std::optional<double> factor = ParseProbeFactor(*text);
+    if (!factor) {
       throw UsageError(std::string(option) + ": '" + *text +
-                       "' is not a probe factor (1, 10, 100, x10 or a number above 0)");
+                       "' is not a probe factor (1, 10, 100, x10 or a number from 0.001 to "
+                       "1000000)");
     }
-    return factor;
+    return *factor;
   };
   request.ch1_probe = probe("--probe1");
   request.ch2_probe = probe("--probe2");
@@ -270,23 +268,20 @@ CaptureCsvInfo CaptureInfo(const CaptureRequest& request, const Capture& capture
   info.measuring_mode = request.settings.measuring_mode;
   info.current_range_index = request.current_range;
   info.local_time = LocalTimeText(static_cast<std::time_t>(taken));
-  info.ch1_probe = request.ch1_probe;
-  info.ch2_probe = request.ch2_probe;
+  const ProbeFactors probes = AppliedProbes(request);
+  info.ch1_probe = probes.ch1;
+  info.ch2_probe = probes.ch2;
   return info;
+}
+
+ProbeFactors AppliedProbes(const CaptureRequest& request) {
+  return velmax::AppliedProbes(ProbeFactors{request.ch1_probe, request.ch2_probe},
+                               request.settings.measuring_mode);
 }
 
 const Capture& ScaledByProbes(const CaptureRequest& request, const Capture& capture,
                               Capture& scaled) {
-  if (request.ch1_probe == 1.0 && request.ch2_probe == 1.0) return capture;
-  scaled.sample_count = capture.sample_count;
-  scaled.sample_rate_index = capture.sample_rate_index;
-  scaled.sequence = capture.sequence;
-  const std::size_t n = std::min<std::size_t>(capture.sample_count, capture.ch1.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    scaled.ch1[i] = static_cast<float>(capture.ch1[i] * request.ch1_probe);
-    scaled.ch2[i] = static_cast<float>(capture.ch2[i] * request.ch2_probe);
-  }
-  return scaled;
+  return velmax::ScaledByProbes(capture, AppliedProbes(request), scaled);
 }
 
 CaptureCsvChannels CaptureChannels(const CaptureRequest& request, const Capture& capture) {

@@ -19,6 +19,7 @@
 #include "core/device_record.h"
 #include "core/generator_block.h"
 #include "core/language.h"
+#include "core/probes.h"
 #include "instrument/call_options.h"
 #include "instrument/instrument_link.h"
 
@@ -48,8 +49,11 @@ struct CaptureRequest {
   double ch2_probe = 1.0;
 };
 
-// The capture with each channel's first sample_count samples multiplied by its probe factor
-// (the capture itself where both are 1).
+// The factors the capture's samples are multiplied by: the chosen ones, but none on CH1 in the
+// high-side current mode (core/probes.h).
+ProbeFactors AppliedProbes(const CaptureRequest& request);
+// The capture with each channel's first sample_count samples multiplied by its applied probe
+// factor (the capture itself where both are 1).
 const Capture& ScaledByProbes(const CaptureRequest& request, const Capture& capture,
                               Capture& scaled);
 // Raises UsageError naming the option and listing the items.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -152,6 +153,16 @@ std::string TextOf(const py::handle& value, const char* name) {
   }
   throw BadValue(std::string(name) + ": '" + py::str(value).cast<std::string>() +
                  "' is neither text nor a whole number");
+}
+
+// A probe factor as the command line's option takes it: 10, 2.5 or "x10".
+std::string ProbeTextOf(const py::object& factor, const char* name) {
+  if (!py::isinstance<py::bool_>(factor) && py::isinstance<py::float_>(factor)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", factor.cast<double>());
+    return text;
+  }
+  return TextOf(factor, name);
 }
 
 // "udp://ADDR[:PORT]" or "serial://PATH".
@@ -364,7 +375,8 @@ CaptureResult TakeCapture(Device& device, const std::string& rate, const std::st
                           const std::string& range2, const std::string& trigger_mode,
                           const std::string& trigger_channel, const std::string& trigger_edge,
                           int trigger_level, int trigger_position, const std::string& mode,
-                          const std::string& current_range, int timeout_ms) {
+                          const std::string& current_range, int timeout_ms,
+                          const py::object& probe1, const py::object& probe2) {
   std::string channel_text;
   for (int channel : channels) {
     channel_text += (channel_text.empty() ? "" : ",") + std::to_string(channel);
@@ -382,7 +394,9 @@ CaptureResult TakeCapture(Device& device, const std::string& rate, const std::st
       .Set("--trigger-position", trigger_position)
       .Set("--mode", mode)
       .Set("--current-range", current_range)
-      .Set("--timeout", timeout_ms);
+      .Set("--timeout", timeout_ms)
+      .Set("--probe1", ProbeTextOf(probe1, "probe1"))
+      .Set("--probe2", ProbeTextOf(probe2, "probe2"));
   CaptureResult result;
   try {
     result.request = instrument::ReadCaptureOptions(options.Line());
@@ -398,10 +412,12 @@ CaptureResult TakeCapture(Device& device, const std::string& rate, const std::st
   float* ch1_out = ch1.mutable_data();
   float* ch2_out = ch2.mutable_data();
   double* time_out = time_us.mutable_data();
+  Capture scaled(0);
   const std::uint32_t count = device.Run([&](instrument::InstrumentLink& link) {
     std::uint32_t n = 0;
     const instrument::AcquireResult acquired = instrument::AcquireCaptures(
-        link, result.request, [&](const Capture& ready, std::int64_t taken) {
+        link, result.request, [&](const Capture& served, std::int64_t taken) {
+          const Capture& ready = instrument::ScaledByProbes(result.request, served, scaled);
           result.info = instrument::CaptureInfo(result.request, ready, taken);
           n = std::min(samples, ready.sample_count);
           std::memcpy(ch1_out, ready.ch1.data(), n * sizeof(float));
@@ -613,6 +629,10 @@ void BindCapture(py::module_& m, DeviceClass& device) {
           [](const CaptureResult& c) { return std::string(instrument::Ch1Unit(c.request)); },
           "\"V\", or \"mA\" in the high-side current mode.")
       .def_property_readonly(
+          "probes",
+          [](const CaptureResult& c) { return py::make_tuple(c.info.ch1_probe, c.info.ch2_probe); },
+          "The factors CH1's and CH2's samples were multiplied by, (10.0, 1.0).")
+      .def_property_readonly(
           "local_time", [](const CaptureResult& c) { return c.info.local_time; },
           "When the capture was read, \"YYYY-MM-DD hh:mm:ss\" in local time.")
       .def("measure", &Measure, py::arg("t1_us") = py::none(), py::arg("t2_us") = py::none(),
@@ -655,13 +675,17 @@ void BindCapture(py::module_& m, DeviceClass& device) {
       py::arg("trigger_channel") = "CH1", py::arg("trigger_edge") = "下降沿",
       py::arg("trigger_level") = scope::kTriggerLevelStart,
       py::arg("trigger_position") = scope::kTriggerPositionStart, py::arg("mode") = "示波器",
-      py::arg("current_range") = "120mA", py::arg("timeout_ms") = 10000,
+      py::arg("current_range") = "120mA", py::arg("timeout_ms") = 10000, py::arg("probe1") = 1,
+      py::arg("probe2") = 1,
       "Starts acquisition as \"启动采集\" does, reads one capture as \"自动刷新波形\" does,\n"
       "then stops as \"停止采集\". The values are the window's items and the defaults its\n"
       "start values: rate 100 ... 1M 2M 5M 10M 20M; depth 1K 2K 4K 8K 16K; a range\n"
       "±13.8V ... ±100mV (the ± may be left out); trigger_mode also auto|normal|single,\n"
       "trigger_edge also falling|rising; mode 示波器 高侧电流 低速多通道; current_range\n"
-      "120mA or 1.2A. CH1 is always on: channels (1,) or (1, 2).\n\n"
+      "120mA or 1.2A. CH1 is always on: channels (1,) or (1, 2). probe1, probe2: the probes'\n"
+      "factors (1, 10, 100, 2.5 or \"x10\", as velmax-cli's --probe1, --probe2): the samples,\n"
+      "measurements and the capture file are at the probe's tip (not CH1's current in the\n"
+      "high-side current mode); nothing sent changes.\n\n"
       "Raises BadValue (nothing sent), NoAnswer, Refused or LinkNotOpened.");
 }
 

@@ -24,6 +24,7 @@
 #include "platform/translation.h"
 #include "platform/velmax_application.h"
 #include "scope/display_rules.h"
+#include "scope/probe_choice.h"
 #include "scope/wave_display.h"
 #include "widgets/combo_index.h"
 #include "widgets/item_texts.h"
@@ -173,15 +174,17 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   ranges->addWidget(ch2_ac, 1, 2);
   ranges->addWidget(ch2_dc, 1, 3);
 
+  // Each channel's enable and probe under its range.
   en_ch1_ = Named(new QCheckBox(QStringLiteral("CH1"), panel_), "CheckBoxEnCH1");
   en_ch1_->setChecked(true);
   en_ch1_->setEnabled(false);  // CH1 is always on
   en_ch2_ = Named(new QCheckBox(QStringLiteral("CH2"), panel_), "CheckBoxEnCH2");
   en_ch2_->setChecked(true);
-  auto* enables = new QHBoxLayout;
-  enables->addWidget(en_ch1_);
-  enables->addWidget(en_ch2_);
-  enables->addStretch(1);
+  probes_ = new ProbeChoice(panel_);
+  ranges->addWidget(en_ch1_, 2, 0);
+  ranges->addLayout(probes_->Row(1), 2, 1);
+  ranges->addWidget(en_ch2_, 2, 2);
+  ranges->addLayout(probes_->Row(2), 2, 3);
 
   auto* start = Named(new QPushButton(T("启动采集"), panel_), "ButtonStartDSO");
   auto* stop = Named(new QPushButton(T("停止采集"), panel_), "ButtonStopDSO");
@@ -199,7 +202,6 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
   column->setSpacing(4);
   column->addLayout(form);
   column->addLayout(ranges);
-  column->addLayout(enables);
   column->addLayout(run);
   column->addWidget(state_label_);
   column->addWidget(auto_read_wave_);
@@ -228,6 +230,7 @@ void AcquisitionPanel::BuildPanel(QWidget* parent) {
           Guarded(this, &AcquisitionPanel::ScrollBarTrigPosChange));
   connect(ch1_gain_, &RadioGroup::Click, this, &AcquisitionPanel::Radio_CH1GainClick);
   connect(ch2_gain_, &RadioGroup::Click, this, &AcquisitionPanel::Radio_CH2GainClick);
+  connect(probes_, &ProbeChoice::Changed, this, &AcquisitionPanel::ProbeChanged);
   connect(ch1_ac, &QPushButton::clicked, this, &AcquisitionPanel::Button22Click);
   connect(ch1_dc, &QPushButton::clicked, this, &AcquisitionPanel::Button23Click);
   connect(ch2_ac, &QPushButton::clicked, this, &AcquisitionPanel::Button29Click);
@@ -322,15 +325,23 @@ QString AcquisitionPanel::TriggerVoltsText(double volts) {
   return QString::asprintf("%0.3fV", volts);
 }
 
-void AcquisitionPanel::ShowTriggerVolts() {
-  const scope::AcquisitionSettings s = Settings();
-  int range = s.trigger_channel == 1 ? s.ch2_range : s.ch1_range;
+ProbeFactors AcquisitionPanel::AppliedProbes() const {
+  return velmax::AppliedProbes(probes_->Factors(), MeasuringMode());
+}
+
+double AcquisitionPanel::ShownFullScale(int channel) const {
+  int range = (channel == 2 ? ch2_gain_ : ch1_gain_)->ItemIndex();
   if (range < 0 || range >= scope::kRangeCount) range = 0;
-  const double volts =
-      scope::TriggerLevelVolts(s.trigger_level, scope::kFullScale[static_cast<std::size_t>(range)]);
+  return scope::kFullScale[static_cast<std::size_t>(range)] * AppliedProbes().Of(channel);
+}
+
+double AcquisitionPanel::TriggerFullScale() const { return ShownFullScale(TriggerChannel()); }
+
+void AcquisitionPanel::ShowTriggerVolts() {
+  const double full_scale = TriggerFullScale();
+  const double volts = scope::TriggerLevelVolts(trig_level_->value(), full_scale);
   trig_volts_label_->SetValue(TriggerVoltsText(volts));
   trig_level_->setAccessibleDescription(TriggerVoltsText(volts));
-  const double full_scale = scope::kFullScale[static_cast<std::size_t>(range)];
   const QSignalBlocker quiet(trig_volts_box_);
   trig_volts_box_->setRange(-full_scale, full_scale);
   trig_volts_box_->setSingleStep(full_scale / 100);
@@ -339,21 +350,15 @@ void AcquisitionPanel::ShowTriggerVolts() {
 }
 
 double AcquisitionPanel::TriggerVolts() const {
-  const scope::AcquisitionSettings s = Settings();
-  int range = s.trigger_channel == 1 ? s.ch2_range : s.ch1_range;
-  if (range < 0 || range >= scope::kRangeCount) range = 0;
-  return scope::TriggerLevelVolts(s.trigger_level,
-                                  scope::kFullScale[static_cast<std::size_t>(range)]);
+  return scope::TriggerLevelVolts(trig_level_->value(), TriggerFullScale());
 }
 
 int AcquisitionPanel::TriggerPositionPercent() const { return trig_pos_->value(); }
 int AcquisitionPanel::TriggerChannel() const { return ComboItemIndex(trig_chan_) == 1 ? 2 : 1; }
 
 void AcquisitionPanel::SetTriggerVolts(double volts) {
-  const scope::AcquisitionSettings s = Settings();
-  int range = s.trigger_channel == 1 ? s.ch2_range : s.ch1_range;
-  if (range < 0 || range >= scope::kRangeCount) range = 0;
-  const double full_scale = scope::kFullScale[static_cast<std::size_t>(range)];
+  // The volts at the probe's tip: the bar's position is that of the same voltage at the input.
+  const double full_scale = TriggerFullScale();
   const double position =
       (std::clamp(volts / full_scale, -1.0, 1.0) + 1.0) / 2.0 * scope::kTriggerLevelMax;
   trig_level_->setValue(static_cast<int>(std::lround(position)));
@@ -385,8 +390,20 @@ void AcquisitionPanel::RangeSelected(int channel) {
   }
   engine_.PostWrite06H(channel == 1 ? reg::kCh1Range : reg::kCh2Range,
                        static_cast<std::uint16_t>(index));
-  display_.PlaceRangeAxis(channel, scope::kFullScale[static_cast<std::size_t>(index)]);
+  display_.PlaceRangeAxis(channel, ShownFullScale(channel));
   ShowTriggerVolts();
+}
+
+void AcquisitionPanel::ProbeChanged(int channel) {
+  if (MeasuringMode() != scope::kHighSideCurrentMode) {
+    display_.PlaceRangeAxis(channel, ShownFullScale(channel));
+  } else if (channel == 2) {
+    // CH1 stays in mA; CH2 is a voltage at its probe's tip.
+    const scope::AxisLimits limits = scope::Scaled(scope::kCurrentModeCh2Axis, AppliedProbes().ch2);
+    display_.Chart1().SetAxisRange(ChartAxis::Right, limits.minimum, limits.maximum);
+  }
+  ShowTriggerVolts();
+  emit ProbesChanged();
 }
 
 void AcquisitionPanel::PlaceCurrentAxis() {
@@ -398,12 +415,15 @@ void AcquisitionPanel::PlaceCurrentAxis() {
 void AcquisitionPanel::ComboBoxDSO_ModeChange() {
   ChartView& chart = display_.Chart1();
   mode_step_timer_.stop();
-  if (MeasuringMode() == scope::kHighSideCurrentMode) {
+  // CH1's current goes through the instrument's own shunt: its probe takes no part.
+  const bool current = MeasuringMode() == scope::kHighSideCurrentMode;
+  probes_->Box(1)->setEnabled(!current);
+  if (current) {
     ch1_gain_->setEnabled(false);
     ch2_gain_->setEnabled(false);
-    display_.ShowCurrentModeAxes(ComboItemIndex(curr_gain_));
+    display_.ShowCurrentModeAxes(ComboItemIndex(curr_gain_), AppliedProbes().ch2);
     ButtonStartDSOClick();
-    emit TriggerChanged();  // no level line on the mA axis
+    ShowTriggerVolts();  // no level line on the mA axis, and CH1's volts without its probe
     return;
   }
   ch1_gain_->setEnabled(true);
@@ -461,6 +481,8 @@ void AcquisitionPanel::SaveSetup(SetupValues& setup) const {
       {"trigger_level", s.trigger_level},
       {"trigger_position", s.trigger_position},
       {"ch2_enabled", s.ch2_enabled ? 1 : 0},
+      {"ch1_probe_milli", ProbeChoice::Thousandths(probes_->Factors().ch1)},
+      {"ch2_probe_milli", ProbeChoice::Thousandths(probes_->Factors().ch2)},
   };
   // A value that fits no key (no coupling pressed yet) is left out.
   for (const auto& [key, value] : values) setup.Set(key, value);
@@ -476,6 +498,14 @@ std::vector<SetupStep> AcquisitionPanel::SetupSteps(const SetupValues& setup) {
   };
   combo("measuring_mode", dso_mode_);
   combo("current_range", curr_gain_);
+  // A setup written before the probes were kept was written with x1 probes.
+  for (int channel = 1; channel <= 2; ++channel) {
+    const int thousandths =
+        setup.Get(channel == 1 ? "ch1_probe_milli" : "ch2_probe_milli").value_or(1000);
+    steps.push_back([probes = probes_, channel, thousandths] {
+      probes->SetFactor(channel, ProbeChoice::FromThousandths(thousandths));
+    });
+  }
   // A range group that the mode disables takes no choice, as it takes no click.
   for (const auto& [key, group] :
        {std::pair("ch1_range", ch1_gain_), std::pair("ch2_range", ch2_gain_)}) {

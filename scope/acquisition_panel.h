@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/acquisition_block.h"
+#include "core/probes.h"
 #include "platform/setup_runner.h"
 
 class QCheckBox;
@@ -26,6 +27,7 @@ class QWidget;
 namespace velmax {
 
 class EngineCommands;
+class ProbeChoice;
 class RadioGroup;
 class SetupValues;
 class ValueLabel;
@@ -59,6 +61,12 @@ class AcquisitionPanel : public QObject {
   double TriggerVolts() const;
   int TriggerPositionPercent() const;
   int TriggerChannel() const;                                // 1 or 2
+  // The probe factors chosen, and those the samples of the measuring mode now chosen are
+  // multiplied by (none on CH1's current in the high-side current mode). The level axes, the
+  // trigger level in volts and every value shown are at the probe's tip; the words sent are
+  // those of x1 for the same voltage at the input.
+  ProbeChoice& Probes() const { return *probes_; }
+  ProbeFactors AppliedProbes() const;
   QComboBox* SampleSizeBox() const { return sample_size_; }  // ComboBoxSampleSize
 
   // The controls as the acquisition block reads them.
@@ -119,11 +127,17 @@ class AcquisitionPanel : public QObject {
   void TriggerChanged();
   // Acquisition was started while the link was closed: nothing reached the instrument.
   void StartedWithoutLink();
+  // A channel's probe factor changed; its axis and the trigger level in volts follow already.
+  void ProbesChanged();
 
  private:
   void BuildPanel(QWidget* parent);
   void BuildModePanel(QWidget* parent);
   void RangeSelected(int channel);
+  // Half the span of the channel's level axis at its range, at the probe's tip.
+  double ShownFullScale(int channel) const;
+  double TriggerFullScale() const;  // ShownFullScale of the trigger channel
+  void ProbeChanged(int channel);
   void PlaceCurrentAxis();
   void FinishModeChange();
   void ShowTriggerVolts();
@@ -151,6 +165,7 @@ class AcquisitionPanel : public QObject {
   ValueLabel* trig_pos_label_ = nullptr;
   RadioGroup* ch1_gain_ = nullptr;
   RadioGroup* ch2_gain_ = nullptr;
+  ProbeChoice* probes_ = nullptr;
   QCheckBox* en_ch1_ = nullptr;
   QCheckBox* en_ch2_ = nullptr;
   QCheckBox* auto_read_wave_ = nullptr;

@@ -67,12 +67,14 @@ bool SameAcquisition(const scope::AcquisitionSettings& a, const scope::Acquisiti
 void CaptureTools::ResetStatisticsOnNewSettings() {
   const AcquisitionPanel& acquisition = scope_.Acquisition();
   const AcquisitionKey now{acquisition.Settings(), acquisition.CurrentRangeIndex(),
-                           acquisition.Coupling(1), acquisition.Coupling(2)};
+                           acquisition.Coupling(1), acquisition.Coupling(2),
+                           acquisition.AppliedProbes()};
   const bool same = statistics_settings_ &&
                     SameAcquisition(statistics_settings_->settings, now.settings) &&
                     statistics_settings_->current_range == now.current_range &&
                     statistics_settings_->ch1_coupling == now.ch1_coupling &&
-                    statistics_settings_->ch2_coupling == now.ch2_coupling;
+                    statistics_settings_->ch2_coupling == now.ch2_coupling &&
+                    statistics_settings_->probes == now.probes;
   if (!same) statistics_->Reset();
   statistics_settings_ = now;
 }
@@ -96,6 +98,9 @@ void CaptureTools::CaptureShown(const Capture& capture, std::uint32_t count, int
   info.ch2_range_index = settings.ch2_range;
   info.measuring_mode = settings.measuring_mode;
   info.current_range_index = acquisition.CurrentRangeIndex();
+  const ProbeFactors probes = acquisition.AppliedProbes();  // the capture comes scaled by them
+  info.ch1_probe = probes.ch1;
+  info.ch2_probe = probes.ch2;
   export_->KeepCapture(info, ch1 ? capture.ch1.data() : nullptr,
                        ch2 ? capture.ch2.data() : nullptr);
   ResetStatisticsOnNewSettings();
@@ -138,10 +143,12 @@ void CaptureTools::ShowOpened(const CaptureFile& file) {
   WaveDisplay& display = scope_.Display();
   const CaptureCsvInfo& info = file.info;
   if (info.measuring_mode == scope::kHighSideCurrentMode) {
-    display.ShowCurrentModeAxes(info.current_range_index);
+    display.ShowCurrentModeAxes(info.current_range_index, info.ch2_probe);
   } else {
-    display.ShowVoltageModeAxes(scope::kFullScale[static_cast<std::size_t>(info.ch1_range_index)],
-                                scope::kFullScale[static_cast<std::size_t>(info.ch2_range_index)]);
+    // The file's values are at its probes' tips: so are the axes.
+    display.ShowVoltageModeAxes(
+        scope::kFullScale[static_cast<std::size_t>(info.ch1_range_index)] * info.ch1_probe,
+        scope::kFullScale[static_cast<std::size_t>(info.ch2_range_index)] * info.ch2_probe);
   }
   // A channel the file lacks is emptied, so that no trace of another capture stays beside it.
   const CaptureCsvChannels channels = file.Channels();

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/acquisition_block.h"
+#include "core/probes.h"
 #include "scope/capture_export.h"
 #include "scope/measurement_table.h"
 #include "scope/statistics_window.h"
@@ -69,6 +70,7 @@ class CaptureTools : public QObject {
     int current_range = 0;
     int ch1_coupling = 0;
     int ch2_coupling = 0;
+    ProbeFactors probes;
   };
   std::optional<AcquisitionKey> statistics_settings_;
 };

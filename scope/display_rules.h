@@ -23,6 +23,10 @@ AxisLimits PlaceSpan(double span, int offset_position);
 // item 0, "1.2A" item 1), CH2 fixed.
 AxisLimits CurrentModeCh1Axis(int current_range);
 constexpr AxisLimits kCurrentModeCh2Axis{-2.0, 36.0};
+// Limits with both ends multiplied by a probe's factor.
+constexpr AxisLimits Scaled(AxisLimits limits, double factor) {
+  return {limits.minimum * factor, limits.maximum * factor};
+}
 constexpr int kHighSideCurrentMode = 1;
 constexpr int kLowSpeedMode = 2;
 

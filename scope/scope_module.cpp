@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/probes.h"
 #include "link/engine_commands.h"
 #include "platform/translation.h"
 #include "scope/capture_export.h"
@@ -50,6 +51,13 @@ ScopeModule::ScopeModule(EngineCommands& engine, QWidget* parent, Now now)
           &ScopeModule::SampleRateIndexChanged);
   connect(acquisition_, &AcquisitionPanel::AutoReadWaveChanged, this,
           &ScopeModule::AutoReadWaveChanged);
+  // The last capture again at the new factor, so that the traces stay on their axes also
+  // while acquisition is stopped.
+  connect(acquisition_, &AcquisitionPanel::ProbesChanged, this, [this] {
+    const bool ch1 = acquisition_->ChannelEnabled(1);
+    const bool ch2 = acquisition_->ChannelEnabled(2);
+    if (taken_ != nullptr && (ch1 || ch2)) DrawTaken(ch1, ch2);
+  });
   connect(acquisition_, &AcquisitionPanel::ChannelsChanged, this, [this] {
     ShowTickedTraces();
     // A capture left waiting while neither channel was ticked is drawn now.
@@ -115,7 +123,16 @@ void ScopeModule::TimerTCPTimer() {
   ShowTickedTraces();
   if (!engine_.WaveReady() || !(ch1 || ch2)) return;
   // Ours until the next take: the engine goes on reading into other buffers meanwhile.
-  const Capture& capture = engine_.TakeCapture();
+  taken_ = &engine_.TakeCapture();
+  DrawTaken(ch1, ch2);
+  const qint64 now = now_();
+  last_draw_ms_ = now;
+  CountRate(now);
+  emit CaptureDrawn();
+}
+
+void ScopeModule::DrawTaken(bool ch1, bool ch2) {
+  const Capture& capture = *taken_;
   // The depth and rate recorded when the read-out started, so that a change of "采样深度" or
   // "采样频率" meanwhile neither mixes old samples in nor stretches the time axis. Only a
   // record that carries none (no read-out recorded one) takes the boxes' present choice.
@@ -126,14 +143,11 @@ void ScopeModule::TimerTCPTimer() {
     rate_index = acquisition_->SampleRateIndex();
   }
   count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(capture.ch1.size()));
+  const Capture& shown = ScaledByProbes(capture, acquisition_->AppliedProbes(), scaled_, count);
   display_->Chart1().SetNote(QString());  // a live capture: neither the example nor a file
-  if (ch1) display_->DrawChannel(1, capture.ch1.data(), count, rate_index);
-  if (ch2) display_->DrawChannel(2, capture.ch2.data(), count, rate_index);
-  emit CaptureShown(capture, count, rate_index, ch1, ch2);
-  const qint64 now = now_();
-  last_draw_ms_ = now;
-  CountRate(now);
-  emit CaptureDrawn();
+  if (ch1) display_->DrawChannel(1, shown.ch1.data(), count, rate_index);
+  if (ch2) display_->DrawChannel(2, shown.ch2.data(), count, rate_index);
+  emit CaptureShown(shown, count, rate_index, ch1, ch2);
 }
 
 void ScopeModule::CountRate(qint64 now) {

@@ -113,8 +113,9 @@ class ScopeModule : public QObject {
   // The acquisition rate was counted again: captures per second the engine published and the
   // display drew, over the last window; both 0 once acquisition has gone quiet.
   void RateChanged(double captures_per_second, double draws_per_second);
-  // The same capture, emitted while the record is still whole (before WaveReady is cleared):
-  // `count` samples at rate item `rate_index`; `ch1`, `ch2` say which channels were drawn.
+  // The same capture as drawn (its samples at the probes' tips), while the record is still
+  // whole: `count` samples at rate item `rate_index`; `ch1`, `ch2` say which channels were
+  // drawn.
   void CaptureShown(const Capture& capture, std::uint32_t count, int rate_index, bool ch1,
                     bool ch2);
 
@@ -122,6 +123,8 @@ class ScopeModule : public QObject {
   CaptureTools* capture_tools_ = nullptr;
   void BuildLogicChart(QWidget* parent);
   void ShowTickedTraces();
+  // Draws the capture last taken from the engine, scaled by the probes chosen now.
+  void DrawTaken(bool ch1, bool ch2);
   void CountRate(qint64 now);
   void RateGoneQuiet();
 
@@ -137,6 +140,10 @@ class ScopeModule : public QObject {
   // TimerTCP keeps its old name but has nothing to do with TCP: it is the wave refresh
   // tick, single shot, started only while a capture waits.
   QTimer timer_tcp_;
+  // The capture last taken (whole until the next take), so that a new probe factor redraws it;
+  // and its samples times the factors, in storage kept from draw to draw.
+  const Capture* taken_ = nullptr;
+  Capture scaled_{0};
   Now now_;
   QElapsedTimer monotonic_;
   qint64 last_draw_ms_ = -kMinDrawIntervalMs;

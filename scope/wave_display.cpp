@@ -239,13 +239,13 @@ void WaveDisplay::PlaceRangeAxis(int channel, double full_scale) {
                         limits.maximum);
 }
 
-void WaveDisplay::ShowCurrentModeAxes(int current_range) {
+void WaveDisplay::ShowCurrentModeAxes(int current_range, double ch2_probe) {
   const scope::AxisLimits ch1 = scope::CurrentModeCh1Axis(current_range);
   height_holds_axis_ = false;
   chart1_->SetAxisRange(ChartAxis::Left, ch1.minimum, ch1.maximum);
   chart1_->SetAxisTitle(ChartAxis::Left, QStringLiteral("(mA)"));
-  chart1_->SetAxisRange(ChartAxis::Right, scope::kCurrentModeCh2Axis.minimum,
-                        scope::kCurrentModeCh2Axis.maximum);
+  const scope::AxisLimits ch2 = scope::Scaled(scope::kCurrentModeCh2Axis, ch2_probe);
+  chart1_->SetAxisRange(ChartAxis::Right, ch2.minimum, ch2.maximum);
 }
 
 void WaveDisplay::ShowVoltageModeAxes(double ch1_full_scale, double ch2_full_scale) {

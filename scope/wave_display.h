@@ -67,9 +67,9 @@ class WaveDisplay : public QObject {
   void SaveSetup(SetupValues& setup) const;
   std::vector<SetupStep> SetupSteps(const SetupValues& setup);
 
-  // The axes of the high-side current mode (CH1 in mA by the current range), or of the voltage
-  // mode with both channels' full scales placed by the range rule.
-  void ShowCurrentModeAxes(int current_range);
+  // The axes of the high-side current mode (CH1 in mA by the current range, CH2 at its probe's
+  // factor), or of the voltage mode with both channels' full scales placed by the range rule.
+  void ShowCurrentModeAxes(int current_range, double ch2_probe = 1.0);
   void ShowVoltageModeAxes(double ch1_full_scale, double ch2_full_scale);
 
   // A button of another module (the export) joins the column below the display buttons.

@@ -298,6 +298,26 @@ Saved instead to: </translation>
         <translation>CH1 range</translation>
     </message>
     <message>
+        <source>CH1探头</source>
+        <translation>CH1 probe</translation>
+    </message>
+    <message>
+        <source>CH2探头</source>
+        <translation>CH2 probe</translation>
+    </message>
+    <message>
+        <source>探头：</source>
+        <translation>Probe:</translation>
+    </message>
+    <message>
+        <source>  探头 </source>
+        <translation>  probes </translation>
+    </message>
+    <message>
+        <source>探头倍率（可输入，如 2.5）：显示和导出的数值为探头端电压，发给仪器的不变</source>
+        <translation>Probe factor (may be typed, such as 2.5): values shown and exported are at the probe tip; what is sent to the instrument does not change</translation>
+    </message>
+    <message>
         <source>CH2 偏移</source>
         <translation>CH2 offset</translation>
     </message>

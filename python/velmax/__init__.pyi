@@ -122,6 +122,8 @@ class Capture:
     @property
     def ch1_unit(self) -> str: ...
     @property
+    def probes(self) -> Tuple[float, float]: ...
+    @property
     def local_time(self) -> str: ...
     def measure(
         self, t1_us: Optional[float] = None, t2_us: Optional[float] = None
@@ -195,6 +197,8 @@ class Device:
         mode: str = "示波器",
         current_range: str = "120mA",
         timeout_ms: int = 10000,
+        probe1: Union[int, float, str] = 1,
+        probe2: Union[int, float, str] = 1,
     ) -> Capture: ...
     def stream(
         self,

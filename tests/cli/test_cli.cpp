@@ -772,6 +772,14 @@ TEST(CliProbes, ValuesWrittenAndMeasuredAreScaledAndTheFileSaysSo) {
   ASSERT_TRUE(measured && measured->Get("ch2") && measured->Get("ch2")->Get("max"));
   EXPECT_NEAR(measured->Get("ch2")->Get("max")->number, served_max * 100.0, 1e-3);
 
+  // In the high-side current mode CH1 is the current through the shunt: no factor on it.
+  TempFile current("current.csv");
+  ASSERT_EQ(RunCliProcess({"--udp", Udp(sim), "capture", "--mode", "高侧电流", "--probe1", "10",
+                           "--probe2", "10", "-o", current.Path()})
+                .exit_code,
+            0);
+  EXPECT_TRUE(Contains(current.Read(), "# probes: ch1 x1, ch2 x10\n")) << current.Read();
+
   // A factor that is none is refused by name before anything is sent.
   const CliResult bad = RunCliProcess({"--udp", Udp(sim), "capture", "--probe1", "x0"});
   EXPECT_EQ(bad.exit_code, 2);

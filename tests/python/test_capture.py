@@ -115,3 +115,26 @@ def test_measurements_between_two_cursors(sim):
     assert set(empty["texts"].values()) == {"--"}
     with pytest.raises(velmax.BadValue, match="t1_us"):
         cap.measure(t1_us=10.0)
+
+
+def test_probe_factors_scale_the_samples_the_measurements_and_the_file(sim):
+    with velmax.connect(sim.url()) as dev:
+        cap = dev.capture(rate="100K", depth="1K", probe1=10, probe2="x2.5")
+        ch1 = served_samples(sim.port, CH1_WAVE_BLOCK, 1024)
+        ch2 = served_samples(sim.port, CH2_WAVE_BLOCK, 1024)
+        # A factor that is none is refused by its keyword before anything is sent.
+        with pytest.raises(velmax.BadValue, match="probe1: '0' is not a probe factor"):
+            dev.capture(probe1=0)
+    assert cap.probes == (10.0, 2.5)
+    assert_same_bits((ch1.astype(numpy.float64) * 10).astype(numpy.float32), cap.ch1)
+    assert_same_bits((ch2.astype(numpy.float64) * 2.5).astype(numpy.float32), cap.ch2)
+    measured = cap.measure()
+    assert measured["ch1"]["max"] == pytest.approx(float(ch1.max()) * 10, rel=1e-6)
+    assert measured["ch2"]["vpp"] == pytest.approx(float(ch2.max() - ch2.min()) * 2.5, rel=1e-6)
+    assert "# probes: ch1 x10, ch2 x2.5" in cap.csv().splitlines()
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "probed.csv")
+        cap.save(path)
+        again = velmax.load(path)
+    assert again.probes == (10.0, 2.5)
+    assert_same_bits(cap.ch1, again.ch1)

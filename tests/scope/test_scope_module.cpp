@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -59,6 +60,11 @@ TEST_F(ScopeModuleTest, WidgetsCarryTheirNamesAndStartValues) {
                          qobject_cast<QAbstractSlider*>(w) || qobject_cast<ChartView*>(w) ||
                          qobject_cast<QGroupBox*>(w);
     if (!control || qobject_cast<QRadioButton*>(w)) continue;
+    // The scroll bars of a box's list are the box's own parts.
+    if (qobject_cast<QAbstractItemView*>(w->parentWidget() ? w->parentWidget()->parentWidget()
+                                                           : nullptr)) {
+      continue;
+    }
     EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
     EXPECT_FALSE(w->objectName().isEmpty()) << w->accessibleName().toStdString();
   }

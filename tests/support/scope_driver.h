@@ -7,7 +7,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -66,6 +69,29 @@ class ScopeDriver : public Driver {
   }
   QScrollBar* OffsetBar(int channel) const {
     return Get<QScrollBar>(channel == 1 ? "CH1_Offset" : "CH2_Offset");
+  }
+  // The channel's probe: "x1", "x10", "x100" chosen, or a factor typed and Enter pressed.
+  QComboBox* ProbeBox(int channel) const {
+    return Get<QComboBox>(channel == 1 ? "ComboBoxCH1Probe" : "ComboBoxCH2Probe");
+  }
+  void SetProbe(int channel, const QString& item) const { Choose(ProbeBox(channel), item); }
+  void TypeProbe(int channel, const QString& text) const {
+    QLineEdit* edit = ProbeBox(channel)->lineEdit();
+    edit->setText(text);
+    emit edit->returnPressed();
+    emit edit->editingFinished();
+  }
+
+  // Chart1, and the level under the mouse pointer on each channel's axis ("CH1" "7.000").
+  QWidget* Chart() const { return Get<QWidget>("Chart1"); }
+  QLabel* PointerLevelLabel(int channel) const {
+    return Get<QLabel>(channel == 1 ? "LabelNow1" : "LabelNow2");
+  }
+  void MovePointer(const QPoint& at) const {
+    QWidget* chart = Chart();
+    QMouseEvent event(QEvent::MouseMove, QPointF(at), chart->mapToGlobal(QPointF(at)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &event);
   }
 
   // The display's buttons beside Chart1.
