@@ -2,13 +2,14 @@
 // Continuous acquisition in the real main window (offscreen), next to a bare client reading
 // the same scripted instrument in the same run:
 //  - against an instant instrument over loopback UDP and over a pty: captures per second the
-//    window reads (and draws) against the bare client's, 1K each (goal: >= 0.9);
+//    window reads (and draws) against the bare client's, 1K and 16K (goal: >= 0.9);
 //  - against a pty paced at 200,000 bytes/s in 64-byte pieces (2,000,000 bit/s over USB):
 //    the period from one read-out start to the next over the wire time of its replies, 1K and
 //    16K (goal: within 2 %);
 //  - idle with the link open, acquisition stopped: wake-ups per second of each thread of the
 //    process (goal: 0), counted as context switches in /proc.
-// CPU time per capture (the whole process) is printed beside each figure.
+// CPU time per capture (the whole process) is printed beside each figure, and the heap
+// allocations per capture of the program's threads (goal: those of the draws alone).
 // Usage: bench_window_capture [seconds per run, default 3]
 #include <dirent.h>
 #include <sys/resource.h>
@@ -43,14 +44,39 @@
 #include "support/pty_instrument.h"
 #include "system/system_tab.h"
 
-// Every operator new of the process is counted (Qt's containers and strings allocate through
-// malloc and are not): the allocations per capture and per draw.
+// The heap allocations of the program's threads: every malloc (Qt's strings and containers
+// allocate through it) and, among them, every operator new. The peers' threads are not
+// counted: they mark themselves on their first request.
 namespace {
 std::atomic<std::uint64_t> g_allocations{0};
+std::atomic<std::uint64_t> g_mallocs{0};
+thread_local bool t_peer_thread = false;
+void MarkPeerThread() { t_peer_thread = true; }
 }  // namespace
 
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void __libc_free(void* p);
+
+void* malloc(std::size_t size) {
+  if (!t_peer_thread) g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+  if (!t_peer_thread) g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+  if (!t_peer_thread) g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(p, size);
+}
+void free(void* p) { __libc_free(p); }
+}
+
 void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (!t_peer_thread) g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -185,7 +211,8 @@ class Window {
     double captures_per_second = 0;
     double draws_per_second = 0;
     double cpu_ms_per_capture = 0;
-    double allocations_per_capture = 0;
+    double allocations_per_capture = 0;  // operator new
+    double mallocs_per_capture = 0;      // every heap allocation
     double allocations_per_draw = 0;
   };
   // "启动采集" at depth item `depth`, `seconds` of acquisition, "停止采集".
@@ -201,17 +228,20 @@ class Window {
     const int drawn = draws;
     const double cpu = CpuSeconds();
     const std::uint64_t allocations = g_allocations.load();
+    const std::uint64_t mallocs = g_mallocs.load();
     const auto start = SteadyClock::now();
     Pump(static_cast<int>(seconds * 1000));
     const double elapsed = Seconds(SteadyClock::now() - start);
     Figures f;
     const auto captures = static_cast<double>(Commands().CapturesPublished() - published);
     const auto allocated = static_cast<double>(g_allocations.load() - allocations);
+    const auto malloced = static_cast<double>(g_mallocs.load() - mallocs);
     f.captures_per_second = captures / elapsed;
     f.draws_per_second = (draws - drawn) / elapsed;
     f.cpu_ms_per_capture = captures > 0 ? (CpuSeconds() - cpu) * 1e3 / captures : 0;
     f.allocations_per_capture = captures > 0 ? allocated / captures : 0;
-    f.allocations_per_draw = draws > drawn ? allocated / (draws - drawn) : 0;
+    f.mallocs_per_capture = captures > 0 ? malloced / captures : 0;
+    f.allocations_per_draw = draws > drawn ? malloced / (draws - drawn) : 0;
     acquisition.ButtonStopDSOClick();
     QObject::disconnect(connection);
     Pump(300);
@@ -240,16 +270,24 @@ Window::Figures Bare(velmax::bench::BareClient& client, std::uint32_t samples, d
   return f;
 }
 
-void PrintRate(const char* over, const Window::Figures& window, const Window::Figures& bare) {
+// The program's threads' heap allocations per capture; those of captures not drawn are the
+// ones beyond the draws' share.
+void PrintAllocations(const Window::Figures& f) {
   std::printf(
-      "  %s 1K: window %.0f captures/s (drawn %.0f/s, %.3f ms CPU each), bare client %.0f/s "
-      "(%.3f ms CPU each), ratio %.2f (goal >= 0.9), CPU ratio %.2f (goal <= 1.3); operator "
-      "new %.1f per capture, %.0f per draw\n",
-      over, window.captures_per_second, window.draws_per_second, window.cpu_ms_per_capture,
-      bare.captures_per_second, bare.cpu_ms_per_capture,
+      "         heap allocations %.1f per capture (operator new %.1f of them), %.0f per draw\n",
+      f.mallocs_per_capture, f.allocations_per_capture, f.allocations_per_draw);
+}
+
+void PrintRate(const char* over, std::uint32_t samples, const Window::Figures& window,
+               const Window::Figures& bare) {
+  std::printf(
+      "  %s %uK: window %.0f captures/s (drawn %.0f/s, %.3f ms CPU each), bare client %.0f/s "
+      "(%.3f ms CPU each), ratio %.2f (goal >= 0.9), CPU ratio %.2f (goal <= 1.3)\n",
+      over, samples / 1024, window.captures_per_second, window.draws_per_second,
+      window.cpu_ms_per_capture, bare.captures_per_second, bare.cpu_ms_per_capture,
       window.captures_per_second / bare.captures_per_second,
-      bare.cpu_ms_per_capture > 0 ? window.cpu_ms_per_capture / bare.cpu_ms_per_capture : 0.0,
-      window.allocations_per_capture, window.allocations_per_draw);
+      bare.cpu_ms_per_capture > 0 ? window.cpu_ms_per_capture / bare.cpu_ms_per_capture : 0.0);
+  PrintAllocations(window);
 }
 
 // Reply bytes of one capture period: the start echo, both channels' blocks, status and raw.
@@ -294,25 +332,29 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
   SilentDialogs dialogs;
 
-  std::printf("Against an instant instrument, 1K captures, %.0f s each\n", seconds);
-  {
-    velmax::bench::UdpInstrument peer(0, nullptr);
-    Window window(dialogs, false, "", peer.Port());
-    const Window::Figures w = window.Acquire(0, seconds);
-    velmax::bench::BareUdp bare(peer.Port());
-    PrintRate("UDP", w, Bare(bare, 1024, seconds));
-    Idle(window, "UDP");
-  }
-  {
-    velmax::testing::PtyInstrument peer({0, {}, 0, nullptr, nullptr});
-    Window::Figures w;
+  std::printf("Against an instant instrument, 1K and 16K captures, %.0f s each\n", seconds);
+  const auto mark_peer = [](const Bytes&) { MarkPeerThread(); };
+  for (const int depth : {0, 4}) {
+    const std::uint32_t samples = 1024u << depth;
     {
-      // Closed before the bare client opens the same port: one reader at a time.
-      Window window(dialogs, true, peer.SlavePath(), 0);
-      w = window.Acquire(0, seconds);
+      velmax::bench::UdpInstrument peer(0, mark_peer);
+      Window window(dialogs, false, "", peer.Port());
+      const Window::Figures w = window.Acquire(depth, seconds);
+      velmax::bench::BareUdp bare(peer.Port());
+      PrintRate("UDP", samples, w, Bare(bare, samples, seconds));
+      if (depth == 0) Idle(window, "UDP");
     }
-    velmax::bench::BareSerial bare(peer.SlavePath());
-    PrintRate("pty", w, Bare(bare, 1024, seconds));
+    {
+      velmax::testing::PtyInstrument peer({0, {}, 0, mark_peer, nullptr});
+      Window::Figures w;
+      {
+        // Closed before the bare client opens the same port: one reader at a time.
+        Window window(dialogs, true, peer.SlavePath(), 0);
+        w = window.Acquire(depth, seconds);
+      }
+      velmax::bench::BareSerial bare(peer.SlavePath());
+      PrintRate("pty", samples, w, Bare(bare, samples, seconds));
+    }
   }
 
   std::printf("Against a pty paced at 200,000 bytes/s in 64-byte pieces\n");
@@ -322,7 +364,10 @@ int main(int argc, char** argv) {
     velmax::testing::PtyInstrument peer({64,
                                          {},
                                          kWireBytesPerSecond,
-                                         [&](const Bytes& r) { log.Take(r); },
+                                         [&](const Bytes& r) {
+                                           MarkPeerThread();
+                                           log.Take(r);
+                                         },
                                          [&] { log.Answered(); }});
     const double wire = WireSeconds(samples);
     double window_period = 0;
@@ -330,6 +375,7 @@ int main(int argc, char** argv) {
     double window_turnaround = 0;
     double window_turnaround_p99 = 0;
     double cpu_window = 0;
+    Window::Figures window_figures;
     {
       Window window(dialogs, true, peer.SlavePath(), 0);
       const std::size_t first = log.Starts().size();
@@ -342,6 +388,7 @@ int main(int argc, char** argv) {
       window_turnaround_p99 = log.TurnaroundPercentile(0.99);
       draws = w.draws_per_second;
       cpu_window = w.cpu_ms_per_capture;
+      window_figures = w;
       if (depth == 0) Idle(window, "paced pty");
     }
     velmax::bench::BareSerial bare(peer.SlavePath());
@@ -364,6 +411,7 @@ int main(int argc, char** argv) {
         "%.1f us (p99 %.1f), bare client median %.1f us (p99 %.1f), ratio %.2f (goal <= 2)\n",
         window_turnaround, window_turnaround_p99, bare_turnaround, log.TurnaroundPercentile(0.99),
         bare_turnaround > 0 ? window_turnaround / bare_turnaround : 0.0);
+    PrintAllocations(window_figures);
   }
   return 0;
 }

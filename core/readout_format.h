@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -32,9 +33,18 @@ constexpr std::array<ReadoutRow, kReadoutCount> kReadoutRows = {{
     {VX_TEXT("NTC温度："), "%8.2f℃", "℃", "ntc_temperature", "degC"},
 }};
 
+// Room for any text below, its terminating zero included (a float's "%8.3f" is at most 44
+// characters, a unit at most 3 bytes of UTF-8).
+constexpr std::size_t kReadoutTextBytes = 64;
+
 // The label text of reading `index` (0-7) for `value`.
 std::string FormatReadout(int index, float value);
 // The grey raw reading beside it: "%8.1f".
 std::string FormatRawReadout(float value);
+// The same texts written into `out` (kReadoutTextBytes), for a caller that shows thousands of
+// readings a second and allocates only for a text that changed; an index out of range writes
+// an empty text.
+void FormatReadoutInto(int index, float value, char (&out)[kReadoutTextBytes]);
+void FormatRawReadoutInto(float value, char (&out)[kReadoutTextBytes]);
 
 }  // namespace velmax

@@ -79,6 +79,15 @@ DioPanel::DioPanel(EngineCommands& commands, QWidget* parent_widget)
 // The colour for the eye, the bit in the name for a screen reader ("D0 输入 1"); "-" before
 // the first reply.
 void DioPanel::ShowStatus(const DeviceStatus& state) {
+  // The words come with every capture, thousands a second against a fast instrument, and
+  // seldom change: the names are built (and allocated) only when a bit shown changes.
+  constexpr std::uint16_t kShownBits = (1u << kLines) - 1;
+  const std::uint16_t inputs = state.DioWords[0] & kShownBits;
+  const std::uint16_t coils = state.DioWords[2] & kShownBits;
+  if (shown_any_ && inputs == shown_inputs_ && coils == shown_coils_) return;
+  shown_any_ = true;
+  shown_inputs_ = inputs;
+  shown_coils_ = coils;
   for (int line = 0; line < kLines; ++line) {
     const int input = (state.DioWords[0] >> line) & 1;
     const int coil = (state.DioWords[2] >> line) & 1;

@@ -56,6 +56,10 @@ class DioPanel : public QObject {
   std::array<QCheckBox*, kLines> check_d_{};
   std::array<QToolButton*, kLines> button_y_{};
   std::array<std::uint8_t, kLines> coil_state_{};  // host-side state bit of each button
+  // The bits the indicators show, once a reply has come.
+  bool shown_any_ = false;
+  std::uint16_t shown_inputs_ = 0;
+  std::uint16_t shown_coils_ = 0;
 };
 
 }  // namespace velmax

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <cstring>
 #include <string>
 
 #include "core/readout_format.h"
@@ -60,21 +61,25 @@ ReadoutPanel::ReadoutPanel(QWidget* parent_widget) : QObject(parent_widget) {
     auto* caption_label = new QLabel(caption_text, panel_);
     grid->addWidget(caption_label, grid_row, 0);
     const QString name = NameFromLabel(caption_text);
-    readings_[i] = new ValueLabel(name, FormatReading(i, 0.0f), panel_);
-    caption_label->setBuddy(readings_[i]);
-    readings_[i]->setObjectName(row.label);
-    readings_[i]->setFont(fixed);
-    readings_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(readings_[i], grid_row, 1);
+    Shown& reading = readings_[i];
+    FormatReadoutInto(i, 0.0f, reading.text);
+    reading.label = new ValueLabel(name, QString::fromUtf8(reading.text), panel_);
+    caption_label->setBuddy(reading.label);
+    reading.label->setObjectName(row.label);
+    reading.label->setFont(fixed);
+    reading.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(reading.label, grid_row, 1);
     if (row.raw_label != nullptr) {
-      auto* raw = new ValueLabel(name + T(" 原始值"), FormatRawReading(0.0f), panel_);
+      Shown& shown_raw = raw_[raw_index++];
+      FormatRawReadoutInto(0.0f, shown_raw.text);
+      auto* raw = new ValueLabel(name + T(" 原始值"), QString::fromUtf8(shown_raw.text), panel_);
+      shown_raw.label = raw;
       raw->setObjectName(row.raw_label);
       raw->setFont(fixed);
       raw->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       raw->setStyleSheet("color: gray;");
       raw->setToolTip(RawToolTip());
       grid->addWidget(raw, grid_row, 2);
-      raw_[raw_index++] = raw;
     }
   }
   grid->setColumnStretch(1, 1);
@@ -88,12 +93,26 @@ QString ReadoutPanel::FormatRawReading(float value) {
   return QString::fromStdString(FormatRawReadout(value));
 }
 
+void ReadoutPanel::ShowText(Shown& shown, const char (&text)[kReadoutTextBytes]) {
+  if (std::strcmp(shown.text, text) == 0) return;
+  std::memcpy(shown.text, text, sizeof shown.text);
+  shown.label->SetValue(QString::fromUtf8(text));
+}
+
 void ReadoutPanel::ShowReadings(const DeviceStatus& state) {
-  for (int i = 0; i < kReadings; ++i) readings_[i]->SetValue(FormatReading(i, state.Readings[i]));
+  char text[kReadoutTextBytes];
+  for (int i = 0; i < kReadings; ++i) {
+    FormatReadoutInto(i, state.Readings[static_cast<std::size_t>(i)], text);
+    ShowText(readings_[static_cast<std::size_t>(i)], text);
+  }
 }
 
 void ReadoutPanel::ShowRawReadings(const DeviceStatus& state) {
-  for (int i = 0; i < kRawReadings; ++i) raw_[i]->SetValue(FormatRawReading(state.RawReadings[i]));
+  char text[kReadoutTextBytes];
+  for (int i = 0; i < kRawReadings; ++i) {
+    FormatRawReadoutInto(state.RawReadings[static_cast<std::size_t>(i)], text);
+    ShowText(raw_[static_cast<std::size_t>(i)], text);
+  }
 }
 
 }  // namespace velmax

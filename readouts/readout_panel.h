@@ -2,13 +2,17 @@
 // The live readout panel of the oscilloscope tab: the eight analog readings of the status
 // reply, each in its label and format, and beside them in grey the raw readings of the
 // 0x0040 block under the header "原始值" (the calibration's x values, explained in a tooltip).
-// The labels keep their initial texts until the first reply.
+// The labels keep their initial texts until the first reply. Each reply's numbers are
+// formatted into a buffer on the stack and compared with the text shown: a label's text (and
+// its accessible name) is set, and allocated, only when it changes, although the replies
+// come with every capture, thousands a second against a fast instrument.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <array>
 
+#include "core/readout_format.h"
 #include "platform/translation.h"
 
 class QGroupBox;
@@ -46,9 +50,16 @@ class ReadoutPanel : public QObject {
   }
 
  private:
+  // A label and the text it shows, as formatted.
+  struct Shown {
+    ValueLabel* label = nullptr;
+    char text[kReadoutTextBytes] = {};
+  };
+  static void ShowText(Shown& shown, const char (&text)[kReadoutTextBytes]);
+
   QGroupBox* panel_;
-  std::array<ValueLabel*, kReadings> readings_{};
-  std::array<ValueLabel*, kRawReadings> raw_{};
+  std::array<Shown, kReadings> readings_{};
+  std::array<Shown, kRawReadings> raw_{};
 };
 
 }  // namespace velmax

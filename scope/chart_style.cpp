@@ -4,8 +4,9 @@
 namespace velmax {
 
 void StyleChartBackground(QCustomPlot* chart) {
+  // The axis rect shows the plot's black through: a brush of its own would fill the whole
+  // plot once more on every repaint.
   chart->setBackground(QBrush(Qt::black));
-  chart->axisRect()->setBackground(QBrush(Qt::black));
 }
 
 void StyleAxis(QCPAxis* axis) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The scope's look for every chart it draws on: black plot and axis rect, grey axes with light
-// labels, a dotted grid, so that the time chart and the XY view read alike.
+// The scope's look for every chart it draws on: a black plot (the axis rect shows it through),
+// grey axes with light labels, a dotted grid, so that the time chart and the XY view read alike.
 #pragma once
 
 #include "qcustomplot.h"

@@ -36,7 +36,8 @@ ChartView::ChartView(QWidget* parent) : QCustomPlot(parent) {
   // Only the time axis is dragged or zoomed by the mouse; the level axes belong to the range,
   // offset and height controls.
   setInteractions(QCP::iRangeDrag);
-  setPlottingHint(QCP::phFastPolylines, true);
+  // No phFastPolylines: it draws a trace as one line per pair of points, which costs several
+  // times one polyline once the trace is smoothed (up to two points per pixel column).
   axisRect()->setRangeDrag(Qt::Horizontal);
   axisRect()->setRangeDragAxes(xAxis, nullptr);
   axisRect()->setRangeZoom(Qt::Horizontal);

@@ -19,6 +19,7 @@
 #include <QTextEdit>
 
 #include "calibration/calibration_window.h"
+#include "dio/dio_panel.h"
 #include "link/device_state.h"
 #include "link_fixture.h"
 #include "platform/serial_settings_dialog.h"
@@ -181,6 +182,47 @@ TEST_F(AccessibleNames, ValueLabelsReadCaptionAndValueAndBoxesTheirCaption) {
   EXPECT_EQ(QAccessible::queryAccessibleInterface(rate)->text(QAccessible::Value),
             rate->currentText());
   EXPECT_EQ(A11yName(calib_), "模拟量校准");
+}
+
+// The readouts and the line indicators skip the replies that change nothing they show; the
+// text and what a screen reader reads still follow every reply that does, back and forth.
+TEST_F(AccessibleNames, ReadoutsAndIndicatorsFollowEachReplyThatChangesThem) {
+  CreateWindows(30010);
+  struct Reply {
+    float reading;  // every reading and raw reading
+    std::uint16_t inputs;
+  };
+  const Reply replies[] = {
+      {3.3f, 0x0201}, {3.3f, 0x0201}, {-1.25f, 0x0000}, {3.3f, 0x0201}, {3.3004f, 0x0001}};
+  for (const Reply& reply : replies) {
+    SCOPED_TRACE(reply.reading);
+    DeviceStatus status;
+    status.DioWords[0] = reply.inputs;
+    status.Readings.fill(reply.reading);
+    status.RawReadings.fill(reply.reading * 1000);
+    form1_->Readout().ShowReadings(status);
+    form1_->Readout().ShowRawReadings(status);
+    form1_->Dio().ShowStatus(status);
+    for (int i = 0; i < testing::ReadoutsDriver::kReadings; ++i) {
+      QLabel* label = Readouts().Reading(i);
+      EXPECT_EQ(label->text(), ReadoutPanel::FormatReading(i, reply.reading));
+      EXPECT_TRUE(A11yName(label).endsWith(label->text().trimmed()))
+          << A11yName(label).toStdString();
+    }
+    for (int i = 0; i < testing::ReadoutsDriver::kRawReadings; ++i) {
+      QLabel* label = Readouts().RawReading(i);
+      EXPECT_EQ(label->text(), ReadoutPanel::FormatRawReading(reply.reading * 1000));
+      EXPECT_TRUE(A11yName(label).endsWith(label->text().trimmed()))
+          << A11yName(label).toStdString();
+    }
+    for (int line = 0; line < 10; ++line) {
+      const int bit = (reply.inputs >> line) & 1;
+      EXPECT_EQ(Dio().InputState(line)->BrushColor(),
+                bit ? QColor(255, 0, 0) : QColor(128, 128, 128))
+          << line;
+      EXPECT_EQ(A11yName(Dio().InputState(line)), QStringLiteral("D%1 输入 %2").arg(line).arg(bit));
+    }
+  }
 }
 
 }  // namespace

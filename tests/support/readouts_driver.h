@@ -23,6 +23,15 @@ class ReadoutsDriver : public Driver {
     if (index < 0 || index >= kReadings) FailMissing("no reading " + std::to_string(index));
     return Get<QLabel>(kNames[index]);
   }
+  // The grey raw readings beside the first seven.
+  static constexpr int kRawReadings = 7;
+  QLabel* RawReading(int index) const {
+    static const char* const kNames[kRawReadings] = {
+        "LabelCH1_Adc",       "LabelCH2_Adc",       "LabelLoad_Volt_Adc", "LabelLoad_Curr_Adc",
+        "LabelTVCC_Volt_Adc", "LabelTVCC_Curr_Adc", "LabelNTC_Adc"};
+    if (index < 0 || index >= kRawReadings) FailMissing("no raw reading " + std::to_string(index));
+    return Get<QLabel>(kNames[index]);
+  }
   QLabel* Ch1Volts() const { return Reading(0); }
   QLabel* TvccVolts() const { return Reading(4); }
   QCheckBox* LogToFileBox() const { return Get<QCheckBox>("CheckBoxLogToFile"); }
