@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <chrono>
+#include <limits>
 
 #include "core/acquisition_items.h"
 #include "link/engine_commands.h"
@@ -37,8 +40,52 @@ CaptureRecording::CaptureRecording(EngineCommands& engine, Dialogs& dialogs,
   auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), parent);
   shortcut->setContext(Qt::WindowShortcut);
   connect(shortcut, &QShortcut::activated, this, &CaptureRecording::Toggle);
+  BuildLimits(parent);
   progress_timer_.setInterval(kProgressIntervalMs);
   connect(&progress_timer_, &QTimer::timeout, this, &CaptureRecording::ShowProgress);
+}
+
+void CaptureRecording::BuildLimits(QWidget* parent) {
+  limits_panel_ = Named(new QWidget(parent), "PanelRecordLimits");
+  auto* column = new QVBoxLayout(limits_panel_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(1);
+  struct Box {
+    QSpinBox** box;
+    const char* name;
+    const char* caption;
+    int most;
+    QString suffix;
+  };
+  const Box boxes[] = {
+      {&seconds_box_, "SpinRecordSeconds", VX_TEXT("录制时长"), kMostSeconds, T(" 秒")},
+      {&captures_box_, "SpinRecordCaptures", VX_TEXT("录制次数"),
+       std::numeric_limits<int>::max(), QString()},
+      {&megabytes_box_, "SpinRecordSizeMB", VX_TEXT("文件上限"), kMostMegabytes,
+       QStringLiteral(" MB")},
+  };
+  for (const Box& b : boxes) {
+    auto* label = new QLabel(T(b.caption), limits_panel_);
+    auto* box = Named(new QSpinBox(limits_panel_), b.name, label->text());
+    box->setRange(0, b.most);
+    box->setSuffix(b.suffix);
+    box->setSpecialValueText(T("不限"));  // 0: the recording is not limited by this
+    box->setToolTip(T("0 为不限"));
+    label->setBuddy(box);
+    column->addWidget(label);
+    column->addWidget(box);
+    *b.box = box;
+  }
+}
+
+void CaptureRecording::ApplySettings(const RecordingLimitSettings& settings) {
+  seconds_box_->setValue(settings.seconds);
+  captures_box_->setValue(settings.captures);
+  megabytes_box_->setValue(settings.megabytes);
+}
+
+RecordingLimitSettings CaptureRecording::Settings() const {
+  return {seconds_box_->value(), captures_box_->value(), megabytes_box_->value()};
 }
 
 CaptureRecording::~CaptureRecording() {
@@ -74,8 +121,12 @@ void CaptureRecording::Start() {
   settings.ch2 = acquisition_.ChannelEnabled(2);
   settings.started =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+  const RecordingLimitSettings chosen = Settings();
+  SetLimits({static_cast<std::uint64_t>(chosen.captures), static_cast<double>(chosen.seconds)},
+            static_cast<std::uint64_t>(chosen.megabytes) * 1048576u);
   std::string error;
-  auto writer = RecordingWriter::Create(QFile::encodeName(path).toStdString(), settings, 0, &error);
+  auto writer =
+      RecordingWriter::Create(QFile::encodeName(path).toStdString(), settings, max_bytes_, &error);
   if (!writer) {
     dialogs_.ShowWarning(button_->window(), QString::fromStdString(error));
     return;
@@ -92,6 +143,7 @@ void CaptureRecording::Start() {
   });
   button_->setText(T("停止录制"));
   button_->setAccessibleName(button_->text());
+  limits_panel_->setEnabled(false);  // they hold for this recording as they were at its start
   progress_->setVisible(true);
   ShowProgress();
   progress_timer_.start();
@@ -131,6 +183,7 @@ void CaptureRecording::End(const QString& reason) {
   progress_->setAccessibleName(T("录制") + ' ' + progress_->text());
   button_->setText(T("开始录制"));
   button_->setAccessibleName(button_->text());
+  limits_panel_->setEnabled(true);
   emit Finished(why);
 }
 

@@ -11,7 +11,9 @@
 #include "core/scope_tables.h"
 #include "platform/dialogs.h"
 #include "platform/translation.h"
+#include "core/recording_file.h"
 #include "scope/capture_recording.h"
+#include "scope/opened_recording.h"
 #include "scope/scope_module.h"
 #include "scope/scope_views.h"
 
@@ -26,7 +28,19 @@ CaptureTools::CaptureTools(Dialogs& dialogs, ScopeModule& scope, QWidget* parent
   recording_ =
       new CaptureRecording(scope.Engine(), dialogs, scope.Acquisition(), scope.Display().Panel());
   scope.Display().AddDisplayButton(recording_->Button());
+  scope.Display().AddDisplayPanel(recording_->LimitsPanel());
   scope.ChartColumn().addWidget(recording_->ProgressLabel());
+  opened_ = new OpenedRecording(
+      [this](const CaptureFile& capture, const QString& note, bool first) {
+        // Every row of a recording has the same ranges: the axes are placed once, so that a
+        // height the user set stays while the captures are walked.
+        if (first) PlaceOpenedAxes(capture.info);
+        ShowOpenedCapture(capture);
+        scope_.Chart1().SetNote(note);
+      },
+      [this](const QString& reason) { RefuseFile(QFileInfo(opened_name_).fileName(), reason); },
+      scope.ChartPanel());
+  scope.ChartColumn().addWidget(opened_->Bar());
   table_ = new MeasurementTable(parent);
   views_ = new ScopeViews(dialogs, scope, export_->Last(), scope.ChartPanel());
   // The views' bar between the cursor panel and the charts.
@@ -87,6 +101,7 @@ std::optional<MeasurementTable::CursorTimes> CaptureTools::CursorWindow() const 
 
 void CaptureTools::CaptureShown(const Capture& capture, std::uint32_t count, int rate_index,
                                 bool ch1, bool ch2) {
+  opened_->Close();  // the chart shows the instrument again
   const AcquisitionPanel& acquisition = scope_.Acquisition();
   const scope::AcquisitionSettings settings = acquisition.Settings();
   CaptureCsvInfo info;
@@ -104,20 +119,41 @@ void CaptureTools::CaptureShown(const Capture& capture, std::uint32_t count, int
   counting_capture_ = false;
 }
 
+namespace {
+
+// A recording by its name or by the signature HDF5 puts at the start of the file.
+bool IsRecordingFile(const QString& name) {
+  const QString suffix = QFileInfo(name).suffix().toLower();
+  if (suffix == QLatin1String("h5") || suffix == QLatin1String("hdf5")) return true;
+  QFile file(name);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  return file.read(8) == QByteArray("\x89HDF\r\n\x1a\n", 8);
+}
+
+}  // namespace
+
+void CaptureTools::RefuseFile(const QString& shown, const QString& reason) {
+  dialogs_.ShowWarning(scope_.Chart1().window(), T("无法打开波形文件 %1：%2").arg(shown, reason));
+}
+
 void CaptureTools::OpenCapture() {
-  QWidget* owner = scope_.Chart1().window();
-  const QString name = dialogs_.OpenFileName(owner, QStringLiteral("*.csv"));
+  const QString name =
+      dialogs_.OpenFileName(scope_.Chart1().window(), QStringLiteral("*.csv *.h5"));
   if (name.isEmpty()) return;
   const QString shown = QFileInfo(name).fileName();
+  // The type first: a pipe or a device would block the window in open().
   if (const std::string reason = UnreadableFileReason(QFile::encodeName(name).toStdString());
       !reason.empty()) {
-    dialogs_.ShowWarning(owner,
-                         T("无法打开波形文件 %1：%2").arg(shown, QString::fromStdString(reason)));
+    RefuseFile(shown, QString::fromStdString(reason));
+    return;
+  }
+  if (IsRecordingFile(name)) {
+    OpenRecording(name, shown);
     return;
   }
   QFile source(name);
   if (!source.open(QIODevice::ReadOnly)) {
-    dialogs_.ShowWarning(owner, T("无法打开波形文件 %1：%2").arg(shown, source.errorString()));
+    RefuseFile(shown, source.errorString());
     return;
   }
   // One byte more than a capture file may hold tells a larger file apart without reading it.
@@ -126,23 +162,48 @@ void CaptureTools::OpenCapture() {
   const std::string wrong = ReadCaptureFile(
       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), file);
   if (!wrong.empty()) {
-    dialogs_.ShowWarning(owner,
-                         T("无法打开波形文件 %1：%2").arg(shown, QString::fromStdString(wrong)));
+    RefuseFile(shown, QString::fromStdString(wrong));
     return;
   }
+  opened_->Close();
   ShowOpened(file);
   scope_.Chart1().SetNote(T("波形文件 %1（未读取仪器）").arg(shown));
 }
 
-void CaptureTools::ShowOpened(const CaptureFile& file) {
+void CaptureTools::OpenRecording(const QString& name, const QString& shown) {
+  std::string error;
+  auto reader = RecordingReader::Open(QFile::encodeName(name).toStdString(), &error);
+  if (!reader) {
+    RefuseFile(shown, QString::fromStdString(error));
+    return;
+  }
+  if (reader->Count() == 0) {
+    RefuseFile(shown, T("录制文件中没有完整的采集"));
+    return;
+  }
+  const QString before = opened_name_;
+  opened_name_ = name;
+  if (!opened_->Open(std::move(reader), shown)) opened_name_ = before;
+}
+
+void CaptureTools::PlaceOpenedAxes(const CaptureCsvInfo& info) {
   WaveDisplay& display = scope_.Display();
-  const CaptureCsvInfo& info = file.info;
   if (info.measuring_mode == scope::kHighSideCurrentMode) {
     display.ShowCurrentModeAxes(info.current_range_index);
   } else {
     display.ShowVoltageModeAxes(scope::kFullScale[static_cast<std::size_t>(info.ch1_range_index)],
                                 scope::kFullScale[static_cast<std::size_t>(info.ch2_range_index)]);
   }
+}
+
+void CaptureTools::ShowOpened(const CaptureFile& file) {
+  PlaceOpenedAxes(file.info);
+  ShowOpenedCapture(file);
+}
+
+void CaptureTools::ShowOpenedCapture(const CaptureFile& file) {
+  WaveDisplay& display = scope_.Display();
+  const CaptureCsvInfo& info = file.info;
   // A channel the file lacks is emptied, so that no trace of another capture stays beside it.
   const CaptureCsvChannels channels = file.Channels();
   display.DrawChannel(1, channels.ch1, channels.ch1 ? info.sample_count : 0,

@@ -177,6 +177,11 @@ void WaveDisplay::AddDisplayButton(QPushButton* button) {
   FitButtonColumn();
 }
 
+void WaveDisplay::AddDisplayPanel(QWidget* panel) {
+  button_column_->insertWidget(button_count_++, panel);
+  FitButtonColumn();
+}
+
 void WaveDisplay::SetStartupHeightState() {
   height_half_span_ = 10.0f;
   height_centre_ = 0.0f;

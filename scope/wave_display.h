@@ -74,6 +74,8 @@ class WaveDisplay : public QObject {
 
   // A button of another module (the export) joins the column below the display buttons.
   void AddDisplayButton(QPushButton* button);
+  // A panel of controls under the display buttons (the recording's limits).
+  void AddDisplayPanel(QWidget* panel);
 
   void Button30Click();  // "高度+"
   void Button31Click();  // "高度-"
