@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QVBoxLayout>
+#include <QDialog>
+#include <QFormLayout>
 #include <chrono>
-#include <limits>
 
 #include "core/acquisition_items.h"
 #include "link/engine_commands.h"
@@ -46,10 +46,19 @@ CaptureRecording::CaptureRecording(EngineCommands& engine, Dialogs& dialogs,
 }
 
 void CaptureRecording::BuildLimits(QWidget* parent) {
-  limits_panel_ = Named(new QWidget(parent), "PanelRecordLimits");
-  auto* column = new QVBoxLayout(limits_panel_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(1);
+  // "…" beside "开始录制" keeps the button column as narrow as it was.
+  limits_button_ =
+      Named(new QPushButton(QStringLiteral("…"), parent), "ButtonRecordLimits", T("录制限制"));
+  limits_button_->setToolTip(T("录制限制") + QStringLiteral(": ") +
+                             T("录制的时长、次数和文件大小上限"));
+  limits_button_->setMaximumWidth(limits_button_->fontMetrics().horizontalAdvance(
+                                      QStringLiteral("……")) +
+                                  12);
+  // A small window of its own: the button column beside the chart has no room for the boxes.
+  limits_panel_ = Named(new QDialog(parent), "FormRecordLimits");
+  limits_panel_->setWindowTitle(T("录制限制"));
+  limits_panel_->setAccessibleName(limits_panel_->windowTitle());
+  auto* rows = new QFormLayout(limits_panel_);
   struct Box {
     QSpinBox** box;
     const char* name;
@@ -59,8 +68,7 @@ void CaptureRecording::BuildLimits(QWidget* parent) {
   };
   const Box boxes[] = {
       {&seconds_box_, "SpinRecordSeconds", VX_TEXT("录制时长"), kMostSeconds, T(" 秒")},
-      {&captures_box_, "SpinRecordCaptures", VX_TEXT("录制次数"),
-       std::numeric_limits<int>::max(), QString()},
+      {&captures_box_, "SpinRecordCaptures", VX_TEXT("录制次数"), kMostCaptures, QString()},
       {&megabytes_box_, "SpinRecordSizeMB", VX_TEXT("文件上限"), kMostMegabytes,
        QStringLiteral(" MB")},
   };
@@ -72,10 +80,17 @@ void CaptureRecording::BuildLimits(QWidget* parent) {
     box->setSpecialValueText(T("不限"));  // 0: the recording is not limited by this
     box->setToolTip(T("0 为不限"));
     label->setBuddy(box);
-    column->addWidget(label);
-    column->addWidget(box);
+    rows->addRow(label, box);
     *b.box = box;
   }
+  auto* close = Named(new QPushButton(T("关闭"), limits_panel_), "ButtonCloseRecordLimits");
+  rows->addRow(close);
+  connect(close, &QPushButton::clicked, limits_panel_, &QDialog::close);
+  connect(limits_button_, &QPushButton::clicked, this, [this] {
+    limits_panel_->show();
+    limits_panel_->raise();
+    limits_panel_->activateWindow();
+  });
 }
 
 void CaptureRecording::ApplySettings(const RecordingLimitSettings& settings) {
@@ -143,7 +158,8 @@ void CaptureRecording::Start() {
   });
   button_->setText(T("停止录制"));
   button_->setAccessibleName(button_->text());
-  limits_panel_->setEnabled(false);  // they hold for this recording as they were at its start
+  // They hold for this recording as they were at its start.
+  for (QSpinBox* box : {seconds_box_, captures_box_, megabytes_box_}) box->setEnabled(false);
   progress_->setVisible(true);
   ShowProgress();
   progress_timer_.start();
@@ -183,7 +199,7 @@ void CaptureRecording::End(const QString& reason) {
   progress_->setAccessibleName(T("录制") + ' ' + progress_->text());
   button_->setText(T("开始录制"));
   button_->setAccessibleName(button_->text());
-  limits_panel_->setEnabled(true);
+  for (QSpinBox* box : {seconds_box_, captures_box_, megabytes_box_}) box->setEnabled(true);
   emit Finished(why);
 }
 

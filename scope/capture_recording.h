@@ -4,8 +4,9 @@
 // offers each capture to the core recorder's bounded queue (a copy into a free slot, never a
 // wait); the recorder's own thread writes the file. A progress line under the chart says how
 // many captures are written, how many a second, how many megabytes and how many were lost,
-// and once the recording ends, why. Three boxes below the button limit the next recording by
-// duration, number of captures and file size; each is off at 0 ("不限").
+// and once the recording ends, why. "…" ("录制限制") beside the button opens a small window whose
+// three boxes limit the next recording by duration, number of captures and file size; each is
+// off at 0 ("不限").
 #pragma once
 
 #include <QObject>
@@ -15,6 +16,7 @@
 
 #include "core/recorder.h"
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -52,11 +54,13 @@ class CaptureRecording : public QObject {
   ~CaptureRecording() override;
 
   static constexpr int kMostSeconds = 7 * 24 * 3600;
+  static constexpr int kMostCaptures = 99999999;
   static constexpr int kMostMegabytes = 1024 * 1024;  // a tebibyte
 
   QPushButton* Button() const { return button_; }      // "开始录制" / "停止录制"
   QLabel* ProgressLabel() const { return progress_; }  // the progress line
-  QWidget* LimitsPanel() const { return limits_panel_; }  // the three boxes, below the button
+  QPushButton* LimitsButton() const { return limits_button_; }  // "…", named "录制限制"
+  QDialog* LimitsWindow() const { return limits_panel_; }      // its window of three boxes
   QSpinBox* SecondsBox() const { return seconds_box_; }
   QSpinBox* CapturesBox() const { return captures_box_; }
   QSpinBox* MegabytesBox() const { return megabytes_box_; }
@@ -90,7 +94,8 @@ class CaptureRecording : public QObject {
   const AcquisitionPanel& acquisition_;
   QPushButton* button_ = nullptr;
   QLabel* progress_ = nullptr;
-  QWidget* limits_panel_ = nullptr;
+  QPushButton* limits_button_ = nullptr;
+  QDialog* limits_panel_ = nullptr;
   QSpinBox* seconds_box_ = nullptr;
   QSpinBox* captures_box_ = nullptr;
   QSpinBox* megabytes_box_ = nullptr;

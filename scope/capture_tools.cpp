@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 
 #include "core/capture.h"
@@ -16,6 +17,7 @@
 #include "scope/opened_recording.h"
 #include "scope/scope_module.h"
 #include "scope/scope_views.h"
+#include "widgets/named.h"
 
 namespace velmax {
 
@@ -27,9 +29,20 @@ CaptureTools::CaptureTools(Dialogs& dialogs, ScopeModule& scope, QWidget* parent
   scope.Display().AddDisplayButton(export_->SaveImageButton());
   recording_ =
       new CaptureRecording(scope.Engine(), dialogs, scope.Acquisition(), scope.Display().Panel());
-  scope.Display().AddDisplayButton(recording_->Button());
-  scope.Display().AddDisplayPanel(recording_->LimitsPanel());
+  // "开始录制" and its limits' "…" on one row.
+  auto* record_row = Named(new QWidget(scope.Display().Panel()), "PanelRecordButtons");
+  auto* record_layout = new QHBoxLayout(record_row);
+  record_layout->setContentsMargins(0, 0, 0, 0);
+  record_layout->setSpacing(3);
+  record_layout->addWidget(recording_->Button(), 1);
+  record_layout->addWidget(recording_->LimitsButton());
+  scope.Display().AddDisplayButton(record_row);
   scope.ChartColumn().addWidget(recording_->ProgressLabel());
+  table_ = new MeasurementTable(parent);
+  views_ = new ScopeViews(dialogs, scope, export_->Last(), scope.ChartPanel());
+  // The views' bar between the cursor panel and the charts.
+  scope.ChartColumn().insertWidget(1, views_->Bar());
+  connect(views_, &ScopeViews::MathChanged, this, &CaptureTools::Remeasure);
   opened_ = new OpenedRecording(
       [this](const CaptureFile& capture, const QString& note, bool first) {
         // Every row of a recording has the same ranges: the axes are placed once, so that a
@@ -39,13 +52,8 @@ CaptureTools::CaptureTools(Dialogs& dialogs, ScopeModule& scope, QWidget* parent
         scope_.Chart1().SetNote(note);
       },
       [this](const QString& reason) { RefuseFile(QFileInfo(opened_name_).fileName(), reason); },
-      scope.ChartPanel());
-  scope.ChartColumn().addWidget(opened_->Bar());
-  table_ = new MeasurementTable(parent);
-  views_ = new ScopeViews(dialogs, scope, export_->Last(), scope.ChartPanel());
-  // The views' bar between the cursor panel and the charts.
-  scope.ChartColumn().insertWidget(1, views_->Bar());
-  connect(views_, &ScopeViews::MathChanged, this, &CaptureTools::Remeasure);
+      views_->Bar());
+  views_->AddToViewRow(opened_->Bar());
   // The picture's legend names the math trace and the cursors' readings too.
   export_->SetLegendExtras([this](std::vector<ChartView::LegendEntry>& series, QStringList& lines) {
     ChartView& chart = scope_.Chart1();

@@ -13,7 +13,6 @@
 #include "core/recording_file.h"
 #include "platform/translation.h"
 #include "widgets/named.h"
-#include "widgets/value_label.h"
 
 namespace velmax {
 
@@ -27,12 +26,9 @@ OpenedRecording::OpenedRecording(Show show, Refuse refuse, QWidget* parent)
   capture_box_->setRange(1, 1);
   capture_box_->setAccelerated(true);
   caption->setBuddy(capture_box_);
-  capture_label_ = Named(new ValueLabel(T("采集序号"), QString(), bar_), "LabelRecordingCapture");
-  capture_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  row->addSpacing(8);
   row->addWidget(caption);
   row->addWidget(capture_box_);
-  row->addSpacing(8);
-  row->addWidget(capture_label_, 1);
   bar_->setVisible(false);
   connect(capture_box_, &QSpinBox::valueChanged, this, &OpenedRecording::ShowCapture);
 }
@@ -51,8 +47,8 @@ bool OpenedRecording::Open(std::unique_ptr<RecordingReader> reader, const QStrin
   }
   capture_ = std::move(first);
   shown_ = shown;
-  const auto count = static_cast<int>(
-      std::min<std::uint64_t>(reader_->Count(), std::numeric_limits<int>::max()));
+  const auto count =
+      static_cast<int>(std::min<std::uint64_t>(reader_->Count(), std::numeric_limits<int>::max()));
   {
     const QSignalBlocker quiet(capture_box_);
     capture_box_->setRange(1, count);
@@ -106,9 +102,13 @@ void OpenedRecording::ShowRead(int number, bool first) {
   const QString time =
       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(reader_->Time(index) * 1e3)))
           .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-  capture_label_->SetValue(QStringLiteral("%1  %2").arg(reader_->Sequence(index)).arg(time));
   show_(capture_,
-        T("录制文件 %1：第 %2 / %3 次采集（未读取仪器）").arg(shown_).arg(number).arg(reader_->Count()),
+        T("录制文件 %1：第 %2 / %3 次采集，序号 %4，%5（未读取仪器）")
+            .arg(shown_)
+            .arg(number)
+            .arg(reader_->Count())
+            .arg(reader_->Sequence(index))
+            .arg(time),
         first);
 }
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A recording opened with "打开波形": its captures one at a time, walked with a spin box under
-// the chart ("录制中的采集", "3 / 40") beside a label with the shown capture's sequence number
-// and time. Each step reads that one row from the file (a recording may be gigabytes) and hands
-// it on as a capture file of its own, which the capture tools draw, measure and export as they
-// do any opened capture. The bar shows while a recording is open and goes with it.
+// A recording opened with "打开波形": its captures one at a time, walked with a spin box at the
+// end of the views' bar ("录制中的采集", "3 / 40"); the chart's note names the file and the
+// shown capture's sequence number and time. Each step reads that one row from the file (a
+// recording may be gigabytes) and hands it on as a capture file of its own, which the capture
+// tools draw, measure and export as they do any opened capture. The box shows while a
+// recording is open and goes with it.
 #pragma once
 
 #include <QObject>
@@ -13,14 +14,12 @@
 
 #include "core/capture_file.h"
 
-class QLabel;
 class QSpinBox;
 class QWidget;
 
 namespace velmax {
 
 class RecordingReader;
-class ValueLabel;
 
 class OpenedRecording : public QObject {
   Q_OBJECT
@@ -28,15 +27,13 @@ class OpenedRecording : public QObject {
  public:
   // `show` draws one capture (`first`: the first since the file was opened); `refuse` shows
   // why a row could not be read.
-  using Show =
-      std::function<void(const CaptureFile& capture, const QString& note, bool first)>;
+  using Show = std::function<void(const CaptureFile& capture, const QString& note, bool first)>;
   using Refuse = std::function<void(const QString& reason)>;
   OpenedRecording(Show show, Refuse refuse, QWidget* parent);
   ~OpenedRecording() override;
 
-  QWidget* Bar() const { return bar_; }                // under the chart, hidden while closed
+  QWidget* Bar() const { return bar_; }                  // hidden while closed
   QSpinBox* CaptureBox() const { return capture_box_; }  // SpinRecordingCapture, from 1
-  ValueLabel* CaptureLabel() const { return capture_label_; }
 
   // Takes an open recording (at least one whole capture) named `shown` and shows its first;
   // false, with the recording shown before kept, when that row cannot be read.
@@ -57,7 +54,6 @@ class OpenedRecording : public QObject {
   Refuse refuse_;
   QWidget* bar_ = nullptr;
   QSpinBox* capture_box_ = nullptr;
-  ValueLabel* capture_label_ = nullptr;
   std::unique_ptr<RecordingReader> reader_;
   QString shown_;
   CaptureFile capture_;  // the shown row; its storage is reused from step to step

@@ -59,6 +59,7 @@ ScopeViews::ScopeViews(Dialogs& dialogs, ScopeModule& scope, const DrawnCapture&
   math_scale_box_ = LabelledComboBox("ComboBoxMathScale", T("运算刻度"), bar_, row);
   for (double half : kMathHalfSpans) math_scale_box_->addItem(QStringLiteral("±%1").arg(half));
   row->addStretch(1);
+  view_row_ = row;
 
   QSplitter& splitter = scope.ViewSplitter();
   spectrum_ = new SpectrumView(&splitter);
@@ -227,5 +228,7 @@ std::vector<SetupStep> ScopeViews::SetupSteps(const SetupValues& setup) {
     ApplyState(state);
   }};
 }
+
+void ScopeViews::AddToViewRow(QWidget* widget) { view_row_->addWidget(widget); }
 
 }  // namespace velmax

@@ -2420,7 +2420,7 @@ If no other Velmax is running, delete %3 and start again.</translation>
     </message>
     <message>
         <source>录制中的采集</source>
-        <translation>Capture of the recording</translation>
+        <translation>Capture</translation>
     </message>
     <message>
         <source>采集序号</source>
@@ -2431,8 +2431,8 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>capture %1 cannot be read</translation>
     </message>
     <message>
-        <source>录制文件 %1：第 %2 / %3 次采集（未读取仪器）</source>
-        <translation>Recording %1: capture %2 of %3 (the instrument is not being read)</translation>
+        <source>录制文件 %1：第 %2 / %3 次采集，序号 %4，%5（未读取仪器）</source>
+        <translation>Recording %1: capture %2 of %3, sequence %4, %5 (the instrument is not being read)</translation>
     </message>
     <message>
         <source>录制文件中没有完整的采集</source>
@@ -2461,6 +2461,18 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>0 为不限</source>
         <translation>0: no limit</translation>
+    </message>
+    <message>
+        <source>录制的时长、次数和文件大小上限</source>
+        <translation>The recording's duration, number of captures and file size limit</translation>
+    </message>
+    <message>
+        <source>录制限制</source>
+        <translation>Recording limits</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

@@ -63,9 +63,9 @@ class OpenRecordingOverSim : public testing::WindowsOverSim {
         MeasureChannel(ch2.data(), ch2.size(), reader.Settings().sample_rate_hz);
     EXPECT_EQ(table.Measured(2).vpp, expected.vpp);
     EXPECT_EQ(table.Measured(2).frequency_hz, expected.frequency_hz);
-    EXPECT_TRUE(Scope().RecordedCaptureLabel()->text().startsWith(
-        QString::number(reader.Sequence(index)) + ' '))
-        << Scope().RecordedCaptureLabel()->text().toStdString();
+    const QString note = form1_->Scope().Chart1().Note();
+    EXPECT_TRUE(note.contains(QStringLiteral("次采集，序号 %1，").arg(reader.Sequence(index))))
+        << note.toStdString();
 
     const QString exported = QStringLiteral("row%1.csv").arg(index);
     dialogs_.next_save_name = FilePath(exported);
@@ -121,7 +121,8 @@ TEST_F(OpenRecordingOverSim, RecordedCapturesWalkedAfterOpeningAreTheServedRows)
   ASSERT_TRUE(walk->isVisibleTo(form1_));
   EXPECT_EQ(walk->accessibleName(), "录制中的采集");
   EXPECT_EQ(walk->text(), "1 / 12");
-  EXPECT_EQ(form1_->Scope().Chart1().Note(), "录制文件 walk.h5：第 1 / 12 次采集（未读取仪器）");
+  EXPECT_TRUE(form1_->Scope().Chart1().Note().startsWith("录制文件 walk.h5：第 1 / 12 次采集，"))
+      << form1_->Scope().Chart1().Note().toStdString();
 
   const std::vector<testing::SimServer::Served> served = sim_.EveryCapture();
   for (const int number : {1, 6, kCaptures}) {
@@ -165,9 +166,8 @@ TEST_F(OpenRecordingOverSim, ACutShortRecordingOpensToItsLastWholeCaptureAndBadF
   settings.rate_index = 12;
   settings.depth = 1024;
   std::string error;
-  auto writer =
-      RecordingWriter::Create(QFile::encodeName(FilePath("live.h5")).toStdString(), settings, 0,
-                              &error);
+  auto writer = RecordingWriter::Create(QFile::encodeName(FilePath("live.h5")).toStdString(),
+                                        settings, 0, &error);
   ASSERT_TRUE(writer) << error;
   std::vector<float> ch1(settings.depth), ch2(settings.depth);
   std::uint64_t appended = 0;
@@ -215,7 +215,8 @@ TEST_F(OpenRecordingOverSim, ACutShortRecordingOpensToItsLastWholeCaptureAndBadF
     dialogs_.warnings.clear();
     OpenCaptureFile(c.file);
     ASSERT_EQ(dialogs_.warnings.size(), 1) << dialogs_.messages.join('\n').toStdString();
-    EXPECT_EQ(dialogs_.warnings[0], QStringLiteral("无法打开波形文件 %1：%2").arg(c.file, c.reason));
+    EXPECT_EQ(dialogs_.warnings[0],
+              QStringLiteral("无法打开波形文件 %1：%2").arg(c.file, c.reason));
     EXPECT_EQ(Trace(form1_->Scope().WaveCH1()), shown);
     EXPECT_EQ(Scope().RecordedCaptureBox()->value(), static_cast<int>(whole));
   }
