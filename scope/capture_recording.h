@@ -34,11 +34,6 @@ struct RecordingLimitSettings {
   int seconds = 0;
   int captures = 0;
   int megabytes = 0;
-
-  bool operator==(const RecordingLimitSettings& other) const {
-    return seconds == other.seconds && captures == other.captures &&
-           megabytes == other.megabytes;
-  }
 };
 
 class CaptureRecording : public QObject {
