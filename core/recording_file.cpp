@@ -383,8 +383,8 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
   for (const auto& [present, dataset] : {std::pair{s.ch1, h5.ch1}, std::pair{s.ch2, h5.ch2}}) {
     if (!present) continue;
     hsize_t rows = 0;
-    shaped = shaped && ShapeOf(dataset, &rows, &columns) && columns == s.depth &&
-             IsFloatData(dataset);
+    shaped =
+        shaped && ShapeOf(dataset, &rows, &columns) && columns == s.depth && IsFloatData(dataset);
     count = std::min(count, rows);
   }
   if (!shaped) {

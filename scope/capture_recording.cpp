@@ -2,15 +2,15 @@
 #include "scope/capture_recording.h"
 
 #include <QDateTime>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QDialog>
-#include <QFormLayout>
 #include <chrono>
 
 #include "core/acquisition_items.h"
@@ -51,9 +51,8 @@ void CaptureRecording::BuildLimits(QWidget* parent) {
       Named(new QPushButton(QStringLiteral("…"), parent), "ButtonRecordLimits", T("录制限制"));
   limits_button_->setToolTip(T("录制限制") + QStringLiteral(": ") +
                              T("录制的时长、次数和文件大小上限"));
-  limits_button_->setMaximumWidth(limits_button_->fontMetrics().horizontalAdvance(
-                                      QStringLiteral("……")) +
-                                  12);
+  limits_button_->setMaximumWidth(
+      limits_button_->fontMetrics().horizontalAdvance(QStringLiteral("……")) + 12);
   // A small window of its own: the button column beside the chart has no room for the boxes.
   limits_panel_ = Named(new QDialog(parent), "FormRecordLimits");
   limits_panel_->setWindowTitle(T("录制限制"));

@@ -55,7 +55,7 @@ class CaptureRecording : public QObject {
   QPushButton* Button() const { return button_; }      // "开始录制" / "停止录制"
   QLabel* ProgressLabel() const { return progress_; }  // the progress line
   QPushButton* LimitsButton() const { return limits_button_; }  // "…", named "录制限制"
-  QDialog* LimitsWindow() const { return limits_panel_; }      // its window of three boxes
+  QDialog* LimitsWindow() const { return limits_panel_; }       // its window of three boxes
   QSpinBox* SecondsBox() const { return seconds_box_; }
   QSpinBox* CapturesBox() const { return captures_box_; }
   QSpinBox* MegabytesBox() const { return megabytes_box_; }

@@ -9,10 +9,10 @@
 
 #include "core/capture.h"
 #include "core/file_check.h"
+#include "core/recording_file.h"
 #include "core/scope_tables.h"
 #include "platform/dialogs.h"
 #include "platform/translation.h"
-#include "core/recording_file.h"
 #include "scope/capture_recording.h"
 #include "scope/opened_recording.h"
 #include "scope/scope_module.h"
