@@ -150,15 +150,26 @@ void Window(velmax::Program& program, OpenDialogs& dialogs, const std::string& p
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
   };
-  DropFromCache(path);
   const long before = ResidentKiB();
   dialogs.next = QString::fromStdString(path);
   QElapsedTimer timer;
-  painted = false;
-  timer.start();
-  tools.OpenCapture();
-  wait_paint();
-  const double first_ms = timer.nsecsElapsed() / 1e6;
+  // Opened three times, the first from the disk: the call itself and then to the repaint.
+  double first_ms = 0;
+  std::string opens;
+  for (int run = 0; run < 3; ++run) {
+    if (run == 0) DropFromCache(path);
+    painted = false;
+    timer.start();
+    tools.OpenCapture();
+    const double call_ms = timer.nsecsElapsed() / 1e6;
+    wait_paint();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (run == 0) first_ms = ms;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%.1f (call %.1f)", run ? ", " : "", ms, call_ms);
+    opens += text;
+  }
+  std::printf("  window        opened in %s ms\n", opens.c_str());
   const long opened = ResidentKiB();
   QSpinBox* box = tools.Opened().CaptureBox();
   const auto count = static_cast<std::uint64_t>(box->maximum());
