@@ -358,8 +358,9 @@ TEST_F(ScreenGeometry, TheOpenedRecordingAndTheLimitsWindowFit) {
 
   Scope().RecordLimitsButton()->click();
   QWidget* limits = Scope().RecordLimitsWindow();
-  testing::PumpUntil(
-      [limits] { return limits->windowHandle() != nullptr && limits->windowHandle()->isExposed(); });
+  testing::PumpUntil([limits] {
+    return limits->windowHandle() != nullptr && limits->windowHandle()->isExposed();
+  });
   QCoreApplication::processEvents();
   EXPECT_TRUE(Available().contains(limits->frameGeometry()));
   Scope().RecordCapturesBox()->setValue(99999999);
