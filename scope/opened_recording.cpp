@@ -26,6 +26,7 @@ OpenedRecording::OpenedRecording(Show show, Refuse refuse, QWidget* parent)
   capture_box_->setRange(1, 1);
   capture_box_->setAccelerated(true);
   caption->setBuddy(capture_box_);
+  bar_->setFocusProxy(capture_box_);
   row->addSpacing(8);
   row->addWidget(caption);
   row->addWidget(capture_box_);

@@ -229,6 +229,10 @@ std::vector<SetupStep> ScopeViews::SetupSteps(const SetupValues& setup) {
   }};
 }
 
-void ScopeViews::AddToViewRow(QWidget* widget) { view_row_->addWidget(widget); }
+void ScopeViews::AddToViewRow(QWidget* widget) {
+  view_row_->addWidget(widget);
+  // Tab goes along the row to it before the references' row below.
+  QWidget::setTabOrder(math_scale_box_, widget);
+}
 
 }  // namespace velmax

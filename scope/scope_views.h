@@ -48,7 +48,8 @@ class ScopeViews : public QObject {
   ScopeViews(Dialogs& dialogs, ScopeModule& scope, const DrawnCapture& last, QWidget* parent);
 
   QWidget* Bar() const { return bar_; }                        // ScopeViewBar
-  // A control at the right end of the bar's first row (an opened recording's box).
+  // A control at the right end of the bar's first row (an opened recording's box), next in
+  // the tab order after "运算刻度"; a container passes the focus to its focus proxy.
   void AddToViewRow(QWidget* widget);
   QComboBox* ViewBox() const { return view_box_; }             // ComboBoxScopeView
   QComboBox* MathBox() const { return math_box_; }             // ComboBoxMath

@@ -121,6 +121,12 @@ TEST_F(OpenRecordingOverSim, RecordedCapturesWalkedAfterOpeningAreTheServedRows)
   ASSERT_TRUE(walk->isVisibleTo(form1_));
   EXPECT_EQ(walk->accessibleName(), "录制中的采集");
   EXPECT_EQ(walk->text(), "1 / 12");
+  // Tab reaches it from "运算刻度", the control before it in the row.
+  QWidget* next = Scope().MathScaleBox()->nextInFocusChain();
+  while (next != walk && !(next->isVisible() && (next->focusPolicy() & Qt::TabFocus))) {
+    next = next->nextInFocusChain();
+  }
+  EXPECT_EQ(next, walk) << next->objectName().toStdString();
   EXPECT_TRUE(form1_->Scope().Chart1().Note().startsWith("录制文件 walk.h5：第 1 / 12 次采集，"))
       << form1_->Scope().Chart1().Note().toStdString();
 
