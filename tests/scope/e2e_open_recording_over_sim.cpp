@@ -7,6 +7,7 @@
 // that is no recording and a text file named .h5 are refused with their reason.
 #include <hdf5.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QFile>
 #include <QLabel>
@@ -135,6 +136,12 @@ TEST_F(OpenRecordingOverSim, RecordedCapturesWalkedAfterOpeningAreTheServedRows)
     SCOPED_TRACE(number);
     Scope().ShowRecordedCapture(number);
     EXPECT_EQ(walk->text(), QStringLiteral("%1 / 12").arg(number));
+    // What a screen reader reads: the box's name and the capture shown.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(walk);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), "录制中的采集");
+    ASSERT_NE(read->valueInterface(), nullptr);
+    EXPECT_EQ(read->valueInterface()->currentValue().toInt(), number);
     const auto index = static_cast<std::uint64_t>(number - 1);
     ExpectShown(*reader, index);
     std::vector<float> ch1, ch2;
