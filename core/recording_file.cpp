@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/acquisition_items.h"
 #include "core/language.h"
+#include "core/register_map.h"
 
 namespace velmax {
 namespace {
@@ -18,7 +20,6 @@ namespace {
 constexpr std::uint64_t kChunkBytes = 1u << 20;
 // Room the disk must keep beyond the next chunk, for HDF5's own index and the close.
 constexpr std::uint64_t kFreeMargin = 4u << 20;
-constexpr const char* kNotARecording = VX_TEXT("%1 不是录制文件");
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -118,14 +119,6 @@ bool AppendRows(hid_t dataset, hid_t type, hsize_t first, hsize_t rows, hsize_t 
   H5Sclose(memory_space);
   H5Sclose(file_space);
   return ok;
-}
-
-hsize_t RowsOf(hid_t dataset) {
-  const hid_t space = H5Dget_space(dataset);
-  hsize_t dims[2] = {0, 0};
-  H5Sget_simple_extent_dims(space, dims, nullptr);
-  H5Sclose(space);
-  return dims[0];
 }
 
 }  // namespace
@@ -280,57 +273,144 @@ struct RecordingReader::Handles {
 
 RecordingReader::~RecordingReader() = default;
 
+namespace {
+
+// Opens the file read-only. A recording whose writer never closed it (the program was
+// killed, the machine lost power) still carries the "open for writing" mark that HDF5 puts
+// into the superblock, and HDF5 refuses such a file unless told to pass over the mark; the
+// file itself is not changed by that, since it is opened read-only.
+hid_t OpenReadOnly(const std::string& path) {
+  const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  if (file >= 0) return file;
+  const hid_t access = H5Pcreate(H5P_FILE_ACCESS);
+  hbool_t pass_over_mark = 1;
+  hid_t opened = -1;
+  if (H5Pexist(access, "clear_status_flags") > 0 &&
+      H5Pset(access, "clear_status_flags", &pass_over_mark) >= 0) {
+    opened = H5Fopen(path.c_str(), H5F_ACC_RDONLY, access);
+  }
+  H5Pclose(access);
+  return opened;
+}
+
+// The rows and columns of a dataset of rank 1 or 2; false for another rank.
+bool ShapeOf(hid_t dataset, hsize_t* rows, hsize_t* columns) {
+  const hid_t space = H5Dget_space(dataset);
+  hsize_t dims[2] = {0, 1};
+  const int rank = H5Sget_simple_extent_ndims(space);
+  const bool ok = (rank == 1 || rank == 2) && H5Sget_simple_extent_dims(space, dims, nullptr) >= 0;
+  H5Sclose(space);
+  *rows = dims[0];
+  *columns = rank == 2 ? dims[1] : 1;
+  return ok;
+}
+
+bool IsFloatData(hid_t dataset) {
+  const hid_t type = H5Dget_type(dataset);
+  const bool ok = H5Tget_class(type) == H5T_FLOAT;
+  H5Tclose(type);
+  return ok;
+}
+
+bool InTable(int index, std::size_t size) {
+  return index >= 0 && static_cast<std::size_t>(index) < size;
+}
+
+}  // namespace
+
 std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
                                                        std::string* error) {
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-  auto fail = [&](const char* what) {
-    if (error) *error = TrFormat(what, {path});
+  auto fail = [&](std::string reason) {
+    if (error) *error = std::move(reason);
     return nullptr;
   };
-  if (H5Fis_hdf5(path.c_str()) <= 0) return fail(kNotARecording);
+  if (H5Fis_hdf5(path.c_str()) <= 0) return fail(Tr("不是 HDF5 文件"));
   std::unique_ptr<RecordingReader> reader(new RecordingReader);
   reader->h5_ = std::make_unique<Handles>();
   Handles& h5 = *reader->h5_;
-  h5.file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-  if (h5.file < 0) return fail(kNotARecording);
+  h5.file = OpenReadOnly(path);
+  if (h5.file < 0) return fail(Tr("HDF5 文件已损坏，无法读取"));
+  auto missing = [&](const char* name) { return fail(TrFormat("不是录制文件：缺少 %1", {name})); };
   RecordingSettings& s = reader->settings_;
-  if (!GetAttribute(h5.file, "sample_rate_hz", &s.sample_rate_hz)) return fail(kNotARecording);
-  s.rate_index = static_cast<int>(GetInteger(h5.file, "rate_index", 0));
-  s.depth = static_cast<std::uint32_t>(GetInteger(h5.file, "depth", 0));
+  if (!GetAttribute(h5.file, "sample_rate_hz", &s.sample_rate_hz)) return missing("sample_rate_hz");
+  double depth = 0;
+  if (!GetAttribute(h5.file, "depth", &depth)) return missing("depth");
+  // Indexes into the window's tables: a value outside them would pick no item.
+  s.rate_index = static_cast<int>(GetInteger(h5.file, "rate_index", -1));
   s.ch1_range_index = static_cast<int>(GetInteger(h5.file, "ch1_range_index", 0));
   s.ch2_range_index = static_cast<int>(GetInteger(h5.file, "ch2_range_index", 0));
   s.measuring_mode = static_cast<int>(GetInteger(h5.file, "measuring_mode", 0));
   s.current_range_index = static_cast<int>(GetInteger(h5.file, "current_range_index", 0));
+  if (!(depth >= 1 && depth <= reg::kMaxCaptureSamples)) {
+    return fail(TrFormat("录制文件的设置无效：%1", {"depth"}));
+  }
+  s.depth = static_cast<std::uint32_t>(depth);
+  const struct {
+    const char* name;
+    int value;
+    std::size_t size;
+  } indexes[] = {{"rate_index", s.rate_index, items::kRateItems.size()},
+                 {"ch1_range_index", s.ch1_range_index, items::kRangeItems.size()},
+                 {"ch2_range_index", s.ch2_range_index, items::kRangeItems.size()},
+                 {"measuring_mode", s.measuring_mode, items::kModeItems.size()},
+                 {"current_range_index", s.current_range_index, items::kCurrentRangeItems.size()}};
+  for (const auto& index : indexes) {
+    if (!InTable(index.value, index.size)) {
+      return fail(TrFormat("录制文件的设置无效：%1", {index.name}));
+    }
+  }
   GetAttribute(h5.file, "ch1_probe", &s.ch1_probe);
   GetAttribute(h5.file, "ch2_probe", &s.ch2_probe);
+  if (!(s.ch1_probe > 0) || !(s.ch2_probe > 0)) {
+    return fail(TrFormat("录制文件的设置无效：%1", {"probe"}));
+  }
   s.ch1_unit = GetText(h5.file, "ch1_unit");
   s.started = GetText(h5.file, "started");
   s.ch1 = H5Lexists(h5.file, "ch1", H5P_DEFAULT) > 0;
   s.ch2 = H5Lexists(h5.file, "ch2", H5P_DEFAULT) > 0;
+  if (!s.ch1 && !s.ch2) return missing("ch1, ch2");
+  for (const char* name : {"sequence", "time_s"}) {
+    if (H5Lexists(h5.file, name, H5P_DEFAULT) <= 0) return missing(name);
+  }
   if (s.ch1) h5.ch1 = H5Dopen2(h5.file, "ch1", H5P_DEFAULT);
   if (s.ch2) h5.ch2 = H5Dopen2(h5.file, "ch2", H5P_DEFAULT);
   const hid_t sequence = H5Dopen2(h5.file, "sequence", H5P_DEFAULT);
   const hid_t time = H5Dopen2(h5.file, "time_s", H5P_DEFAULT);
-  if (sequence < 0 || time < 0 || (s.ch1 && h5.ch1 < 0) || (s.ch2 && h5.ch2 < 0)) {
+  auto close_index = [&] {
     if (sequence >= 0) H5Dclose(sequence);
     if (time >= 0) H5Dclose(time);
-    return fail(kNotARecording);
+  };
+  if (sequence < 0 || time < 0 || (s.ch1 && h5.ch1 < 0) || (s.ch2 && h5.ch2 < 0)) {
+    close_index();
+    return fail(Tr("HDF5 文件已损坏，无法读取"));
   }
-  // A capture counts once every dataset holds its row.
-  hsize_t count = std::min(RowsOf(sequence), RowsOf(time));
-  if (s.ch1) count = std::min(count, RowsOf(h5.ch1));
-  if (s.ch2) count = std::min(count, RowsOf(h5.ch2));
+  // A capture counts once every dataset holds its row; each channel has a row of `depth`.
+  hsize_t sequence_rows = 0, time_rows = 0, columns = 0;
+  bool shaped = ShapeOf(sequence, &sequence_rows, &columns) && columns == 1 &&
+                ShapeOf(time, &time_rows, &columns) && columns == 1;
+  hsize_t count = std::min(sequence_rows, time_rows);
+  for (const auto& [present, dataset] : {std::pair{s.ch1, h5.ch1}, std::pair{s.ch2, h5.ch2}}) {
+    if (!present) continue;
+    hsize_t rows = 0;
+    shaped =
+        shaped && ShapeOf(dataset, &rows, &columns) && columns == s.depth && IsFloatData(dataset);
+    count = std::min(count, rows);
+  }
+  if (!shaped) {
+    close_index();
+    return fail(Tr("录制文件已损坏：数据集的形状与采样深度不符"));
+  }
   reader->count_ = count;
-  reader->sequences_.resize(RowsOf(sequence));
-  reader->times_.resize(RowsOf(time));
+  reader->sequences_.resize(sequence_rows);
+  reader->times_.resize(time_rows);
   const bool read =
       (reader->sequences_.empty() || H5Dread(sequence, H5T_NATIVE_UINT64, H5S_ALL, H5S_ALL,
                                              H5P_DEFAULT, reader->sequences_.data()) >= 0) &&
       (reader->times_.empty() ||
        H5Dread(time, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, reader->times_.data()) >= 0);
-  H5Dclose(sequence);
-  H5Dclose(time);
-  if (!read) return fail(kNotARecording);
+  close_index();
+  if (!read) return fail(Tr("HDF5 文件已损坏，无法读取"));
   return reader;
 }
 

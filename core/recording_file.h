@@ -84,9 +84,13 @@ class RecordingWriter {
   bool closed_ = false;
 };
 
-// A recording read back: its settings and, by index, each capture.
+// A recording read back: its settings and, by index, each capture, one row at a time (only the
+// sequence and time columns are read whole). A recording whose writer was cut short opens up
+// to its last whole capture.
 class RecordingReader {
  public:
+  // Empty when the file is no recording or cannot be read, with `error` saying why (without
+  // the file's name: the caller names it).
   static std::unique_ptr<RecordingReader> Open(const std::string& path, std::string* error);
   ~RecordingReader();
   RecordingReader(const RecordingReader&) = delete;

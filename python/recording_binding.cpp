@@ -20,7 +20,7 @@ class Recording {
   explicit Recording(const std::string& path) {
     std::string error;
     reader_ = RecordingReader::Open(path, &error);
-    if (!reader_) throw py::value_error(error);
+    if (!reader_) throw py::value_error(path + ": " + error);
   }
   std::uint64_t Count() const { return reader_->Count(); }
   const RecordingSettings& Settings() const { return reader_->Settings(); }

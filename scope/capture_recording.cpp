@@ -2,12 +2,15 @@
 #include "scope/capture_recording.h"
 
 #include <QDateTime>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <chrono>
 
 #include "core/acquisition_items.h"
@@ -37,8 +40,66 @@ CaptureRecording::CaptureRecording(EngineCommands& engine, Dialogs& dialogs,
   auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), parent);
   shortcut->setContext(Qt::WindowShortcut);
   connect(shortcut, &QShortcut::activated, this, &CaptureRecording::Toggle);
+  BuildLimits(parent);
   progress_timer_.setInterval(kProgressIntervalMs);
   connect(&progress_timer_, &QTimer::timeout, this, &CaptureRecording::ShowProgress);
+}
+
+void CaptureRecording::BuildLimits(QWidget* parent) {
+  // "…" beside "开始录制" keeps the button column as narrow as it was.
+  limits_button_ =
+      Named(new QPushButton(QStringLiteral("…"), parent), "ButtonRecordLimits", T("录制限制"));
+  limits_button_->setToolTip(T("录制限制") + QStringLiteral(": ") +
+                             T("录制的时长、次数和文件大小上限"));
+  limits_button_->setMaximumWidth(
+      limits_button_->fontMetrics().horizontalAdvance(QStringLiteral("……")) + 12);
+  // A small window of its own: the button column beside the chart has no room for the boxes.
+  limits_panel_ = Named(new QDialog(parent), "FormRecordLimits");
+  limits_panel_->setWindowTitle(T("录制限制"));
+  limits_panel_->setAccessibleName(limits_panel_->windowTitle());
+  auto* rows = new QFormLayout(limits_panel_);
+  struct Box {
+    QSpinBox** box;
+    const char* name;
+    const char* caption;
+    int most;
+    QString suffix;
+  };
+  const Box boxes[] = {
+      {&seconds_box_, "SpinRecordSeconds", VX_TEXT("录制时长"), kMostSeconds, T(" 秒")},
+      {&captures_box_, "SpinRecordCaptures", VX_TEXT("录制次数"), kMostCaptures, QString()},
+      {&megabytes_box_, "SpinRecordSizeMB", VX_TEXT("文件上限"), kMostMegabytes,
+       QStringLiteral(" MB")},
+  };
+  for (const Box& b : boxes) {
+    auto* label = new QLabel(T(b.caption), limits_panel_);
+    auto* box = Named(new QSpinBox(limits_panel_), b.name, label->text());
+    box->setRange(0, b.most);
+    box->setSuffix(b.suffix);
+    box->setSpecialValueText(T("不限"));  // 0: the recording is not limited by this
+    box->setToolTip(T("0 为不限"));
+    label->setBuddy(box);
+    rows->addRow(label, box);
+    *b.box = box;
+  }
+  auto* close = Named(new QPushButton(T("关闭"), limits_panel_), "ButtonCloseRecordLimits");
+  rows->addRow(close);
+  connect(close, &QPushButton::clicked, limits_panel_, &QDialog::close);
+  connect(limits_button_, &QPushButton::clicked, this, [this] {
+    limits_panel_->show();
+    limits_panel_->raise();
+    limits_panel_->activateWindow();
+  });
+}
+
+void CaptureRecording::ApplySettings(const RecordingLimitSettings& settings) {
+  seconds_box_->setValue(settings.seconds);
+  captures_box_->setValue(settings.captures);
+  megabytes_box_->setValue(settings.megabytes);
+}
+
+RecordingLimitSettings CaptureRecording::Settings() const {
+  return {seconds_box_->value(), captures_box_->value(), megabytes_box_->value()};
 }
 
 CaptureRecording::~CaptureRecording() {
@@ -74,8 +135,12 @@ void CaptureRecording::Start() {
   settings.ch2 = acquisition_.ChannelEnabled(2);
   settings.started =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+  const RecordingLimitSettings chosen = Settings();
+  SetLimits({static_cast<std::uint64_t>(chosen.captures), static_cast<double>(chosen.seconds)},
+            static_cast<std::uint64_t>(chosen.megabytes) * 1048576u);
   std::string error;
-  auto writer = RecordingWriter::Create(QFile::encodeName(path).toStdString(), settings, 0, &error);
+  auto writer =
+      RecordingWriter::Create(QFile::encodeName(path).toStdString(), settings, max_bytes_, &error);
   if (!writer) {
     dialogs_.ShowWarning(button_->window(), QString::fromStdString(error));
     return;
@@ -92,6 +157,8 @@ void CaptureRecording::Start() {
   });
   button_->setText(T("停止录制"));
   button_->setAccessibleName(button_->text());
+  // They hold for this recording as they were at its start.
+  for (QSpinBox* box : {seconds_box_, captures_box_, megabytes_box_}) box->setEnabled(false);
   progress_->setVisible(true);
   ShowProgress();
   progress_timer_.start();
@@ -131,6 +198,7 @@ void CaptureRecording::End(const QString& reason) {
   progress_->setAccessibleName(T("录制") + ' ' + progress_->text());
   button_->setText(T("开始录制"));
   button_->setAccessibleName(button_->text());
+  for (QSpinBox* box : {seconds_box_, captures_box_, megabytes_box_}) box->setEnabled(true);
   emit Finished(why);
 }
 

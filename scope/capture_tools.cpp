@@ -4,16 +4,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 
 #include "core/capture.h"
 #include "core/file_check.h"
+#include "core/recording_file.h"
 #include "core/scope_tables.h"
 #include "platform/dialogs.h"
 #include "platform/translation.h"
 #include "scope/capture_recording.h"
+#include "scope/opened_recording.h"
 #include "scope/scope_module.h"
 #include "scope/scope_views.h"
+#include "widgets/named.h"
 
 namespace velmax {
 
@@ -25,13 +29,31 @@ CaptureTools::CaptureTools(Dialogs& dialogs, ScopeModule& scope, QWidget* parent
   scope.Display().AddDisplayButton(export_->SaveImageButton());
   recording_ =
       new CaptureRecording(scope.Engine(), dialogs, scope.Acquisition(), scope.Display().Panel());
-  scope.Display().AddDisplayButton(recording_->Button());
+  // "开始录制" and its limits' "…" on one row.
+  auto* record_row = Named(new QWidget(scope.Display().Panel()), "PanelRecordButtons");
+  auto* record_layout = new QHBoxLayout(record_row);
+  record_layout->setContentsMargins(0, 0, 0, 0);
+  record_layout->setSpacing(3);
+  record_layout->addWidget(recording_->Button(), 1);
+  record_layout->addWidget(recording_->LimitsButton());
+  scope.Display().AddDisplayButton(record_row);
   scope.ChartColumn().addWidget(recording_->ProgressLabel());
   table_ = new MeasurementTable(parent);
   views_ = new ScopeViews(dialogs, scope, export_->Last(), scope.ChartPanel());
   // The views' bar between the cursor panel and the charts.
   scope.ChartColumn().insertWidget(1, views_->Bar());
   connect(views_, &ScopeViews::MathChanged, this, &CaptureTools::Remeasure);
+  opened_ = new OpenedRecording(
+      [this](const CaptureFile& capture, const QString& note, bool first) {
+        // Every row of a recording has the same ranges: the axes are placed once, so that a
+        // height the user set stays while the captures are walked.
+        if (first) PlaceOpenedAxes(capture.info);
+        ShowOpenedCapture(capture);
+        scope_.Chart1().SetNote(note);
+      },
+      [this](const QString& reason) { RefuseFile(QFileInfo(opened_name_).fileName(), reason); },
+      views_->Bar());
+  views_->AddToViewRow(opened_->Bar());
   // The picture's legend names the math trace and the cursors' readings too.
   export_->SetLegendExtras([this](std::vector<ChartView::LegendEntry>& series, QStringList& lines) {
     ChartView& chart = scope_.Chart1();
@@ -89,6 +111,7 @@ std::optional<MeasurementTable::CursorTimes> CaptureTools::CursorWindow() const 
 
 void CaptureTools::CaptureShown(const Capture& capture, std::uint32_t count, int rate_index,
                                 bool ch1, bool ch2) {
+  opened_->Close();  // the chart shows the instrument again
   const AcquisitionPanel& acquisition = scope_.Acquisition();
   const scope::AcquisitionSettings settings = acquisition.Settings();
   CaptureCsvInfo info;
@@ -109,20 +132,41 @@ void CaptureTools::CaptureShown(const Capture& capture, std::uint32_t count, int
   counting_capture_ = false;
 }
 
+namespace {
+
+// A recording by its name or by the signature HDF5 puts at the start of the file.
+bool IsRecordingFile(const QString& name) {
+  const QString suffix = QFileInfo(name).suffix().toLower();
+  if (suffix == QLatin1String("h5") || suffix == QLatin1String("hdf5")) return true;
+  QFile file(name);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  return file.read(8) == QByteArray("\x89HDF\r\n\x1a\n", 8);
+}
+
+}  // namespace
+
+void CaptureTools::RefuseFile(const QString& shown, const QString& reason) {
+  dialogs_.ShowWarning(scope_.Chart1().window(), T("无法打开波形文件 %1：%2").arg(shown, reason));
+}
+
 void CaptureTools::OpenCapture() {
-  QWidget* owner = scope_.Chart1().window();
-  const QString name = dialogs_.OpenFileName(owner, QStringLiteral("*.csv"));
+  const QString name =
+      dialogs_.OpenFileName(scope_.Chart1().window(), QStringLiteral("*.csv *.h5"));
   if (name.isEmpty()) return;
   const QString shown = QFileInfo(name).fileName();
+  // The type first: a pipe or a device would block the window in open().
   if (const std::string reason = UnreadableFileReason(QFile::encodeName(name).toStdString());
       !reason.empty()) {
-    dialogs_.ShowWarning(owner,
-                         T("无法打开波形文件 %1：%2").arg(shown, QString::fromStdString(reason)));
+    RefuseFile(shown, QString::fromStdString(reason));
+    return;
+  }
+  if (IsRecordingFile(name)) {
+    OpenRecording(name, shown);
     return;
   }
   QFile source(name);
   if (!source.open(QIODevice::ReadOnly)) {
-    dialogs_.ShowWarning(owner, T("无法打开波形文件 %1：%2").arg(shown, source.errorString()));
+    RefuseFile(shown, source.errorString());
     return;
   }
   // One byte more than a capture file may hold tells a larger file apart without reading it.
@@ -131,17 +175,32 @@ void CaptureTools::OpenCapture() {
   const std::string wrong = ReadCaptureFile(
       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), file);
   if (!wrong.empty()) {
-    dialogs_.ShowWarning(owner,
-                         T("无法打开波形文件 %1：%2").arg(shown, QString::fromStdString(wrong)));
+    RefuseFile(shown, QString::fromStdString(wrong));
     return;
   }
+  opened_->Close();
   ShowOpened(file);
   scope_.Chart1().SetNote(T("波形文件 %1（未读取仪器）").arg(shown));
 }
 
-void CaptureTools::ShowOpened(const CaptureFile& file) {
+void CaptureTools::OpenRecording(const QString& name, const QString& shown) {
+  std::string error;
+  auto reader = RecordingReader::Open(QFile::encodeName(name).toStdString(), &error);
+  if (!reader) {
+    RefuseFile(shown, QString::fromStdString(error));
+    return;
+  }
+  if (reader->Count() == 0) {
+    RefuseFile(shown, T("录制文件中没有完整的采集"));
+    return;
+  }
+  const QString before = opened_name_;
+  opened_name_ = name;
+  if (!opened_->Open(std::move(reader), shown)) opened_name_ = before;
+}
+
+void CaptureTools::PlaceOpenedAxes(const CaptureCsvInfo& info) {
   WaveDisplay& display = scope_.Display();
-  const CaptureCsvInfo& info = file.info;
   if (info.measuring_mode == scope::kHighSideCurrentMode) {
     display.ShowCurrentModeAxes(info.current_range_index, info.ch2_probe);
   } else {
@@ -150,6 +209,16 @@ void CaptureTools::ShowOpened(const CaptureFile& file) {
         scope::kFullScale[static_cast<std::size_t>(info.ch1_range_index)] * info.ch1_probe,
         scope::kFullScale[static_cast<std::size_t>(info.ch2_range_index)] * info.ch2_probe);
   }
+}
+
+void CaptureTools::ShowOpened(const CaptureFile& file) {
+  PlaceOpenedAxes(file.info);
+  ShowOpenedCapture(file);
+}
+
+void CaptureTools::ShowOpenedCapture(const CaptureFile& file) {
+  WaveDisplay& display = scope_.Display();
+  const CaptureCsvInfo& info = file.info;
   // A channel the file lacks is emptied, so that no trace of another capture stays beside it.
   const CaptureCsvChannels channels = file.Channels();
   display.DrawChannel(1, channels.ch1, channels.ch1 ? info.sample_count : 0,

@@ -21,6 +21,7 @@ namespace velmax {
 
 class CaptureRecording;
 class Dialogs;
+class OpenedRecording;
 class ScopeModule;
 class ScopeViews;
 struct Capture;
@@ -41,9 +42,11 @@ class CaptureTools : public QObject {
   // "打开波形" of the "文件" menu: a capture file of the export or the command line shown
   // as if it had just been drawn (its rate, depth, mode and ranges on the axes), measured and
   // ready for export; nothing is sent and no control changes. A file that is not one is
-  // refused with a message naming its line.
+  // refused with a message naming its line. A recording (HDF5) opens at its first capture,
+  // and the bar under the chart walks through the others, each shown the same way.
   void OpenCapture();
   void ShowOpened(const CaptureFile& file);
+  OpenedRecording& Opened() const { return *opened_; }
 
   // T1 and T2 once both have been placed, else nothing: the table measures the whole capture.
   std::optional<MeasurementTable::CursorTimes> CursorWindow() const;
@@ -52,6 +55,11 @@ class CaptureTools : public QObject {
   void CaptureShown(const Capture& capture, std::uint32_t count, int rate_index, bool ch1,
                     bool ch2);
   void Remeasure();
+  // Draws, keeps and measures an opened capture on the axes already placed for it.
+  void ShowOpenedCapture(const CaptureFile& file);
+  void OpenRecording(const QString& name, const QString& shown);
+  void RefuseFile(const QString& shown, const QString& reason);
+  void PlaceOpenedAxes(const CaptureCsvInfo& info);
   // Starts the statistics again when the acquisition differs from that of the last capture.
   void ResetStatisticsOnNewSettings();
 
@@ -62,6 +70,8 @@ class CaptureTools : public QObject {
   ScopeViews* views_ = nullptr;
   StatisticsWindow* statistics_ = nullptr;
   CaptureRecording* recording_ = nullptr;
+  OpenedRecording* opened_ = nullptr;
+  QString opened_name_;  // the recording's path, for the message when a row cannot be read
   // True while a capture the engine published is measured: only those count in the statistics,
   // not the measurements again after a cursor or the math trace moved.
   bool counting_capture_ = false;

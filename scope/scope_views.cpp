@@ -59,6 +59,7 @@ ScopeViews::ScopeViews(Dialogs& dialogs, ScopeModule& scope, const DrawnCapture&
   math_scale_box_ = LabelledComboBox("ComboBoxMathScale", T("运算刻度"), bar_, row);
   for (double half : kMathHalfSpans) math_scale_box_->addItem(QStringLiteral("±%1").arg(half));
   row->addStretch(1);
+  view_row_ = row;
 
   QSplitter& splitter = scope.ViewSplitter();
   spectrum_ = new SpectrumView(&splitter);
@@ -226,6 +227,12 @@ std::vector<SetupStep> ScopeViews::SetupSteps(const SetupValues& setup) {
     if (const auto v = setup.Get("xy_equal_scales")) state.xy_equal_scales = *v != 0;
     ApplyState(state);
   }};
+}
+
+void ScopeViews::AddToViewRow(QWidget* widget) {
+  view_row_->addWidget(widget);
+  // Tab goes along the row to it before the references' row below.
+  QWidget::setTabOrder(math_scale_box_, widget);
 }
 
 }  // namespace velmax

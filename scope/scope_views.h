@@ -15,6 +15,7 @@
 #include "platform/setup_runner.h"
 
 class QComboBox;
+class QHBoxLayout;
 class QSplitter;
 class QWidget;
 
@@ -47,6 +48,9 @@ class ScopeViews : public QObject {
   ScopeViews(Dialogs& dialogs, ScopeModule& scope, const DrawnCapture& last, QWidget* parent);
 
   QWidget* Bar() const { return bar_; }                        // ScopeViewBar
+  // A control at the right end of the bar's first row (an opened recording's box), next in
+  // the tab order after "运算刻度"; a container passes the focus to its focus proxy.
+  void AddToViewRow(QWidget* widget);
   QComboBox* ViewBox() const { return view_box_; }             // ComboBoxScopeView
   QComboBox* MathBox() const { return math_box_; }             // ComboBoxMath
   QComboBox* MathScaleBox() const { return math_scale_box_; }  // ComboBoxMathScale
@@ -84,6 +88,7 @@ class ScopeViews : public QObject {
 
   ScopeModule& scope_;
   const DrawnCapture& last_;
+  QHBoxLayout* view_row_ = nullptr;
   QWidget* bar_ = nullptr;
   QComboBox* view_box_ = nullptr;
   QComboBox* math_box_ = nullptr;

@@ -172,7 +172,7 @@ void WaveDisplay::BuildButtons(QWidget* parent, QVBoxLayout* column) {
   column->addStretch(1);
 }
 
-void WaveDisplay::AddDisplayButton(QPushButton* button) {
+void WaveDisplay::AddDisplayButton(QWidget* button) {
   button_column_->insertWidget(button_count_++, button);
   FitButtonColumn();
 }

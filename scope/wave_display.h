@@ -73,7 +73,7 @@ class WaveDisplay : public QObject {
   void ShowVoltageModeAxes(double ch1_full_scale, double ch2_full_scale);
 
   // A button of another module (the export) joins the column below the display buttons.
-  void AddDisplayButton(QPushButton* button);
+  void AddDisplayButton(QWidget* button);  // a button, or a row of them
 
   void Button30Click();  // "高度+"
   void Button31Click();  // "高度-"

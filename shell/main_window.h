@@ -127,6 +127,8 @@ class TForm1 : public QMainWindow {
   void KeepLastSetup(IniFile& ini);
   void ReadReadoutLogSettings(const IniFile& ini);
   void WriteReadoutLogSettings(IniFile& ini) const;
+  void ReadRecordingSettings(const IniFile& ini);
+  void WriteRecordingSettings(IniFile& ini) const;
   void BuildShortcuts();
   void StartLinkStateLine();
   void ShowLinkState();

@@ -20,6 +20,8 @@
 #include "platform/ini_file.h"
 #include "platform/virtual_instrument.h"
 #include "readouts/readout_logger.h"
+#include "scope/capture_recording.h"
+#include "scope/capture_tools.h"
 #include "scope/scope_module.h"
 #include "shell/engine_bridge.h"
 #include "shell/main_window.h"
@@ -86,6 +88,7 @@ void TForm1::FormCreate() {
   scope_->SelectFirstRanges();
   RestoreLastSetup(ini);
   ReadReadoutLogSettings(ini);
+  ReadRecordingSettings(ini);
 }
 
 namespace {
@@ -137,6 +140,34 @@ void TForm1::WriteReadoutLogSettings(IniFile& ini) const {
   if (now.file_limit_mb != defaults.file_limit_mb ||
       ini.HasKey(kReadoutLogSection, kFileLimitKey)) {
     ini.WriteInteger(kReadoutLogSection, kFileLimitKey, now.file_limit_mb);
+  }
+}
+
+namespace {
+constexpr const char* kRecordingSection = "Recording";
+constexpr const char* kSecondsKey = "LimitSeconds";
+constexpr const char* kCapturesKey = "LimitCaptures";
+constexpr const char* kSizeKey = "LimitSizeMB";
+}  // namespace
+
+// The recording's limits; a box past its range takes the nearest end, 0 is off.
+void TForm1::ReadRecordingSettings(const IniFile& ini) {
+  const RecordingLimitSettings off;
+  Captures().Recording().ApplySettings(
+      {ini.ReadInteger(kRecordingSection, kSecondsKey, off.seconds),
+       ini.ReadInteger(kRecordingSection, kCapturesKey, off.captures),
+       ini.ReadInteger(kRecordingSection, kSizeKey, off.megabytes)});
+}
+
+// Each written once it is set or was in the file, as the readout log's.
+void TForm1::WriteRecordingSettings(IniFile& ini) const {
+  const RecordingLimitSettings now = Captures().Recording().Settings();
+  const std::pair<const char*, int> keys[] = {
+      {kSecondsKey, now.seconds}, {kCapturesKey, now.captures}, {kSizeKey, now.megabytes}};
+  for (const auto& [key, value] : keys) {
+    if (value != 0 || ini.HasKey(kRecordingSection, key)) {
+      ini.WriteInteger(kRecordingSection, key, value);
+    }
   }
 }
 
@@ -194,6 +225,7 @@ void TForm1::FormClose() {
   WriteLuaSettings(ini, lua_settings);
   KeepLastSetup(ini);
   WriteReadoutLogSettings(ini);
+  WriteRecordingSettings(ini);
 
   const QStringList problems =
       settings_.Save(ini, lua_settings.scripts[0], lua_settings.scripts[1]);

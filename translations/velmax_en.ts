@@ -2243,8 +2243,24 @@ If no other Velmax is running, delete %3 and start again.</translation>
         <translation>cannot create the recording file %1</translation>
     </message>
     <message>
-        <source>%1 不是录制文件</source>
-        <translation>%1 is not a recording file</translation>
+        <source>不是 HDF5 文件</source>
+        <translation>not an HDF5 file</translation>
+    </message>
+    <message>
+        <source>HDF5 文件已损坏，无法读取</source>
+        <translation>the HDF5 file is damaged and cannot be read</translation>
+    </message>
+    <message>
+        <source>不是录制文件：缺少 %1</source>
+        <translation>not a recording: %1 is missing</translation>
+    </message>
+    <message>
+        <source>录制文件的设置无效：%1</source>
+        <translation>the recording's settings are not valid: %1</translation>
+    </message>
+    <message>
+        <source>录制文件已损坏：数据集的形状与采样深度不符</source>
+        <translation>the recording is damaged: a dataset's shape does not match the depth</translation>
     </message>
     <message>
         <source>%1 Hz  增益 %2  相位 %3</source>
@@ -2425,6 +2441,62 @@ If no other Velmax is running, delete %3 and start again.</translation>
     <message>
         <source>与仪器的连接中断</source>
         <translation>the link to the instrument was lost</translation>
+    </message>
+    <message>
+        <source>录制中的采集</source>
+        <translation>Capture</translation>
+    </message>
+    <message>
+        <source>采集序号</source>
+        <translation>Sequence</translation>
+    </message>
+    <message>
+        <source>第 %1 次采集无法读取</source>
+        <translation>capture %1 cannot be read</translation>
+    </message>
+    <message>
+        <source>录制文件 %1：第 %2 / %3 次采集，序号 %4，%5（未读取仪器）</source>
+        <translation>Recording %1: capture %2 of %3, sequence %4, %5 (the instrument is not being read)</translation>
+    </message>
+    <message>
+        <source>录制文件中没有完整的采集</source>
+        <translation>the recording holds no whole capture</translation>
+    </message>
+    <message>
+        <source>录制时长</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>录制次数</source>
+        <translation>Captures</translation>
+    </message>
+    <message>
+        <source>文件上限</source>
+        <translation>Size limit</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>不限</source>
+        <translation>no limit</translation>
+    </message>
+    <message>
+        <source>0 为不限</source>
+        <translation>0: no limit</translation>
+    </message>
+    <message>
+        <source>录制的时长、次数和文件大小上限</source>
+        <translation>The recording's duration, number of captures and file size limit</translation>
+    </message>
+    <message>
+        <source>录制限制</source>
+        <translation>Recording limits</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

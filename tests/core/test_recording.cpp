@@ -214,7 +214,7 @@ TEST(Recording, AFileThatIsNoRecordingIsRefused) {
   std::fclose(file);
   std::string error;
   EXPECT_FALSE(RecordingReader::Open(folder.File(), &error));
-  EXPECT_NE(error.find("run.h5"), std::string::npos);
+  EXPECT_EQ(error, Tr("不是 HDF5 文件"));
 }
 
 }  // namespace

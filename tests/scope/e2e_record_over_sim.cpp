@@ -40,7 +40,6 @@ TEST_F(RecordOverSim, EveryPublishedCaptureIsRecordedUntilTheCountOrTheStopButto
   CreateWindows(sim_.Port());
   form1_->show();
   ScopeModule& scope = form1_->Scope();
-  CaptureRecording& recording = form1_->Captures().Recording();
   // The drawn captures by sequence number: the file's rows must hold the same samples.
   std::map<std::uint64_t, std::vector<float>> drawn;
   QObject::connect(&scope, &ScopeModule::CaptureShown,
@@ -53,8 +52,8 @@ TEST_F(RecordOverSim, EveryPublishedCaptureIsRecordedUntilTheCountOrTheStopButto
   Scope().StartAcquisition();
   ASSERT_TRUE(testing::PumpUntil([&] { return !drawn.empty(); }, 30000));
 
-  constexpr std::uint64_t kCaptures = 40;
-  recording.SetLimits({kCaptures, 0});
+  constexpr int kCaptures = 40;
+  Scope().SetRecordLimits(0, kCaptures, 0);
   dialogs_.next_save_name = FilePath("forty");  // the suffix is added
   Scope().StartRecording();
   ASSERT_TRUE(Scope().Recording());
@@ -69,7 +68,7 @@ TEST_F(RecordOverSim, EveryPublishedCaptureIsRecordedUntilTheCountOrTheStopButto
 
   auto forty = ReadBack(FilePath("forty.h5"));
   ASSERT_TRUE(forty);
-  ASSERT_EQ(forty->Count(), kCaptures);
+  ASSERT_EQ(forty->Count(), static_cast<std::uint64_t>(kCaptures));
   ExpectConsecutive(*forty);
   EXPECT_EQ(forty->Settings().depth, 1024u);
   int compared = 0;
@@ -84,7 +83,7 @@ TEST_F(RecordOverSim, EveryPublishedCaptureIsRecordedUntilTheCountOrTheStopButto
   EXPECT_GT(compared, 0);  // at least one capture was drawn while it recorded
 
   // Without a limit, by Ctrl+R's button: it runs until stopped.
-  recording.SetLimits({});
+  Scope().SetRecordLimits(0, 0, 0);
   dialogs_.next_save_name = FilePath("stopped.h5");
   const std::size_t before = drawn.size();
   Scope().StartRecording();

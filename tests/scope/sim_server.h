@@ -65,6 +65,16 @@ class SimServer {
     std::lock_guard<std::mutex> lock(mutex_);
     return served_;
   }
+  // From now on every capture taken is kept as well, the first `samples` of each channel, so
+  // that a test can find what any capture the host received held.
+  void KeepEveryCapture(std::size_t samples) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    every_samples_ = samples;
+  }
+  std::vector<Served> EveryCapture() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return every_;
+  }
   std::uint64_t Requests() const { return requests_.load(); }
   std::vector<std::vector<std::uint8_t>> Writes() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -99,6 +109,11 @@ class SimServer {
           capture_times_.push_back(std::chrono::steady_clock::now());
           served_.push_back({instrument_.Wave(0), instrument_.Wave(1)});
           if (served_.size() > kKeptCaptures) served_.pop_front();
+          if (every_samples_ > 0) {
+            const Served& last = served_.back();
+            every_.push_back({{last.ch1.begin(), last.ch1.begin() + every_samples_},
+                              {last.ch2.begin(), last.ch2.begin() + every_samples_}});
+          }
         }
       }
       requests_.fetch_add(1);
@@ -112,6 +127,8 @@ class SimServer {
   mutable std::mutex mutex_;
   norvane::Instrument instrument_;
   std::deque<Served> served_;
+  std::size_t every_samples_ = 0;
+  std::vector<Served> every_;
   std::vector<std::vector<std::uint8_t>> writes_;
   std::vector<std::chrono::steady_clock::time_point> capture_times_;
   std::atomic<std::uint64_t> requests_{0};

@@ -21,12 +21,14 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWindow>
 #include <cstdlib>
 
 #include "calibration/calibration_window.h"
+#include "core/recording_file.h"
 #include "link_fixture.h"
 #include "platform/translation.h"
 #include "platform/window_geometry.h"
@@ -318,6 +320,54 @@ TEST_F(ScreenGeometry, TheCalibrationWindowFitsAndCutsNoText) {
                                   << ": scrolled away: " << hidden.join(", ").toStdString();
     const QStringList cut = CutTexts(tabs->currentWidget());
     EXPECT_TRUE(cut.isEmpty()) << where << ": cut: " << cut.join("; ").toStdString();
+  }
+}
+
+// A recording opened: its capture box at the end of the views' bar is whole, the chart keeps
+// half the tab; the recording's limits window is on the screen and cuts no caption or value.
+TEST_F(ScreenGeometry, TheOpenedRecordingAndTheLimitsWindowFit) {
+  if (Available().width() < 1280 || Available().height() < 720) {
+    GTEST_SKIP() << "a screen smaller than 1280 x 720";
+  }
+  CreateWindows(30010);
+  ShowAndSettle();
+  Window().ShowScopePage();
+  RecordingSettings settings;
+  settings.sample_rate_hz = 1e6;
+  settings.rate_index = 12;
+  settings.depth = 1024;
+  std::string error;
+  auto writer = RecordingWriter::Create(QFile::encodeName(FilePath("run.h5")).toStdString(),
+                                        settings, 0, &error);
+  ASSERT_TRUE(writer) << error;
+  const std::vector<float> samples(settings.depth, 1.0f);
+  // More captures than a long day of recording gives: the box's widest text.
+  for (int k = 0; k < 20000; ++k) writer->Append(k, k, samples.data(), samples.data());
+  ASSERT_TRUE(writer->Close());
+  dialogs_.next_file_name = FilePath("run.h5");
+  Window().OpenCaptureAction()->trigger();
+  ASSERT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('\n').toStdString();
+  for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+  QSpinBox* walk = Scope().RecordedCaptureBox();
+  ASSERT_TRUE(walk->isVisible());
+  EXPECT_EQ(ShownPart(walk, form1_).size(), walk->size());
+  EXPECT_TRUE(NestedVerticalScrolling(form1_).isEmpty())
+      << NestedVerticalScrolling(form1_).join(", ").toStdString();
+  const QWidget* page = Window().ScopePage();
+  EXPECT_GE(form1_->Scope().Chart1().width() * 2, page->width());
+
+  Scope().RecordLimitsButton()->click();
+  QWidget* limits = Scope().RecordLimitsWindow();
+  testing::PumpUntil([limits] {
+    return limits->windowHandle() != nullptr && limits->windowHandle()->isExposed();
+  });
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Available().contains(limits->frameGeometry()));
+  Scope().RecordCapturesBox()->setValue(99999999);
+  const QStringList cut = CutTexts(limits);
+  EXPECT_TRUE(cut.isEmpty()) << cut.join("; ").toStdString();
+  for (QSpinBox* box : limits->findChildren<QSpinBox*>()) {
+    EXPECT_GE(box->width(), box->sizeHint().width()) << box->objectName().toStdString();
   }
 }
 

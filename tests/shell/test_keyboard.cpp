@@ -100,7 +100,7 @@ TEST_F(Keyboard, TheFileMenuIsReachedFromTheKeyboard) {
     EXPECT_EQ(triggered, 1) << entry.action;
   }
   // Each file dialog was asked for and cancelled: nothing else happened.
-  EXPECT_EQ(dialogs_.file_filters, QStringList({"*.vsetup", "*.csv"}));
+  EXPECT_EQ(dialogs_.file_filters, QStringList({"*.vsetup", "*.csv *.h5"}));
   EXPECT_EQ(dialogs_.save_filters, QStringList({"*.vsetup"}));
   EXPECT_TRUE(dialogs_.messages.isEmpty());
 

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTableWidget>
 
 #include "support/controls.h"
@@ -134,6 +135,23 @@ class ScopeDriver : public Driver {
   void StopRecording() const {
     if (Recording()) RecordButton()->click();
   }
+  // The next recording's limits in the window "…" ("录制限制") beside "开始录制" opens: duration
+  // (s), captures, size (MB); 0 is "不限".
+  QPushButton* RecordLimitsButton() const { return Get<QPushButton>("ButtonRecordLimits"); }
+  QWidget* RecordLimitsWindow() const { return Get<QWidget>("FormRecordLimits"); }
+  QSpinBox* RecordSecondsBox() const { return Get<QSpinBox>("SpinRecordSeconds"); }
+  QSpinBox* RecordCapturesBox() const { return Get<QSpinBox>("SpinRecordCaptures"); }
+  QSpinBox* RecordSizeBox() const { return Get<QSpinBox>("SpinRecordSizeMB"); }
+  void SetRecordLimits(int seconds, int captures, int megabytes) const {
+    RecordLimitsButton()->click();
+    RecordSecondsBox()->setValue(seconds);
+    RecordCapturesBox()->setValue(captures);
+    RecordSizeBox()->setValue(megabytes);
+    Get<QPushButton>("ButtonCloseRecordLimits")->click();
+  }
+  // A recording opened with "打开波形": the box that walks its captures (from 1).
+  QSpinBox* RecordedCaptureBox() const { return Get<QSpinBox>("SpinRecordingCapture"); }
+  void ShowRecordedCapture(int number) const { RecordedCaptureBox()->setValue(number); }
   // "统计" and its window.
   QPushButton* StatisticsButton() const { return Get<QPushButton>("ButtonStatistics"); }
   QTableWidget* StatisticsTable() const { return Get<QTableWidget>("TableStatistics"); }
