@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "core/capture_csv.h"
@@ -110,7 +111,10 @@ TEST_F(CaptureToolsOverSim, ExportMeasurementsAndReadoutLog) {
   ASSERT_TRUE(between.frequency_hz.has_value());
   EXPECT_NEAR(*between.frequency_hz, 1000.0, 1.0);
 
-  // The readout log: one line per status reply, the same values the labels show.
+  // The readout log: lines at the rate chosen, each the newest reading of its moment, in the
+  // columns of the labels. The labels follow every reply, so after the last line they may
+  // show a later one: the same quantities within the virtual instrument's noise (at most
+  // 0.01 either way) and the labels' rounding.
   ASSERT_TRUE(testing::PumpUntil([&] { return ReadFile("readouts.csv").count('\n') >= 4; }, 30000));
   Readouts().LogToFileBox()->setChecked(false);
   Scope().Stop();
@@ -121,8 +125,24 @@ TEST_F(CaptureToolsOverSim, ExportMeasurementsAndReadoutLog) {
   for (int i = 0; i < testing::ReadoutsDriver::kReadings; ++i) {
     QLabel* reading = Readouts().Reading(i);
     const float value = last[i + 1].toFloat();
-    EXPECT_EQ(ReadoutPanel::FormatReading(i, value), reading->text())
-        << reading->objectName().toStdString();
+    // A reading's text as its number and its unit ("-0.001V", "10.217KΩ").
+    auto number_and_unit = [](const QString& text) {
+      const QString trimmed = text.trimmed();
+      int digits = 0;
+      while (digits < trimmed.size() &&
+             (trimmed[digits].isDigit() || trimmed[digits] == '.' || trimmed[digits] == '-')) {
+        ++digits;
+      }
+      bool is_number = false;
+      const double number = trimmed.left(digits).toDouble(&is_number);
+      return std::make_tuple(is_number, number, trimmed.mid(digits));
+    };
+    const auto [logged_is_number, logged, logged_unit] =
+        number_and_unit(ReadoutPanel::FormatReading(i, value));
+    const auto [shown_is_number, shown, shown_unit] = number_and_unit(reading->text());
+    ASSERT_TRUE(logged_is_number && shown_is_number) << reading->text().toStdString();
+    EXPECT_NEAR(shown, logged, 0.05) << reading->objectName().toStdString();
+    EXPECT_EQ(shown_unit, logged_unit) << reading->objectName().toStdString();
     // A screen reader reads the caption and the value the label shows now.
     QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(reading);
     ASSERT_NE(a11y, nullptr);
