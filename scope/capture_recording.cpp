@@ -14,6 +14,7 @@
 #include <chrono>
 
 #include "core/acquisition_items.h"
+#include "core/probes.h"
 #include "link/engine_commands.h"
 #include "platform/dialogs.h"
 #include "platform/translation.h"
@@ -133,6 +134,12 @@ void CaptureRecording::Start() {
   settings.current_range_index = acquisition_.CurrentRangeIndex();
   settings.ch1 = acquisition_.ChannelEnabled(1);
   settings.ch2 = acquisition_.ChannelEnabled(2);
+  // The samples are written at the probe tip, as the window shows them, with the factors
+  // beside them; CH1 of the current mode is the shunt's current in mA.
+  const ProbeFactors probes = acquisition_.AppliedProbes();
+  settings.ch1_probe = probes.ch1;
+  settings.ch2_probe = probes.ch2;
+  if (acquisition.measuring_mode == items::kModeHighSideCurrent) settings.ch1_unit = "mA";
   settings.started =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
   const RecordingLimitSettings chosen = Settings();
@@ -149,11 +156,14 @@ void CaptureRecording::Start() {
   unanswered_ticks_ = 0;
   // On the engine thread: captures of another depth (read out before a change of
   // "采样深度") do not fit the file's rows and are left out.
-  engine_.SetCaptureTap([recorder = recorder_, depth = settings.depth](const Capture& capture) {
+  engine_.SetCaptureTap([recorder = recorder_, depth = settings.depth, probes,
+                         scaled = Capture()](const Capture& capture) mutable {
     if (capture.sample_count != depth || capture.ch1.size() < depth || capture.ch2.size() < depth) {
       return;
     }
-    recorder->Offer(capture.sequence, WallSeconds(), capture.ch1.data(), capture.ch2.data());
+    // The scratch capture belongs to this tap, which only the engine thread calls.
+    const Capture& tip = ScaledByProbes(capture, probes, scaled);
+    recorder->Offer(tip.sequence, WallSeconds(), tip.ch1.data(), tip.ch2.data());
   });
   button_->setText(T("停止录制"));
   button_->setAccessibleName(button_->text());

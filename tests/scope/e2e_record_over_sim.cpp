@@ -82,7 +82,9 @@ TEST_F(RecordOverSim, EveryPublishedCaptureIsRecordedUntilTheCountOrTheStopButto
   }
   EXPECT_GT(compared, 0);  // at least one capture was drawn while it recorded
 
-  // Without a limit, by Ctrl+R's button: it runs until stopped.
+  // Without a limit, by Ctrl+R's button: it runs until stopped. With a x10 probe on CH1 the
+  // rows hold the samples at the tip, as drawn, and the file says the factor.
+  Scope().SetProbe(1, "x10");
   Scope().SetRecordLimits(0, 0, 0);
   dialogs_.next_save_name = FilePath("stopped.h5");
   const std::size_t before = drawn.size();
@@ -98,6 +100,18 @@ TEST_F(RecordOverSim, EveryPublishedCaptureIsRecordedUntilTheCountOrTheStopButto
   ExpectConsecutive(*reader);
   EXPECT_TRUE(stopped.startsWith(QStringLiteral("已写入 %1 次采集，").arg(reader->Count())))
       << stopped.toStdString();
+  EXPECT_EQ(reader->Settings().ch1_probe, 10.0);
+  EXPECT_EQ(reader->Settings().ch2_probe, 1.0);
+  int at_tip = 0;
+  for (std::uint64_t i = 0; i < reader->Count(); ++i) {
+    const auto shown = drawn.find(reader->Sequence(i));
+    if (shown == drawn.end() || shown->first <= forty->Sequence(forty->Count() - 1)) continue;
+    std::vector<float> ch1, ch2;
+    ASSERT_TRUE(reader->Read(i, &ch1, &ch2));
+    EXPECT_EQ(ch1, shown->second) << "sequence " << shown->first;
+    ++at_tip;
+  }
+  EXPECT_GT(at_tip, 0);
   Scope().Stop();
 }
 
