@@ -7,12 +7,14 @@
 //   3. velmax-cli record against norvane-sim over loopback UDP for a few seconds: captures
 //      the engine published per second beside those written, and those lost;
 //   4. resident memory of this process over a paced recording (2000 captures a second of
-//      2 x 1K for kMemorySeconds), sampled every few seconds.
+//      2 x 1K for a set time, 120 s unless given: `bench_record 600` for ten minutes),
+//      sampled every 10 s.
 // Files go to /tmp and are removed afterwards.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -27,7 +29,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kMemorySeconds = 120;
+constexpr int kDefaultMemorySeconds = 120;
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
@@ -120,7 +122,7 @@ void CliAgainstSim(const std::string& udp, const char* depth) {
       depth, (written + lost) / seconds, written / seconds, lost, seconds);
 }
 
-void MemoryOverRecording() {
+void MemoryOverRecording(int memory_seconds) {
   const std::string path = File("memory");
   std::string error;
   auto writer = velmax::RecordingWriter::Create(path, Settings(1024), 0, &error);
@@ -128,11 +130,11 @@ void MemoryOverRecording() {
   velmax::Recorder recorder(std::move(writer), {});
   std::vector<float> ch1(1024, 0.5f), ch2(1024, -0.5f);
   std::printf("resident memory over a %d s recording of 2000 captures/s of 2 x 1K:\n",
-              kMemorySeconds);
+              memory_seconds);
   const auto start = Clock::now();
   std::uint64_t k = 0;
   int next_report = 0;
-  while (Seconds(start) < kMemorySeconds) {
+  while (Seconds(start) < memory_seconds) {
     const double due = static_cast<double>(k) / 2000.0;
     if (Seconds(start) < due) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -155,7 +157,12 @@ void MemoryOverRecording() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int memory_seconds = argc > 1 ? std::atoi(argv[1]) : kDefaultMemorySeconds;
+  if (memory_seconds <= 0) {
+    std::fprintf(stderr, "usage: bench_record [seconds of the memory run]\n");
+    return 2;
+  }
   BareWriter(1024, 20000);
   BareWriter(16384, 2000);
   RecorderFromMemory(1024, 20000);
@@ -168,6 +175,6 @@ int main() {
   const std::string udp = "127.0.0.1:" + std::to_string(sim.Port());
   CliAgainstSim(udp, "1K");
   CliAgainstSim(udp, "16K");
-  MemoryOverRecording();
+  MemoryOverRecording(memory_seconds);
   return 0;
 }
