@@ -69,6 +69,11 @@ def test_probe_factors_scale_each_streamed_capture(sim):
     assert_same_bits((ch1.astype(numpy.float64) * 10).astype(numpy.float32), last.ch1)
     assert_same_bits((ch2.astype(numpy.float64) * 2.5).astype(numpy.float32), last.ch2)
     assert "# probes: ch1 x10, ch2 x2.5" in last.csv().splitlines()
+    # CH1's current in the high-side current mode takes no factor, as in dev.capture.
+    with velmax.connect(sim.url()) as dev:
+        current = next(dev.stream(mode="高侧电流", channels=(1,), probe1=10, count=1))
+        assert current.probes == (1.0, 1.0) and current.ch1_unit == "mA"
+        assert_same_bits(served_samples(sim.port, CH1_WAVE_BLOCK, 1024), current.ch1)
 
 
 def test_a_full_queue_counts_what_it_lost_and_the_sequence_shows_the_gaps(sim):

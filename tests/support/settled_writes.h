@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/engine_commands.h"
 #include "scope/scope_module.h"
 #include "shell/main_window.h"
 #include "shell/setup_files.h"
@@ -21,7 +22,7 @@ using Frames = std::vector<std::vector<std::uint8_t>>;
 
 // Nothing posted, queued or still to come of a mode change or a setup: what a person waits
 // for between two changes without knowing it.
-inline void Settle(MainWindow& window) {
+inline void Settle(TForm1& window) {
   ASSERT_TRUE(PumpUntil(
       [&] {
         return !window.Commands().CommandPosted() && window.Commands().QueuedImmediates() == 0 &&
