@@ -74,8 +74,10 @@ void CaptureStream::Offer(const Capture& capture) {
   s.time_s = WallSeconds();
   s.sample_count = static_cast<std::uint32_t>(n);
   s.sample_rate_index = capture.sample_rate_index;
-  CopyScaled(s.ch1.data(), capture.ch1.data(), n, request_.ch1_probe);
-  if (request_.write_ch2) CopyScaled(s.ch2.data(), capture.ch2.data(), n, request_.ch2_probe);
+  // As dev.capture scales: no factor on CH1's current in the high-side current mode.
+  const ProbeFactors probes = AppliedProbes(request_);
+  CopyScaled(s.ch1.data(), capture.ch1.data(), n, probes.ch1);
+  if (request_.write_ch2) CopyScaled(s.ch2.data(), capture.ch2.data(), n, probes.ch2);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     filled_.push_back(slot);

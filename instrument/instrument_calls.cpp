@@ -260,9 +260,14 @@ AcquireResult AcquireCaptures(InstrumentLink& link, const CaptureRequest& reques
 
 CaptureCsvInfo CaptureInfo(const CaptureRequest& request, const Capture& capture,
                            std::int64_t taken) {
+  return CaptureInfo(request, capture.sample_rate_index, capture.sample_count, taken);
+}
+
+CaptureCsvInfo CaptureInfo(const CaptureRequest& request, int sample_rate_index,
+                           std::uint32_t sample_count, std::int64_t taken) {
   CaptureCsvInfo info;
-  info.sample_rate_index = capture.sample_rate_index;
-  info.sample_count = capture.sample_count;
+  info.sample_rate_index = sample_rate_index;
+  info.sample_count = sample_count;
   info.ch1_range_index = request.settings.ch1_range;
   info.ch2_range_index = request.settings.ch2_range;
   info.measuring_mode = request.settings.measuring_mode;

@@ -75,6 +75,9 @@ AcquireResult AcquireCaptures(InstrumentLink& link, const CaptureRequest& reques
 // What the capture file's comment lines say, and its channels (CH2 when it was asked for).
 CaptureCsvInfo CaptureInfo(const CaptureRequest& request, const Capture& capture,
                            std::int64_t taken);
+// The same of a capture known by its rate and sample count alone (a streamed capture's copy).
+CaptureCsvInfo CaptureInfo(const CaptureRequest& request, int sample_rate_index,
+                           std::uint32_t sample_count, std::int64_t taken);
 CaptureCsvChannels CaptureChannels(const CaptureRequest& request, const Capture& capture);
 // "mA" for CH1 in the high-side current mode, else "V".
 std::string_view Ch1Unit(const CaptureRequest& request);

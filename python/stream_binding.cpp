@@ -3,49 +3,22 @@
 
 #include <pybind11/stl.h>
 
-#include <algorithm>
-#include <cctype>
-#include <ctime>
 #include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/language.h"
 #include "core/scope_tables.h"
 #include "instrument/call_options.h"
+#include "python/binding_common.h"
 
 namespace py = pybind11;
 
 namespace velmax::python {
 namespace {
 
-constexpr const char* kModuleName = "velmax._velmax";
 constexpr std::size_t kMostQueued = 1024;
-
-// Raises the module's exception `kind` ("BadValue", "NoAnswer", ...) with `message`.
-[[noreturn]] void Raise(const char* kind, const std::string& message, int code = -1) {
-  const py::object type = py::module_::import(kModuleName).attr(kind);
-  const py::object error = type(message);
-  if (code >= 0) error.attr("code") = code;
-  PyErr_SetObject(type.ptr(), error.ptr());
-  throw py::error_already_set();
-}
-
-// A reader's refusal names the option ("--trigger-level: ..."); here it is the keyword.
-std::string KeywordWords(const std::string& text) {
-  if (text.rfind("--", 0) != 0) return text;
-  std::size_t end = 2;
-  while (end < text.size() &&
-         (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-')) {
-    ++end;
-  }
-  std::string name = text.substr(2, end - 2);
-  std::replace(name.begin(), name.end(), '-', '_');
-  if (name == "timeout") name = "timeout_ms";
-  return name + text.substr(end);
-}
 
 // The capture options under their keywords, read as dev.capture reads them.
 struct StreamOptions {
@@ -55,6 +28,7 @@ struct StreamOptions {
   int trigger_level = 0, trigger_position = 0;
   std::string mode, current_range;
   int timeout_ms = 0;
+  std::string probe1, probe2;
 };
 
 instrument::CaptureRequest RequestOf(const StreamOptions& o) {
@@ -75,11 +49,13 @@ instrument::CaptureRequest RequestOf(const StreamOptions& o) {
                   {"--trigger-position", std::to_string(o.trigger_position)},
                   {"--mode", o.mode},
                   {"--current-range", o.current_range},
-                  {"--timeout", std::to_string(o.timeout_ms)}};
+                  {"--timeout", std::to_string(o.timeout_ms)},
+                  {"--probe1", o.probe1},
+                  {"--probe2", o.probe2}};
   try {
     return instrument::ReadCaptureOptions(line);
   } catch (const instrument::UsageError& error) {
-    Raise("BadValue", KeywordWords(error.what()));
+    throw BadValue(error.what());
   }
 }
 
@@ -163,19 +139,7 @@ class Stream {
   void RaiseFailure() {
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     const instrument::AcquireResult result = stream_->Result();
-    const std::string what = "stream: " + result.step;
-    switch (result.outcome.kind) {
-      case instrument::Outcome::Kind::kAnswered:
-        return;
-      case instrument::Outcome::Kind::kRefused:
-        Raise("Refused",
-              what + ": " + std::string(TrView(instrument::kRefusedWords)) + Tr("，异常码 ") +
-                  std::to_string(result.outcome.exception_code),
-              result.outcome.exception_code);
-      case instrument::Outcome::Kind::kNoAnswer:
-        break;
-    }
-    Raise("NoAnswer", what + ": " + std::string(TrView(instrument::kNoAnswerWords)));
+    ThrowUnlessAnswered(result.outcome, "stream: " + result.step);
   }
 
   LinkRunner runner_;
@@ -188,21 +152,6 @@ class Stream {
 };
 
 }  // namespace
-
-CaptureCsvInfo StreamedInfo(const instrument::StreamedCapture& capture,
-                            const instrument::CaptureRequest& request) {
-  CaptureCsvInfo info;
-  info.sample_rate_index = capture.sample_rate_index;
-  info.sample_count = capture.sample_count;
-  info.ch1_range_index = request.settings.ch1_range;
-  info.ch2_range_index = request.settings.ch2_range;
-  info.measuring_mode = request.settings.measuring_mode;
-  info.current_range_index = request.current_range;
-  info.local_time = LocalTimeText(static_cast<std::time_t>(capture.time_s));
-  info.ch1_probe = request.ch1_probe;
-  info.ch2_probe = request.ch2_probe;
-  return info;
-}
 
 void BindStreamOn(py::module_& m, py::handle device_class, RunnerOf runner_of, CaptureMaker make) {
   py::class_<Stream>(m, "Stream",
@@ -238,20 +187,21 @@ void BindStreamOn(py::module_& m, py::handle device_class, RunnerOf runner_of, C
                           const std::string& range2, const std::string& trigger_mode,
                           const std::string& trigger_channel, const std::string& trigger_edge,
                           int trigger_level, int trigger_position, const std::string& mode,
-                          const std::string& current_range, int timeout_ms, const py::object& count,
-                          const py::object& duration_s, long long queue) {
+                          const std::string& current_range, int timeout_ms,
+                          const py::object& probe1, const py::object& probe2,
+                          const py::object& count, const py::object& duration_s, long long queue) {
     const instrument::CaptureRequest request =
         RequestOf({rate, depth, channels, range1, range2, trigger_mode, trigger_channel,
-                   trigger_edge, trigger_level, trigger_position, mode, current_range, timeout_ms});
+                   trigger_edge, trigger_level, trigger_position, mode, current_range, timeout_ms,
+                   ProbeTextOf(probe1, "probe1"), ProbeTextOf(probe2, "probe2")});
     instrument::StreamLimits limits;
     if (!count.is_none()) {
       const long long n = py::isinstance<py::bool_>(count) || !py::isinstance<py::int_>(count)
                               ? 0
                               : count.cast<long long>();
       if (n < 1)
-        Raise("BadValue", "count: " + py::repr(count).cast<std::string>() +
-                              " is not a whole number of captures above 0 (None: "
-                              "until stopped)");
+        throw BadValue("count: " + py::repr(count).cast<std::string>() +
+                       " is not a whole number of captures above 0 (None: until stopped)");
       limits.max_captures = static_cast<std::uint64_t>(n);
     }
     if (!duration_s.is_none()) {
@@ -261,14 +211,14 @@ void BindStreamOn(py::module_& m, py::handle device_class, RunnerOf runner_of, C
               ? 0
               : duration_s.cast<double>();
       if (!(seconds > 0)) {
-        Raise("BadValue", "duration_s: " + py::repr(duration_s).cast<std::string>() +
-                              " is not a number of seconds above 0 (None: until stopped)");
+        throw BadValue("duration_s: " + py::repr(duration_s).cast<std::string>() +
+                       " is not a number of seconds above 0 (None: until stopped)");
       }
       limits.max_seconds = seconds;
     }
     if (queue < 1 || queue > static_cast<long long>(kMostQueued)) {
-      Raise("BadValue", "queue: " + std::to_string(queue) + " is outside 1 to " +
-                            std::to_string(kMostQueued) + " captures");
+      throw BadValue("queue: " + std::to_string(queue) + " is outside 1 to " +
+                     std::to_string(kMostQueued) + " captures");
     }
     return std::make_unique<Stream>(runner_of(self), request, static_cast<std::size_t>(queue),
                                     limits, make);
@@ -280,18 +230,19 @@ void BindStreamOn(py::module_& m, py::handle device_class, RunnerOf runner_of, C
       py::arg("trigger_mode") = "自动触发", py::arg("trigger_channel") = "CH1",
       py::arg("trigger_edge") = "下降沿", py::arg("trigger_level") = scope::kTriggerLevelStart,
       py::arg("trigger_position") = scope::kTriggerPositionStart, py::arg("mode") = "示波器",
-      py::arg("current_range") = "120mA", py::arg("timeout_ms") = 10000,
-      py::arg("count") = py::none(), py::arg("duration_s") = py::none(),
+      py::arg("current_range") = "120mA", py::arg("timeout_ms") = 10000, py::arg("probe1") = 1,
+      py::arg("probe2") = 1, py::arg("count") = py::none(), py::arg("duration_s") = py::none(),
       py::arg("queue") = static_cast<long long>(instrument::CaptureStream::kDefaultQueue),
       ""
       "Starts acquisition as \"启动采集\" does and yields every capture the engine reads out\n"
       "(\"自动刷新波形\"), each a StreamCapture, until count captures were published,\n"
       "duration_s seconds passed, or the stream is stopped; then stops as \"停止采集\".\n"
-      "The capture options are dev.capture's. The captures wait in a queue of `queue`\n"
-      "captures; one published while it is full is lost: Stream.lost counts them, and they\n"
-      "are missing from the sequence numbers. Leaving a `with` block or the loop, or\n"
-      "close(), stops it; other calls on the device wait until then. Ctrl-C raises\n"
-      "KeyboardInterrupt.\n\n"
+      "The capture options are dev.capture's, probe1 and probe2 with them: each capture's\n"
+      "samples are at the probes' tips and its `probes` say by what. The captures wait in a\n"
+      "queue of `queue` captures; one published while it is full is lost: Stream.lost\n"
+      "counts them, and they are missing from the sequence numbers. Leaving a `with` block\n"
+      "or the loop, or close(), stops it; other calls on the device wait until then. Ctrl-C\n"
+      "raises KeyboardInterrupt.\n\n"
       "Raises BadValue at once (nothing sent); NoAnswer, Refused or LinkNotOpened from the\n"
       "iteration, after the captures taken before.");
 }

@@ -36,10 +36,6 @@ using RunnerOf = std::function<LinkRunner(pybind11::handle device)>;
 using CaptureMaker = std::function<pybind11::object(const instrument::StreamedCapture&,
                                                     const instrument::CaptureRequest&)>;
 
-// What the capture file says of a streamed capture.
-CaptureCsvInfo StreamedInfo(const instrument::StreamedCapture& capture,
-                            const instrument::CaptureRequest& request);
-
 void BindStreamOn(pybind11::module_& m, pybind11::handle device_class, RunnerOf runner_of,
                   CaptureMaker make);
 
@@ -74,7 +70,8 @@ void BindStream(pybind11::module_& m, DeviceClass& device) {
                                const instrument::CaptureRequest& request) {
     Streamed capture;
     capture.request = request;
-    capture.info = StreamedInfo(s, request);
+    capture.info = instrument::CaptureInfo(request, s.sample_rate_index, s.sample_count,
+                                           static_cast<std::int64_t>(s.time_s));
     capture.sequence = s.sequence;
     capture.time_s = s.time_s;
     const std::uint32_t n = s.sample_count;

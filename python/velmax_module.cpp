@@ -11,9 +11,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -32,6 +30,7 @@
 #include "core/dotted_quad.h"
 #include "core/language.h"
 #include "core/measurements.h"
+#include "python/binding_common.h"
 #include "python/recording_binding.h"
 #include "python/stream_binding.h"
 #include "core/output_words.h"
@@ -50,55 +49,6 @@ namespace py = pybind11;
 namespace velmax::python {
 namespace {
 
-constexpr const char* kModuleName = "velmax._velmax";
-
-// An error of a call, raised as the module's exception of its kind.
-struct CallError {
-  enum class Kind { kNoAnswer, kRefused, kLinkNotOpened, kBadValue };
-  Kind kind;
-  std::string message;
-  int code = 0;  // kRefused: the exception code
-};
-
-const char* ExceptionName(CallError::Kind kind) {
-  switch (kind) {
-    case CallError::Kind::kNoAnswer:
-      return "NoAnswer";
-    case CallError::Kind::kRefused:
-      return "Refused";
-    case CallError::Kind::kLinkNotOpened:
-      return "LinkNotOpened";
-    case CallError::Kind::kBadValue:
-      break;
-  }
-  return "BadValue";
-}
-
-// The command line names a value by its option ("--trigger-level: ..."); here it is the
-// keyword argument ("trigger_level: ..."), which for a few options has its unit in its name.
-std::string KeywordWords(const std::string& text) {
-  if (text.rfind("--", 0) != 0) return text;
-  std::size_t end = 2;
-  while (end < text.size() &&
-         (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-')) {
-    ++end;
-  }
-  std::string name = text.substr(2, end - 2);
-  std::replace(name.begin(), name.end(), '-', '_');
-  static constexpr std::pair<std::string_view, std::string_view> kRenamed[] = {
-      {"type", "wave"},    {"vpp", "vpp_mv"},         {"offset", "offset_mv"},
-      {"freq", "freq_hz"}, {"timeout", "timeout_ms"}, {"udp", "url"},
-      {"serial", "url"},   {"settle", "settle_ms"}};
-  for (const auto& [option, keyword] : kRenamed) {
-    if (name == option) name = std::string(keyword);
-  }
-  return name + text.substr(end);
-}
-
-CallError BadValue(const std::string& text) {
-  return CallError{CallError::Kind::kBadValue, KeywordWords(text)};
-}
-
 // How the exchange of `what` ended, as an exception unless it was answered. The window's log
 // line of a refusal ("执行异常 0x86") is quoted.
 void Check(instrument::InstrumentLink& link, const instrument::Outcome& exchange,
@@ -111,22 +61,7 @@ void Check(instrument::InstrumentLink& link, const instrument::Outcome& exchange
   const std::optional<instrument::Outcome> refusal = link.TakeRefusal();
   const instrument::Outcome outcome =
       exchange.kind == instrument::Outcome::Kind::kNoAnswer && refusal ? *refusal : exchange;
-  switch (outcome.kind) {
-    case instrument::Outcome::Kind::kAnswered:
-      return;
-    case instrument::Outcome::Kind::kRefused: {
-      std::string message = what + ": " + std::string(TrView(instrument::kRefusedWords)) +
-                            Tr("，异常码 ") + std::to_string(outcome.exception_code);
-      if (logged.rfind("执行异常", 0) == 0 || logged.rfind(Tr("执行异常"), 0) == 0) {
-        message += Tr("（") + logged + Tr("）");
-      }
-      throw CallError{CallError::Kind::kRefused, message, outcome.exception_code};
-    }
-    case instrument::Outcome::Kind::kNoAnswer:
-      break;
-  }
-  throw CallError{CallError::Kind::kNoAnswer,
-                  what + ": " + std::string(TrView(instrument::kNoAnswerWords))};
+  ThrowUnlessAnswered(outcome, what, logged);
 }
 
 // Keyword values as the command line's options, for the shared readers.
@@ -144,26 +79,6 @@ class Options {
  private:
   instrument::CallOptions line_;
 };
-
-// A keyword value that may be given as text or as a whole number.
-std::string TextOf(const py::handle& value, const char* name) {
-  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
-  if (!py::isinstance<py::bool_>(value) && py::isinstance<py::int_>(value)) {
-    return std::to_string(value.cast<long long>());
-  }
-  throw BadValue(std::string(name) + ": '" + py::str(value).cast<std::string>() +
-                 "' is neither text nor a whole number");
-}
-
-// A probe factor as the command line's option takes it: 10, 2.5 or "x10".
-std::string ProbeTextOf(const py::object& factor, const char* name) {
-  if (!py::isinstance<py::bool_>(factor) && py::isinstance<py::float_>(factor)) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", factor.cast<double>());
-    return text;
-  }
-  return TextOf(factor, name);
-}
 
 // "udp://ADDR[:PORT]" or "serial://PATH".
 instrument::LinkTarget TargetOf(const std::string& url, const std::string& broadcast) {

@@ -215,6 +215,8 @@ class Device:
         mode: str = "示波器",
         current_range: str = "120mA",
         timeout_ms: int = 10000,
+        probe1: Union[int, float, str] = 1,
+        probe2: Union[int, float, str] = 1,
         count: Optional[int] = None,
         duration_s: Optional[float] = None,
         queue: int = 64,

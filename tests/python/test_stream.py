@@ -11,6 +11,7 @@ import sys
 import textwrap
 import time
 
+import numpy
 import pytest
 
 import velmax
@@ -55,6 +56,24 @@ def test_streamed_captures_are_consecutive_and_hold_the_samples_served(sim):
         assert_same_bits(served_samples(sim.port, CH2_WAVE_BLOCK, 2048), last.ch2)
         # The next stream goes on with the engine's count.
         assert next(dev.stream(channels=(1,), count=1)).sequence == sequences[-1] + 1
+
+
+def test_probe_factors_scale_each_streamed_capture(sim):
+    with velmax.connect(sim.url()) as dev:
+        with dev.stream(depth="1K", probe1=10, probe2="x2.5", count=2, queue=2) as stream:
+            captures = list(stream)
+        ch1 = served_samples(sim.port, CH1_WAVE_BLOCK, 1024)
+        ch2 = served_samples(sim.port, CH2_WAVE_BLOCK, 1024)
+    assert [cap.probes for cap in captures] == [(10.0, 2.5)] * 2
+    last = captures[-1]
+    assert_same_bits((ch1.astype(numpy.float64) * 10).astype(numpy.float32), last.ch1)
+    assert_same_bits((ch2.astype(numpy.float64) * 2.5).astype(numpy.float32), last.ch2)
+    assert "# probes: ch1 x10, ch2 x2.5" in last.csv().splitlines()
+    # CH1's current in the high-side current mode takes no factor, as in dev.capture.
+    with velmax.connect(sim.url()) as dev:
+        current = next(dev.stream(mode="高侧电流", channels=(1,), probe1=10, count=1))
+        assert current.probes == (1.0, 1.0) and current.ch1_unit == "mA"
+        assert_same_bits(served_samples(sim.port, CH1_WAVE_BLOCK, 1024), current.ch1)
 
 
 def test_a_full_queue_counts_what_it_lost_and_the_sequence_shows_the_gaps(sim):
@@ -115,6 +134,8 @@ BAD_OPTIONS = [
     ("count", dict(count="ten")),
     ("duration_s", dict(duration_s=-1)),
     ("queue", dict(queue=0)),
+    ("probe1", dict(probe1=0)),
+    ("probe2", dict(probe2="x")),
 ]
 
 

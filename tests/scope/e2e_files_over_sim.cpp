@@ -21,41 +21,19 @@
 #include "scope/scope_module.h"
 #include "shell/setup_files.h"
 #include "sim_server.h"
+#include "support/settled_writes.h"
 #include "widgets/radio_group.h"
 #include "windows_over_sim.h"
 
 namespace velmax {
 namespace {
 
-using Frames = std::vector<std::vector<std::uint8_t>>;
+using testing::Frames;
 
 class FilesOverSim : public testing::WindowsOverSim {
  protected:
-  // Nothing posted, queued or still to come of a mode change: what a person waits for
-  // between two changes without knowing it.
-  void Settle() {
-    ASSERT_TRUE(testing::PumpUntil(
-        [&] {
-          return !form1_->Commands().CommandPosted() &&
-                 form1_->Commands().QueuedImmediates() == 0 &&
-                 !form1_->Scope().ModeChangePending() && !form1_->Setups().Applying();
-        },
-        30000));
-  }
-  // The writes the instrument received since `from` that the controls sent: without the
-  // read-out starts (0x021C = 1) of the refresh that "启动采集" ticks, which come when the
-  // engine's cycle has them due, whatever the controls do.
-  Frames WritesSince(std::size_t from) {
-    const Frames all = sim_.Writes();
-    const std::vector<std::uint8_t> readout_start = {0x01, 0x06, 0x02, 0x1C, 0x00, 0x01};
-    Frames sent;
-    for (std::size_t i = from; i < all.size(); ++i) {
-      if (!std::equal(readout_start.begin(), readout_start.end(), all[i].begin())) {
-        sent.push_back(all[i]);
-      }
-    }
-    return sent;
-  }
+  void Settle() { testing::Settle(*form1_); }
+  Frames WritesSince(std::size_t from) { return testing::WritesSince(sim_.Writes(), from); }
   void Restart(std::uint16_t port) {
     form1_->close();
     program_.reset();

@@ -21,12 +21,13 @@
 #include "scope/scope_module.h"
 #include "shell/setup_files.h"
 #include "sim_server.h"
+#include "support/settled_writes.h"
 #include "windows_over_sim.h"
 
 namespace velmax {
 namespace {
 
-using Frames = std::vector<std::vector<std::uint8_t>>;
+using testing::Frames;
 
 class ProbesOverSim : public testing::WindowsOverSim {
  protected:
@@ -37,29 +38,8 @@ class ProbesOverSim : public testing::WindowsOverSim {
     QObject::connect(&form1_->Scope(), &ScopeModule::CaptureDrawn, [this] { ++drawn_; });
     Settle();
   }
-  // Nothing posted, queued or still to come of a mode change or a setup.
-  void Settle() {
-    ASSERT_TRUE(testing::PumpUntil(
-        [&] {
-          return !form1_->Commands().CommandPosted() &&
-                 form1_->Commands().QueuedImmediates() == 0 &&
-                 !form1_->Scope().ModeChangePending() && !form1_->Setups().Applying();
-        },
-        30000));
-  }
-  // The writes the instrument received since `from`, without the read-out starts
-  // (0x021C = 1), which come whenever the engine's cycle has them due.
-  Frames WritesSince(std::size_t from) {
-    const Frames all = sim_.Writes();
-    const std::vector<std::uint8_t> readout_start = {0x01, 0x06, 0x02, 0x1C, 0x00, 0x01};
-    Frames sent;
-    for (std::size_t i = from; i < all.size(); ++i) {
-      if (!std::equal(readout_start.begin(), readout_start.end(), all[i].begin())) {
-        sent.push_back(all[i]);
-      }
-    }
-    return sent;
-  }
+  void Settle() { testing::Settle(*form1_); }
+  Frames WritesSince(std::size_t from) { return testing::WritesSince(sim_.Writes(), from); }
   // Types the trigger level in volts, starts acquisition until a capture is drawn and stops:
   // the writes the instrument received meanwhile.
   Frames TriggerCaptureAndStop(double volts) {
@@ -172,8 +152,12 @@ TEST_F(ProbesOverSim, TenTimesOnCh1MultipliesEveryNumberShownAndExportedAndNoWor
       << form1_->Captures().Export().PictureCaption().toStdString();
 
   // The same voltage at the input, typed at the tip: 20 V at x10 sends the words of 2 V at x1.
+  // Its write may still be on the way when nothing is left to send: the instrument has it
+  // before the writes of the next capture are counted.
+  const std::size_t before_zero = sim_.Writes().size();
   Scope().TriggerVoltsBox()->setValue(0.0);
   Settle();
+  ASSERT_TRUE(testing::PumpUntil([&] { return sim_.Writes().size() > before_zero; }, 30000));
   const Frames at_x10 = TriggerCaptureAndStop(20.0);
   ASSERT_GE(at_x1.size(), 3u);  // the level's block, the start's block, the stop
   EXPECT_EQ(at_x10, at_x1);

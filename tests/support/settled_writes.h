@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the end-to-end tests of the main window wait for between two changes, and the writes
+// the controls sent the instrument, told apart from the engine's own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "link/engine_commands.h"
+#include "scope/scope_module.h"
+#include "shell/main_window.h"
+#include "shell/setup_files.h"
+#include "support/pump_events.h"
+
+namespace velmax::testing {
+
+using Frames = std::vector<std::vector<std::uint8_t>>;
+
+// Nothing posted, queued or still to come of a mode change or a setup: what a person waits
+// for between two changes without knowing it.
+inline void Settle(TForm1& window) {
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return !window.Commands().CommandPosted() && window.Commands().QueuedImmediates() == 0 &&
+               !window.Scope().ModeChangePending() && !window.Setups().Applying();
+      },
+      30000));
+}
+
+// Of the writes the instrument received (`writes`), those from `from` on that the controls
+// sent: without the read-out starts (0x021C = 1) of the refresh that "启动采集" ticks, which
+// come when the engine's cycle has them due, whatever the controls do.
+inline Frames WritesSince(const Frames& writes, std::size_t from) {
+  const std::vector<std::uint8_t> readout_start = {0x01, 0x06, 0x02, 0x1C, 0x00, 0x01};
+  Frames sent;
+  for (std::size_t i = from; i < writes.size(); ++i) {
+    if (!std::equal(readout_start.begin(), readout_start.end(), writes[i].begin())) {
+      sent.push_back(writes[i]);
+    }
+  }
+  return sent;
+}
+
+}  // namespace velmax::testing
