@@ -99,6 +99,7 @@ class CommEngine : public EngineCommands {
 
   // For tests and the display: immediates waiting to go out.
   std::size_t QueuedImmediates() const override;
+  bool ImmediateAwaitingAnswer() const override { return immediate_in_flight_.load(); }
 
  private:
   // CaptureLimit sends nothing: it carries LimitCaptures through the queue, so that it
@@ -227,7 +228,7 @@ class CommEngine : public EngineCommands {
   std::size_t immediate_head_ = 0;
   std::size_t immediate_count_ = 0;
   ImmediateRequest immediate_out_;  // engine thread: the one being sent
-  bool immediate_in_flight_ = false;
+  std::atomic<bool> immediate_in_flight_{false};  // written by the engine thread only
   std::uint32_t immediate_stamp_ = 0;
 
   TakenCommand taken_;

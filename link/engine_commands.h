@@ -63,6 +63,9 @@ class EngineCommands {
   virtual void Immediate65H(const std::uint8_t* text, std::uint32_t length) = 0;
   // Immediate sends queued and not yet gone out.
   virtual std::size_t QueuedImmediates() const { return 0; }
+  // An immediate send gone out whose answer has not come yet (nor its time run out): with
+  // none queued and none awaiting, the instrument has had every one.
+  virtual bool ImmediateAwaitingAnswer() const { return false; }
 
   // The two direct writes of CommStep ("3.开始下载" 2000, "终止升级" 0), applied between steps.
   virtual void RequestCommStep(int step) = 0;

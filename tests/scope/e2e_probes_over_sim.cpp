@@ -152,12 +152,8 @@ TEST_F(ProbesOverSim, TenTimesOnCh1MultipliesEveryNumberShownAndExportedAndNoWor
       << form1_->Captures().Export().PictureCaption().toStdString();
 
   // The same voltage at the input, typed at the tip: 20 V at x10 sends the words of 2 V at x1.
-  // Its write may still be on the way when nothing is left to send: the instrument has it
-  // before the writes of the next capture are counted.
-  const std::size_t before_zero = sim_.Writes().size();
   Scope().TriggerVoltsBox()->setValue(0.0);
   Settle();
-  ASSERT_TRUE(testing::PumpUntil([&] { return sim_.Writes().size() > before_zero; }, 30000));
   const Frames at_x10 = TriggerCaptureAndStop(20.0);
   ASSERT_GE(at_x1.size(), 3u);  // the level's block, the start's block, the stop
   EXPECT_EQ(at_x10, at_x1);

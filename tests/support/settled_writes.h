@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "link/engine_commands.h"
+#include "link/engine_steps.h"
 #include "scope/scope_module.h"
 #include "shell/main_window.h"
 #include "shell/setup_files.h"
@@ -20,12 +21,26 @@ namespace velmax::testing {
 
 using Frames = std::vector<std::vector<std::uint8_t>>;
 
-// Nothing posted, queued or still to come of a mode change or a setup: what a person waits
-// for between two changes without knowing it.
+// Nothing posted, queued, awaiting its answer or still to come of a mode change or a setup:
+// what a person waits for between two changes without knowing it. The engine takes a command
+// or an immediate send off its queue before the frame goes out, so "nothing left to send"
+// alone may come while the last write is still on its way to the instrument; once its answer
+// is in, the instrument has it.
 inline void Settle(TForm1& window) {
+  // A posted command taken: going out, or out and awaiting its answer.
+  const auto awaiting_posted_answer = [](int taken) {
+    for (int s : {step::kPostedRead, step::kPostedReadWait, step::kPosted06H,
+                  step::kPosted06HWait, step::kPosted10H, step::kPosted10HWait,
+                  step::kPosted0FH, step::kPosted0FHWait}) {
+      if (taken == s) return true;
+    }
+    return false;
+  };
   ASSERT_TRUE(PumpUntil(
       [&] {
-        return !window.Commands().CommandPosted() && window.Commands().QueuedImmediates() == 0 &&
+        const EngineCommands& engine = window.Commands();
+        return !engine.CommandPosted() && engine.QueuedImmediates() == 0 &&
+               !engine.ImmediateAwaitingAnswer() && !awaiting_posted_answer(engine.CommStep()) &&
                !window.Scope().ModeChangePending() && !window.Setups().Applying();
       },
       30000));
