@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,17 +29,11 @@
 #include "scope/scope_module.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
+#include "shell/tools/resident_memory.h"
 
 namespace {
 
-long ResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
+using velmax::ResidentKiB;
 
 // Dialogs that answer the open dialog with one file.
 class OpenDialogs : public velmax::bench::SilentDialogs {
