@@ -113,10 +113,10 @@ void DeviceLink::HandOver(const std::uint8_t* bytes, std::size_t n, bool flush) 
 
 bool DeviceLink::PollLinks(Transport& link) {
   const Received got = link.Receive(link_read_.data(), link_read_.size());
-  // A stream read that did not fill the buffer took all there was, as an empty read would
-  // have said: the send after the reply completed in this cycle need not read the link again.
-  // A datagram read takes one datagram whatever may wait behind it.
-  input_empty_ = got.length == 0 || (link.Stream() && got.took_all);
+  // A read that took all there was (a stream read that did not fill the buffer, a datagram
+  // with none behind it) says what an empty read would have said: the send after the reply
+  // completed in this cycle need not read the link again.
+  input_empty_ = got.length == 0 || got.took_all;
   bool arrived = got.length > 0;
   if (arrived && link.Stream()) {
     last_stream_byte_ms_ = Now();

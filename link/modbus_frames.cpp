@@ -9,17 +9,23 @@
 namespace velmax {
 namespace {
 
-// Two tables derived from 0xA001 so that each byte costs two lookups: one for the new low
-// byte of the register, one for the new high byte.
+// Eight tables derived from 0xA001: table[0][b] is the register's change for byte b, and
+// table[k][b] the change for byte b followed by k more bytes of zero. Eight bytes then cost
+// eight independent lookups instead of a chain of eight dependent ones, which is what a
+// frame of a thousand bytes spends its time on.
 struct CrcTables {
-  std::array<std::uint8_t, 256> hi{};
-  std::array<std::uint8_t, 256> lo{};
+  std::array<std::array<std::uint16_t, 256>, 8> table{};
   CrcTables() {
     for (unsigned i = 0; i < 256; ++i) {
       std::uint16_t crc = static_cast<std::uint16_t>(i);
       for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-      lo[i] = static_cast<std::uint8_t>(crc);
-      hi[i] = static_cast<std::uint8_t>(crc >> 8);
+      table[0][i] = crc;
+    }
+    for (std::size_t k = 1; k < table.size(); ++k) {
+      for (unsigned i = 0; i < 256; ++i) {
+        const std::uint16_t before = table[k - 1][i];
+        table[k][i] = static_cast<std::uint16_t>((before >> 8) ^ table[0][before & 0xFF]);
+      }
     }
   }
 };
@@ -32,15 +38,20 @@ const CrcTables& Tables() {
 }  // namespace
 
 std::uint16_t Crc16Modbus(const std::uint8_t* bytes, std::size_t n) {
-  const CrcTables& t = Tables();
-  std::uint8_t lo = 0xFF;
-  std::uint8_t hi = 0xFF;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t index = lo ^ bytes[i];
-    lo = hi ^ t.lo[index];
-    hi = t.hi[index];
+  const auto& t = Tables().table;
+  std::uint16_t crc = 0xFFFF;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint8_t* p = bytes + i;
+    const unsigned lo = (crc & 0xFFu) ^ p[0];
+    const unsigned hi = static_cast<unsigned>(crc >> 8) ^ p[1];
+    crc = static_cast<std::uint16_t>(t[7][lo] ^ t[6][hi] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^
+                                     t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
   }
-  return static_cast<std::uint16_t>((hi << 8) | lo);
+  for (; i < n; ++i) {
+    crc = static_cast<std::uint16_t>((crc >> 8) ^ t[0][(crc ^ bytes[i]) & 0xFFu]);
+  }
+  return crc;
 }
 
 bool CrcOk(const std::uint8_t* bytes, std::size_t n) { return Crc16Modbus(bytes, n) == 0; }

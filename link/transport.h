@@ -16,7 +16,8 @@ struct Received {
   std::size_t length = 0;
   // False for a datagram of another host while no broadcast awaits every instrument's answer.
   bool from_instrument = true;
-  // A stream read that took less than it asked for: nothing more waited at that moment.
+  // Nothing more waited at that moment: a stream read took less than it asked for, or no
+  // datagram waited behind this one.
   bool took_all = false;
 };
 

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -71,22 +72,49 @@ bool UdpClient::Broadcast(std::uint32_t address, std::uint16_t port, const std::
   return SendTo(address, port, bytes, n);
 }
 
-std::size_t UdpClient::Receive(std::uint8_t* buffer, std::size_t max, UdpEndpoint* sender) {
-  sockaddr_in from{};
+std::size_t UdpClient::Receive(std::uint8_t* buffer, std::size_t max, UdpEndpoint* sender,
+                               bool* none_behind) {
+  if (none_behind) *none_behind = false;
+  if (held_.length != 0) {
+    const std::size_t length = held_.length;
+    std::memcpy(buffer, held_.bytes.data(), std::min({length, max, held_.bytes.size()}));
+    if (sender) *sender = held_.sender;
+    held_.length = 0;
+    return length;
+  }
+  if (held_.bytes.empty()) held_.bytes.resize(kLargestDatagram);
+  sockaddr_in from[2]{};
+  iovec parts[2] = {{buffer, max}, {held_.bytes.data(), held_.bytes.size()}};
+  mmsghdr messages[2]{};
+  for (int i = 0; i < 2; ++i) {
+    messages[i].msg_hdr.msg_name = &from[i];
+    messages[i].msg_hdr.msg_namelen = sizeof from[i];
+    messages[i].msg_hdr.msg_iov = &parts[i];
+    messages[i].msg_hdr.msg_iovlen = 1;
+  }
   for (;;) {
-    socklen_t length = sizeof from;
-    // MSG_TRUNC reports the datagram's real length, so an oversized one can be told apart.
-    const ssize_t got = ::recvfrom(fd_, buffer, max, MSG_TRUNC | MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr*>(&from), &length);
-    if (got >= 0) {
+    // MSG_TRUNC reports each datagram's real length, so an oversized one can be told apart.
+    const int got = ::recvmmsg(fd_, messages, 2, MSG_TRUNC | MSG_DONTWAIT, nullptr);
+    if (got > 0) {
       if (sender) {
-        sender->address = from.sin_addr.s_addr;
-        sender->port = ntohs(from.sin_port);
+        sender->address = from[0].sin_addr.s_addr;
+        sender->port = ntohs(from[0].sin_port);
       }
-      return static_cast<std::size_t>(got);
+      if (got == 2) {
+        held_.length = messages[1].msg_len;
+        held_.sender.address = from[1].sin_addr.s_addr;
+        held_.sender.port = ntohs(from[1].sin_port);
+      } else if (none_behind) {
+        *none_behind = true;
+      }
+      return messages[0].msg_len;
     }
+    if (got == 0) return 0;
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (none_behind) *none_behind = true;
+      return 0;
+    }
     // Errors queued by ICMP for earlier sends say nothing about the next datagram.
     if (errno == ECONNREFUSED || errno == EHOSTUNREACH || errno == ENETUNREACH) return 0;
     throw UdpError(std::string("UDP receive failed: ") + std::strerror(errno));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace velmax {
 
@@ -40,16 +41,33 @@ class UdpClient {
   bool Broadcast(std::uint32_t address, std::uint16_t port, const std::uint8_t* bytes,
                  std::size_t n);
   // Takes one waiting datagram without waiting: returns its full length (0 when none
-  // waits), copies at most `max` bytes of it and fills in the sender. Raises UdpError on a
-  // socket failure.
-  std::size_t Receive(std::uint8_t* buffer, std::size_t max, UdpEndpoint* sender);
+  // waits), copies at most `max` bytes of it and fills in the sender. `none_behind`, when
+  // given, tells whether no other datagram was waiting behind it at that moment. Raises
+  // UdpError on a socket failure.
+  std::size_t Receive(std::uint8_t* buffer, std::size_t max, UdpEndpoint* sender,
+                      bool* none_behind = nullptr);
 
+  // Readable while a datagram waits in the socket; one already taken from the socket and held
+  // (see Receive) does not make it readable, so a caller that saw `none_behind` false reads
+  // again without waiting.
   int Descriptor() const { return fd_; }
   std::uint16_t LocalPort() const { return local_port_; }
 
+  // The largest datagram a held one keeps whole.
+  static constexpr std::size_t kLargestDatagram = 65536;
+
  private:
+  // Receive asks the system for two datagrams in one call: the second tells whether another
+  // waits, without a read that finds nothing. It is held here and comes out first next time.
+  struct Held {
+    std::vector<std::uint8_t> bytes;
+    std::size_t length = 0;  // its full length; 0: none held
+    UdpEndpoint sender;
+  };
+
   int fd_ = -1;
   std::uint16_t local_port_ = 0;
+  Held held_;
 };
 
 }  // namespace velmax

@@ -93,7 +93,7 @@ bool UdpTransport::FromInstrument(const UdpEndpoint& sender) const {
 Received UdpTransport::Receive(std::uint8_t* buffer, std::size_t max) {
   UdpEndpoint sender;
   Received got;
-  got.length = udp_.Receive(buffer, max, &sender);
+  got.length = udp_.Receive(buffer, max, &sender, &got.took_all);
   if (got.length > 0) got.from_instrument = FromInstrument(sender);
   return got;
 }

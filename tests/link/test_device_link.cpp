@@ -166,6 +166,46 @@ TEST_F(LinkFixture, DatagramsFromAnotherHostCountOnlyWhileABroadcastIsOutstandin
   EXPECT_EQ(parsed[1], (Bytes{0x01, 4}));
 }
 
+// An answer and a doubled copy of it wait together. Without a send after the answer the copy
+// is handed over in the next cycle, though the socket no longer shows it; a send after the
+// answer throws it away first, as it does with anything waiting unread.
+TEST_F(LinkFixture, ADatagramWaitingBehindTheAnswerIsDrainedByTheNextSendElseHandedOver) {
+  for (const bool send_after : {false, true}) {
+    SCOPED_TRACE(send_after);
+    parsed.clear();
+    link.SetCycleWork(
+        [this](bool) {
+          parsed.emplace_back(rx.Data(), rx.Data() + rx.RxLength);
+          rx.RxLength = 0;
+        },
+        [this, send_after, sent = false]() mutable {
+          if (send_after && !sent && parsed.size() == 1) {
+            link.SendFrame(kFrame.data(), kFrame.size());
+            sent = true;
+          }
+          return kWaitUntilWoken;
+        });
+    ASSERT_TRUE(peer.SendQueued(udp.LocalPort(), {0x01, 0x06, 1}, udp.Descriptor()));
+    ASSERT_TRUE(peer.SendQueued(udp.LocalPort(), {0x01, 0x06, 2}, udp.Descriptor()));
+    const int wait = link.EngineCycle();
+    ASSERT_EQ(parsed.size(), 1u);
+    EXPECT_EQ(parsed[0], (Bytes{0x01, 0x06, 1}));
+    if (send_after) {
+      ASSERT_TRUE(peer.Receive());
+    } else {
+      EXPECT_EQ(wait, 0) << "the held copy must be read without waiting";
+    }
+    link.EngineCycle();
+    const std::vector<Bytes> second_cycle(parsed.begin() + 1, parsed.end());
+    if (send_after) {
+      EXPECT_TRUE(second_cycle.empty());
+    } else {
+      EXPECT_EQ(second_cycle, (std::vector<Bytes>{{0x01, 0x06, 2}}));
+    }
+    EXPECT_FALSE(WaitReadable(udp.Descriptor(), 0));
+  }
+}
+
 TEST_F(LinkFixture, DatagramOf16384BytesOrMoreIsIgnored) {
   peer.SendTo("127.0.0.1", udp.LocalPort(), Bytes(16384, 0x01));
   CycleWhenReadable(udp.Descriptor());

@@ -33,9 +33,12 @@ TEST(Crc16Modbus, PublishedCheckValue) {
 TEST(Crc16Modbus, TableMatchesBitwiseOverEveryByteValue) {
   std::vector<uint8_t> bytes;
   for (int i = 0; i < 600; ++i) bytes.push_back(static_cast<uint8_t>(i * 37 + (i >> 3)));
-  for (size_t n : {1u, 2u, 7u, 256u, 600u}) {
-    std::vector<uint8_t> part(bytes.begin(), bytes.begin() + n);
-    EXPECT_EQ(Crc16Modbus(part.data(), n), BitwiseCrc(part)) << n;
+  // Eight bytes are taken at a time: every remainder, from every starting offset.
+  for (size_t from : {0u, 1u, 3u, 7u}) {
+    for (size_t n : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 256u, 589u}) {
+      std::vector<uint8_t> part(bytes.begin() + from, bytes.begin() + from + n);
+      EXPECT_EQ(Crc16Modbus(bytes.data() + from, n), BitwiseCrc(part)) << from << " " << n;
+    }
   }
 }
 

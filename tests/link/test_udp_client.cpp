@@ -67,6 +67,41 @@ TEST(UdpClient, ReportsTheFullLengthOfAnOversizedDatagram) {
   EXPECT_EQ(client.Receive(buffer.data(), buffer.size(), &sender), 0u);
 }
 
+// Two datagrams are taken from the system in one call; the second is held and comes out next,
+// first, whole and with its sender, and only a read that had none behind tells so.
+TEST(UdpClient, TellsWhetherAnotherDatagramWaitedBehindTheOneTaken) {
+  UdpClient client;
+  UdpPeer peer;
+  std::vector<std::uint8_t> buffer(16384);
+  UdpEndpoint sender;
+  bool none_behind = false;
+
+  ASSERT_TRUE(peer.SendQueued(client.LocalPort(), {1, 2, 3}, client.Descriptor()));
+  EXPECT_EQ(client.Receive(buffer.data(), buffer.size(), &sender, &none_behind), 3u);
+  EXPECT_TRUE(none_behind);
+
+  ASSERT_TRUE(peer.SendQueued(client.LocalPort(), {4, 5}, client.Descriptor()));
+  ASSERT_TRUE(peer.SendQueued(client.LocalPort(), std::vector<std::uint8_t>(20000, 6),
+                              client.Descriptor()));
+  ASSERT_TRUE(peer.SendQueued(client.LocalPort(), {7}, client.Descriptor()));
+  EXPECT_EQ(client.Receive(buffer.data(), buffer.size(), &sender, &none_behind), 2u);
+  EXPECT_EQ(buffer[1], 5);
+  EXPECT_FALSE(none_behind);
+  buffer[0] = 0;
+  sender = {};
+  // The held one is not in the socket any more, yet it is taken without a wait.
+  EXPECT_EQ(client.Receive(buffer.data(), buffer.size(), &sender, &none_behind), 20000u);
+  EXPECT_EQ(buffer[0], 6);
+  EXPECT_EQ(buffer[16383], 6);
+  EXPECT_EQ(sender.port, peer.Port());
+  EXPECT_FALSE(none_behind);
+  EXPECT_EQ(client.Receive(buffer.data(), buffer.size(), &sender, &none_behind), 1u);
+  EXPECT_EQ(buffer[0], 7);
+  EXPECT_TRUE(none_behind);
+  EXPECT_EQ(client.Receive(buffer.data(), buffer.size(), &sender, &none_behind), 0u);
+  EXPECT_TRUE(none_behind);
+}
+
 TEST(UdpClient, BroadcastsToTheLoopbackBroadcastAddress) {
   UdpClient client;
   UdpPeer listener("0.0.0.0");  // a broadcast reaches wildcard-bound sockets only

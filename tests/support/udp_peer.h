@@ -4,6 +4,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -55,6 +56,26 @@ class UdpPeer {
     ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
     to.sin_port = htons(port);
     ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+  // Sends to 127.0.0.1:port and returns once the datagram waits in `receiver`'s queue (its
+  // receive memory grew), so that several datagrams can be made to wait at once. Nothing may
+  // read `receiver` meanwhile.
+  bool SendQueued(std::uint16_t port, const std::vector<std::uint8_t>& bytes, int receiver) {
+    const std::uint32_t before = ReceiveMemory(receiver);
+    SendTo("127.0.0.1", port, bytes);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReceiveMemory(receiver) <= before) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      pollfd none{-1, 0, 0};
+      ::poll(&none, 0, 1);
+    }
+    return true;
+  }
+  static std::uint32_t ReceiveMemory(int fd) {
+    std::uint32_t info[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof info;
+    ::getsockopt(fd, SOL_SOCKET, SO_MEMINFO, info, &length);
+    return info[SK_MEMINFO_RMEM_ALLOC];
   }
   void Reply(const Datagram& to, const std::vector<std::uint8_t>& bytes) {
     sockaddr_in dest{};
