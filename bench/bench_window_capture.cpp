@@ -13,6 +13,7 @@
 // Usage: bench_window_capture [seconds per run, default 3]
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -50,8 +51,16 @@
 namespace {
 std::atomic<std::uint64_t> g_allocations{0};
 std::atomic<std::uint64_t> g_mallocs{0};
+std::atomic<std::uint64_t> g_ui_mallocs{0};  // of g_mallocs, those of the UI thread
 thread_local bool t_peer_thread = false;
+thread_local int t_ui_thread = -1;  // -1: not yet known
 void MarkPeerThread() { t_peer_thread = true; }
+void CountMalloc() {
+  if (t_peer_thread) return;
+  g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  if (t_ui_thread < 0) t_ui_thread = ::syscall(SYS_gettid) == ::getpid() ? 1 : 0;
+  if (t_ui_thread == 1) g_ui_mallocs.fetch_add(1, std::memory_order_relaxed);
+}
 }  // namespace
 
 extern "C" {
@@ -61,15 +70,15 @@ void* __libc_realloc(void* p, std::size_t size);
 void __libc_free(void* p);
 
 void* malloc(std::size_t size) {
-  if (!t_peer_thread) g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  CountMalloc();
   return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size) {
-  if (!t_peer_thread) g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  CountMalloc();
   return __libc_calloc(count, size);
 }
 void* realloc(void* p, std::size_t size) {
-  if (!t_peer_thread) g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  CountMalloc();
   return __libc_realloc(p, size);
 }
 void free(void* p) { __libc_free(p); }
@@ -214,6 +223,11 @@ class Window {
     double allocations_per_capture = 0;  // operator new
     double mallocs_per_capture = 0;      // every heap allocation
     double allocations_per_draw = 0;
+    double others_per_capture = 0;  // every heap allocation of threads other than the UI's
+    double ui_per_draw = 0;         // the UI thread's heap allocations over the draws
+    double ui_allocations = 0;
+    double captures = 0;
+    double draws = 0;
   };
   // "启动采集" at depth item `depth`, `seconds` of acquisition, "停止采集".
   Figures Acquire(int depth, double seconds) {
@@ -229,6 +243,7 @@ class Window {
     const double cpu = CpuSeconds();
     const std::uint64_t allocations = g_allocations.load();
     const std::uint64_t mallocs = g_mallocs.load();
+    const std::uint64_t ui_mallocs = g_ui_mallocs.load();
     const auto start = SteadyClock::now();
     Pump(static_cast<int>(seconds * 1000));
     const double elapsed = Seconds(SteadyClock::now() - start);
@@ -236,6 +251,12 @@ class Window {
     const auto captures = static_cast<double>(Commands().CapturesPublished() - published);
     const auto allocated = static_cast<double>(g_allocations.load() - allocations);
     const auto malloced = static_cast<double>(g_mallocs.load() - mallocs);
+    const auto ui_malloced = static_cast<double>(g_ui_mallocs.load() - ui_mallocs);
+    f.captures = captures;
+    f.draws = draws - drawn;
+    f.ui_allocations = ui_malloced;
+    f.others_per_capture = captures > 0 ? (malloced - ui_malloced) / captures : 0;
+    f.ui_per_draw = f.draws > 0 ? ui_malloced / f.draws : 0;
     f.captures_per_second = captures / elapsed;
     f.draws_per_second = (draws - drawn) / elapsed;
     f.cpu_ms_per_capture = captures > 0 ? (CpuSeconds() - cpu) * 1e3 / captures : 0;
@@ -274,8 +295,21 @@ Window::Figures Bare(velmax::bench::BareClient& client, std::uint32_t samples, d
 // ones beyond the draws' share.
 void PrintAllocations(const Window::Figures& f) {
   std::printf(
-      "         heap allocations %.1f per capture (operator new %.1f of them), %.0f per draw\n",
-      f.mallocs_per_capture, f.allocations_per_capture, f.allocations_per_draw);
+      "         heap allocations %.1f per capture (operator new %.1f of them), %.0f per draw; "
+      "threads other than the UI's %.2f per capture, the UI thread's %.0f per draw\n",
+      f.mallocs_per_capture, f.allocations_per_capture, f.allocations_per_draw,
+      f.others_per_capture, f.ui_per_draw);
+}
+
+// The UI thread's allocations per capture beyond its draws: a draw is taken at what it costs
+// where every capture is drawn (the paced 1K run), so what is left is the per-capture work.
+void PrintBeyondDraws(const Window::Figures& fast, const Window::Figures& paced) {
+  if (fast.captures <= 0) return;
+  const double beyond = (fast.ui_allocations - fast.draws * paced.ui_per_draw) / fast.captures;
+  std::printf(
+      "Heap allocations per 1K capture over UDP beyond the draws (a draw taken at the paced "
+      "run's %.0f): the UI thread %.2f, the other threads %.2f (goal 0)\n",
+      paced.ui_per_draw, beyond, fast.others_per_capture);
 }
 
 void PrintRate(const char* over, std::uint32_t samples, const Window::Figures& window,
@@ -334,12 +368,15 @@ int main(int argc, char** argv) {
 
   std::printf("Against an instant instrument, 1K and 16K captures, %.0f s each\n", seconds);
   const auto mark_peer = [](const Bytes&) { MarkPeerThread(); };
+  Window::Figures udp_1k;
+  Window::Figures paced_1k;
   for (const int depth : {0, 4}) {
     const std::uint32_t samples = 1024u << depth;
     {
       velmax::bench::UdpInstrument peer(0, mark_peer);
       Window window(dialogs, false, "", peer.Port());
       const Window::Figures w = window.Acquire(depth, seconds);
+      if (depth == 0) udp_1k = w;
       velmax::bench::BareUdp bare(peer.Port());
       PrintRate("UDP", samples, w, Bare(bare, samples, seconds));
       if (depth == 0) Idle(window, "UDP");
@@ -389,6 +426,7 @@ int main(int argc, char** argv) {
       draws = w.draws_per_second;
       cpu_window = w.cpu_ms_per_capture;
       window_figures = w;
+      if (depth == 0) paced_1k = w;
       if (depth == 0) Idle(window, "paced pty");
     }
     velmax::bench::BareSerial bare(peer.SlavePath());
@@ -413,5 +451,6 @@ int main(int argc, char** argv) {
         bare_turnaround > 0 ? window_turnaround / bare_turnaround : 0.0);
     PrintAllocations(window_figures);
   }
+  PrintBeyondDraws(udp_1k, paced_1k);
   return 0;
 }
