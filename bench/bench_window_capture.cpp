@@ -10,7 +10,7 @@
 //    process (goal: 0), counted as context switches in /proc.
 // CPU time per capture (the whole process) is printed beside each figure, and the heap
 // allocations per capture of the program's threads (goal: those of the draws alone).
-// Usage: bench_window_capture [seconds per run, default 3]
+// Usage: bench_window_capture [seconds per run, default 2; the instant runs take 5 rounds of it]
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -312,15 +313,60 @@ void PrintBeyondDraws(const Window::Figures& fast, const Window::Figures& paced)
       paced.ui_per_draw, beyond, fast.others_per_capture);
 }
 
-void PrintRate(const char* over, std::uint32_t samples, const Window::Figures& window,
-               const Window::Figures& bare) {
+// Rounds of the window and the bare client in turn, so that a slow spell of a shared machine
+// weighs on both: the figures are the rounds' means, the ratios the median of each round's
+// with their range.
+struct Rounds {
+  std::vector<Window::Figures> window;
+  std::vector<Window::Figures> bare;
+
+  Window::Figures WindowTotal() const {
+    Window::Figures sum;
+    for (const Window::Figures& f : window) {
+      sum.captures += f.captures;
+      sum.draws += f.draws;
+      sum.ui_allocations += f.ui_allocations;
+    }
+    sum.captures_per_second = Mean(window, &Window::Figures::captures_per_second);
+    sum.draws_per_second = Mean(window, &Window::Figures::draws_per_second);
+    sum.cpu_ms_per_capture = Mean(window, &Window::Figures::cpu_ms_per_capture);
+    sum.allocations_per_capture = Mean(window, &Window::Figures::allocations_per_capture);
+    sum.mallocs_per_capture = Mean(window, &Window::Figures::mallocs_per_capture);
+    sum.allocations_per_draw = Mean(window, &Window::Figures::allocations_per_draw);
+    sum.others_per_capture = Mean(window, &Window::Figures::others_per_capture);
+    sum.ui_per_draw = sum.draws > 0 ? sum.ui_allocations / sum.draws : 0;
+    return sum;
+  }
+  static double Mean(const std::vector<Window::Figures>& runs, double Window::Figures::*field) {
+    double sum = 0;
+    for (const Window::Figures& f : runs) sum += f.*field;
+    return runs.empty() ? 0 : sum / static_cast<double>(runs.size());
+  }
+  // Median, lowest and highest of window / bare, round by round.
+  std::array<double, 3> Ratio(double Window::Figures::*field) const {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < window.size() && i < bare.size(); ++i) {
+      if (bare[i].*field > 0) ratios.push_back(window[i].*field / bare[i].*field);
+    }
+    if (ratios.empty()) return {0, 0, 0};
+    std::sort(ratios.begin(), ratios.end());
+    return {ratios[ratios.size() / 2], ratios.front(), ratios.back()};
+  }
+};
+
+void PrintRate(const char* over, std::uint32_t samples, const Rounds& rounds) {
+  const Window::Figures window = rounds.WindowTotal();
+  const double bare_rate = Rounds::Mean(rounds.bare, &Window::Figures::captures_per_second);
+  const double bare_cpu = Rounds::Mean(rounds.bare, &Window::Figures::cpu_ms_per_capture);
+  const auto rate = rounds.Ratio(&Window::Figures::captures_per_second);
+  const auto cpu = rounds.Ratio(&Window::Figures::cpu_ms_per_capture);
   std::printf(
       "  %s %uK: window %.0f captures/s (drawn %.0f/s, %.3f ms CPU each), bare client %.0f/s "
-      "(%.3f ms CPU each), ratio %.2f (goal >= 0.9), CPU ratio %.2f (goal <= 1.3)\n",
+      "(%.3f ms CPU each), ratio %.2f [%.2f-%.2f] (goal >= 0.9), CPU ratio %.2f [%.2f-%.2f] "
+      "(goal <= 1.3), %zu rounds\n",
       over, samples / 1024, window.captures_per_second, window.draws_per_second,
-      window.cpu_ms_per_capture, bare.captures_per_second, bare.cpu_ms_per_capture,
-      window.captures_per_second / bare.captures_per_second,
-      bare.cpu_ms_per_capture > 0 ? window.cpu_ms_per_capture / bare.cpu_ms_per_capture : 0.0);
+      window.cpu_ms_per_capture, bare_rate, bare_cpu, rate[0], rate[1], rate[2], cpu[0], cpu[1],
+      cpu[2], rounds.window.size());
   PrintAllocations(window);
 }
 
@@ -363,10 +409,14 @@ void Idle(Window& window, const char* over) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   velmax::VelmaxApplication app(argc, argv);
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
   SilentDialogs dialogs;
 
-  std::printf("Against an instant instrument, 1K and 16K captures, %.0f s each\n", seconds);
+  constexpr int kRounds = 5;
+  std::printf(
+      "Against an instant instrument, 1K and 16K captures, %d rounds of %.0f s each for the "
+      "window and the bare client in turn\n",
+      kRounds, seconds);
   const auto mark_peer = [](const Bytes&) { MarkPeerThread(); };
   Window::Figures udp_1k;
   Window::Figures paced_1k;
@@ -375,22 +425,29 @@ int main(int argc, char** argv) {
     {
       velmax::bench::UdpInstrument peer(0, mark_peer);
       Window window(dialogs, false, "", peer.Port());
-      const Window::Figures w = window.Acquire(depth, seconds);
-      if (depth == 0) udp_1k = w;
       velmax::bench::BareUdp bare(peer.Port());
-      PrintRate("UDP", samples, w, Bare(bare, samples, seconds));
+      Rounds rounds;
+      for (int r = 0; r < kRounds; ++r) {
+        rounds.window.push_back(window.Acquire(depth, seconds));
+        rounds.bare.push_back(Bare(bare, samples, seconds));
+      }
+      if (depth == 0) udp_1k = rounds.WindowTotal();
+      PrintRate("UDP", samples, rounds);
       if (depth == 0) Idle(window, "UDP");
     }
     {
       velmax::testing::PtyInstrument peer({0, {}, 0, mark_peer, nullptr});
-      Window::Figures w;
-      {
-        // Closed before the bare client opens the same port: one reader at a time.
-        Window window(dialogs, true, peer.SlavePath(), 0);
-        w = window.Acquire(depth, seconds);
+      Rounds rounds;
+      for (int r = 0; r < kRounds; ++r) {
+        {
+          // Closed before the bare client opens the same port: one reader at a time.
+          Window window(dialogs, true, peer.SlavePath(), 0);
+          rounds.window.push_back(window.Acquire(depth, seconds));
+        }
+        velmax::bench::BareSerial bare(peer.SlavePath());
+        rounds.bare.push_back(Bare(bare, samples, seconds));
       }
-      velmax::bench::BareSerial bare(peer.SlavePath());
-      PrintRate("pty", samples, w, Bare(bare, samples, seconds));
+      PrintRate("pty", samples, rounds);
     }
   }
 
