@@ -60,8 +60,8 @@ class EffectQueue {
   const std::size_t per_pass_;
   Now now_;
   DropReport report_;
-  QTimer pace_timer_;  // UI thread
-  bool passed_ = false;            // UI thread: a pass has begun
+  QTimer pace_timer_;               // UI thread
+  bool passed_ = false;             // UI thread: a pass has begun
   std::int64_t pass_began_ms_ = 0;  // UI thread: when the last one began
   mutable std::mutex mutex_;
   std::deque<Effect> waiting_;
