@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "core/scope_tables.h"
@@ -126,6 +128,54 @@ TEST_F(ScopeOverSim, StopEndsTheReadoutsAtOnce) {
   EXPECT_EQ(sim_.Captures(), served);
   // The last one published before the rest is drawn_; nothing is left waiting after it.
   EXPECT_TRUE(testing::PumpUntil([&] { return !form1_->Commands().WaveReady(); }, 20000));
+}
+
+// Captures come while the UI thread is busy elsewhere: one notice waits for all of them and
+// the scope draws one of the newest; at the end of a run of captures the last is drawn, so no
+// notice was lost on the way.
+TEST_F(ScopeOverSim, TheNewestCaptureIsDrawnAndTheLastIsNeverLeftWaiting) {
+  CountDrawsAndStatusReplies();
+  int notices = 0;
+  QObject::connect(form_tcp_, &TFormTcp::CaptureReady, [&] { ++notices; });
+  ScopeModule& scope = form1_->Scope();
+  EngineCommands& engine = form1_->Commands();
+  Scope().SetDepth("1K");
+  Scope().StartAcquisition();
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn_ >= 1; }, 20000));
+
+  constexpr int kRun = 40;
+  engine.LimitCaptures(kRun);
+  const std::uint64_t published = engine.CapturesPublished();
+  // More captures than the simulator keeps, with no event handled meanwhile.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (engine.CapturesPublished() < published + testing::SimServer::kKeptCaptures + 4 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GE(engine.CapturesPublished(), published + testing::SimServer::kKeptCaptures + 4);
+  const int notices_then = notices;
+  const int drawn_then = drawn_;
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn_ > drawn_then; }, 20000));
+  EXPECT_LE(notices - notices_then, 1);
+  bool newest = false;
+  for (const testing::SimServer::Served& served : sim_.LastCaptures()) {
+    newest = newest || Matches(Trace(scope.WaveCH1()), served.ch1);
+  }
+  EXPECT_TRUE(newest) << "a capture from before the busy spell was drawn";
+
+  // The run's last capture is drawn and nothing is left waiting.
+  ASSERT_TRUE(testing::PumpUntil(
+      [&] { return engine.CapturesPublished() >= published + kRun && !engine.WaveReady(); },
+      30000));
+  ASSERT_TRUE(testing::PumpUntil(
+      [&] {
+        return !engine.WaveReady() &&
+               Matches(Trace(scope.WaveCH1()), sim_.LastCaptures().back().ch1) &&
+               Matches(Trace(scope.WaveCH2()), sim_.LastCaptures().back().ch2);
+      },
+      30000));
+  EXPECT_LT(notices, drawn_ + 2);
+  Scope().Stop();
 }
 
 // An address the link cannot use: the press shows why, and acquisition is not switched on.
