@@ -144,32 +144,35 @@ TEST_F(ScopeOverSim, TheNewestCaptureIsDrawnAndTheLastIsNeverLeftWaiting) {
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn_ >= 1; }, 20000));
 
   constexpr int kRun = 40;
+  constexpr std::uint64_t kHeld = 20;
+  sim_.KeepEveryCapture(1024);
   engine.LimitCaptures(kRun);
   const std::uint64_t published = engine.CapturesPublished();
-  // More captures than the simulator keeps, with no event handled meanwhile.
+  // Captures published with no event handled meanwhile.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (engine.CapturesPublished() < published + testing::SimServer::kKeptCaptures + 4 &&
+  while (engine.CapturesPublished() < published + kHeld &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_GE(engine.CapturesPublished(), published + testing::SimServer::kKeptCaptures + 4);
+  ASSERT_GE(engine.CapturesPublished(), published + kHeld);
+  const std::size_t served_then = sim_.EveryCapture().size();
   const int notices_then = notices;
   const int drawn_then = drawn_;
   ASSERT_TRUE(testing::PumpUntil([&] { return drawn_ > drawn_then; }, 20000));
   EXPECT_LE(notices - notices_then, 1);
-  bool newest = false;
-  for (const testing::SimServer::Served& served : sim_.LastCaptures()) {
-    newest = newest || Matches(Trace(scope.WaveCH1()), served.ch1);
+  // The newest when the spell ended, or newer (one more may have been on its way then).
+  const std::vector<testing::SimServer::Served> served = sim_.EveryCapture();
+  std::size_t drawn_index = served.size();
+  for (std::size_t i = served.size(); i-- > 0 && drawn_index == served.size();) {
+    if (Matches(Trace(scope.WaveCH1()), served[i].ch1)) drawn_index = i;
   }
-  EXPECT_TRUE(newest) << "a capture from before the busy spell was drawn";
+  ASSERT_LT(drawn_index, served.size()) << "the capture drawn is none the instrument served";
+  EXPECT_GE(drawn_index + 2, served_then);
 
   // The run's last capture is drawn and nothing is left waiting.
   ASSERT_TRUE(testing::PumpUntil(
-      [&] { return engine.CapturesPublished() >= published + kRun && !engine.WaveReady(); },
-      30000));
-  ASSERT_TRUE(testing::PumpUntil(
       [&] {
-        return !engine.WaveReady() &&
+        return engine.CapturesPublished() >= published + kRun && !engine.WaveReady() &&
                Matches(Trace(scope.WaveCH1()), sim_.LastCaptures().back().ch1) &&
                Matches(Trace(scope.WaveCH2()), sim_.LastCaptures().back().ch2);
       },
