@@ -146,8 +146,9 @@ TEST_F(ScopeOverSim, TheNewestCaptureIsDrawnAndTheLastIsNeverLeftWaiting) {
   constexpr int kRun = 40;
   constexpr std::uint64_t kHeld = 20;
   sim_.KeepEveryCapture(1024);
-  engine.LimitCaptures(kRun);
+  // Read before the limit: the engine may take it and publish one of its run at once.
   const std::uint64_t published = engine.CapturesPublished();
+  engine.LimitCaptures(kRun);
   // Captures published with no event handled meanwhile.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (engine.CapturesPublished() < published + kHeld &&
@@ -176,7 +177,11 @@ TEST_F(ScopeOverSim, TheNewestCaptureIsDrawnAndTheLastIsNeverLeftWaiting) {
                Matches(Trace(scope.WaveCH1()), sim_.LastCaptures().back().ch1) &&
                Matches(Trace(scope.WaveCH2()), sim_.LastCaptures().back().ch2);
       },
-      30000));
+      30000))
+      << "published " << engine.CapturesPublished() - published << " waiting "
+      << engine.WaveReady() << " served " << sim_.EveryCapture().size() << " drawn " << drawn_
+      << " notices " << notices << " effects " << form_tcp_->WaitingEffects() << " last "
+      << Matches(Trace(scope.WaveCH1()), sim_.LastCaptures().back().ch1);
   EXPECT_LT(notices, drawn_ + 2);
   Scope().Stop();
 }
