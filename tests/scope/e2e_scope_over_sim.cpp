@@ -178,9 +178,9 @@ TEST_F(ScopeOverSim, TheNewestCaptureIsDrawnAndTheLastIsNeverLeftWaiting) {
                Matches(Trace(scope.WaveCH2()), sim_.LastCaptures().back().ch2);
       },
       30000))
-      << "published " << engine.CapturesPublished() - published << " waiting "
-      << engine.WaveReady() << " served " << sim_.EveryCapture().size() << " drawn " << drawn_
-      << " notices " << notices << " effects " << form_tcp_->WaitingEffects() << " last "
+      << "published " << engine.CapturesPublished() - published << " waiting " << engine.WaveReady()
+      << " served " << sim_.EveryCapture().size() << " drawn " << drawn_ << " notices " << notices
+      << " effects " << form_tcp_->WaitingEffects() << " last "
       << Matches(Trace(scope.WaveCH1()), sim_.LastCaptures().back().ch1);
   EXPECT_LT(notices, drawn_ + 2);
   Scope().Stop();
