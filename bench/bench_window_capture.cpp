@@ -214,6 +214,8 @@ class Window {
     double allocations_per_capture = 0;  // operator new
     double mallocs_per_capture = 0;      // every heap allocation
     double allocations_per_draw = 0;
+    double ui_wakeups_per_second = 0;      // the UI thread's, while capturing
+    double engine_wakeups_per_second = 0;  // the engine thread's
   };
   // "启动采集" at depth item `depth`, `seconds` of acquisition, "停止采集".
   Figures Acquire(int depth, double seconds) {
@@ -226,6 +228,7 @@ class Window {
     Pump(200);  // the first read-outs, and any begun before the depth was chosen
     const std::uint64_t published = Commands().CapturesPublished();
     const int drawn = draws;
+    const auto switches = ThreadSwitches();  // before the counts: it allocates
     const double cpu = CpuSeconds();
     const std::uint64_t allocations = g_allocations.load();
     const std::uint64_t mallocs = g_mallocs.load();
@@ -242,6 +245,14 @@ class Window {
     f.allocations_per_capture = captures > 0 ? allocated / captures : 0;
     f.mallocs_per_capture = captures > 0 ? malloced / captures : 0;
     f.allocations_per_draw = draws > drawn ? malloced / (draws - drawn) : 0;
+    for (const auto& [tid, count] : ThreadSwitches()) {
+      const auto was = switches.find(tid);
+      const double rate =
+          static_cast<double>(count.switches - (was == switches.end() ? 0 : was->second.switches)) /
+          elapsed;
+      if (tid == static_cast<int>(::getpid())) f.ui_wakeups_per_second = rate;
+      if (count.name == "velmax-engine") f.engine_wakeups_per_second = rate;
+    }
     acquisition.ButtonStopDSOClick();
     QObject::disconnect(connection);
     Pump(300);
@@ -276,6 +287,8 @@ void PrintAllocations(const Window::Figures& f) {
   std::printf(
       "         heap allocations %.1f per capture (operator new %.1f of them), %.0f per draw\n",
       f.mallocs_per_capture, f.allocations_per_capture, f.allocations_per_draw);
+  std::printf("         wake-ups while capturing: UI thread %.0f/s, engine thread %.0f/s\n",
+              f.ui_wakeups_per_second, f.engine_wakeups_per_second);
 }
 
 void PrintRate(const char* over, std::uint32_t samples, const Window::Figures& window,
