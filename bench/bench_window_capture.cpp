@@ -229,6 +229,8 @@ class Window {
     double ui_allocations = 0;
     double captures = 0;
     double draws = 0;
+    double ui_wakeups_per_second = 0;      // the UI thread's, while capturing
+    double engine_wakeups_per_second = 0;  // the engine thread's
   };
   // "启动采集" at depth item `depth`, `seconds` of acquisition, "停止采集".
   Figures Acquire(int depth, double seconds) {
@@ -241,6 +243,7 @@ class Window {
     Pump(200);  // the first read-outs, and any begun before the depth was chosen
     const std::uint64_t published = Commands().CapturesPublished();
     const int drawn = draws;
+    const auto switches = ThreadSwitches();  // before the counts: it allocates
     const double cpu = CpuSeconds();
     const std::uint64_t allocations = g_allocations.load();
     const std::uint64_t mallocs = g_mallocs.load();
@@ -264,6 +267,14 @@ class Window {
     f.allocations_per_capture = captures > 0 ? allocated / captures : 0;
     f.mallocs_per_capture = captures > 0 ? malloced / captures : 0;
     f.allocations_per_draw = draws > drawn ? malloced / (draws - drawn) : 0;
+    for (const auto& [tid, count] : ThreadSwitches()) {
+      const auto was = switches.find(tid);
+      const double rate =
+          static_cast<double>(count.switches - (was == switches.end() ? 0 : was->second.switches)) /
+          elapsed;
+      if (tid == static_cast<int>(::getpid())) f.ui_wakeups_per_second = rate;
+      if (count.name == "velmax-engine") f.engine_wakeups_per_second = rate;
+    }
     acquisition.ButtonStopDSOClick();
     QObject::disconnect(connection);
     Pump(300);
@@ -300,6 +311,8 @@ void PrintAllocations(const Window::Figures& f) {
       "threads other than the UI's %.2f per capture, the UI thread's %.0f per draw\n",
       f.mallocs_per_capture, f.allocations_per_capture, f.allocations_per_draw,
       f.others_per_capture, f.ui_per_draw);
+  std::printf("         wake-ups while capturing: UI thread %.0f/s, engine thread %.0f/s\n",
+              f.ui_wakeups_per_second, f.engine_wakeups_per_second);
 }
 
 // The UI thread's allocations per capture beyond its draws: a draw is taken at what it costs
@@ -334,6 +347,8 @@ struct Rounds {
     sum.mallocs_per_capture = Mean(window, &Window::Figures::mallocs_per_capture);
     sum.allocations_per_draw = Mean(window, &Window::Figures::allocations_per_draw);
     sum.others_per_capture = Mean(window, &Window::Figures::others_per_capture);
+    sum.ui_wakeups_per_second = Mean(window, &Window::Figures::ui_wakeups_per_second);
+    sum.engine_wakeups_per_second = Mean(window, &Window::Figures::engine_wakeups_per_second);
     sum.ui_per_draw = sum.draws > 0 ? sum.ui_allocations / sum.draws : 0;
     return sum;
   }

@@ -38,10 +38,8 @@ const ReadoutColumn kColumns[ReadoutLogger::kReadouts] = {
 
 }  // namespace
 
-ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now)
-    : QObject(parent), dialogs_(dialogs), now_(std::move(now)) {
-  if (!now_) now_ = [] { return QDateTime::currentDateTime(); };
-
+ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent)
+    : QObject(parent), dialogs_(dialogs) {
   panel_ = Named(new QGroupBox(T("测量记录"), parent), "GroupBoxReadoutLog");
   chart_ = Named(new QCustomPlot(panel_), "ChartReadoutLog", panel_->title());
   chart_->setMinimumHeight(140);
@@ -119,14 +117,13 @@ ReadoutLogger::ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now)
 
 ReadoutLogger::~ReadoutLogger() { StopLogging(); }
 
-void ReadoutLogger::ShowStatus(const DeviceStatus& state) {
+void ReadoutLogger::ShowStatus(const DeviceStatus& state, qint64 ms_since_epoch) {
   Readouts readouts{};
   for (int i = 0; i < kReadouts; ++i) readouts[i] = state.Readings[i];
-  Record(readouts, now_());
+  Record(readouts, ms_since_epoch);
 }
 
-void ReadoutLogger::Record(const Readouts& readouts, const QDateTime& at) {
-  const qint64 ms = at.toMSecsSinceEpoch();
+void ReadoutLogger::Record(const Readouts& readouts, qint64 ms) {
   const double seconds = static_cast<double>(ms) / 1000.0;
   const double oldest_kept = static_cast<double>(ms - kKeptMs) / 1000.0;
   if (!history_[0]->isEmpty() && ms < newest_ms_) {
@@ -147,13 +144,14 @@ void ReadoutLogger::Record(const Readouts& readouts, const QDateTime& at) {
   // so that each line holds the newest reading of its moment.
   if (log_file_.isOpen() &&
       (!logged_any_ || ms < logged_ms_ || ms - logged_ms_ >= 1000 / rate_box_->value())) {
-    WriteLine(at, readouts);
+    WriteLine(ms, readouts);
   }
 }
 
-void ReadoutLogger::WriteLine(const QDateTime& at, const Readouts& readouts) {
+void ReadoutLogger::WriteLine(qint64 ms_since_epoch, const Readouts& readouts) {
   logged_any_ = true;
-  logged_ms_ = at.toMSecsSinceEpoch();
+  logged_ms_ = ms_since_epoch;
+  const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms_since_epoch, Qt::LocalTime);
   const QByteArray line = (CsvLine(at, readouts) + '\n').toUtf8();
   const QByteArray last = (LimitLine(limit_bytes_) + '\n').toUtf8();
   // The file's last line says why it ends; it always fits within the bound.

@@ -14,7 +14,6 @@
 #include <QSharedPointer>
 #include <QTimer>
 #include <array>
-#include <functional>
 
 #include "qcustomplot.h"
 #include "widgets/value_label.h"
@@ -49,11 +48,9 @@ class ReadoutLogger : public QObject {
   static constexpr int kMostLinesPerSecond = 100;
   static constexpr int kLargestFileMb = 100000;
   using Readouts = std::array<float, kReadouts>;
-  using Now = std::function<QDateTime()>;
 
-  // Builds the panel under `parent`. `now` gives the local time of each reply (the system's
-  // clock unless a test hands its own).
-  ReadoutLogger(Dialogs& dialogs, QWidget* parent, Now now = {});
+  // Builds the panel under `parent`.
+  ReadoutLogger(Dialogs& dialogs, QWidget* parent);
   ~ReadoutLogger() override;
 
   QGroupBox* Panel() const { return panel_; }    // GroupBoxReadoutLog
@@ -70,9 +67,10 @@ class ReadoutLogger : public QObject {
   void SetFileLimitBytes(qint64 bytes) { limit_bytes_ = bytes; }
   ValueLabel* FileLabel() const { return file_label_; }  // LabelLogFile
 
-  // A status reply: its first eight readings, recorded at the time `now` gives.
-  void ShowStatus(const DeviceStatus& state);
-  void Record(const Readouts& readouts, const QDateTime& at);
+  // A status reply: its first eight readings, recorded at the moment it came (milliseconds
+  // since the epoch). Only a line written to the file turns it into local time.
+  void ShowStatus(const DeviceStatus& state, qint64 ms_since_epoch);
+  void Record(const Readouts& readouts, qint64 ms_since_epoch);
 
   // The kept history of one readout: (seconds since the epoch, value) pairs, oldest first.
   int HistorySize() const;
@@ -90,11 +88,10 @@ class ReadoutLogger : public QObject {
  private:
   void StopLogging();
   void Replot();
-  void WriteLine(const QDateTime& at, const Readouts& readouts);
+  void WriteLine(qint64 ms_since_epoch, const Readouts& readouts);
   void LimitChanged(int megabytes);
 
   Dialogs& dialogs_;
-  Now now_;
   QGroupBox* panel_ = nullptr;
   QCustomPlot* chart_ = nullptr;
   std::array<QCheckBox*, kReadouts> plot_boxes_{};

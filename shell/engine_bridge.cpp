@@ -3,6 +3,9 @@
 
 #include <QPointer>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,7 +44,17 @@ class TFormTcp::Outputs : public EngineOutputs {
   void AddDiagnosticLine(const std::string& text) override {
     qWarning("velmax link: %s", text.c_str());
   }
-  void CapturePublished() override { emit form_.CaptureReady(); }
+  // One notice waits at a time and is never dropped: its receivers take the newest capture,
+  // so a second one waiting beside it would say nothing new.
+  void CapturePublished() override {
+    if (capture_queued_.exchange(true)) return;
+    form_.effects_->Push(
+        [this] {
+          capture_queued_.store(false);
+          emit form_.CaptureReady();
+        },
+        false);
+  }
   void LastExchangeChanged() override {
     emit form_.LastExchangeChanged();
     // Read here, on the engine thread that just set it: by the time a queued slot runs, a
@@ -55,6 +68,7 @@ class TFormTcp::Outputs : public EngineOutputs {
   }
 
   TFormTcp& form_;
+  std::atomic<bool> capture_queued_{false};  // a CaptureReady waits in the effect queue
 };
 
 // What the reply decoder shows. The decoder runs on the engine thread: the values shown are
@@ -75,7 +89,7 @@ class TFormTcp::View : public ReplyView {
       std::lock_guard<std::mutex> lock(waiting_->mutex);
       auto& statuses = waiting_->statuses;
       if (statuses.size() == kMaxWaitingStatus) statuses.erase(statuses.begin());
-      statuses.push_back({state.DioWords, state.Readings});
+      statuses.push_back({state.DioWords, state.Readings, NowMsSinceEpoch()});
       queue = !waiting_->status_queued;
       waiting_->status_queued = true;
     }
@@ -91,7 +105,7 @@ class TFormTcp::View : public ReplyView {
           for (const Waiting::Status& status : waiting->taken) {
             shown.DioWords = status.dio;
             shown.Readings = status.readings;
-            emit f.StatusReceived(shown);
+            emit f.StatusReceived(shown, status.ms);
           }
           waiting->taken.clear();
           emit f.StatusUpdated(shown);
@@ -148,6 +162,14 @@ class TFormTcp::View : public ReplyView {
   DeviceStatus& Shown() { return *shown_; }
 
  private:
+  // The wall clock, read on the engine thread as the reply comes: the batch may reach the UI
+  // thread a frame later, and reading it needs no allocation.
+  static std::int64_t NowMsSinceEpoch() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+
   // The effect runs while the form lives (the queue's context), after the engine moved on.
   // The batched status and raw readings are never dropped: their own batch bounds them, and
   // a dropped one would leave its batch marked as on its way for good.
@@ -162,6 +184,7 @@ class TFormTcp::View : public ReplyView {
     struct Status {
       std::array<std::uint16_t, 4> dio;
       std::array<float, 10> readings;
+      std::int64_t ms;  // when it came, since the epoch
     };
     std::mutex mutex;
     std::vector<Status> statuses;  // under mutex

@@ -72,7 +72,8 @@ class TFormTcp : public QObject {
   void WriteConfirmed();                   // the armed 10H write ("同步时钟") was acknowledged
   // What is wrong with EditQzIPAddr or EditScanPort, for the status bar; empty once mended.
   void LinkProblem(const QString& text);
-  // A capture waits to be taken (EngineCommands::TakeCapture); at most one is on its way.
+  // A capture waits to be taken (EngineCommands::TakeCapture); at most one notice is on its
+  // way, and its receivers take the newest.
   void CaptureReady();
   // EngineCommands::LastExchange changed.
   void LastExchangeChanged();
@@ -80,8 +81,9 @@ class TFormTcp : public QObject {
   // listener sees each end even when the next one comes before its slot runs.
   void ExchangeEnded(int exchange);
   // Emitted on the UI thread with ShownState, just updated from what the engine decoded.
-  // Once per status reply, in order (the readout logger's file gets each one).
-  void StatusReceived(const DeviceStatus& state);
+  // Once per status reply, in order (the readout logger's file gets each one), with the
+  // moment it came in milliseconds since the epoch: the batch is shown up to a frame later.
+  void StatusReceived(const DeviceStatus& state, qint64 ms_since_epoch);
   // After the status replies that came together: the newest, for the panels.
   void StatusUpdated(const DeviceStatus& state);
   void RawReadingsReceived(const DeviceStatus& state);

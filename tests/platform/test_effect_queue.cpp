@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bounded hand-over to the UI thread: a flood from another thread never makes more wait
 // than the bound, what is kept runs in order a pass at a time, and what was dropped is counted
-// and reported once when the backlog is gone.
+// and reported once when the backlog is gone; passes are paced at one a frame.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QObject>
 #include <thread>
 #include <vector>
@@ -69,6 +70,72 @@ TEST(EffectQueue, AFloodIsBoundedKeptInOrderAndItsDropsAreReportedOnce) {
   ASSERT_TRUE(Pump([&] { return reports.size() == 2; }));
   EXPECT_EQ(reports.back(), 300 - kBound);
   EXPECT_EQ(queue.Dropped(), 900 + 200u);
+}
+
+// Counts the calls posted to an object: each is one wake-up of its thread by another.
+class PostCounter : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MetaCall) ++posts;
+    return false;
+  }
+  int posts = 0;
+};
+
+// The first effect after a quiet spell runs at once; those that come within a frame of that
+// pass wait for the rest of the frame together, with no post of their own; a backlog beyond a
+// pass goes on at once; and once all ran nothing is left scheduled.
+TEST(EffectQueue, PassesArePacedAtOneAFrame) {
+  std::int64_t now_ms = 50000;
+  QObject context;
+  PostCounter counter;
+  context.installEventFilter(&counter);
+  EffectQueue queue(&context, 1000, 4, [&] { return now_ms; });
+  std::vector<int> ran;
+  int next = 0;
+  const auto push = [&](int count) {
+    std::thread engine([&] {
+      for (int i = 0; i < count; ++i) queue.Push([&ran, i = next++] { ran.push_back(i); }, true);
+    });
+    engine.join();
+  };
+
+  push(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran.size(), 1u);
+  EXPECT_FALSE(queue.PaceTimer().isActive());
+  EXPECT_EQ(counter.posts, 1);
+
+  // 5 ms into the frame: the pass waits for its rest, and what comes meanwhile joins it.
+  now_ms += 5;
+  push(2);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran.size(), 1u);
+  ASSERT_TRUE(queue.PaceTimer().isActive());
+  EXPECT_EQ(queue.PaceTimer().interval(), EffectQueue::kFrameMs - 5);
+  push(1);
+  ASSERT_TRUE(Pump([&] { return ran.size() == 4; }));
+  EXPECT_EQ(counter.posts, 2);
+
+  // A backlog of three passes, a frame later: each pass follows the last at once, the clock
+  // standing still.
+  now_ms += EffectQueue::kFrameMs;
+  push(10);
+  for (std::size_t expected : {8u, 12u, 14u}) {
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran.size(), expected);
+    EXPECT_FALSE(queue.PaceTimer().isActive());
+  }
+  std::vector<int> in_order(14);
+  for (int i = 0; i < 14; ++i) in_order[i] = i;
+  EXPECT_EQ(ran, in_order);
+
+  // Idle: nothing waits, nothing is posted, no timer runs.
+  const int posts = counter.posts;
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(counter.posts, posts);
+  EXPECT_FALSE(queue.PaceTimer().isActive());
+  EXPECT_EQ(queue.Waiting(), 0u);
 }
 
 // Effects still waiting when their context goes are never run.

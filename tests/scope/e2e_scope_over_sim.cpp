@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "core/scope_tables.h"
@@ -126,6 +128,62 @@ TEST_F(ScopeOverSim, StopEndsTheReadoutsAtOnce) {
   EXPECT_EQ(sim_.Captures(), served);
   // The last one published before the rest is drawn_; nothing is left waiting after it.
   EXPECT_TRUE(testing::PumpUntil([&] { return !form1_->Commands().WaveReady(); }, 20000));
+}
+
+// Captures come while the UI thread is busy elsewhere: one notice waits for all of them and
+// the scope draws one of the newest; at the end of a run of captures the last is drawn, so no
+// notice was lost on the way.
+TEST_F(ScopeOverSim, TheNewestCaptureIsDrawnAndTheLastIsNeverLeftWaiting) {
+  CountDrawsAndStatusReplies();
+  int notices = 0;
+  QObject::connect(form_tcp_, &TFormTcp::CaptureReady, [&] { ++notices; });
+  ScopeModule& scope = form1_->Scope();
+  EngineCommands& engine = form1_->Commands();
+  Scope().SetDepth("1K");
+  Scope().StartAcquisition();
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn_ >= 1; }, 20000));
+
+  constexpr int kRun = 40;
+  constexpr std::uint64_t kHeld = 20;
+  sim_.KeepEveryCapture(1024);
+  // Read before the limit: the engine may take it and publish one of its run at once.
+  const std::uint64_t published = engine.CapturesPublished();
+  engine.LimitCaptures(kRun);
+  // Captures published with no event handled meanwhile.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (engine.CapturesPublished() < published + kHeld &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GE(engine.CapturesPublished(), published + kHeld);
+  const std::size_t served_then = sim_.EveryCapture().size();
+  const int notices_then = notices;
+  const int drawn_then = drawn_;
+  ASSERT_TRUE(testing::PumpUntil([&] { return drawn_ > drawn_then; }, 20000));
+  EXPECT_LE(notices - notices_then, 1);
+  // The newest when the spell ended, or newer (one more may have been on its way then).
+  const std::vector<testing::SimServer::Served> served = sim_.EveryCapture();
+  std::size_t drawn_index = served.size();
+  for (std::size_t i = served.size(); i-- > 0 && drawn_index == served.size();) {
+    if (Matches(Trace(scope.WaveCH1()), served[i].ch1)) drawn_index = i;
+  }
+  ASSERT_LT(drawn_index, served.size()) << "the capture drawn is none the instrument served";
+  EXPECT_GE(drawn_index + 2, served_then);
+
+  // The run's last capture is drawn and nothing is left waiting.
+  ASSERT_TRUE(testing::PumpUntil(
+      [&] {
+        return engine.CapturesPublished() >= published + kRun && !engine.WaveReady() &&
+               Matches(Trace(scope.WaveCH1()), sim_.LastCaptures().back().ch1) &&
+               Matches(Trace(scope.WaveCH2()), sim_.LastCaptures().back().ch2);
+      },
+      30000))
+      << "published " << engine.CapturesPublished() - published << " waiting " << engine.WaveReady()
+      << " served " << sim_.EveryCapture().size() << " drawn " << drawn_ << " notices " << notices
+      << " effects " << form_tcp_->WaitingEffects() << " last "
+      << Matches(Trace(scope.WaveCH1()), sim_.LastCaptures().back().ch1);
+  EXPECT_LT(notices, drawn_ + 2);
+  Scope().Stop();
 }
 
 // An address the link cannot use: the press shows why, and acquisition is not switched on.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The readout logger on a fake clock: the file of a known series of status replies, the hour
-// kept in memory, the plot boxes, and the file refusals. Status replies arrive as the link's
-// StatusReceived signal, the way the main window hears of them.
+// The readout logger fed status replies stamped on a fake clock: the file of a known series,
+// the hour kept in memory, the plot boxes, and the file refusals. Status replies arrive as the
+// link's StatusReceived signal, the way the main window hears of them.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -25,7 +25,7 @@ class ReadoutLoggerTest : public testing::ShellTest {
     ShellTest::SetUp();
     window_ = std::make_unique<QWidget>();
     now_ = QDateTime(QDate(2026, 12, 31), QTime(9, 41, 7, 250));
-    logger_ = new ReadoutLogger(dialogs_, window_.get(), [this] { return now_; });
+    logger_ = new ReadoutLogger(dialogs_, window_.get());
   }
   void TearDown() override {
     window_.reset();
@@ -39,13 +39,16 @@ class ReadoutLoggerTest : public testing::ShellTest {
     return state;
   }
 
+  // A reply that came now_.
+  void Show(const DeviceStatus& state) { logger_->ShowStatus(state, now_.toMSecsSinceEpoch()); }
+
   std::unique_ptr<QWidget> window_;
   QDateTime now_;
   ReadoutLogger* logger_ = nullptr;
 };
 
 TEST_F(ReadoutLoggerTest, FileOfAKnownSeriesOfStatusReplies) {
-  logger_->ShowStatus(Status(100.0f));  // before the box is ticked: not in the file
+  Show(Status(100.0f));  // before the box is ticked: not in the file
   dialogs_.next_save_name = FilePath("readouts");
   logger_->LogToFileBox()->setChecked(true);
   EXPECT_EQ(dialogs_.save_filters, QStringList{"*.csv"});
@@ -61,11 +64,11 @@ TEST_F(ReadoutLoggerTest, FileOfAKnownSeriesOfStatusReplies) {
     DeviceStatus state;
     for (int i = 0; i < 8; ++i) state.Readings[i] = readings[i];
     state.Readings[8] = 99.0f;  // the two values the panel does not show stay out
-    logger_->ShowStatus(state);
+    Show(state);
   }
   logger_->LogToFileBox()->setChecked(false);
   now_ = now_.addMSecs(250);
-  logger_->ShowStatus(Status(200.0f));  // after it is unticked: not in the file either
+  Show(Status(200.0f));  // after it is unticked: not in the file either
 
   EXPECT_EQ(ReadFile("readouts.csv"),
             "local_time,ch1_V,ch2_V,load_V,load_mA,tvcc_V,tvcc_mA,ntc_kOhm,ntc_degC\n"
@@ -87,7 +90,7 @@ TEST_F(ReadoutLoggerTest, TheFileEndsAtItsBoundWithALineSayingSo) {
   logger_->LogToFileBox()->setChecked(true);
   for (int i = 0; i < 40; ++i) {
     now_ = now_.addSecs(1);
-    logger_->ShowStatus(Status(static_cast<float>(i)));
+    Show(Status(static_cast<float>(i)));
   }
   const QByteArray file = ReadFile("bounded.csv");
   EXPECT_LE(file.size(), kBound);
@@ -99,7 +102,7 @@ TEST_F(ReadoutLoggerTest, TheFileEndsAtItsBoundWithALineSayingSo) {
   EXPECT_TRUE(logger_->FileLabel()->text().endsWith("（已达文件上限，记录已停止）"));
   EXPECT_TRUE(dialogs_.messages.isEmpty());
   now_ = now_.addSecs(1);
-  logger_->ShowStatus(Status(0.0f));
+  Show(Status(0.0f));
   EXPECT_EQ(ReadFile("bounded.csv"), file);
 }
 
@@ -107,7 +110,7 @@ TEST_F(ReadoutLoggerTest, KeepsTheLastHourInMemory) {
   const QDateTime start = now_;
   for (int minute = 0; minute <= 90; minute += 10) {
     now_ = start.addSecs(minute * 60);
-    logger_->ShowStatus(Status(static_cast<float>(minute)));
+    Show(Status(static_cast<float>(minute)));
   }
   // At 90 min the replies from 30 min on are within the hour.
   EXPECT_EQ(logger_->HistorySize(), 7);
@@ -125,7 +128,7 @@ TEST_F(ReadoutLoggerTest, ChartAndFileKeepOneReplyPerTheirPeriod) {
   const auto replies = [&] {
     now_ = start;
     for (int i = 0; i <= 33; ++i) {
-      logger_->ShowStatus(Status(static_cast<float>(i)));
+      Show(Status(static_cast<float>(i)));
       now_ = now_.addMSecs(30);
     }
   };
@@ -149,7 +152,7 @@ TEST_F(ReadoutLoggerTest, ChartAndFileKeepOneReplyPerTheirPeriod) {
 
   // The clock set back an hour: the chart starts again from the new time.
   now_ = now_.addSecs(-3600);
-  logger_->ShowStatus(Status(500.0f));
+  Show(Status(500.0f));
   EXPECT_EQ(logger_->HistorySize(), 1);
   EXPECT_DOUBLE_EQ(logger_->Value(0, 0), 500.0);
 }
@@ -190,7 +193,7 @@ TEST_F(ReadoutLoggerTest, CancelOrRefusalLeavesTheBoxUnticked) {
   ASSERT_EQ(dialogs_.messages.size(), 1);
   EXPECT_TRUE(dialogs_.messages[0].startsWith("记录文件打开失败："))
       << dialogs_.messages[0].toStdString();
-  logger_->ShowStatus(Status(1.0f));  // nothing to write to, nothing said
+  Show(Status(1.0f));  // nothing to write to, nothing said
   EXPECT_EQ(dialogs_.messages.size(), 1);
 }
 
@@ -203,11 +206,12 @@ TEST_F(ReadoutLoggerTest, MainWindowLogsTheStatusRepliesOfTheLink) {
   ReadoutLogger& logger = form1.ReadoutLog();
   dialogs_.next_save_name = FilePath("window.csv");
   logger.LogToFileBox()->setChecked(true);
-  emit Link().StatusReceived(Status(1.5f));
+  // The line carries the moment the reply came, not the one it was shown.
+  emit Link().StatusReceived(Status(1.5f), now_.toMSecsSinceEpoch());
   logger.LogToFileBox()->setChecked(false);
   const QList<QByteArray> lines = ReadFile("window.csv").split('\n');
   ASSERT_EQ(lines.size(), 3);  // header, the reply, the empty rest after the last line end
-  EXPECT_TRUE(lines[1].endsWith(",1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5")) << lines[1].toStdString();
+  EXPECT_EQ(lines[1], "2026-12-31 09:41:07.250,1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5");
   EXPECT_EQ(logger.HistorySize(), 1);
   EXPECT_TRUE(form1.isAncestorOf(logger.Panel()));
 }
