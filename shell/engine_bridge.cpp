@@ -40,7 +40,12 @@ class TFormTcp::Outputs : public EngineOutputs {
   void ShowLinkProblem(const std::string& utf8) override {
     Emit(&TFormTcp::LinkProblem, QString::fromStdString(utf8), false);
   }
-  void WriteConfirmed() override { emit form_.WriteConfirmed(); }
+  // Notices wait in the effect queue like the lines, so the UI thread hears of everything in
+  // the engine's order: "写寄存器成功" in the Lua tab before the clock's label says so, a
+  // capture published before the exchange after it went unanswered.
+  void WriteConfirmed() override {
+    form_.effects_->Push([form = &form_] { emit form->WriteConfirmed(); }, false);
+  }
   void AddDiagnosticLine(const std::string& text) override {
     qWarning("velmax link: %s", text.c_str());
   }
@@ -56,10 +61,15 @@ class TFormTcp::Outputs : public EngineOutputs {
         false);
   }
   void LastExchangeChanged() override {
-    emit form_.LastExchangeChanged();
-    // Read here, on the engine thread that just set it: by the time a queued slot runs, a
-    // later exchange may have ended otherwise.
-    emit form_.ExchangeEnded(static_cast<int>(form_.Commands().LastExchange()));
+    // Read here, on the engine thread that just set it: by the time the effect runs, a later
+    // exchange may have ended otherwise.
+    const int exchange = static_cast<int>(form_.Commands().LastExchange());
+    form_.effects_->Push(
+        [form = &form_, exchange] {
+          emit form->LastExchangeChanged();
+          emit form->ExchangeEnded(exchange);
+        },
+        false);
   }
 
  private:

@@ -62,8 +62,12 @@ TEST_F(LinkFlood, WaitingStaysBoundedAndTheDropIsSaidOnce) {
 
   const int copies = static_cast<int>(TFormTcp::kMaxWaitingEffects);  // twice the bound
   EXPECT_LE(Flood(*write, copies), TFormTcp::kMaxWaitingEffects);
+  // Every copy beyond the bound is dropped. A change of the link's last exchange (the first
+  // refusal, and any timeout the flood meets on a slow machine) is a notice that never drops
+  // and takes its place among them, so a few more lines may go.
   const std::uint64_t dropped = form_tcp_->DroppedEffects();
-  EXPECT_EQ(dropped, 2u * copies - TFormTcp::kMaxWaitingEffects);
+  EXPECT_GE(dropped, 2u * copies - TFormTcp::kMaxWaitingEffects);
+  EXPECT_LE(dropped, 2u * copies - TFormTcp::kMaxWaitingEffects + 8);
 
   const QString said = TFormTcp::EffectsDroppedLine(dropped);
   ASSERT_TRUE(testing::PumpUntil([&] { return Memo1().last() == said; }, 60000));
