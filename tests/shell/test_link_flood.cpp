@@ -62,15 +62,22 @@ TEST_F(LinkFlood, WaitingStaysBoundedAndTheDropIsSaidOnce) {
 
   const int copies = static_cast<int>(TFormTcp::kMaxWaitingEffects);  // twice the bound
   EXPECT_LE(Flood(*write, copies), TFormTcp::kMaxWaitingEffects);
+  // Once the flood is shown, Memo1 ends with the count of what was dropped, said once. The
+  // flood's wait counts every effect, so the last copy may still be on its way when it ends:
+  // the count is read once it is said, when nothing drops any more.
+  ASSERT_TRUE(testing::PumpUntil(
+      [&] {
+        return Memo1().last() == TFormTcp::EffectsDroppedLine(form_tcp_->DroppedEffects());
+      },
+      60000))
+      << Memo1().last().toStdString();
   // Every copy beyond the bound is dropped. A change of the link's last exchange (the first
   // refusal, and any timeout the flood meets on a slow machine) is a notice that never drops
   // and takes its place among them, so a few more lines may go.
   const std::uint64_t dropped = form_tcp_->DroppedEffects();
   EXPECT_GE(dropped, 2u * copies - TFormTcp::kMaxWaitingEffects);
   EXPECT_LE(dropped, 2u * copies - TFormTcp::kMaxWaitingEffects + 8);
-
   const QString said = TFormTcp::EffectsDroppedLine(dropped);
-  ASSERT_TRUE(testing::PumpUntil([&] { return Memo1().last() == said; }, 60000));
   EXPECT_EQ(Memo1().count(said), 1);
   EXPECT_EQ(form_tcp_->WaitingEffects(), 0u);
 
